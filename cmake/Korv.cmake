@@ -1,0 +1,88 @@
+# Project-wide compile settings and the helpers every folder uses.
+
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(KORV_WIN32)
+  # ANSI Win32 functions everywhere; no min/max macros in the way of the standard library.
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+  # ctest runs every Windows test executable through this script, which keeps one Wine
+  # session (Xvfb, prefix, persistent wineserver) for the whole run.
+  set(KORV_WINE_STATE ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine session folder of this build")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${KORV_WINE_STATE})
+else()
+  option(KORV_SANITIZE "Build the host build with ASan and UBSan" ON)
+  if(KORV_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+
+set(KORV_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
+
+macro(korv_setup_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found: apt-get install googletest")
+  endif()
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+endmacro()
+
+# korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN])
+# A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
+# Windows build). WIN32_ONLY tests are skipped in the host build.
+function(korv_test name)
+  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  if(T_WIN32_ONLY AND NOT KORV_WIN32)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT})
+endfunction()
+
+# korv_dll(<target> <DLL base name> DEF <file.def> SOURCES <files...> [LIBS <targets...>])
+# A Windows DLL named exactly <DLL base name>.dll (no "lib" prefix), exports pinned by .def.
+function(korv_dll target outname)
+  cmake_parse_arguments(D "" "DEF" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${D_SOURCES} ${D_DEF})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${outname}
+    IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
+  if(D_LIBS)
+    target_link_libraries(${target} PRIVATE ${D_LIBS})
+  endif()
+endfunction()
+
+# korv_fuzz(<name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>] [RUNS <n>])
+# A fuzz target with the libFuzzer entry point LLVMFuzzerTestOneInput. In the host build it
+# links the project's own driver (tools/fuzz) and ctest runs it for a fixed number of
+# deterministic mutations under the sanitizers; the same source links with -fsanitize=fuzzer
+# when built with clang for open-ended fuzzing.
+function(korv_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT KORV_HOST)
+    return()
+  endif()
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} korv_fuzz_driver)
+  set(corpus "")
+  if(F_CORPUS)
+    set(corpus ${F_CORPUS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} ${corpus})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()

@@ -1,0 +1,41 @@
+// Every modal piece of user interface (message boxes, file, print and help dialogs) of every
+// program goes through these functions, so that no test ever waits for a person:
+//  - a test in the same process installs a hook that answers each request;
+//  - a program run by a test script answers automatically when the environment variable
+//    KORV_UI_AUTO holds the answer of message boxes (1 IDOK, 2 IDCANCEL, 6 IDYES, 7 IDNO);
+//    file, print and help dialogs are then cancelled. KORV_UI_LOG names a file that receives
+//    one line per request ("kind|caption|text").
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+
+enum ModalUiKind {
+    ModalMessageBox = 1,
+    ModalOpenFile = 2,
+    ModalSaveFile = 3,
+    ModalPrint = 4,
+    ModalHelp = 5,
+};
+
+struct ModalUiRequest {
+    ModalUiKind kind;
+    HWND owner;
+    const char* text;     // message box text, help file name
+    const char* caption;  // message box caption, dialog title
+    UINT flags;           // message box type, help command
+    OPENFILENAMEA* ofn;   // file dialogs: the hook writes the chosen name into ofn->lpstrFile
+    PRINTDLGA* pd;        // print dialog
+};
+
+// The hook returns what the real call would: the button id of a message box, TRUE/FALSE of a
+// dialog.
+typedef INT_PTR (*ModalUiHook)(const ModalUiRequest* request, void* context);
+
+void SetModalUiHook(ModalUiHook hook, void* context);
+
+int UiMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+BOOL UiGetOpenFileName(OPENFILENAMEA* ofn);
+BOOL UiGetSaveFileName(OPENFILENAMEA* ofn);
+BOOL UiPrintDlg(PRINTDLGA* pd);
+BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds both builds and runs every test:
+#   - build/win:  the Windows programs, libraries and stand-ins (MinGW-w64), tests under Wine;
+#   - build/host: the standard C++ code with the machine's g++, ASan and UBSan.
+# Usage: tools/test.sh [ctest arguments...]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+"$root/tools/install-deps.sh"
+
+jobs=${KORV_JOBS:-$(nproc)}
+cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/win -j "$jobs"
+cmake --build build/host -j "$jobs"
+
+state="$root/build/win/wine"
+"$root/tools/wine-session.sh" start "$state"
+trap '"$root/tools/wine-session.sh" stop "$state"' EXIT
+
+rc=0
+(cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1
+(cd build/win && ctest --output-on-failure -j "$jobs" "$@") || rc=1
+exit $rc

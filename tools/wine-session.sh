@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# One Wine session for a whole test run: one Xvfb display, one prefix (created and configured
+# once), one persistent wineserver and one warm-up process.
+#   wine-session.sh start <state-dir>   bring the session up (idempotent)
+#   wine-session.sh stop  <state-dir>   end wineserver and Xvfb
+# The state folder keeps the prefix, the display number and an env file that wine-run.sh reads.
+set -euo pipefail
+cmd=${1:?start|stop}
+state=${2:?state folder}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+export WINEPREFIX="$state/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+display_alive() {
+  [ -s "$state/display" ] && xdpyinfo -display ":$(cat "$state/display")" >/dev/null 2>&1
+}
+
+start_xvfb() {
+  display_alive && return 0
+  rm -f "$state/display" "$state/display.tmp"
+  # setsid: a ctest time-out kills the whole process tree of a test, never the display.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$state/display.tmp" >/dev/null 2>&1 < /dev/null &
+  echo $! > "$state/xvfb.pid"
+  for _ in $(seq 1 100); do
+    if [ -s "$state/display.tmp" ]; then
+      tr -d '\n' < "$state/display.tmp" > "$state/display"
+      display_alive && return 0
+    fi
+    sleep 0.1
+  done
+  echo "wine-session: Xvfb did not start" >&2
+  return 1
+}
+
+case "$cmd" in
+start)
+  start_xvfb
+  export DISPLAY=":$(cat "$state/display")"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    # Without a window manager every hide or destroy of a visible top-level window
+    # would otherwise wait 2 s.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+  fi
+  # Exit code 2: a persistent server for this prefix runs already.
+  wineserver -p >/dev/null 2>&1 || true
+  if [ ! -f "$state/warm" ]; then
+    # The first process of a server starts Wine's helper services, which keep its stdout
+    # open; that must never be a test.
+    wine cmd.exe /c exit >/dev/null 2>&1 < /dev/null || true
+    touch "$state/warm"
+  fi
+  cat > "$state/env" <<ENV
+export WINEPREFIX="$WINEPREFIX"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+export DISPLAY=":$(cat "$state/display")"
+ENV
+  ;;
+stop)
+  if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -s "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+  rm -f "$state/env" "$state/warm" "$state/display" "$state/display.tmp" "$state/xvfb.pid"
+  ;;
+*)
+  echo "usage: wine-session.sh start|stop <state-dir>" >&2; exit 2 ;;
+esac
