@@ -1,0 +1,8 @@
+// Recording test doubles of neighbouring functions: each call appends one line such as
+// "Set80psMode 1" to the log, which a test reads and clears.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string>& DoubleLog();
