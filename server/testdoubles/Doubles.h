@@ -6,3 +6,5 @@
 #include <vector>
 
 std::vector<std::string>& DoubleLog();
+// Appends "name" or "name a" (a != -1) to the log.
+void Log(const char* name, long long a = -1);
