@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Toolbar_win.h"
+#include "ToolbarTestWindow.h"
 
 namespace {
 
@@ -90,4 +91,34 @@ TEST(MappedBitmap, ReadsNothingPastThePicture)
         const GuardedBytes shorter(std::vector<uint8_t>(dib.begin(), dib.end() - 1));
         EXPECT_EQ(CreateMappedBitmap(shorter.data(), dib.size() - 1), nullptr) << depth;
     }
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID);
+
+// A bitmap resource added to a toolbar is loaded when it is first painted, in the system
+// colours, and drawn like any other.
+TEST(MappedBitmap, ResourceEntriesArePaintedInSystemColors)
+{
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    DllMain(self, DLL_PROCESS_ATTACH, nullptr);  // the classes, as the library registers them
+    ToolbarParent parent;
+    MbToolbarButton buttons[2] = {MakeButton(0, 1000), MakeButton(1, 1001, 0, 0)};
+    HWND toolbar = CreateMbToolbar(parent.hwnd(), WS_VISIBLE | WS_BORDER, kToolbarId, 0, nullptr,
+                                   nullptr, buttons, 2, 25, 23, 22, 19, 30, 0, 0);
+    ASSERT_NE(toolbar, nullptr);
+    auto* rec = reinterpret_cast<ToolbarRecord*>(GetWindowLongPtrA(toolbar, 0));
+    ASSERT_EQ(AddToolbarBitmap(*rec, 2, self, 103), 0);
+    InvalidateRect(toolbar, nullptr, TRUE);
+    const Pixels px(toolbar);
+    EXPECT_NE(rec->bitmaps.back().loaded, 0u);
+    const int y = 2;
+    // Enabled, image at (x + 1, y + 3): silver became the face, grey the shadow colour.
+    EXPECT_EQ(px.at(1 + 5, y + 3 + 4), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(px.at(1 + 15, y + 3 + 11), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(px.at(1 + 2, y + 3 + 2), GetSysColor(COLOR_BTNFACE));
+    // Disabled: the mapped face stays invisible, the ink turns shadow-coloured.
+    EXPECT_EQ(px.at(23 + 1 + 2, y + 3 + 2), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(px.at(23 + 1 + 5, y + 3 + 4), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(px.at(23 + 1 + 11, y + 3 + 6), GetSysColor(COLOR_BTNHIGHLIGHT));
+    DestroyWindow(toolbar);
 }
