@@ -298,56 +298,58 @@ TEST_F(ToolbarTest, DrawsNormalPressedDisabledAndCheckedButtons)
 
     Mouse(toolbar_, WM_LBUTTONDOWN, 23 + 10, kHitY);  // button 1 held down
     const Pixels px(toolbar_);
-    const int y = kTop;
+    // Buttons stand at x = 0, 23, 46, 69; image pixel (i, j) of a raised button is drawn at
+    // (x + 1 + i, y + 3 + j), of a pressed or checked one at (x + 2 + i, y + 4 + j).
+    struct Probe { int x, dx, dy; COLORREF expected; const char* what; };
+    const Probe probes[] = {
+        // Normal, raised: frame without corners, highlight top-left, shadow right; the
+        // 22 x 19 image covers the rest of the inside.
+        {0, 0, 0, face, "corner"},
+        {0, 1, 0, frame, "top line"},
+        {0, 0, 5, frame, "left line"},
+        {0, 23, 5, frame, "right line"},
+        {0, 5, 22, frame, "bottom line"},
+        {0, 1, 1, highlight, "inner top left"},
+        {0, 1, 2, highlight, "inner left"},
+        {0, 21, 1, highlight, "inner top"},
+        {0, 22, 1, shadow, "inner right"},
+        {0, 21, 2, shadow, "second inner right"},
+        {0, 1 + 5, 3 + 4, black, "image ink"},
+        {0, 1 + 4, 3 + 4, face, "image face"},
+        {0, 1 + 14, 3 + 10, InkOf(0), "image colour"},
+        {0, 1 + 12, 3 + 4, highlight, "image highlight"},
+        // Pressed: sunken frame, the image one pixel lower and to the right.
+        {23, 1, 1, shadow, "inner top left"},
+        {23, 1, 15, shadow, "inner left"},
+        {23, 12, 1, shadow, "inner top"},
+        {23, 22, 1, shadow, "inner top right"},
+        {23, 22, 2, face, "no inner right"},
+        {23, 21, 2, face, "no second inner right"},
+        {23, 2 + 5, 4 + 4, black, "image ink"},
+        {23, 1 + 5, 3 + 4, face, "not at the raised place"},
+        {23, 2 + 14, 4 + 10, InkOf(1), "image colour"},
+        // Disabled: the ink in shadow colour with a highlight edge one pixel down and right;
+        // face and highlight pixels of the image stay invisible.
+        {46, 1, 1, highlight, "raised frame"},
+        {46, 1 + 5, 3 + 4, shadow, "ink"},
+        {46, 1 + 10, 3 + 9, shadow, "ink corner"},
+        {46, 1 + 11, 3 + 6, highlight, "edge right of the ink"},
+        {46, 1 + 7, 3 + 10, highlight, "edge below the ink"},
+        {46, 1 + 14, 3 + 10, shadow, "coloured ink"},
+        {46, 1 + 12, 3 + 4, face, "image highlight"},
+        {46, 1 + 3, 3 + 3, face, "image face"},
+        // Checked: raised frame, the image one pixel lower and to the right.
+        {69, 1, 1, highlight, "raised frame"},
+        {69, 22, 1, shadow, "inner right"},
+        {69, 2 + 5, 4 + 4, black, "image ink"},
+        {69, 2 + 14, 4 + 10, InkOf(3), "image colour"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(px.at(p.x + p.dx, kTop + p.dy), p.expected)
+            << "button at " << p.x << ": " << p.what;
 
-    // Normal, raised: frame without corners, highlight top-left, shadow right; the 22 x 19
-    // image at (x + 1, y + 3) covers the rest of the inside.
-    int x = 0;
-    EXPECT_EQ(px.at(x, y), face);
-    EXPECT_EQ(px.at(x + 1, y), frame);
-    EXPECT_EQ(px.at(x, y + 5), frame);
-    EXPECT_EQ(px.at(x + 23, y + 5), frame);
-    EXPECT_EQ(px.at(x + 5, y + 22), frame);
-    EXPECT_EQ(px.at(x + 1, y + 1), highlight);
-    EXPECT_EQ(px.at(x + 1, y + 2), highlight);
-    EXPECT_EQ(px.at(x + 21, y + 1), highlight);
-    EXPECT_EQ(px.at(x + 22, y + 1), shadow);
-    EXPECT_EQ(px.at(x + 21, y + 2), shadow);
-    EXPECT_EQ(px.at(x + 1 + 5, y + 3 + 4), black);      // black square starts at (5, 4)
-    EXPECT_EQ(px.at(x + 1 + 4, y + 3 + 4), face);
-    EXPECT_EQ(px.at(x + 1 + 14, y + 3 + 10), InkOf(0));
-    EXPECT_EQ(px.at(x + 1 + 12, y + 3 + 4), highlight);
-
-    // Pressed: sunken frame, the image one pixel lower and to the right.
-    x = 23;
-    EXPECT_EQ(px.at(x + 1, y + 1), shadow);
-    EXPECT_EQ(px.at(x + 1, y + 15), shadow);
-    EXPECT_EQ(px.at(x + 12, y + 1), shadow);
-    EXPECT_EQ(px.at(x + 22, y + 1), shadow);
-    EXPECT_EQ(px.at(x + 22, y + 2), face);
-    EXPECT_EQ(px.at(x + 21, y + 2), face);
-    EXPECT_EQ(px.at(x + 2 + 5, y + 4 + 4), black);
-    EXPECT_EQ(px.at(x + 1 + 5, y + 3 + 4), face);
-    EXPECT_EQ(px.at(x + 2 + 14, y + 4 + 10), InkOf(1));
-
-    // Disabled: the ink in shadow colour with a highlight edge one pixel down and right;
-    // face and highlight pixels of the image stay invisible.
-    x = 46;
-    EXPECT_EQ(px.at(x + 1, y + 1), highlight);           // raised frame
-    EXPECT_EQ(px.at(x + 1 + 5, y + 3 + 4), shadow);
-    EXPECT_EQ(px.at(x + 1 + 10, y + 3 + 9), shadow);
-    EXPECT_EQ(px.at(x + 1 + 11, y + 3 + 6), highlight);  // right of the square
-    EXPECT_EQ(px.at(x + 1 + 7, y + 3 + 10), highlight);  // below it
-    EXPECT_EQ(px.at(x + 1 + 14, y + 3 + 10), shadow);    // coloured ink too
-    EXPECT_EQ(px.at(x + 1 + 12, y + 3 + 4), face);       // highlight pixel of the image
-    EXPECT_EQ(px.at(x + 1 + 3, y + 3 + 3), face);
-
-    // Checked: raised frame, the image one pixel lower and to the right on a dithered face.
-    x = 69;
-    EXPECT_EQ(px.at(x + 1, y + 1), highlight);
-    EXPECT_EQ(px.at(x + 22, y + 1), shadow);
-    EXPECT_EQ(px.at(x + 2 + 5, y + 4 + 4), black);
-    EXPECT_EQ(px.at(x + 2 + 14, y + 4 + 10), InkOf(3));
+    // The face around a checked image is dithered.
+    const int x = 69, y = kTop;
     for (int dx = 2; dx <= 4; ++dx) {
         const COLORREF a = px.at(x + dx, y + 3), b = px.at(x + dx + 1, y + 3);
         EXPECT_TRUE((a == face && b == highlight) || (a == highlight && b == face))
