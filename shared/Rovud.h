@@ -8,6 +8,13 @@
 #include "SettingsRecords.h"
 #include "SpectrumSections.h"
 
+// What GetCDefData fills: the CDefData record followed by the per-module words that the
+// display program reads up to byte 548 (further spectra from byte 468, input counts from 500,
+// time-resolution codes from 532). The server stores 468 bytes; the rest stays zero. A caller
+// of GetCDefData passes a buffer of at least this size.
+inline constexpr size_t kCDefDataClientBytes = 548;
+static_assert(kCDefDataClientBytes >= sizeof(CDefData));
+
 extern "C" {
 typedef int (*RovudStoreSettingDataFn)(const SettingData* rec, int spectrum);
 typedef int (*RovudGetSettingDataFn)(SettingData* rec, int spectrum);
@@ -20,7 +27,7 @@ typedef int (*RovudGetReplaySettingFn)(ReplaySetting* rec);
 typedef int (*RovudStoreDefDataFn)(const DefData* rec);
 typedef int (*RovudGetDefDataFn)(DefData* rec);          // nonzero once a record was stored
 typedef int (*RovudStoreCDefDataFn)(const CDefData* rec);
-typedef int (*RovudGetCDefDataFn)(CDefData* rec);
+typedef int (*RovudGetCDefDataFn)(CDefData* rec);      // fills kCDefDataClientBytes bytes
 typedef int (*RovudStoreStatusDataFn)(const StatusData* rec, int spectrum);
 typedef int (*RovudGetStatusDataFn)(StatusData* rec, int spectrum);
 typedef int (*RovudGetMStatusDataFn)(StatusData* rec, int module);
