@@ -226,7 +226,7 @@ int StoreDefData(const DefData* rec) { return PutRecord(Slot::Def, 0, rec); }
 // 0 until the server stored its definition, and again after DestroyClient: "no server".
 int GetDefData(DefData* rec) { return GetRecord(Slot::Def, 0, rec); }
 int StoreCDefData(const CDefData* rec) { return PutRecord(Slot::CDef, 0, rec); }
-int GetCDefData(CDefData* rec) { return GetRecord(Slot::CDef, 0, rec); }
+int GetCDefData(CDefDataClient* rec) { return GetRecord(Slot::CDef, 0, rec); }
 int StoreStatusData(const StatusData* rec, int spectrum) { return PutRecord(Slot::Status, spectrum, rec); }
 int GetStatusData(StatusData* rec, int spectrum) { return GetRecord(Slot::Status, spectrum, rec); }
 

@@ -43,7 +43,7 @@ int GetItem(const RovudApi& api, const ExchangeItem& item, RecordBuffer& b)
     case Slot::Dat: return api.GetDatSetting(b.As<DatSetting>());
     case Slot::Replay: return api.GetReplaySetting(b.As<ReplaySetting>());
     case Slot::Def: return api.GetDefData(b.As<DefData>());
-    case Slot::CDef: return api.GetCDefData(b.As<CDefData>());
+    case Slot::CDef: return api.GetCDefData(b.As<CDefDataClient>());
     case Slot::Status: return api.GetStatusData(b.As<StatusData>(), item.index);
     case Slot::Sc: return api.GetScSetting(b.As<ScSetting>(), item.index);
     case Slot::ScInfo: return api.GetScInfo(b.As<ScInfo>(), item.index);
