@@ -1,5 +1,7 @@
 #include "ServerState.h"
 
+#include <algorithm>
+
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "Hardware.h"
@@ -46,4 +48,17 @@ void ReleaseSections()
     for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
     CloseSharedSections();
     LayoutChanged = 0;
+}
+
+int LogIndex(const std::string& line)
+{
+    const auto& log = DoubleLog();
+    const auto it = std::find(log.begin(), log.end(), line);
+    return it == log.end() ? -1 : static_cast<int>(it - log.begin());
+}
+
+int LogCount(const std::string& line)
+{
+    const auto& log = DoubleLog();
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Doubles.h"
+#include "ServerState.h"
 #include "Settings.h"
 #include "Smoothing.h"
 #include "SpectrumMemory.h"
@@ -70,7 +71,7 @@ TEST_F(SmoothingTest, SmallWindowsAndTheExample)
         SmoothSpectrum(0, points);
         EXPECT_EQ(counts, (std::vector<uint32_t>{0, 3, 3, 3, 0, 0})) << points;
     }
-    EXPECT_EQ(std::count(DoubleLog().begin(), DoubleLog().end(), "PostStatusToAll 1620"), 3);
+    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 3);
 }
 
 TEST_F(SmoothingTest, OnlyTheFirstCycleAndNeverPastTheSection)
@@ -100,7 +101,7 @@ TEST_F(SmoothingTest, NothingToSmoothStillAnnounces)
     gViews[0] = SpectrumViews{};
     EXPECT_EQ(SmoothSpectrum(0, 5), 0); // no counts section
     EXPECT_EQ(SmoothSpectrum(64, 5), 0);
-    EXPECT_EQ(std::count(DoubleLog().begin(), DoubleLog().end(), "PostStatusToAll 1620"), 3);
+    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 3);
 }
 
 } // namespace

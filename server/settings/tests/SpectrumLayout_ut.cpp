@@ -23,20 +23,6 @@ std::string CountsName(int s)
     return "KORV_S0_" + std::to_string(s);
 }
 
-// Position of the first log line equal to `line`, or -1.
-int LogIndex(const std::string& line)
-{
-    const auto& log = DoubleLog();
-    const auto it = std::find(log.begin(), log.end(), line);
-    return it == log.end() ? -1 : static_cast<int>(it - log.begin());
-}
-
-int LogCount(const std::string& line)
-{
-    const auto& log = DoubleLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-}
-
 class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -17,12 +17,6 @@
 
 namespace {
 
-int LogCount(const std::string& line)
-{
-    const auto& log = DoubleLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-}
-
 class SystemDefinitionTest : public ::testing::Test {
 protected:
     void SetUp() override
