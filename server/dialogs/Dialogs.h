@@ -15,6 +15,10 @@ extern TAVSetting DlgModSetting[kMaxModules];
 extern SettingData DlgSpecHead[kMaxSpectra]; // bytes 0..79 of each SettingData are used
 extern int64_t DlgLstChan[kMaxModules];
 void CopySettingsToDlg();
+// The list of calculated spectra of the spectrum-definition dialog: a count and one entry per
+// spectrum.
+extern int32_t CalcListCount;
+extern int32_t CalcList[kMaxSpectra];
 
 // Open dialogs (HWND; null when closed) and their refresh.
 extern void* hHardwDlg;

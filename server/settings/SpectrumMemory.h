@@ -22,6 +22,10 @@ extern uint64_t SpecChannels[kMaxSpectra];
 // caller that finishes the re-layout and broadcasts 139.
 extern std::atomic<uint32_t> LayoutChanged;
 
+// The largest counts section in channels. Clients take a spectrum's channel count as a signed
+// 32-bit value (GetSVal's count, the published range), so no section may hold more.
+inline constexpr uint64_t kMaxCountsChannels = 0x7FFFFFFF;
+
 // Typed access to a spectrum's mapped sections; null while a section is not mapped.
 inline uint32_t* SpecCounts(int s) { return gViews[s].countsview; }
 inline RoiPairs* SpecRois(int s) { return static_cast<RoiPairs*>(gViews[s].roiview); }
@@ -35,3 +39,18 @@ void FreeSpectrumMemory(int s);
 void CheckSpectrumRange(int s);
 int AllocSpectra();                    // 0, or -1 when a base spectrum's section fails
 void StoreSpectrumSetting(int s);
+
+// True when the counts section of spectrum s holds its module's `cycles` blocks: a base
+// spectrum of a module in sequential-cycle mode, or with bit 8 or 11 of its active word.
+bool SectionHoldsCycles(int s);
+// The channels that the counts section of spectrum s needs for a range: the range, times the
+// cycles where the section holds them. Computed in 64 bits; cycles below 1 give kBadChannels.
+inline constexpr uint64_t kBadChannels = UINT64_MAX;
+uint64_t CountsChannels(int s, uint32_t range);
+
+// "KORVStatus" 160 to the display frame unless it was told already in this re-layout; sets
+// LayoutChanged.
+void WarnLayoutChange();
+// Ends a re-layout for the clients: "KORVStatus" 139 to all top-level windows when sections
+// went away (LayoutChanged, which is cleared), then 162.
+void PostLayoutStatus();

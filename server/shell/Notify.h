@@ -17,3 +17,5 @@ void SendFrameCommand(uint32_t id, intptr_t lParam = 0);
 int ServerMessageBox(const char* text, uint32_t type);
 // True when a window of class "zekframe-KORV" exists.
 bool FrameExists();
+// Brings the server's main window to the foreground (before a message the user must see).
+void MainWindowToFront();

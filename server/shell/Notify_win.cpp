@@ -54,3 +54,8 @@ bool FrameExists()
 {
     return Frame() != nullptr;
 }
+
+void MainWindowToFront()
+{
+    if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
+}

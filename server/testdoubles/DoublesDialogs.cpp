@@ -8,6 +8,8 @@ TAVSetting DlgModSetting[kMaxModules];
 SettingData DlgSpecHead[kMaxSpectra];
 int64_t DlgLstChan[kMaxModules];
 void CopySettingsToDlg() { Log("CopySettingsToDlg"); }
+int32_t CalcListCount;
+int32_t CalcList[kMaxSpectra];
 void* hHardwDlg;
 void* hSysDefDlg;
 void* hDataDlg;

@@ -9,3 +9,4 @@ void PostStatusToAll(uint32_t code, intptr_t lParam) { Log("PostStatusToAll", co
 void SendFrameCommand(uint32_t id, intptr_t lParam) { Log("SendFrameCommand", id * 10 + lParam); }
 int ServerMessageBox(const char* text, uint32_t type) { Log((std::string("ServerMessageBox ") + text).c_str(), type); return 1; }
 bool FrameExists() { return false; }
+void MainWindowToFront() { Log("MainWindowToFront"); }

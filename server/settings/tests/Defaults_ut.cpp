@@ -90,8 +90,7 @@ TEST_F(InitDefaultsTest, OneModule)
     EXPECT_EQ(gDat.fmt, 1);
     EXPECT_EQ(gDat.lumfmt, 1);
     EXPECT_EQ(gDat.smoothpts, 5);
-    EXPECT_STREQ(gDat.lumname, "TEST");
-    EXPECT_TRUE(Logged("MakeAutoIncName TEST 0 1"));
+    EXPECT_STREQ(gDat.lumname, "TEST.lum"); // the next LUM name, auto-increment off
     EXPECT_TRUE(Logged("SetupRemoteLink"));
 
     for (int s = 0; s < 8; ++s) {
