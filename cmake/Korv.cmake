@@ -36,8 +36,9 @@ endmacro()
 # A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
 # Windows build). WIN32_ONLY tests are skipped in the host build. Tests that share a
 # system-wide resource name it in RESOURCE_LOCK, so ctest never runs two of them at once:
-# korv_windows for windows of the system's own classes (every process finds them by name),
-# korv_named_sections for the server's named sections. PROPERTIES go to every discovered test.
+# korv_windows for every test that creates windows of the system's own classes or the
+# system's named sections (every process on the desktop finds them by name).
+# PROPERTIES go to every discovered test.
 function(korv_test name)
   cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(T_WIN32_ONLY AND NOT KORV_WIN32)
