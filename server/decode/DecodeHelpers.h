@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "EvalState.h"
@@ -57,7 +58,7 @@ inline int32_t TagToIndex(int module, uint32_t tag)
     if (static_cast<int32_t>(tag) > bound) return invalid;
     if (tag == 0) return 0;
     if (tag & (tag - 1)) return invalid;
-    return __builtin_ctz(tag) + 1;
+    return std::countr_zero(tag) + 1;
 }
 
 // Folded mode: a channel taken modulo the range R of the module's first spectrum (remainder

@@ -21,7 +21,7 @@ void ShowWaitInfo(int ms, const char* text);
 // requested by the run itself.
 extern std::atomic<uint32_t> AutomationState;
 
-// Nonzero while an end-of-run command line is set ("onstop "; cleared by "onstop off" and by a
+// True while an end-of-run command line is set ("onstop "; cleared by "onstop off" and by a
 // halt that the run did not request itself).
 bool OnStopActive();
 

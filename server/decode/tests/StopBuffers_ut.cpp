@@ -36,15 +36,28 @@ protected:
 
 TEST_F(StopBufferTest, EarlyStopCountedWhenItsReferenceComes)
 {
-    StartRun(TimeDiff());
-    BufferAt(10, 1000, {5, -1, -2}); // STOP2: slot 1, spectrum 1
-    FlushStopBuffers(0, 1000, nroi_, ntot_);
-    EXPECT_EQ(Count(1, 5), 1u);
-    EXPECT_EQ(Count(1, 0), 1u); // one bin before the reference counts at channel 0
-    EXPECT_EQ(Total(1), 2u);    // two bins before it is dropped
-    EXPECT_EQ(ntot_[1], 2u);
-    EXPECT_EQ(nroi_[1], 2u);
-    EXPECT_EQ(gEval.StopCount[0][1], 0u);
+    // Every format with its further fields filled: only bits 0..4 and the time are buffered.
+    for (const WordFormat& f : kWordFormats) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << f.code);
+        RunSetup setup = TimeDiff();
+        setup.timePatch = f.code;
+        StartRun(setup);
+        const WordBuilder words(f.code);
+        for (int64_t d : {5, -1, -2}) {
+            const uint64_t raw = words({.code = 10, .time = static_cast<uint64_t>(1000 + d),
+                                        .sweep = f.sweeps.ValueMask(), .tag = f.tags.ValueMask(),
+                                        .s1 = f.s1.ValueMask(), .s2 = f.s2.ValueMask(), .lost = true});
+            EXPECT_EQ(BufferStopEvent(0, 10, raw & gEval.TimeMask64[0]), 0); // STOP2: slot 1, spectrum 1
+        }
+        SlotCounters nroi{}, ntot{};
+        FlushStopBuffers(0, 1000, nroi, ntot);
+        EXPECT_EQ(Count(1, 5), 1u);
+        EXPECT_EQ(Count(1, 0), 1u); // one bin before the reference counts at channel 0
+        EXPECT_EQ(Total(1), 2u);    // two bins before it is dropped
+        EXPECT_EQ(ntot[1], 2u);
+        EXPECT_EQ(nroi[1], 2u);
+        EXPECT_EQ(gEval.StopCount[0][1], 0u);
+    }
 }
 
 TEST_F(StopBufferTest, WordBeyondTheSweepEndsTheWalk)
