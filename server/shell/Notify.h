@@ -15,6 +15,9 @@ void SendFrameCommand(uint32_t id, intptr_t lParam = 0);
 // A message box of the server: WM_COMMAND 1090 to the display frame first, then the box
 // titled "KORV Server" on the main window. `type` is the MB_ flags; returns the button.
 int ServerMessageBox(const char* text, uint32_t type);
+// WM_COMMAND `id` posted (not sent) to the server's main window, from any thread; the
+// user-interface thread handles it later.
+void PostMainCommand(uint32_t id, intptr_t lParam = 0);
 // True when a window of class "zekframe-KORV" exists.
 bool FrameExists();
 // Brings the server's main window to the foreground (before a message the user must see).

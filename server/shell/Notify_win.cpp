@@ -50,6 +50,11 @@ int ServerMessageBox(const char* text, uint32_t type)
     return UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, type);
 }
 
+void PostMainCommand(uint32_t id, intptr_t lParam)
+{
+    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+}
+
 bool FrameExists()
 {
     return Frame() != nullptr;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "RemoteLink.h"
+#include "SettingsRecords.h"
+#include "SpectrumSections.h"
 
 // Runs one control-language line for the spectrum index. 0 done, or the line matches no
 // command; -1 it started a run (a file running it is suspended until the run ends); -2 it ran
@@ -19,6 +21,10 @@ void ShowWaitInfo(int ms, const char* text);
 // requested by the run itself.
 extern std::atomic<uint32_t> AutomationState;
 
+// True while an end-of-run command line is set ("onstop "; cleared by "onstop off" and by a
+// halt that the run did not request itself).
+bool OnStopActive();
+
 // Main window "KORV Server" and the status dialog (HWND; null when absent).
 extern void* MainWindow;
 extern void* hStatusDlg;
@@ -30,6 +36,10 @@ extern int32_t wndwidth, wndheight, wndposx, wndposy;
 int CreateScalerMemory();
 void FreeScalerMemory();
 void SetScalerTimebase(int module);
+// Per module the mapped "KORV_CNT_%d" block, or null while it is not mapped.
+extern ScalerBlock* gScalerBlock[kMaxModules];
+// Per module the time of one clock tick in ms (32000 / clock in Hz), kept by SetScalerTimebase.
+extern double ScalerTimebase[kMaxModules];
 extern int32_t ScalerModuleCount;
 
 // Remote link.

@@ -8,3 +8,6 @@
 std::vector<std::string>& DoubleLog();
 // Appends "name" or "name a" (a != -1) to the log.
 void Log(const char* name, long long a = -1);
+
+// What the OnStopActive double answers.
+extern bool DoubleOnStopActive;

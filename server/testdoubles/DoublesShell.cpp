@@ -7,6 +7,8 @@
 int ExecCmd(const char* line, int spectrum, char*) { Log((std::string("ExecCmd ") + line).c_str(), spectrum); return 1; }
 void ShowWaitInfo(int ms, const char* text) { Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms); }
 std::atomic<uint32_t> AutomationState;
+bool DoubleOnStopActive;
+bool OnStopActive() { return DoubleOnStopActive; }
 void* MainWindow;
 void* hStatusDlg;
 void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spectrum); }
@@ -15,6 +17,8 @@ int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
 int32_t ScalerModuleCount;
+ScalerBlock* gScalerBlock[kMaxModules];
+double ScalerTimebase[kMaxModules];
 RemoteLinkSettings gRemoteLink;
 int ReadPortexInf(const char*) { Log("ReadPortexInf"); return 1; }
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }

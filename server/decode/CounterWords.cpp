@@ -1,0 +1,79 @@
+// Counter words in the event stream and in the trailer of a list file: the module's six
+// scaler counters, its real time, live time and number of sweeps.
+#include <cmath>
+
+#include "Decode.h"
+#include "DecodeHelpers.h"
+#include "Shell.h"
+#include "WordFormats.h"
+
+namespace {
+
+constexpr int kLastScaler = 5;      // registers 0..5: scaler counters 1..6
+constexpr int kSignedScalers = 2;   // counters 1 and 2 count up and down: signed 48-bit values
+constexpr uint64_t kBit47 = 1ull << 47;
+constexpr uint64_t kLow48 = (1ull << 48) - 1;
+
+int64_t SignExtend48(uint64_t value)
+{
+    value &= kLow48;
+    return static_cast<int64_t>(value ^ kBit47) - static_cast<int64_t>(kBit47);
+}
+
+// Ticks times the time base, truncated toward zero; a value beyond the 64-bit range (a time
+// base not set up yet) gives 0 rather than an undefined conversion.
+int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
+{
+    const double t = static_cast<double>(ticks + offset) * timebase;
+    return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
+}
+
+// In replay the value goes where the live readout would have put it, so that the scaler
+// display and the status show the replayed run as they showed it live. The block's update
+// flag is not raised: a reader may see a value while its neighbours are still old.
+void ReplayCounter(int m, int reg, uint64_t value)
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    ScalerBlock* block = gScalerBlock[m];
+    if (reg <= kLastScaler) {
+        if (block) block->word[reg] = reg < kSignedScalers ? SignExtend48(value) : static_cast<int64_t>(value);
+        if (reg == kLastScaler) SetScalerTimebase(m);
+    } else if (reg == CounterReg::RealTime) {
+        rec.RealTimeCount = value;
+        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, ScalerTimebase[m]);
+    } else if (reg == CounterReg::LiveTime) {
+        rec.LiveTimeCount = value;
+        if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, ScalerTimebase[m]);
+    } else {
+        SetScalerTimebase(m);
+    }
+}
+
+} // namespace
+
+void DecodeCounterWord32(int module, uint32_t word)
+{
+    const int reg = (word >> 4) & 15;
+    const uint32_t code = word & 15;
+    const uint32_t value = word >> 8;
+    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    ModuleRecord& rec = gModuleRecord[module];
+    if (code == 1) {
+        rec.CounterWordHigh[reg] = value;
+        return;
+    }
+    if (code != 2) return;
+    // A high word completes the value with the last low word of its register.
+    const uint64_t full = (static_cast<uint64_t>(value) << 24) | rec.CounterWordHigh[reg];
+    rec.CounterValues[reg] = full;
+    if (ReplayActive()) ReplayCounter(module, reg, full);
+}
+
+void DecodeCounterWord64(int module, uint64_t word)
+{
+    const int reg = static_cast<int>((word >> 4) & 15);
+    const uint64_t value = word >> 8;
+    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    gModuleRecord[module].CounterValues[reg] = value;
+    if (ReplayActive()) ReplayCounter(module, reg, value);
+}

@@ -1,0 +1,62 @@
+// The routines that the event decoders share: counter words in the stream, the stop buffers
+// of the time-difference mode, the per-sweep collection for the derived spectra and the
+// stepping of sequential cycles. All run on the thread that decodes the module (the module's
+// "Buffer Write" thread, or the user-interface thread in replay), take no lock, allocate
+// nothing and report nothing.
+#pragma once
+
+#include <cstdint>
+
+// --- Counter words ---------------------------------------------------------------------------
+// Keep a counter word in the module's record; while a list file is replayed, also put the
+// value where the live readout would have put it (scaler block, real and live time).
+void DecodeCounterWord32(int module, uint32_t word); // codes 1 (low 24 bits) and 2 (high)
+void DecodeCounterWord64(int module, uint64_t word); // code 1, value in bits 8..63
+
+// --- Time-difference stop buffers -------------------------------------------------------------
+// Block counters of the decoder (ROI events and events added), one per input slot.
+using SlotCounters = uint32_t[8];
+
+// Appends a masked stop word to the buffer of its input (KORV/DUZIR1 numbering; the A form:
+// VEROR). 1 when the buffer has become full (65536 words): the caller flushes before it offers
+// another word. A code without buffer, or a buffer never allocated, keeps nothing (0).
+int BufferStopEvent(int module, int code, uint64_t word);
+int BufferStopEventA(int module, int code, uint64_t word);
+// Histograms one buffered word of spectrum `spectrum` against reference time `ref`. 1 when it
+// lies beyond the sweep of that reference, else 0.
+int AddBufferedEvent(int module, int spectrum, uint64_t word, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+// Histograms every enabled buffer against `ref` and empties it; a buffer's walk ends at its
+// first word beyond the sweep, and that word and the rest are dropped. The walk over the
+// buffer of input code 9 first settles the reference pair of the interleaved sums.
+void FlushStopBuffers(int module, uint64_t ref, SlotCounters nroi, SlotCounters ntot);
+void FlushStopBuffersA(int module, uint64_t ref, SlotCounters nroi, SlotCounters ntot);
+// Histograms buffer `slot` against `ref`; the words from the first one beyond the sweep on
+// stay (moved to the front) for the next reference.
+void FlushStopBuffer(int module, int slot, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+// One per partner input of the interleaved sums: STOP2..STOP7 (slots 1..6) in KORV/DUZIR1
+// numbering, STOP3..STOP8 (slots 2..7) in VEROR numbering.
+void FlushStopBuffer2(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBuffer3(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBuffer4(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBuffer5(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBuffer6(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBuffer7(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA3(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA4(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA5(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA6(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA7(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+void FlushStopBufferA8(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+
+// --- Multi-input sweep matching ---------------------------------------------------------------
+// Files the first channel of input spectrum `spectrum` (0..15) in sweep slot `slot` (the sweep
+// number modulo 65536) and hands on every slot that is complete or more than 10 sweeps old.
+void CollectSweepEvent(uint16_t channel, int spectrum, int slot);
+// Hands slot `slot` of `module` to the evaluation of the derived spectra and clears it.
+void FlushSweepSlot(int slot, int module);
+
+// --- Sequential cycles -------------------------------------------------------------------------
+// An ROI preset ended the current cycle: the module's spectra move on to the next cycle block,
+// the next sequence, or, after the last sequence, the module is stopped and the halt of its
+// system is posted to the main window.
+void NextSequentialCycle(int module);

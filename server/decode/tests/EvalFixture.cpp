@@ -1,0 +1,274 @@
+#include "EvalFixture.h"
+
+#include <new>
+
+#include "DecodeHelpers.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "ModuleRecord.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+#include "WordFormats.h"
+
+namespace {
+
+void ClearRecords()
+{
+    // The records hold atomics: they are rebuilt in place rather than assigned.
+    gEval.~EvalState();
+    new (&gEval) EvalState();
+    gRun.~RunControl();
+    new (&gRun) RunControl();
+    gEvalPlan = EvalPlan{};
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        gSetting[s] = SettingData{};
+        gStatus[s] = StatusData{};
+        gViews[s] = SpectrumViews{};
+        MappedRange[s] = 0;
+        MappedChannels[s] = 0;
+        SpecChannels[s] = 0;
+        EvalValue[s] = 0;
+        Evaluated[s] = 0;
+    }
+    for (int m = 0; m < kMaxModules; ++m) {
+        gTav[m] = TAVSetting{};
+        ClearModuleRecord(gModuleRecord[m]);
+        gScalerBlock[m] = nullptr;
+        ScalerTimebase[m] = 0;
+        SlotExtra[m] = SlotExtraValues{};
+    }
+    gReplay = ReplaySetting{};
+    gDef = DefData{};
+    InitStartupValues();
+    AutomationState.store(0);
+    GoLineStopped.store(0);
+    DoubleOnStopActive = false;
+    DoubleLog().clear();
+}
+
+// The first-channel offset in time bins per channel of `fstchan`, by speed code.
+uint32_t FirstChanFactor(int speed)
+{
+    switch (speed) {
+    case 3: return 8;
+    case 4: return 16;
+    case 5: return 32;
+    default: return 64;
+    }
+}
+
+} // namespace
+
+void EvalFixture::SetUp()
+{
+    ClearRecords();
+}
+
+void EvalFixture::TearDown()
+{
+    // Nothing may point into the fixture's memory after the test.
+    ClearRecords();
+}
+
+void EvalFixture::StartRun(const RunSetup& setup)
+{
+    // A start after an erase: nothing of an earlier run is left.
+    ClearRecords();
+    setup_ = setup;
+    const int n = setup.modules;
+    gIni.devices = n;
+    gIni.folding = setup.folding;
+    gDef.nbase = n * kMaxInputs;
+    const uint32_t seq = (setup.sweepmode & 0xE) == 4;
+    for (int m = 0; m < n; ++m) {
+        gModule[m].tofnum = setup.tofnum;
+        gModule[m].speed = setup.speed;
+        TAVSetting& tav = gTav[m];
+        tav.sweepmode = setup.sweepmode;
+        tav.prena = setup.prena;
+        tav.cycles = setup.cycles;
+        tav.sequences = setup.sequences;
+        tav.tagbits = setup.tagbits;
+        tav.periods = setup.periods;
+        tav.fstchan = setup.fstchan;
+        tav.sysnum = 1;
+        tav.vdac[0] = setup.threshold[7];
+        for (int k = 0; k < 5; ++k) tav.vdac[k + 1] = setup.threshold[k];
+        ModuleRecord& rec = gModuleRecord[m];
+        rec.ModelType = setup.model;
+        rec.time_patch = setup.timePatch;
+        rec.Thresholds[6] = static_cast<uint16_t>(setup.threshold[5]);
+        rec.Thresholds[7] = static_cast<uint16_t>(setup.threshold[6]);
+        // The run control of a start: offsets and the inputs that are histogrammed.
+        gRun.LastInputOffset[m] = (setup.tofnum - 1) * n;
+        const uint32_t off = ~(setup.sweepmode >> SweepMode::InputOffShift);
+        if (setup.model == kVerorModel) {
+            gRun.InputMask[m] = off & 0xFF;
+        } else {
+            gRun.InputMask[m] = off & 0x7F;
+            if (setup.sweepmode & SweepMode::StartSpectrum) gRun.InputMask[m] |= 0x80;
+        }
+        gRun.PlanInputMask[m] = gRun.InputMask[m];
+        for (int k = 0; k < kMaxInputs; ++k) {
+            const int s = m + k * n;
+            SettingData& spec = gSetting[s];
+            spec.range = setup.range;
+            spec.roimin = setup.roimin;
+            spec.roimax = setup.roimax < 0 ? static_cast<int32_t>(setup.range) : setup.roimax;
+            spec.evpreset = setup.evpreset;
+            spec.bitshift = setup.bitshift;
+            spec.cftfak = setup.cftfak;
+            // Active inputs carry the system number and the copied sweepmode bits 8..11 (the
+            // pulse-width bit only where the input's edge mode is both edges).
+            const int slot = k == setup.tofnum - 1 ? 7 : k;
+            const uint32_t edgeMode = (setup.threshold[slot] >> 14) & 3;
+            uint32_t copy = setup.sweepmode & 0x700;
+            if ((setup.sweepmode & SweepMode::PulseWidth) && edgeMode == 2) copy |= SweepMode::PulseWidth;
+            spec.active = k < setup.tofnum ? 1u | copy : 0;
+            // The counts section holds `cycles` blocks with sequential cycles, tags or pulse width.
+            if (k < setup.tofnum) {
+                const bool blocks = seq || (spec.active & (SweepMode::TagBits | SweepMode::PulseWidth));
+                const uint64_t channels = uint64_t{setup.range} * (blocks ? static_cast<uint32_t>(setup.cycles) : 1u);
+                counts_[s].assign(channels, 0);
+                gViews[s].countsview = counts_[s].data();
+                MappedRange[s] = setup.range;
+                MappedChannels[s] = SpecChannels[s] = channels;
+            }
+        }
+    }
+    for (int m = 0; m < n; ++m) PrepareModule(m);
+}
+
+// The module's part of the evaluation state as the preparation of a start sets it.
+void EvalFixture::PrepareModule(int m)
+{
+    const RunSetup& su = setup_;
+    const int n = su.modules;
+    const TAVSetting& tav = gTav[m];
+    EvalState& e = gEval;
+
+    e.FoldOn[m] = gIni.folding != 0 && (tav.sweepmode & SweepMode::Folded);
+    e.Interleaved[m] = e.FoldOn[m] && (tav.sweepmode & SweepMode::Interleaved);
+    if (e.FoldOn[m]) {
+        e.FoldLimit[m] = int64_t{static_cast<int32_t>(tav.periods)} * static_cast<int32_t>(gSetting[m].range);
+        e.FoldLimit32[m] = tav.periods * gSetting[m].range;
+    }
+    const int start = m + gRun.LastInputOffset[m];
+    for (int k = 0; k < kMaxInputs; ++k) e.WritePtr[m + k * n] = nullptr;
+    for (int slot = 0; slot < kMaxInputs; ++slot) {
+        const int s = SlotSpectrum(m, slot);
+        if (slot == 7 && s != start) continue;
+        uint32_t* view = SpecCounts(s);
+        e.WritePtr[s] = view ? view + e.CycleOffset[m].load() : nullptr;
+    }
+    for (int k = 0; k < kMaxInputs; ++k) {
+        const int s = m + k * n;
+        const uint32_t bit = k == 0 ? PresetEnable::RoiFirstInput : 1u << (PresetEnable::RoiInputShift + k - 1);
+        e.RoiPresetOn[s] = (tav.prena & bit) != 0;
+        e.BinShift[s] = gSetting[s].bitshift & 0xFFFF;
+        e.SlotMinChannel[s] = gSetting[s].bitshift >> 16;
+        e.SweepEpoch[s] = 0;
+        e.RefRingBase[s] = 0;
+        e.LastRawSweep[s] = 0;
+    }
+    e.StartPresetOn[m] = (tav.prena & PresetEnable::Starts) != 0;
+    // Edge rules of inputs 0..6 and of the start channel, from their threshold words.
+    for (int slot = 0; slot < kMaxInputs; ++slot) {
+        const int s = SlotSpectrum(m, slot);
+        if (slot == 7 && s != start) continue;
+        const uint32_t word = su.threshold[s == start ? 7 : slot];
+        const uint32_t edgeMode = (word >> 14) & 3;
+        e.PairMode[s] = edgeMode == 3;
+        if (e.PairMode[s]) {
+            e.PairFactor[s] = 1.0 / (1.0 + (gSetting[s].cftfak & 0xFFFF) / 256.0);
+            e.PairMaxWidth[s] = static_cast<int32_t>(gSetting[s].cftfak >> 16);
+        }
+        const bool widthMode = gSetting[s].active & SweepMode::PulseWidth;
+        e.EdgeHalves[s] = widthMode && tav.cycles == 2;
+        e.WidthRows[s] = widthMode && tav.cycles > 2;
+        e.LeadPending[s] = 0;
+        e.InvertEdge[s] = slot == 5 || slot == 6 || !(word & 0x20000);
+        e.RefEdge[s] = (e.InvertEdge[s] && edgeMode == 1) || (!e.InvertEdge[s] && edgeMode == 0) ? 0x10 : 0;
+    }
+    e.TimeDiffMode[m] = tav.sweepmode & SweepMode::TimeDiff;
+    e.RefWaiting[m] = 1;
+    if (su.model == kVerorModel) {
+        e.RefCode[m] = (tav.sweepmode & SweepMode::RefInput2) ? 9 : 8;
+    } else {
+        e.RefCode[m] = (tav.sweepmode & SweepMode::RefInput2) ? 10 : 9;
+        if (tav.sweepmode & SweepMode::RefStart) e.RefCode[m] = 8;
+    }
+    e.SeqCycles[m] = (tav.sweepmode & 6) == 4;
+    e.FirstChanOffset64[m] = tav.fstchan > 0 ? static_cast<uint64_t>(tav.fstchan) * FirstChanFactor(su.speed) : 0;
+    e.FirstChanOffset[m] = static_cast<uint32_t>(e.FirstChanOffset64[m]);
+    // The word format of the module's code.
+    e.TimeMask64[m] = WordMaskOf(su.timePatch, su.speed);
+    e.EventWidth[m] = EventWidthOf(su.timePatch);
+    gModuleRecord[m].TagMask =
+        tav.tagbits > 0 && (tav.sweepmode & SweepMode::TagBits) ? static_cast<uint16_t>((1u << tav.tagbits) - 1) : 0;
+    if ((tav.sweepmode & SweepMode::Endless) && !(tav.sweepmode & SweepMode::TimeDiff)) {
+        const uint64_t q = (uint64_t{gSetting[m].range} << e.BinShift[m]) - 1;
+        uint64_t k = 1;
+        while (k < q) k = k * 2 + 1;
+        e.TimeMask[m] = static_cast<uint32_t>((k << 5) | 31);
+    } else {
+        e.TimeMask[m] = static_cast<uint32_t>(e.TimeMask64[m]);
+    }
+    e.AcceptEvents[m] = 1;
+    AllocTables(m);
+}
+
+void EvalFixture::AllocTables(int m)
+{
+    const int n = setup_.modules;
+    EvalState& e = gEval;
+    if (setup_.slotMask) {
+        gEvalPlan.SlotMask[m] = setup_.slotMask;
+        slotInputs_[m].assign(kSlotCount, 0);
+        slotTag_[m].assign(kSlotCount, 0);
+        e.SlotInputs[m] = slotInputs_[m].data();
+        e.SlotTag[m] = slotTag_[m].data();
+        e.LastSlot[m] = 0;
+        for (int k = 0; k < kMaxInputs; ++k) {
+            const int s = m + k * n;
+            gEvalPlan.InputBit[s] = 1u << s;
+            e.SlotBit[s] = s < kSlotSpectra ? setup_.slotMask & (1u << s) : 0;
+            if (e.SlotBit[s]) {
+                slotFirst_[s].assign(kSlotCount, 0);
+                e.SlotFirst[s] = slotFirst_[s].data();
+            }
+        }
+    }
+    if (e.TimeDiffMode[m] || setup_.stopBuffers) {
+        refRing_[m].assign(kSlotCount, 0);
+        e.RefRing[m] = refRing_[m].data();
+        e.RefRingIndex[m] = 0;
+        for (int j = 0; j < kMaxInputs; ++j) {
+            if (!(gRun.InputMask[m] & (1u << j))) continue;
+            stopBuffers_[m][j].assign(kSlotCount, 0);
+            e.StopBuffer[m][j] = stopBuffers_[m][j].data();
+            e.StopCount[m][j] = 0;
+        }
+    }
+}
+
+uint32_t EvalFixture::Count(int s, uint64_t c) const
+{
+    return c < counts_[s].size() ? counts_[s][c] : 0;
+}
+
+uint64_t EvalFixture::Total(int s) const
+{
+    uint64_t sum = 0;
+    for (uint32_t v : counts_[s]) sum += v;
+    return sum;
+}
+
+std::vector<std::string> EvalFixture::TakeLog()
+{
+    std::vector<std::string> log;
+    log.swap(DoubleLog());
+    return log;
+}

@@ -1,0 +1,3 @@
+#include "RunControl.h"
+
+RunControl gRun;

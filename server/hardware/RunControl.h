@@ -1,0 +1,36 @@
+// The values of the current run of each module and spectrum: input masks and offsets, preset
+// bases, run clocks and the state of a sequential-cycles run. Plain globals shared with the
+// readout threads and the decoders; the fields that the decoding thread and the
+// user-interface thread both change during a run are relaxed atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+struct RunControl {
+    uint32_t InputMask[kMaxModules] = {};     // inputs the decoders histogram: bit k-1 input k,
+                                              // bit 7 the start channel
+    uint32_t PlanInputMask[kMaxModules] = {}; // the same for the evaluation plan
+    int32_t InputOffset[kMaxInputs] = {};     // by input k-1: (k - 1) x number of modules
+    // (inputs - 1) x number of modules: offset of the module's start-channel spectrum.
+    int32_t LastInputOffset[kMaxModules] = {};
+    uint32_t PresetScaled[kMaxModules] = {};  // the preset counts the whole sequential run
+    double SweepBase[kMaxModules] = {};       // sweeps already counted when this run began
+    double StartsLimit[kMaxModules] = {};     // starts at which the starts preset is reached
+    double RoiPresetBase[kMaxSpectra] = {};
+    double RealTimeBase[kMaxModules] = {};
+    uint32_t RunStartClock[kMaxModules] = {};
+    uint32_t CycleStartClock[kMaxSpectra] = {};
+    double AccumRealTime[kMaxModules] = {};
+    // 1 while further cycles or sequences of a sequential-cycles run follow; set by the
+    // decoder, cleared by a halt.
+    std::atomic<uint32_t> InSequence[kMaxModules] = {};
+    // Starts, sweeps, ROI sum or real time of the completed parts of a sequential run; added to
+    // by the decoder, cleared by the erase and the halt.
+    std::atomic<double> SequenceSum[kMaxModules] = {};
+    uint32_t BaseNameAdvanced = 0;
+};
+
+extern RunControl gRun;
