@@ -31,11 +31,13 @@ macro(korv_setup_googletest)
   include(GoogleTest)
 endmacro()
 
-# korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN])
+# korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN]
+#           [PROPERTIES <test properties...>])
 # A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
-# Windows build). WIN32_ONLY tests are skipped in the host build.
+# Windows build). WIN32_ONLY tests are skipped in the host build. PROPERTIES are added to every
+# discovered test (e.g. RESOURCE_LOCK for tests that share system-wide objects).
 function(korv_test name)
-  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(T_WIN32_ONLY AND NOT KORV_WIN32)
     return()
   endif()
@@ -49,7 +51,7 @@ function(korv_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT} ${T_PROPERTIES})
 endfunction()
 
 # korv_dll(<target> <DLL base name> DEF <file.def> SOURCES <files...> [LIBS <targets...>])
