@@ -250,11 +250,14 @@ int PublishProi(int display, const ProiDesc& head, const void* const data[kBlock
     const int id = ChooseProiNumber(display, procIds, sharedIds);
     if (id < 0) return kProiNone;
 
+    // This process's entry of a free slot can only hold views that are out of date (the whole
+    // table was cleared elsewhere); closing them first keeps them from blocking the names.
+    ProiEntry& e = gEntries[slot];
+    CloseEntryViews(e);
+    e.desc.id = kProiFreeId;
     SlotViews v;
     int generation = 0;
     if (!CreateSlotSections(slot, data, size, &v, &generation)) return kProiNone;
-    ProiEntry& e = gEntries[slot];
-    CloseEntryViews(e);
     std::memcpy(&e.desc, &head, kProiRegionDescBytes);
     e.desc.id = id;
     e.desc.inuse = 1;
@@ -525,7 +528,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         gModule = instance;
-        DisableThreadLibraryCalls(instance);
         for (ProiEntry& e : gEntries) e.desc.id = kProiFreeId;
         gTableMutex = CreateMutexA(nullptr, FALSE, kTableMutexName);
         TableLock lock;

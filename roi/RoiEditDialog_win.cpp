@@ -2,6 +2,7 @@
 // model's edits to the table through the library's own exports.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

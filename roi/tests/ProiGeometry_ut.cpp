@@ -41,6 +41,19 @@ TEST(ProiGeometry, KindAndBoundsOfEachShape)
          {{1000, 1000}, {1100, 1000}, {1000, 1100}, {1000, 1000}}, ProiKindMask, {1000, 1024, 1024, 1000}},
         {"circle below 0 starts at the limits' bottom", ProiCircle, {2}, {{5, 3}, {5, 8}}, ProiKindMask,
          {0, 8, 11, 0}},
+        // Pies round (50, 51), drawn round (50, 50).
+        {"pie within quadrant 1, end at a larger angle: the box of its points", ProiPie, {3},
+         {{50, 51}, {60, 53}, {60, 59}}, ProiKindMask, {50, 59, 61, 50}},
+        {"pie within quadrant 1, end at a smaller angle: the long way, the circle's box", ProiPie, {3},
+         {{50, 51}, {60, 59}, {60, 53}}, ProiKindMask, {38, 63, 63, 38}},
+        {"pie within quadrant 3, end at a larger angle", ProiPie, {3}, {{50, 51}, {40, 49}, {48, 41}}, ProiKindMask,
+         {40, 51, 51, 40}},
+        {"pie within quadrant 4, end at a larger angle", ProiPie, {3}, {{50, 51}, {52, 41}, {60, 49}}, ProiKindMask,
+         {50, 51, 61, 40}},
+        // The end point only gives the direction: nearer than the radius (20), the arc ends
+        // at (59, 68), beyond the box of the three points.
+        {"pie whose end point lies inside the circle", ProiPie, {3}, {{50, 51}, {70, 53}, {52, 55}}, ProiKindMask,
+         {50, 69, 71, 50}},
         {"coordinates beyond 0x7fff keep their own extremes", ProiPolygon, {4},
          {{40000, 40000}, {40010, 40000}, {40000, 40010}, {40000, 40000}}, ProiKindMask, {40000, 40011, 40011, 40000}},
     };
@@ -115,41 +128,6 @@ TEST(ProiGeometry, PieBoxExtendsToEveryAxisItsArcCrosses)
         EXPECT_EQ(b.bottom == 50 - r, row.bottom);
         EXPECT_EQ(b.right == 50 + r + 1, row.right);
     }
-}
-
-TEST(ProiGeometry, PieWithinOneQuadrantTurnsForwardOrAllTheWayRound)
-{
-    const ProiPoint c{50, 51}; // drawn round (50, 50)
-    // Quadrant 1, end at a larger angle: the box of the three points.
-    ProiRect b = ProiBoundsOf(ProiPie, std::vector<ProiPoint>{c, {60, 53}, {60, 59}}, kLarge);
-    EXPECT_EQ(b.left, 50);
-    EXPECT_EQ(b.right, 61);
-    EXPECT_EQ(b.bottom, 50);
-    EXPECT_EQ(b.top, 59);
-    // End at a smaller angle: the pie goes the long way, the circle's box (r = 12).
-    b = ProiBoundsOf(ProiPie, std::vector<ProiPoint>{c, {60, 59}, {60, 53}}, kLarge);
-    EXPECT_EQ(b.left, 38);
-    EXPECT_EQ(b.right, 63);
-    EXPECT_EQ(b.bottom, 38);
-    EXPECT_EQ(b.top, 63);
-    // Quadrant 3 and 4 follow the same rule.
-    b = ProiBoundsOf(ProiPie, std::vector<ProiPoint>{c, {40, 49}, {48, 41}}, kLarge);
-    EXPECT_EQ(b.left, 40);
-    EXPECT_EQ(b.right, 51);
-    EXPECT_EQ(b.bottom, 40);
-    EXPECT_EQ(b.top, 51);
-    b = ProiBoundsOf(ProiPie, std::vector<ProiPoint>{c, {52, 41}, {60, 49}}, kLarge);
-    EXPECT_EQ(b.left, 50);
-    EXPECT_EQ(b.right, 61);
-    EXPECT_EQ(b.bottom, 40);
-    EXPECT_EQ(b.top, 51);
-    // An end point nearer the centre than the radius (20) only gives the direction: the arc
-    // ends at (59, 68), beyond the box of the three points.
-    b = ProiBoundsOf(ProiPie, std::vector<ProiPoint>{c, {70, 53}, {52, 55}}, kLarge);
-    EXPECT_EQ(b.left, 50);
-    EXPECT_EQ(b.right, 71);
-    EXPECT_EQ(b.bottom, 50);
-    EXPECT_EQ(b.top, 69);
 }
 
 // Start or end exactly on an axis through the centre: the box must hold every cell of the pie.
