@@ -8,3 +8,7 @@
 std::vector<std::string>& DoubleLog();
 // Appends "name" or "name a" (a != -1) to the log.
 void Log(const char* name, long long a = -1);
+
+// The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
+// interpreter, e.g. -1 for a line that starts a run.
+extern int (*ExecCmdHook)(const char* line, int spectrum);

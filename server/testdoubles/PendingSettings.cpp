@@ -20,3 +20,9 @@ void MakeAutoIncName(char* name, int mode, int kind, const DatSetting&, int)
     DoubleLog().push_back(std::string("MakeAutoIncName ") + name + " " + std::to_string(mode) + " " +
                           std::to_string(kind));
 }
+
+int RemoveModuleLetter(char* name, char letter)
+{
+    DoubleLog().push_back(std::string("RemoveModuleLetter ") + name + " " + letter);
+    return 0;
+}
