@@ -14,6 +14,8 @@ using S = KeyStage;
 
 // Keys are compared over their own length, the first match deciding: a key that begins with
 // another key must come before it ("fmt=csv" before "fmt=", "calch0=" before "calch").
+// Module, data, spectrum, window and report keys take their places between the module heads
+// and the section heads, tail keys after the section heads.
 constexpr SettingKey kRows[] = {
     {"OK", S::Common, KeyOk, 0},
     {"fastcalib=", S::Common, KeyFastcalib, 0},
@@ -82,9 +84,9 @@ bool StageTakesPart(S stage, int index)
     return true;
 }
 
-bool SkippedInSection(S stage)
+bool SkippedInSection(const SettingKey& row)
 {
-    return SectionSkip && stage >= S::Module && stage <= S::Report;
+    return SectionSkip && row.stage >= S::Module && row.stage <= S::Report && row.target == KeyTarget::Section;
 }
 
 } // namespace
@@ -97,6 +99,11 @@ const SettingKey* SettingKeyRows(size_t& count)
 
 int ReadSettingLine(const char* text, int* index)
 {
+    return MatchSettingLine(kRows, std::size(kRows), text, index);
+}
+
+int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int* index)
+{
     if (!index) return 0;
     if (*index < kIniIndex || *index >= kMaxSpectra) *index = 0;
     if (text[0] == ';') return 0;
@@ -104,10 +111,11 @@ int ReadSettingLine(const char* text, int* index)
 
     const int devices = std::clamp(gIni.devices, 1, kMaxModules);
     SettingLine line{text, text, *index, *index >= 0 ? *index % devices : 0, 0};
-    for (const SettingKey& row : kRows) {
+    for (size_t i = 0; i < count; ++i) {
+        const SettingKey& row = rows[i];
         if (!StageTakesPart(row.stage, *index) || !KeyMatches(text, row.key)) continue;
         if (row.stage == S::Tail && SectionSkip) return 1;
-        if (SkippedInSection(row.stage)) return 0;
+        if (SkippedInSection(row)) return 0;
         line.value = text + std::strlen(row.key);
         line.arg = row.arg;
         const int result = row.handler(line);

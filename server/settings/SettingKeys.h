@@ -2,8 +2,12 @@
 // one row: its text, the stage of the matching order it belongs to, its handler and an
 // argument for handlers that serve several keys. ReadSettingLine walks the rows in table order
 // and the first row whose key begins the line (compared without regard to case over the key's
-// length) decides; so the table order is the matching order, and a key is added by inserting
-// its row among the rows of its stage.
+// length) decides; so the table order is the matching order.
+//
+// Adding a key: write its handler (a function of SettingLine&, result as below), and insert its
+// row in SettingKeyTable.cpp among the rows of its stage, at its place in the matching order;
+// say KeyTarget::Server when the key writes no record of the section it stands in. The table
+// test fails when a row can never match because an earlier key is a prefix of it.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +29,15 @@ enum class KeyStage : uint8_t {
     SectionHead,   // spectrum section heads and data block heads
     Tail,          // layout and LUM-name keys
 };
-// From KeyStage::Module to KeyStage::Report, a key inside a skipped section (SectionSkip) is
-// recognised as a setting but not applied (result 0); a Tail key there is no setting (result 1).
+
+// What a key writes. A section belongs to a spectrum or module of this system unless its head
+// set SectionSkip; there the keys of stages Module to Report that write the section's spectrum
+// or module are recognised as settings but not applied (result 0), while server-wide keys (the
+// data-file options, say) still are. A Tail key in a skipped section is no setting (result 1).
+enum class KeyTarget : uint8_t {
+    Section, // the spectrum of the current index, or its module
+    Server,  // server-wide values, or always module A
+};
 
 // One line as a handler sees it.
 struct SettingLine {
@@ -47,11 +58,14 @@ struct SettingKey {
     const char* key;
     KeyStage stage;
     KeyHandler handler;
-    int arg;
+    int arg = 0;
+    KeyTarget target = KeyTarget::Section;
 };
 
 // The rows in matching order.
 const SettingKey* SettingKeyRows(size_t& count);
+// ReadSettingLine over a given table: the matching itself.
+int MatchSettingLine(const SettingKey* rows, size_t count, const char* line, int* index);
 
 // Handlers of the keys of KORV.INI (StartupKeys.cpp).
 int KeyOk(SettingLine& line);

@@ -12,26 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "DataLib.h"
-#include "Doubles.h"
-#include "EvalDll.h"
-#include "Hardware.h"
 #include "IniFile.h"
+#include "../tests/ReaderState.h"
 #include "SettingKeys.h"
-#include "Settings.h"
-#include "SettingsReader.h"
-#include "Shell.h"
-#include "SpectrumMemory.h"
 
 namespace {
 
-struct Sections {
-    RoiPairs rois[kMaxSpectra];
-    double values[kMaxSpectra][SpectrumValue::Count];
-    SpectrumTexts texts[kMaxSpectra];
-    RoiNames names[kMaxSpectra];
-};
-Sections* gSections;
 std::string gFile;
 uint64_t gHash;
 
@@ -78,30 +64,14 @@ int FuzzCommand(const char* line, int)
 
 void Reset(uint64_t h)
 {
-    for (SettingData& s : gSetting) s = SettingData{};
-    for (TAVSetting& t : gTav) t = TAVSetting{};
-    for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
-    gDat = DatSetting{};
-    gDef = DefData{};
-    gCDef = CDefData{};
-    InitStartupValues();
+    ResetReaderState();
     gIni.devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
     gDef.nbase = gIni.devices * kMaxInputs;
     gDef.nused = gDef.nbase + static_cast<int>((h >> 12) % 4);
     gDef.sysdef = static_cast<uint32_t>(h >> 16) & 0xFF;
     gModuleRecord[0].Absent = (h >> 24) & 1;
-    SectionSkip = 0;
-    DataBlockIndex = 0;
     LoadKind = static_cast<int32_t>((h >> 26) % 3);
-    SuspendCode = 0;
-    SuspendIndex = 0;
-    ScalerModule = 0;
-    ScalerSkip = 0;
     ScalerModuleCount = static_cast<int32_t>((h >> 28) % 3);
-    WaitInfoCancel = 0;
-    SelectionPending = 0;
-    CurrentSelection = 0;
-    DoubleLog().clear();
 }
 
 uint64_t Hash(const uint8_t* data, size_t size)
@@ -115,13 +85,7 @@ uint64_t Hash(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gSections = new Sections{};
-    for (int s = 0; s < kMaxSpectra; ++s) {
-        gViews[s].roiview = &gSections->rois[s];
-        gViews[s].valueview = gSections->values[s];
-        gViews[s].textview = &gSections->texts[s];
-        roinameview[s] = &gSections->names[s];
-    }
+    MapPlainSections(new PlainSections{});
     gFile = (std::filesystem::temp_directory_path() / ("korv_settings_fuzz_" + std::to_string(getpid()) + ".set")).string();
     ExecCmdHook = FuzzCommand;
     return 0;

@@ -1,5 +1,5 @@
-// A freshly started server for the settings reader's tests: built-in KORV.INI values, empty
-// records, the spectra's fixed sections in plain memory, and the reader's state cleared.
+// The settings reader's tests: a freshly started server (ReaderState.h), the system side played
+// by FakeSettingsPlatform, temporary files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,71 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "DataLib.h"
-#include "Doubles.h"
-#include "EvalDll.h"
 #include "FakeSettingsPlatform.h"
-#include "Hardware.h"
-#include "Settings.h"
-#include "SettingsReader.h"
-#include "Shell.h"
-#include "SpectrumMemory.h"
+#include "ReaderState.h"
 
 class ReaderTest : public ::testing::Test {
 protected:
-    struct Sections {
-        RoiPairs rois[kMaxSpectra];
-        double values[kMaxSpectra][SpectrumValue::Count];
-        SpectrumTexts texts[kMaxSpectra];
-        RoiNames names[kMaxSpectra];
-    };
-
     void SetUp() override
     {
-        FreeEvalDll();
-        for (SettingData& s : gSetting) s = SettingData{};
-        for (TAVSetting& t : gTav) t = TAVSetting{};
-        for (ScSetting& s : gScSetting) s = ScSetting{};
-        for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
-        gDat = DatSetting{};
-        gDef = DefData{};
-        gCDef = CDefData{};
-        InitStartupValues();
-        SectionSkip = 0;
-        DataBlockIndex = 0;
-        DataBlockPos = 0;
-        LoadKind = 0;
-        SuspendCode = 0;
-        SuspendFile[0] = '\0';
-        SuspendPos = 0;
-        SuspendIndex = 0;
-        ScalerModule = 0;
-        ScalerSkip = 0;
-        sntofs0 = kMaxInputs;
-        InputCountSum = kMaxInputs;
-        ScalerModuleCount = 0;
-        ScalerWindow = nullptr;
-        WaitInfoCancel = 0;
-        CurrentSelection = 0;
-        SelectionPending = 0;
+        ResetReaderState();
         ExecCmdHook = nullptr;
-        gRovud = RovudApi{};
         gFakeRatemeterShown = false;
-        sections_ = std::make_unique<Sections>();
-        for (int s = 0; s < kMaxSpectra; ++s) {
-            gViews[s].roiview = &sections_->rois[s];
-            gViews[s].valueview = sections_->values[s];
-            gViews[s].textview = &sections_->texts[s];
-            roinameview[s] = &sections_->names[s];
-        }
-        DoubleLog().clear();
+        sections_ = std::make_unique<PlainSections>();
+        MapPlainSections(sections_.get());
     }
 
     void TearDown() override
     {
         FreeEvalDll();
-        for (SpectrumViews& v : gViews) v = SpectrumViews{};
-        for (RoiNames*& n : roinameview) n = nullptr;
+        MapPlainSections(nullptr);
         for (const auto& f : files_) std::filesystem::remove(f);
         ExecCmdHook = nullptr;
     }
@@ -119,6 +72,6 @@ protected:
 
     std::string Name(int s) const { return sections_->texts[s].cmline[kCmlineName]; }
 
-    std::unique_ptr<Sections> sections_;
+    std::unique_ptr<PlainSections> sections_;
     std::vector<std::filesystem::path> files_;
 };

@@ -307,6 +307,48 @@ TEST_F(SettingLinesTest, ScalerHeads)
     EXPECT_EQ(ScalerSkip, 0);
 }
 
+int RecordKey(SettingLine& line)
+{
+    Log("key", line.arg * 100 + line.index);
+    return 0;
+}
+
+// Keys of a skipped section that write its spectrum or module are passed over; server-wide
+// keys are still taken; tail keys there are no settings.
+TEST_F(SettingLinesTest, ASkippedSectionKeepsItsKeysFromTheirTargets)
+{
+    const SettingKey rows[] = {
+        {"[KORV", KeyStage::ModuleHead, HeadModule},
+        {"tagbits=", KeyStage::Module, RecordKey, 1},
+        {"fmt=", KeyStage::Data, RecordKey, 2, KeyTarget::Server},
+        {"roimin=", KeyStage::Spectrum, RecordKey, 3},
+        {"cmline1=", KeyStage::Report, RecordKey, 4},
+        {"[CHN", KeyStage::SectionHead, HeadInput},
+        {"range=", KeyStage::Tail, RecordKey, 5},
+    };
+    UseModules(1, {4});
+    int index = 0;
+    auto line = [&](const char* text) { return MatchSettingLine(rows, std::size(rows), text, &index); };
+
+    EXPECT_EQ(line("[KORV B]"), 0);
+    EXPECT_EQ(SectionSkip, 1);
+    EXPECT_EQ(line("tagbits=4"), 0);
+    EXPECT_EQ(line("fmt=1"), 0);
+    EXPECT_EQ(line("[CHN6]"), 0);
+    EXPECT_EQ(line("roimin=5"), 0);
+    EXPECT_EQ(line("cmline1=x"), 0);
+    EXPECT_EQ(line("range=8"), 1);
+    EXPECT_EQ(DoubleLog(), std::vector<std::string>{"key 200"});
+
+    DoubleLog().clear();
+    EXPECT_EQ(line("[CHN2]"), 0);
+    EXPECT_EQ(line("roimin=5"), 0);
+    EXPECT_EQ(line("range=8"), 0);
+    EXPECT_EQ(line("[KORV A]"), 0);
+    EXPECT_EQ(line("tagbits=4"), 0);
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"key 301", "key 501", "key 100"}));
+}
+
 // Keys are compared over their own length, the first match deciding: a row whose key begins
 // with the key of an earlier row that takes part in the same mode could never match.
 TEST_F(SettingLinesTest, EveryKeyOfTheTableCanMatch)
