@@ -16,6 +16,13 @@ int ExecCmd(const char* line, int spectrum, char* reply);
 
 // Shows `text` in a self-closing message for about `ms` milliseconds.
 void ShowWaitInfo(int ms, const char* text);
+// Set by the "End" button of the self-closing message: a settings or command file stops at
+// its next command line and clears it.
+extern int32_t WaitInfoCancel;
+// "ZM_A" to "ZM_D": the selected module (0..3), and the request that the reader of a settings
+// or command file take it as its current index.
+extern int32_t CurrentSelection;
+extern int32_t SelectionPending;
 
 // Bit 0 a data file is being loaded, bit 1 a command file runs, bit 2 the current halt was
 // requested by the run itself.
@@ -41,6 +48,8 @@ extern ScalerBlock* gScalerBlock[kMaxModules];
 // Per module the time of one clock tick in ms (32000 / clock in Hz), kept by SetScalerTimebase.
 extern double ScalerTimebase[kMaxModules];
 extern int32_t ScalerModuleCount;
+// The ratemeter window "KORV-Scaler" (HWND) as last looked for; null when absent.
+extern void* ScalerWindow;
 
 // Remote link.
 extern RemoteLinkSettings gRemoteLink;

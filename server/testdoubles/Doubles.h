@@ -11,3 +11,7 @@ void Log(const char* name, long long a = -1);
 
 // What the OnStopActive double answers.
 extern bool DoubleOnStopActive;
+
+// The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
+// interpreter, e.g. -1 for a line that starts a run.
+extern int (*ExecCmdHook)(const char* line, int spectrum);

@@ -4,8 +4,17 @@
 
 #include "Shell.h"
 
-int ExecCmd(const char* line, int spectrum, char*) { Log((std::string("ExecCmd ") + line).c_str(), spectrum); return 1; }
+int (*ExecCmdHook)(const char* line, int spectrum);
+int ExecCmd(const char* line, int spectrum, char*)
+{
+    Log((std::string("ExecCmd ") + line).c_str(), spectrum);
+    return ExecCmdHook ? ExecCmdHook(line, spectrum) : 1;
+}
 void ShowWaitInfo(int ms, const char* text) { Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms); }
+int32_t WaitInfoCancel;
+int32_t CurrentSelection;
+int32_t SelectionPending;
+void* ScalerWindow;
 std::atomic<uint32_t> AutomationState;
 bool DoubleOnStopActive;
 bool OnStopActive() { return DoubleOnStopActive; }

@@ -1,0 +1,187 @@
+// Section heads of settings files. A module head selects the module whose keys follow; a
+// spectrum head selects the spectrum whose keys follow and clears its definition first; a data
+// block head ends the header of a data file. A head that names no spectrum or module of this
+// system makes the section skipped (SectionSkip): its keys are not applied.
+#include <algorithm>
+#include <cstring>
+
+#include "Hardware.h"
+#include "SettingKeys.h"
+#include "SettingValues.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+constexpr int kNewSpectraKind = 2; // LoadKind: every spectrum head takes the next free spectrum
+constexpr size_t kUnlimited = static_cast<size_t>(-1);
+
+int Devices()
+{
+    return std::clamp(gIni.devices, 1, kMaxModules);
+}
+
+int BaseSpectra()
+{
+    return std::clamp(gDef.nbase, 0, kMaxSpectra);
+}
+
+// The name of a derived spectrum follows its head: the text after the last "]" from its second
+// character on (the writer puts one blank between head and name).
+void TakeSpectrumName(int s, const char* line)
+{
+    const char* bracket = std::strrchr(line, ']');
+    SpectrumTexts* texts = SpecTexts(s);
+    if (!bracket || !texts) return;
+    const char* name = bracket[1] ? bracket + 2 : bracket + 1;
+    CopyText(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName], name);
+}
+
+// Loading into new spectra: every spectrum head takes the next spectrum after those in use.
+int TakeNextFreeSpectrum(SettingLine& line)
+{
+    const int s = std::min(std::max(gDef.nused, BaseSpectra()), kMaxSpectra - 1);
+    line.index = s;
+    gDef.nused = s + 1;
+    TakeSpectrumName(s, line.text);
+    return 0;
+}
+
+int SkipSection()
+{
+    SectionSkip = 1;
+    return 0;
+}
+
+} // namespace
+
+int ModuleHeadLetter(const char* line, size_t reach)
+{
+    static const char* const kHeadWords[] = {"[KORV", "[DUZIR1", "[VEROR"};
+    for (const char* word : kHeadWords) {
+        if (!KeyMatches(line, word)) continue;
+        const char* p = line + std::strlen(word);
+        // "[VEROR]" is the short head of module A in hand-written files.
+        if (word == kHeadWords[2] && *p == ']') return 0;
+        for (size_t i = 0; i < reach && p[i] != '\0'; ++i) {
+            if (p[i] != ']') continue;
+            const char c = i > 0 ? p[i - 1] : '\0';
+            if (c >= 'A' && c <= 'D') return c - 'A';
+            if (c >= 'a' && c <= 'd') return c - 'a';
+            return kNoModuleLetter;
+        }
+        return kNoModuleLetter;
+    }
+    return kNoModuleHead;
+}
+
+void ClearSpectrumDefinition(int s)
+{
+    s = std::max(s, 0);
+    if (s >= kMaxSpectra) return;
+    gSetting[s].roicount = 0;
+    gSetting[s].calpoints = 0;
+    if (double* values = SpecValues(s))
+        std::fill(values + SpectrumValue::peak, values + SpectrumValue::peak + SpectrumValue::kPeaks, 0.0);
+    if (SpectrumTexts* texts = SpecTexts(s)) {
+        for (int i = 0; i < static_cast<int>(std::size(texts->cmline)); ++i)
+            if (i != kCmlineName) std::memset(texts->cmline[i], 0, sizeof texts->cmline[i]);
+        std::memset(texts->cmlin11, 0, sizeof texts->cmlin11);
+        std::memset(texts->cmlin12, 0, sizeof texts->cmlin12);
+    }
+    if (RoiNames* names = roinameview[s]) std::memset(names, 0, sizeof *names);
+}
+
+int HeadScaler(SettingLine& line)
+{
+    const char c = line.value[0];
+    if (c < 'A' || c > 'D') {
+        ScalerSkip = 1;
+        return 0;
+    }
+    ScalerModule = c - 'A';
+    if (ScalerModule < ScalerModuleCount) {
+        ScalerSkip = 0;
+    } else if (ScalerModuleCount == 0 && gModuleRecord[0].Absent) {
+        // Without hardware the scaler settings of a file are still kept.
+        ScalerModuleCount = 1;
+        ScalerSkip = 0;
+    } else {
+        ScalerSkip = 1;
+    }
+    return 0;
+}
+
+int HeadModule(SettingLine& line)
+{
+    const int m = ModuleHeadLetter(line.text, kUnlimited);
+    if (m < 0) return kKeyGoOn;
+    // The section of a module this server does not have would otherwise write the module that
+    // shares its spectrum index.
+    if (m >= Devices()) return SkipSection();
+    line.index = m;
+    SectionSkip = 0;
+    return 0;
+}
+
+int HeadInput(SettingLine& line)
+{
+    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    const int devices = Devices();
+    const char* p = line.value;
+    int letter = -1;
+    if (*p >= 'A' && *p <= 'D') letter = *p++ - 'A';
+    int32_t n;
+    if (!ScanInt(p, n) || letter >= devices) return SkipSection();
+    const int64_t s = letter >= 0 ? letter + (static_cast<int64_t>(n) - 1) * devices : static_cast<int64_t>(n) - 1;
+    if (s < 0 || s >= BaseSpectra()) return SkipSection();
+    line.index = static_cast<int>(s);
+    if (s / devices >= gModule[s % devices].tofnum) return SkipSection();
+    ClearSpectrumDefinition(line.index);
+    SectionSkip = 0;
+    return 0;
+}
+
+int HeadAdc(SettingLine& line)
+{
+    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    int32_t n;
+    if (ScanInt(line.value, n) && n <= kMaxSpectra) line.index = n > 1 ? n - 1 : 0;
+    return SkipSection();
+}
+
+int HeadDerived(SettingLine& line)
+{
+    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    int32_t n;
+    if (!ScanInt(line.value, n)) return SkipSection();
+    const int64_t s = static_cast<int64_t>(BaseSpectra()) + n;
+    if (n < 0 || s >= kMaxSpectra) return SkipSection();
+    line.index = static_cast<int>(s);
+    SectionSkip = 0;
+    if (line.index >= gDef.nused) gDef.nused = line.index + 1;
+    ClearSpectrumDefinition(line.index);
+    TakeSpectrumName(line.index, line.text);
+    return 0;
+}
+
+int HeadDataBlock(SettingLine& line)
+{
+    const bool derived = line.arg == 1;
+    int32_t n;
+    if (!ScanInt(line.value, n)) {
+        // "[DATA]" of a list file keeps the index.
+        DataBlockIndex = derived ? -1 : line.index;
+        return 2;
+    }
+    const int64_t s = static_cast<int64_t>(derived ? BaseSpectra() : 0) + n;
+    if (n < 0 || s >= kMaxSpectra) {
+        DataBlockIndex = -1;
+        return 2;
+    }
+    line.index = static_cast<int>(s);
+    DataBlockIndex = line.index;
+    return 2;
+}

@@ -1,0 +1,42 @@
+#include "SettingsPlatform.h"
+
+#include <windows.h>
+
+#include "Messages.h"
+
+bool ReplaceSettingsFile(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void* LoadEvalLibrary(const char* name)
+{
+    return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+}
+
+void* FindEvalBufEntry(void* library)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), "EvalBuf"));
+}
+
+void FreeEvalLibrary(void* library)
+{
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+void* FindRatemeterWindow()
+{
+    return FindWindowA(kScalerClass, nullptr);
+}
+
+void StartRatemeter()
+{
+    WinExec("korvscal.exe", SW_SHOW);
+}
+
+void SendRatemeterCommand(void* window, uint32_t id)
+{
+    // A hung ratemeter must not hang the server.
+    DWORD_PTR result;
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_COMMAND, id, 0, SMTO_ABORTIFHUNG, 5000, &result);
+}

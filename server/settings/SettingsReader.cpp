@@ -1,0 +1,225 @@
+// Reading whole settings files: lines, suspension around commands that start a run, the data
+// block heads of data files, and the small scans of list and LUM files.
+#include "SettingsReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "DataLib.h"
+#include "FileNames.h"
+#include "Hardware.h"
+#include "Messages.h"
+#include "SettingKeys.h"
+#include "SettingValues.h"
+#include "Settings.h"
+#include "SettingsPlatform.h"
+#include "Shell.h"
+
+int32_t SectionSkip;
+int32_t DataBlockIndex;
+int64_t DataBlockPos;
+int32_t LoadKind;
+int32_t SuspendCode;
+char SuspendFile[256];
+int64_t SuspendPos;
+int32_t SuspendIndex;
+int32_t ScalerModule;
+int32_t ScalerSkip;
+
+namespace {
+
+constexpr int kModuleHeadReach = 16; // characters searched for the "]" of a module head
+constexpr char kTimePatchKey[] = "time_patch=";
+
+int64_t Tell(FILE* f)
+{
+#ifdef _WIN32
+    return _ftelli64(f);
+#else
+    return ftello(f);
+#endif
+}
+
+bool Seek(FILE* f, int64_t pos)
+{
+#ifdef _WIN32
+    return _fseeki64(f, pos, SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+#endif
+}
+
+// ReadTextLine, telling whether the line ended because the buffer was full.
+int ReadLine(FILE* f, char* buffer, int size, bool& full)
+{
+    full = false;
+    if (size < 2) {
+        if (size == 1) buffer[0] = '\0';
+        return 1;
+    }
+    int n = 0;
+    bool any = false;
+    for (;;) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        any = true;
+        if (c == '\n') break;
+        buffer[n++] = c == '\r' ? '\0' : static_cast<char>(c);
+        if (n == size - 1) {
+            full = true;
+            break;
+        }
+    }
+    buffer[n] = '\0';
+    return any ? 0 : 1;
+}
+
+// Reads one line and passes over whatever of it does not fit: no settings line is that long,
+// and the rest of an overlong line (the tail of a comment, say) must never be taken for a
+// setting or a command of its own.
+int ReadWholeLine(FILE* f, char* buffer, int size)
+{
+    bool full;
+    const int result = ReadLine(f, buffer, size, full);
+    if (full)
+        for (int c = std::getc(f); c != EOF && c != '\n'; c = std::getc(f)) {}
+    return result;
+}
+
+bool SameNameNoCase(const char* a, const char* b)
+{
+    return std::strlen(a) == std::strlen(b) && KeyMatches(a, b);
+}
+
+// With modules A and B in different systems the LUM base name of a file that is itself the LUM
+// file loses the module letter once its sections move on to the second input of a module.
+void RemoveLumModuleLetter(const std::string& fileName, int previous, int index)
+{
+    if (std::clamp(gIni.devices, 1, kMaxModules) < 2) return;
+    if ((gDef.sysdef & 3u) == ((gDef.sysdef >> 2) & 3u)) return;
+    if (!SameNameNoCase(fileName.c_str(), gDat.lumname)) return;
+    if (previous == 0 && index == 2) RemoveModuleLetter(gDat.lumname, 'A');
+    else if (previous == 1 && index == 3) RemoveModuleLetter(gDat.lumname, 'B');
+}
+
+// After a module's settings: thresholds to its hardware, scaler settings to the ratemeter.
+void ApplyLoadedModule(int index)
+{
+    const int m = index % std::clamp(gIni.devices, 1, kMaxModules);
+    if (!gModuleRecord[m].Absent) SetDacThresholds(m);
+    if (ScalerModuleCount == 0) return;
+    ScalerWindow = FindRatemeterWindow();
+    const int modules = std::min<int32_t>(ScalerModuleCount, kMaxModules);
+    for (int k = 0; k < modules; ++k)
+        if (gRovud.SetScSetting) gRovud.SetScSetting(&gScSetting[k], k);
+    if (!ScalerWindow) StartRatemeter();
+    else SendRatemeterCommand(ScalerWindow, ScalerReread);
+}
+
+} // namespace
+
+int ReadTextLine(FILE* stream, char* buffer, int size)
+{
+    bool full;
+    return ReadLine(stream, buffer, size, full);
+}
+
+int LoadSettingsFile(const char* name, int index, int mode)
+{
+    std::string fileName;
+    FILE* f = nullptr;
+    if (name || SuspendCode != 1) {
+        if (!name) return 1;
+        fileName = name;
+        // The name must fit the suspension record, or a resumption would open another file.
+        if (fileName.size() >= sizeof SuspendFile) return 1;
+        f = std::fopen(name, "rb");
+        if (!f) return 1;
+    } else {
+        SuspendCode = 0;
+        fileName = SuspendFile;
+        f = std::fopen(fileName.c_str(), "rb");
+        if (!f) return 1;
+        if (!Seek(f, SuspendPos)) {
+            std::fclose(f);
+            return 1;
+        }
+    }
+
+    char line[kSettingLineChars + 1];
+    while (ReadWholeLine(f, line, sizeof line) == 0) {
+        const int previous = index;
+        const int r = ReadSettingLine(line, &index);
+        if (r == 2) {
+            DataBlockPos = Tell(f);
+            break;
+        }
+        if (r == 1) {
+            if (WaitInfoCancel) {
+                WaitInfoCancel = 0;
+                break;
+            }
+            if (mode == LoadRunsCommands) {
+                const int e = ExecCmd(line, index, nullptr);
+                if (e < 0) {
+                    SuspendCode = e == -2 ? 2 : 1;
+                    SuspendPos = Tell(f);
+                    SuspendIndex = index;
+                    CopyText(SuspendFile, sizeof SuspendFile, fileName.c_str());
+                    break;
+                }
+                if (SelectionPending) {
+                    if (CurrentSelection >= 0 && CurrentSelection < kMaxModules) index = CurrentSelection;
+                    SelectionPending = 0;
+                }
+                if (WaitInfoCancel) {
+                    WaitInfoCancel = 0;
+                    break;
+                }
+            }
+        }
+        RemoveLumModuleLetter(fileName, previous, index);
+    }
+
+    SectionSkip = 0;
+    CurrentSelection = 0;
+    std::fclose(f);
+    if (index < 0) return 0;
+    ApplyLoadedModule(index);
+    return 0;
+}
+
+int ReadTimePatch(const char* name, int module)
+{
+    if (module < 0 || module >= kMaxModules) return 1;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return 1;
+    char line[kShortLineChars + 1];
+    int result = 1;
+    while (ReadWholeLine(f, line, sizeof line) == 0) {
+        if (!KeyMatches(line, kTimePatchKey)) continue;
+        uint32_t code;
+        if (ScanHex(line + sizeof kTimePatchKey - 1, code)) gModuleRecord[module].time_patch = static_cast<uint16_t>(code);
+        result = 0;
+        break;
+    }
+    std::fclose(f);
+    return result;
+}
+
+int FindSettingsModule(const char* name)
+{
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return 0;
+    char line[kSettingLineChars + 1];
+    int module = 0;
+    while (ReadWholeLine(f, line, sizeof line) == 0) {
+        const int m = ModuleHeadLetter(line, kModuleHeadReach);
+        if (m == kNoModuleHead) continue;
+        if (m >= 0 && m < std::clamp(gIni.devices, 1, kMaxModules)) module = m;
+        break;
+    }
+    std::fclose(f);
+    return module;
+}

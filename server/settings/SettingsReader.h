@@ -1,0 +1,68 @@
+// The settings-line interpreter and the readers of whole settings files: "KORV.INI", module
+// settings files, control files, and the headers of data, LUM and list files. A settings line
+// is a key followed directly by its value, under section heads in square brackets; ";" starts
+// a comment; a line that is no setting goes back to the caller, which as a rule runs it as a
+// command.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr const char kIniFileName[] = "KORV.INI";
+// Lines of settings files are read with up to this many characters; other readers take 255.
+inline constexpr int kSettingLineChars = 263;
+inline constexpr int kShortLineChars = 255;
+// The spectrum index of the KORV.INI mode: only the start-up keys are taken, and no line is
+// ever run as a command.
+inline constexpr int kIniIndex = -1;
+
+// Interprets one line for the current spectrum index, which section heads may move. Result:
+// 0 a setting, a comment, "OK" or a line of KORV.INI, applied; -1 an empty line; 1 no setting
+// (the caller may run it as a command); 2 a data block head (the header ends here). With no
+// index the line is ignored (0). An index outside -1..63 is taken as 0.
+int ReadSettingLine(const char* line, int* index);
+
+// Reads one line of at most size - 1 characters (size at least 2): a line feed ends it and is
+// not stored, a carriage return is stored as the terminator; a longer line ends after size - 1
+// characters and its rest is the next line. 0 a line was read; 1 end of file (the buffer then
+// holds an empty string). A last line without line feed is read like any other.
+int ReadTextLine(FILE* stream, char* buffer, int size);
+
+enum SettingsLoadMode {
+    LoadRunsCommands = 0, // settings and control files: lines that are no settings are commands
+    LoadDataHeader = 1,   // the header of a data file is data: such lines are passed over
+};
+// Reads a settings file line by line through ReadSettingLine. With no name and a file suspended
+// until the end of a run (SuspendCode 1), that file is resumed where it stopped. A command that
+// starts a run or runs a suspended command file suspends the file; a data block head ends the
+// reading (DataBlockPos). 0 done (also when suspended or stopped), 1 the file cannot be opened.
+int LoadSettingsFile(const char* name, int index, int mode = LoadRunsCommands);
+
+// Reads the first "time_patch=" line of a list file into the module's word-format code.
+// 0 found; 1 no such line, or the file cannot be opened.
+int ReadTimePatch(const char* name, int module);
+
+// The module of the first module section head of a file (0 when it has none, names a module
+// this server does not have, or cannot be opened).
+int FindSettingsModule(const char* name);
+
+// Clears what a spectrum section defines before its keys are read: ROI count, calibration
+// points, peak values, the comment lines except the name, and all ROI names. The name, the
+// calibration, the range, the active word and the ROI pairs stay. A negative index counts as 0.
+void ClearSpectrumDefinition(int spectrum);
+
+// Reader state, kept between lines and files.
+extern int32_t SectionSkip;      // the current section belongs to no spectrum of this system
+extern int32_t DataBlockIndex;   // spectrum of the last data block head; -1 when it named none
+extern int64_t DataBlockPos;     // byte offset just behind that head
+extern int32_t LoadKind;         // 0 selected spectra, 1 LUM file, 2 new spectra
+extern int32_t SuspendCode;      // 0 none; 1 until the run ends; 2 until a command file ends
+extern char SuspendFile[256];    // the suspended file
+extern int64_t SuspendPos;       // byte offset where it resumes
+extern int32_t SuspendIndex;     // its spectrum index then
+extern int32_t ScalerModule;     // module of the current "[SCALER " section
+extern int32_t ScalerSkip;       // that section belongs to no module with scalers
+// Base spectra for which the conditions of a file were written ("sntofs0="); "tofnum=" sets it.
+extern int32_t sntofs0;
+// The sum of the input counts of "tofnum=", for the start-up check of the modules.
+extern int32_t InputCountSum;

@@ -1,0 +1,155 @@
+// Arbitrary lines and files through the settings interpreter and the file readers. Besides the
+// sanitizers, every run checks what the rest of the server relies on: the index stays a
+// spectrum (or the KORV.INI mode), and every value that later indexes a table stays in range.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "IniFile.h"
+#include "../tests/ReaderState.h"
+#include "SettingKeys.h"
+
+namespace {
+
+std::string gFile;
+uint64_t gHash;
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "settings fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+void CheckState(int index)
+{
+    Check(index >= kIniIndex && index < kMaxSpectra, "index outside the spectra");
+    Check(gIni.devices >= 1 && gIni.devices <= kMaxModules, "devices out of range");
+    for (const ModuleValues& m : gModule) {
+        Check(m.tofnum >= 1 && m.tofnum <= kMaxInputs, "tofnum out of range");
+        Check(m.type >= 4 && m.type <= 6, "type out of range");
+        Check(m.speed >= 3 && m.speed <= 7, "speed code out of range");
+    }
+    Check(gDef.nbase >= 1 && gDef.nbase <= kMaxSpectra, "nbase out of range");
+    Check(gDef.nused >= 0 && gDef.nused <= kMaxSpectra, "nused out of range");
+    Check(ScalerModule >= 0 && ScalerModule < kMaxModules, "scaler module out of range");
+    Check(DataBlockIndex >= -1 && DataBlockIndex < kMaxSpectra, "data block index out of range");
+    Check(SuspendIndex >= kIniIndex && SuspendIndex < kMaxSpectra, "suspended index out of range");
+}
+
+// The command interpreter: some lines start runs or run command files, some select a module
+// (with numbers a broken interpreter might leave), some press "End".
+int FuzzCommand(const char* line, int)
+{
+    const uint64_t h = gHash ^ static_cast<unsigned char>(line[0]) * 0x9E3779B97F4A7C15ull ^ std::strlen(line);
+    switch (h % 11) {
+    case 0: return -1;
+    case 1: return -2;
+    case 2:
+        SelectionPending = 1;
+        CurrentSelection = static_cast<int32_t>(h >> 20) % 9 - 2;
+        return 0;
+    case 3: WaitInfoCancel = (h >> 7) & 1; return 0;
+    default: return 0;
+    }
+}
+
+void Reset(uint64_t h)
+{
+    ResetReaderState();
+    gIni.devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
+    gDef.nbase = gIni.devices * kMaxInputs;
+    gDef.nused = gDef.nbase + static_cast<int>((h >> 12) % 4);
+    gDef.sysdef = static_cast<uint32_t>(h >> 16) & 0xFF;
+    gModuleRecord[0].Absent = (h >> 24) & 1;
+    LoadKind = static_cast<int32_t>((h >> 26) % 3);
+    ScalerModuleCount = static_cast<int32_t>((h >> 28) % 3);
+}
+
+uint64_t Hash(const uint8_t* data, size_t size)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    MapPlainSections(new PlainSections{});
+    gFile = (std::filesystem::temp_directory_path() / ("korv_settings_fuzz_" + std::to_string(getpid()) + ".set")).string();
+    ExecCmdHook = FuzzCommand;
+    return 0;
+}
+
+extern "C" const char* const* KorvFuzzTokens()
+{
+    static std::vector<const char*> tokens;
+    if (tokens.empty()) {
+        size_t count = 0;
+        const SettingKey* rows = SettingKeyRows(count);
+        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].key);
+        for (const char* t : {"\n", "\r\n", "[KORV A] 12 FW 3.54 SV 1.235 ", "[DUZIR1 B]", "[VEROR C]", "[VEROR]",
+                              "[CHNA", "[CHNB", "[CHND", "]", "] ", ",", "start", "run x.ctl", "ZM_B",
+                              "time_patch=", "[SCALER A]", "2147483647", "-2147483648", "4,4,4,4", ";", "OK"})
+            tokens.push_back(t);
+        tokens.push_back(nullptr);
+    }
+    return tokens.data();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gHash = Hash(data, size);
+    const uint64_t h = gHash;
+    static const int kIndexes[] = {kIniIndex, 0, 1, 7, 31, 63, 64, 200, -7};
+
+    // Line by line, each line in a block of its own size.
+    Reset(h);
+    int index = kIndexes[h % std::size(kIndexes)];
+    size_t start = 0;
+    while (start <= size) {
+        size_t end = start;
+        while (end < size && data[end] != '\n') ++end;
+        std::vector<char> line(data + start, data + end);
+        line.push_back('\0');
+        ReadSettingLine(line.data(), &index);
+        CheckState(index);
+        start = end + 1;
+    }
+
+    // As a file: settings or control file, data header or KORV.INI, resumed while suspended.
+    Reset(h >> 3);
+    if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    const int fileIndex = (h >> 40) % 5 == 0 ? kIniIndex : static_cast<int>((h >> 44) % kMaxSpectra);
+    const int mode = (h >> 50) & 1 ? LoadDataHeader : LoadRunsCommands;
+    LoadSettingsFile(gFile.c_str(), fileIndex, mode);
+    CheckState(SuspendIndex);
+    for (int resumes = 0; SuspendCode == 1 && resumes < 4; ++resumes) {
+        LoadSettingsFile(nullptr, SuspendIndex);
+        CheckState(SuspendIndex);
+    }
+    const int module = FindSettingsModule(gFile.c_str());
+    Check(module >= 0 && module < gIni.devices, "module of a file out of range");
+    ReadTimePatch(gFile.c_str(), static_cast<int>((h >> 52) % 5));
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string rewritten = ReplaceKeyLines(text, "speed=", "4,4,4,4");
+    Check(ReplaceKeyLines(text, "no such key=", "1") == text, "a rewrite without the key changed the file");
+    Check(std::count(rewritten.begin(), rewritten.end(), '\n') == std::count(text.begin(), text.end(), '\n'),
+          "a rewrite changed the number of lines");
+    FreeEvalDll();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "FakeSettingsPlatform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Doubles.h"
+#include "SettingsPlatform.h"
+
+bool gFakeRatemeterShown;
+int gFakeEvalBufCall[4];
+
+namespace {
+
+int FakeEvalBuf(int32_t module, int32_t width, int32_t timePatch, const void*, int32_t words)
+{
+    gFakeEvalBufCall[0] = module;
+    gFakeEvalBufCall[1] = width;
+    gFakeEvalBufCall[2] = timePatch;
+    gFakeEvalBufCall[3] = words;
+    return 0;
+}
+
+int gGoodLibrary;
+int gNoEntryLibrary;
+int gRatemeterWindow;
+
+} // namespace
+
+bool ReplaceSettingsFile(const char* from, const char* to)
+{
+    DoubleLog().push_back(std::string("ReplaceSettingsFile ") + from + " " + to);
+    return std::rename(from, to) == 0;
+}
+
+void* LoadEvalLibrary(const char* name)
+{
+    DoubleLog().push_back(std::string("LoadEvalLibrary ") + name);
+    if (std::strcmp(name, kFakeEvalLibrary) == 0) return &gGoodLibrary;
+    if (std::strcmp(name, kFakeNoEntryLibrary) == 0) return &gNoEntryLibrary;
+    return nullptr;
+}
+
+void* FindEvalBufEntry(void* library)
+{
+    return library == &gGoodLibrary ? reinterpret_cast<void*>(&FakeEvalBuf) : nullptr;
+}
+
+void FreeEvalLibrary(void* library)
+{
+    Log(library == &gGoodLibrary ? "FreeEvalLibrary good" : "FreeEvalLibrary other");
+}
+
+void* FindRatemeterWindow()
+{
+    return gFakeRatemeterShown ? &gRatemeterWindow : nullptr;
+}
+
+void StartRatemeter()
+{
+    Log("StartRatemeter");
+}
+
+void SendRatemeterCommand(void* window, uint32_t id)
+{
+    Log(window == &gRatemeterWindow ? "SendRatemeterCommand" : "SendRatemeterCommand stray", id);
+}
