@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "KorvRoi.h"
+#include "NamedFunction.h"
 
 // Every export. A function the library lacks stays null.
 struct ProiApi {
@@ -37,10 +38,7 @@ struct ProiApi {
 };
 
 // One row per export, in the order of the library's ordinals (1..24).
-struct ProiApiEntry {
-    const char* name;
-    size_t offset;
-};
+using ProiApiEntry = NamedFunction;
 #define KORV_PROI_ENTRY(fn) ProiApiEntry{#fn, offsetof(ProiApi, fn)}
 inline constexpr ProiApiEntry kProiApiEntries[] = {
     KORV_PROI_ENTRY(CreateRegionMask), KORV_PROI_ENTRY(CreateWhiteBitmap), KORV_PROI_ENTRY(SetMinSurrRect),

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "NamedFunction.h"
 #include "SettingsRecords.h"
 #include "SpectrumSections.h"
 
@@ -104,10 +105,7 @@ struct RovudApi {
 };
 
 // One row per bound function: its exported name and where its pointer lives in RovudApi.
-struct RovudEntry {
-    const char* name;
-    size_t offset;
-};
+using RovudEntry = NamedFunction;
 #define KORV_ROVUD_ENTRY(fn) RovudEntry{#fn, offsetof(RovudApi, fn)}
 inline constexpr RovudEntry kRovudEntries[] = {
     KORV_ROVUD_ENTRY(StoreSettingData), KORV_ROVUD_ENTRY(GetSettingData),
