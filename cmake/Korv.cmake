@@ -31,11 +31,15 @@ macro(korv_setup_googletest)
   include(GoogleTest)
 endmacro()
 
-# korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN])
+# korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN]
+#           [RESOURCE_LOCK <lock>] [PROPERTIES <test property> <value> ...])
 # A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
-# Windows build). WIN32_ONLY tests are skipped in the host build.
+# Windows build). WIN32_ONLY tests are skipped in the host build. Tests that share a
+# system-wide resource name it in RESOURCE_LOCK, so ctest never runs two of them at once:
+# korv_windows for windows of the system's own classes (every process finds them by name),
+# korv_named_sections for the server's named sections. PROPERTIES go to every discovered test.
 function(korv_test name)
-  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(T_WIN32_ONLY AND NOT KORV_WIN32)
     return()
   endif()
@@ -45,11 +49,15 @@ function(korv_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   endif()
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT} ${lock} ${T_PROPERTIES})
 endfunction()
 
 # korv_dll(<target> <DLL base name> DEF <file.def> SOURCES <files...> [LIBS <targets...>])

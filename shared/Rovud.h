@@ -8,6 +8,22 @@
 #include "SettingsRecords.h"
 #include "SpectrumSections.h"
 
+// What GetCDefData fills: the 468-byte CDefData that the server stores, followed by the words
+// that the display program reads beyond it. The server does not store them; they read as zero.
+struct CDefDataClient {
+    CDefData def;
+    int32_t furtherspectra[6]; // byte 468: further spectra of modules 0..5
+    int32_t unused492[2];
+    int32_t inputcount[4];     // byte 500: input count of modules A..D
+    int32_t unused516[4];
+    int32_t resolution[4];     // byte 532: time-resolution code of modules A..D
+};
+static_assert(sizeof(CDefDataClient) == 548);
+static_assert(offsetof(CDefDataClient, furtherspectra) == 468);
+static_assert(offsetof(CDefDataClient, inputcount) == 500);
+static_assert(offsetof(CDefDataClient, resolution) == 532);
+inline constexpr size_t kCDefDataClientBytes = sizeof(CDefDataClient);
+
 extern "C" {
 typedef int (*RovudStoreSettingDataFn)(const SettingData* rec, int spectrum);
 typedef int (*RovudGetSettingDataFn)(SettingData* rec, int spectrum);
@@ -20,7 +36,7 @@ typedef int (*RovudGetReplaySettingFn)(ReplaySetting* rec);
 typedef int (*RovudStoreDefDataFn)(const DefData* rec);
 typedef int (*RovudGetDefDataFn)(DefData* rec);          // nonzero once a record was stored
 typedef int (*RovudStoreCDefDataFn)(const CDefData* rec);
-typedef int (*RovudGetCDefDataFn)(CDefData* rec);
+typedef int (*RovudGetCDefDataFn)(CDefDataClient* rec);
 typedef int (*RovudStoreStatusDataFn)(const StatusData* rec, int spectrum);
 typedef int (*RovudGetStatusDataFn)(StatusData* rec, int spectrum);
 typedef int (*RovudGetMStatusDataFn)(StatusData* rec, int module);

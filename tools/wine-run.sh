@@ -7,7 +7,7 @@ state=${1:?state folder}; shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$state"
 if [ ! -f "$state/env" ] || ! { . "$state/env"; xdpyinfo >/dev/null 2>&1; }; then
-  flock "$state/.lock" "$here/wine-session.sh" start "$state"
+  flock -o "$state/.lock" "$here/wine-session.sh" start "$state"
 fi
 . "$state/env"
 exec wine "$@"

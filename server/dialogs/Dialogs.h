@@ -1,0 +1,30 @@
+// What the rest of the server calls in the settings dialogs: threshold conversions, the
+// dialogs' working copies and the refresh of open dialogs.
+#pragma once
+
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+// 12-bit DAC code of an input threshold in volts, kept to 16 bits.
+uint32_t VoltToDac(double volts);
+double DacToVolt(uint32_t code);
+
+// Working copies of the dialogs.
+extern TAVSetting DlgModSetting[kMaxModules];
+extern SettingData DlgSpecHead[kMaxSpectra]; // bytes 0..79 of each SettingData are used
+extern int64_t DlgLstChan[kMaxModules];
+void CopySettingsToDlg();
+// The list of calculated spectra of the spectrum-definition dialog: a count and one entry per
+// spectrum.
+extern int32_t CalcListCount;
+extern int32_t CalcList[kMaxSpectra];
+
+// Open dialogs (HWND; null when closed) and their refresh.
+extern void* hHardwDlg;
+extern void* hSysDefDlg;
+extern void* hDataDlg;
+void InitHardwDlg(void* dialog);
+void InitSysDefDlg(void* dialog);
+void FillDataDlg(void* dialog);
+void ShowListFormat(int module);

@@ -1,0 +1,38 @@
+// What the rest of the server calls in the spectra evaluation: preparation of a run, the
+// derived spectra, status publication, ROIs, conditions and calibrations.
+#pragma once
+
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+// The status record of every spectrum, published with StoreStatusData. Module values (state,
+// realtime, fifofull, sweeps, starts) live in the record of the module's first spectrum.
+extern StatusData gStatus[kMaxSpectra];
+
+// Preparation of a run.
+int PrepareModuleStart(int module);    // 0 prepared, 2 absent or running
+void PrepareReplayStart(int module);
+int SetDataFormat(int module, uint16_t timePatch, TAVSetting* setting);
+void AllocEvalBuffers();
+void FreeEvalBuffers();
+void AllocStopBuffers(int module);
+void FreeStopBuffers(int module);
+void BuildEvalPlan();
+void EvaluateEvent(uint32_t spectrumBits, int module);
+
+// Status and erase.
+void UpdateSpectrumStatus(int spectrum);
+void EraseSystemSpectra(int system);
+
+// ROIs and conditions.
+int DeleteSpectrumRoi(int reference);  // the reference of the ROI to select next, or 0
+int FindRoiByName(const char* name);   // spectrum | (n << 16), or 0
+int FindProiByName(const char* name);  // (slot & 0xFFFF) | (id << 16), or 0
+void ClearConditions();
+
+// Calibrations.
+double SpecCalibValue(int spectrum, double x);
+void SaveCalibration(int spectrum);
+void RestoreCalibration(int spectrum);
+void AddCalibratedSpectrum(int spectrum, int mode, const uint32_t* data);

@@ -1,0 +1,3 @@
+#include "Evaluation.h"
+
+StatusData gStatus[kMaxSpectra];

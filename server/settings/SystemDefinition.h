@@ -1,0 +1,13 @@
+// The system definition (modules grouped into systems, the inputs' active words, the counts
+// of the definition records) and the upkeep of the derived spectra.
+#pragma once
+
+#include <cstdint>
+
+// Applies the system word (bits 2m..2m+1: system of module m minus 1) and publishes the
+// definition and the module settings. Always 0.
+int ApplySystemDefinition(uint32_t systemWord);
+// Keeps every derived spectrum's range, shifts and activity consistent with its sources.
+void UpdateCalcSpectra();
+// Removes the derived spectra; keep nonzero spares those whose active word has bit 7 set.
+void ClearCalcSpectra(int keep);

@@ -1,0 +1,64 @@
+#include "FakeRovud.h"
+
+#include "DataLib.h"
+#include "Settings.h"
+
+namespace {
+
+FakeRovud& Fake()
+{
+    static FakeRovud fake;
+    return fake;
+}
+
+void Record(const char* name, int index = -1)
+{
+    std::string line = name;
+    if (index >= 0) line += " " + std::to_string(index);
+    Fake().calls.push_back(line);
+}
+
+} // namespace
+
+FakeRovud& InstallFakeRovud()
+{
+    Fake() = FakeRovud{};
+    gRovud = RovudApi{};
+    gRovud.StoreSettingData = [](const SettingData* rec, int s) {
+        Record("StoreSettingData", s);
+        Fake().published[s] = *rec;
+        Fake().liveRangeAtStore[s] = gSetting[s].range;
+        return 1;
+    };
+    gRovud.StoreTAVSetting = [](const TAVSetting*, int m) { Record("StoreTAVSetting", m); return 1; };
+    gRovud.StoreDatSetting = [](const DatSetting*) { Record("StoreDatSetting"); return 1; };
+    gRovud.StoreReplaySetting = [](const ReplaySetting*) { Record("StoreReplaySetting"); return 1; };
+    gRovud.StoreDefData = [](const DefData* rec) {
+        Record("StoreDefData");
+        Fake().def = *rec;
+        Fake().defStored = true;
+        return 1;
+    };
+    gRovud.GetDefData = [](DefData* rec) {
+        Record("GetDefData");
+        if (!Fake().defStored) return 0;
+        *rec = Fake().def;
+        return 1;
+    };
+    gRovud.StoreCDefData = [](const CDefData*) { Record("StoreCDefData"); return 1; };
+    gRovud.StoreData = [](const SpectrumViews*, int s) { Record("StoreData", s); return 1; };
+    return Fake();
+}
+
+void RemoveFakeRovud()
+{
+    gRovud = RovudApi{};
+}
+
+std::vector<std::string> CallsStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& c : Fake().calls)
+        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    return out;
+}

@@ -1,0 +1,3 @@
+#include "DataLib.h"
+
+RovudApi gRovud;

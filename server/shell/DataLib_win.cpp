@@ -1,0 +1,31 @@
+#include "DataLib.h"
+
+#include <windows.h>
+
+#include "ModalUi.h"
+#include "RovudBind.h"
+#include "Messages.h"
+
+namespace {
+HMODULE gRovudModule;
+}
+
+int LoadDataDll()
+{
+    gRovudModule = LoadRovud(&gRovud);
+    if (!gRovudModule || !RovudHasFunctions(gRovud, kServerRovudFunctions)) {
+        if (gRovudModule) FreeLibrary(gRovudModule);
+        gRovudModule = nullptr;
+        gRovud = RovudApi{};
+        UiMessageBox(nullptr, "ROVUD.DLL not found", kMessageBoxTitle, MB_OK | MB_ICONHAND);
+        return -1;
+    }
+    return 0;
+}
+
+void FreeDataDll()
+{
+    if (gRovudModule) FreeLibrary(gRovudModule);
+    gRovudModule = nullptr;
+    gRovud = RovudApi{};
+}

@@ -1,0 +1,61 @@
+#include "Notify.h"
+
+#include <windows.h>
+
+#include "Messages.h"
+#include "ModalUi.h"
+#include "Shell.h"
+
+namespace {
+
+constexpr UINT kSendTimeoutMs = 5000;
+
+UINT StatusMessage()
+{
+    static const UINT message = RegisterWindowMessageA(kStatusMessageName);
+    return message;
+}
+
+HWND Frame()
+{
+    return FindWindowA(kFrameClass, nullptr);
+}
+
+} // namespace
+
+void SendStatusToFrame(uint32_t code)
+{
+    if (HWND frame = Frame()) {
+        DWORD_PTR result;
+        SendMessageTimeoutA(frame, StatusMessage(), code, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+    }
+}
+
+void PostStatusToAll(uint32_t code, intptr_t lParam)
+{
+    PostMessageA(HWND_BROADCAST, StatusMessage(), code, lParam);
+}
+
+void SendFrameCommand(uint32_t id, intptr_t lParam)
+{
+    if (HWND frame = Frame()) {
+        DWORD_PTR result;
+        SendMessageTimeoutA(frame, WM_COMMAND, id, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+    }
+}
+
+int ServerMessageBox(const char* text, uint32_t type)
+{
+    SendFrameCommand(FrameBeforeMessage);
+    return UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, type);
+}
+
+bool FrameExists()
+{
+    return Frame() != nullptr;
+}
+
+void MainWindowToFront()
+{
+    if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
+}

@@ -1,0 +1,14 @@
+#include "Doubles.h"
+
+std::vector<std::string>& DoubleLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void Log(const char* name, long long a)
+{
+    std::string line = name;
+    if (a != -1) line += " " + std::to_string(a);
+    DoubleLog().push_back(line);
+}

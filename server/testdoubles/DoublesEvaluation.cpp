@@ -1,0 +1,25 @@
+#include "Doubles.h"
+
+#include <string>
+
+#include "Evaluation.h"
+
+int PrepareModuleStart(int module) { Log("PrepareModuleStart", module); return 0; }
+void PrepareReplayStart(int module) { Log("PrepareReplayStart", module); }
+int SetDataFormat(int module, uint16_t, TAVSetting*) { Log("SetDataFormat", module); return 0; }
+void AllocEvalBuffers() { Log("AllocEvalBuffers"); }
+void FreeEvalBuffers() { Log("FreeEvalBuffers"); }
+void AllocStopBuffers(int module) { Log("AllocStopBuffers", module); }
+void FreeStopBuffers(int module) { Log("FreeStopBuffers", module); }
+void BuildEvalPlan() { Log("BuildEvalPlan"); }
+void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", (static_cast<long long>(bits) << 8) | module); }
+void UpdateSpectrumStatus(int spectrum) { Log("UpdateSpectrumStatus", spectrum); }
+void EraseSystemSpectra(int system) { Log("EraseSystemSpectra", system); }
+int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); return 0; }
+int FindRoiByName(const char*) { Log("FindRoiByName"); return 0; }
+int FindProiByName(const char*) { Log("FindProiByName"); return 0; }
+void ClearConditions() { Log("ClearConditions"); }
+double SpecCalibValue(int, double x) { return x; }
+void SaveCalibration(int spectrum) { Log("SaveCalibration", spectrum); }
+void RestoreCalibration(int spectrum) { Log("RestoreCalibration", spectrum); }
+void AddCalibratedSpectrum(int spectrum, int mode, const uint32_t*) { Log("AddCalibratedSpectrum", spectrum * 10 + mode); }
