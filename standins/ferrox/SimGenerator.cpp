@@ -92,8 +92,9 @@ void SimModule::FifoReset(int64_t now)
     lostPending_ = false;
     fifoFull_ = false;
     memReadyAt_ = now + int64_t(cfg_.resetReadyMs) * 1000000;
-    // The FIFO stays empty until the run bit is set again.
+    // The FIFO stays empty until the run bit is set again; the next run counts its sweeps from 1.
     running_ = false;
+    sweepCounter_ = 0;
 }
 
 void SimModule::PushWord(uint64_t word, unsigned width)
@@ -108,7 +109,8 @@ void SimModule::PushWord(uint64_t word, unsigned width)
         word |= 1ull << (width * 8 - 1);
         lostPending_ = false;
     }
-    uint64_t pos = (fifoHead_ + fifoSize_) % fifoCap_;
+    uint64_t pos = fifoHead_ + fifoSize_;
+    if (pos >= fifoCap_) pos -= fifoCap_;
     if (pos + width <= fifoCap_) {
         std::memcpy(&fifo_[pos], &word, width); // little-endian, as on the wire
     } else {

@@ -249,3 +249,15 @@ TEST(SimBus, ConfigurationIsKeptWhileDevicesAreOpen)
     EXPECT_EQ(b.OpenAll(), 2);
     EXPECT_EQ(b.Control().ConfigLoads, 2u);
 }
+
+TEST(SimBus, OneToFourDevices)
+{
+    for (int n = 1; n <= 4; ++n) {
+        SimTestBus b("devices=" + std::to_string(n) + "\nboard=0xC51\nmodel=5\n");
+        EXPECT_EQ(b.OpenAll(), n);
+        for (int m = 0; m < n; ++m) EXPECT_EQ(b.Read(m, 0), 0xC51);
+        EXPECT_EQ(b.Read(n == 4 ? 3 : n, 0), n == 4 ? 0xC51 : 0xFFFF);
+    }
+    SimTestBus none("devices=0\n");
+    EXPECT_EQ(none.OpenAll(), 0);
+}

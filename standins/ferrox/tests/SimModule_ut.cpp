@@ -399,3 +399,22 @@ TEST(SimAcquisition, UpDownCounterReadsTwosComplement)
     EXPECT_EQ(b.Read(0, 0x58), 0xFFFE);
     EXPECT_EQ(b.Read(0, 0x5A), 0xFFFF);
 }
+
+TEST(SimAcquisition, BulkReadsAreWholeMinimumTransfers)
+{
+    for (uint32_t mt : {512u, 1024u, 16384u, 0u}) {
+        SimTestBus b("rate=20000\nmintransfer=" + std::to_string(mt) + "\n");
+        b.OpenAll();
+        RunSetup s;
+        b.StartRun(0, s);
+        b.Clock().AdvanceMs(20);
+        uint32_t unit = mt ? mt : 512;
+        std::vector<uint8_t> buf(65536 + 1000);
+        for (int i = 0; i < 4; ++i) {
+            uint32_t n = b.BulkRead(0, buf.data(), 65536 + 1000);
+            EXPECT_GT(n, 0u);
+            EXPECT_EQ(n % unit, 0u) << mt;
+            EXPECT_LE(n, 65536u + 1000u);
+        }
+    }
+}
