@@ -37,11 +37,8 @@ TEST(SimAcquisition, EveryFormatKeepsItsFieldsInsideTheProgrammedWindow)
         s.end = 1000;
         s.holdoff = 1000;
         s.tagMask = 0x000E;
-        b.StartRun(0, s);
-        b.Clock().AdvanceMs(20);
-        b.Stop(0);
         FormatRow f = FormatFor(code, 6);
-        std::vector<uint64_t> words = Words(b.Drain(0), f.width);
+        std::vector<uint64_t> words = Words(b.RunFor(0, s, 20), f.width);
         ASSERT_GT(words.size(), 40u) << std::hex << code;
         uint64_t lastSweep = 0, lastS1 = 0, starts = 0;
         for (uint64_t w : words) {
@@ -275,11 +272,8 @@ TEST(SimAcquisition, StreamStatusInsertsCounterWords)
         RunSetup s;
         s.timePatch = 0x1C;
         s.ctrl0Extra = 0x0200;
-        b.StartRun(0, s);
-        b.Clock().AdvanceMs(350);
-        b.Stop(0);
         std::map<unsigned, int> regs;
-        for (uint64_t w : Words(b.Drain(0), 4))
+        for (uint64_t w : Words(b.RunFor(0, s, 350), 4))
             if ((w & 15) == 1 || (w & 15) == 2) regs[unsigned(w & 0xFF)]++;
         if (fw == 0x360) {
             EXPECT_TRUE(regs.empty());
@@ -299,10 +293,7 @@ TEST(SimAcquisition, SameSeedSameWords)
         RunSetup s;
         s.tagMask = 0xFF;
         s.timePatch = 0x11;
-        b.StartRun(0, s);
-        b.Clock().AdvanceMs(40);
-        b.Stop(0);
-        return b.Drain(0);
+        return b.RunFor(0, s, 40);
     };
     std::vector<uint8_t> a = run("seed=3\nrate=1000\n"), b = run("seed=3\nrate=1000\n"), c = run("seed=4\nrate=1000\n");
     EXPECT_EQ(a, b);
@@ -322,12 +313,7 @@ TEST(SimAcquisition, SourceListFileFeedsItsWordsUnchanged)
     SimTestBus b(std::string("source=") + path + "\n");
     b.OpenAll();
     RunSetup s;
-    b.StartRun(0, s);
-    b.Clock().AdvanceMs(5);
-    b.Stop(0);
-    b.Write(0, 0x00, 0x0003);
-    b.Write(0, 0x00, 0x0001);
-    EXPECT_EQ(Words(b.Drain(0), 8), data);
+    EXPECT_EQ(Words(b.RunFor(0, s, 5), 8), data);
     std::remove(path);
 }
 
@@ -417,4 +403,34 @@ TEST(SimAcquisition, BulkReadsAreWholeMinimumTransfers)
             EXPECT_LE(n, 65536u + 1000u);
         }
     }
+}
+
+TEST(SimAcquisition, HarnessPausesChangesTheRateAndFillsTheFifo)
+{
+    SimTestBus b("rate=1000\n");
+    b.OpenAll();
+    FerroxModuleControl& c = b.Control().Module[0];
+    RunSetup s;
+    b.StartRun(0, s);
+    c.Paused = 1;
+    b.Clock().AdvanceMs(50);
+    b.Read(0, 6);
+    EXPECT_EQ(c.Sweeps, 0u);
+    c.Paused = 0;
+    c.RateRequest = 10000;
+    ++c.RateSeq;
+    b.Clock().AdvanceMs(10);
+    b.Read(0, 6);
+    EXPECT_EQ(c.RateSeqSeen, c.RateSeq);
+    EXPECT_NEAR(double(c.Sweeps), 100, 2); // no burst for the paused time
+    c.InjectFifoFull = 1;
+    b.Read(0, 6);
+    EXPECT_EQ(b.Read(0, 1) & 0x0010, 0x0010);
+    b.Clock().AdvanceMs(1);
+    b.Stop(0);
+    std::vector<uint64_t> w = Words(b.Drain(0), 8);
+    size_t lost = 0;
+    for (uint64_t x : w) lost += x >> 63;
+    EXPECT_EQ(lost, 1u);
+    EXPECT_EQ(c.InjectFifoFull, 0u);
 }

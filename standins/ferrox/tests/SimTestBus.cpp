@@ -117,6 +117,14 @@ void SimTestBus::Stop(int m)
     Write(m, 0x07, 0x0001);
 }
 
+std::vector<uint8_t> SimTestBus::RunFor(int m, const RunSetup& s, double ms)
+{
+    StartRun(m, s);
+    clock_.AdvanceMs(ms);
+    Stop(m);
+    return Drain(m);
+}
+
 uint32_t SimTestBus::BulkRead(int m, uint8_t* buf, int len, int* status)
 {
     uint32_t t = 0;

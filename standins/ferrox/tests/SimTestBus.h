@@ -54,6 +54,8 @@ public:
     void Arm(int m, const RunSetup& s);
     void Stop(int m);
     void StartRun(int m, const RunSetup& s) { Program(m, s); ResetFifo(m); Arm(m, s); }
+    // A whole run of `ms` milliseconds: programmed, armed, stopped, drained.
+    std::vector<uint8_t> RunFor(int m, const RunSetup& s, double ms);
     // Bulk reads of `len` bytes until one brings nothing, then a flush and the tail.
     std::vector<uint8_t> Drain(int m, int len = 1 << 16);
     uint32_t BulkRead(int m, uint8_t* buf, int len, int* status = nullptr);
