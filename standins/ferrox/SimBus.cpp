@@ -190,6 +190,8 @@ int SimBus::Close(int module, void* table)
 {
     int d = Resolve(module, table);
     if (d < 0) return kStatusNoDevice;
+    // The open flag is read under the bus lock when indexes are resolved.
+    std::lock_guard<std::mutex> g(busLock_);
     std::lock_guard<std::mutex> ml(lock_[d]);
     dev_[d]->Close();
     wire_[d].pending = false;

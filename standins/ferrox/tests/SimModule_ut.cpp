@@ -95,34 +95,33 @@ TEST(SimAcquisition, SweepPresetStopsTheModule)
 
 TEST(SimAcquisition, RealAndLiveTimePresetsStopAtTheirTicks)
 {
-    // Real time: 3906 ticks of 2.56 us = 10 ms.
-    SimTestBus rt("rate=1000\n");
-    rt.OpenAll();
-    RunSetup s;
-    s.rtPreset = 3906;
-    rt.StartRun(0, s);
-    rt.Clock().AdvanceMs(9);
-    EXPECT_EQ(rt.Read(0, 6) & 0x0100, 0);
-    rt.Clock().AdvanceMs(2);
-    EXPECT_EQ(rt.Read(0, 6) & 0x0100, 0x0100);
-    EXPECT_EQ(rt.Latch48(0, 0x25), 3906u);
-    uint64_t sweeps = rt.Latch48(0, 0x1C);
-    EXPECT_GE(sweeps, 9u);
-    EXPECT_LE(sweeps, 11u);
-
-    // Live time with half dead time: the same preset takes twice as long; 100 ps mode ticks 3.2 us.
-    SimTestBus lt("rate=1000\ndeadfraction=0.5\n");
-    lt.OpenAll();
-    RunSetup l;
-    l.ltPreset = 3125; // 10 ms of live time at 3.2 us
-    l.clock = 0x8020;
-    lt.StartRun(0, l);
-    lt.Clock().AdvanceMs(19);
-    EXPECT_EQ(lt.Read(0, 6) & 0x0100, 0);
-    lt.Clock().AdvanceMs(2);
-    EXPECT_EQ(lt.Read(0, 6) & 0x0100, 0x0100);
-    EXPECT_EQ(lt.Latch48(0, 0x28), 3125u);
-    EXPECT_EQ(lt.Latch48(0, 0x25), 6250u);
+    struct Case {
+        const char* config;
+        uint64_t rt, lt;     // presets in ticks
+        uint16_t clock;      // register 5: 80 ps ticks 2.56 us, 100 ps 3.2 us
+        double stopMs;       // when the preset is reached
+        uint64_t rtAtStop, ltAtStop;
+    } cases[] = {
+        {"rate=1000\n", 3906, 0, 0x0020, 10.0, 3906, 3906},
+        {"rate=1000\ndeadfraction=0.5\n", 0, 3125, 0x8020, 20.0, 6250, 3125}, // half dead time: twice as long
+    };
+    for (const Case& k : cases) {
+        SimTestBus b(k.config);
+        b.OpenAll();
+        RunSetup s;
+        s.rtPreset = k.rt;
+        s.ltPreset = k.lt;
+        s.clock = k.clock;
+        b.StartRun(0, s);
+        b.Clock().AdvanceMs(k.stopMs - 1);
+        EXPECT_EQ(b.Read(0, 6) & 0x0100, 0);
+        b.Clock().AdvanceMs(2);
+        EXPECT_EQ(b.Read(0, 6) & 0x0100, 0x0100);
+        EXPECT_FALSE(b.Control().Module[0].Running);
+        EXPECT_EQ(b.Latch48(0, 0x25), k.rtAtStop);
+        EXPECT_EQ(b.Latch48(0, 0x28), k.ltAtStop);
+        EXPECT_NEAR(double(b.Latch48(0, 0x1C)), k.stopMs, 1.0); // one sweep per ms until the stop
+    }
 }
 
 TEST(SimAcquisition, FifoResetEmptiesAndHoldsTheFifoUntilTheNextArm)
