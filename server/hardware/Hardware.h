@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "ModuleRecord.h"
+#include "RegisterMutex.h"
+#include "UsbLibrary.h"
+#include "UsbTransport.h"
 #include "SettingsRecords.h"
 
 // Time base.

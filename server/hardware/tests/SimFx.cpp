@@ -1,0 +1,95 @@
+#include "SimFx.h"
+
+#include <cstring>
+
+#include "ModuleRecord.h"
+#include "RegisterMutex.h"
+#include "UsbLibrary.h"
+
+SimFx* gSimFx;
+
+namespace {
+
+intptr_t Open(int m, void* t) { return gSimFx->bus->Open(m, t); }
+int Close(int m, void* t) { return gSimFx->bus->Close(m, t); }
+int Write(int m, void* t, const void* b, int len, uint32_t* n)
+{
+    if (len == 16) {
+        ++gSimFx->writes16;
+        std::memcpy(gSimFx->lastRequest, b, 16);
+    } else {
+        ++gSimFx->writes4;
+    }
+    return gSimFx->bus->Write(m, t, b, len, n);
+}
+int Read(int m, void* t, void* rec, uint32_t* n)
+{
+    ++gSimFx->reads;
+    return gSimFx->bus->Read(m, t, rec, n);
+}
+int ReadBuf(int m, void* t, void* b, int len, uint32_t* n, int to)
+{
+    ++gSimFx->bulkReads;
+    return gSimFx->bus->ReadBuf(m, t, b, len, n, to);
+}
+int ReadEe(int m, void* t, uint32_t a, int len, void* b) { return gSimFx->bus->ReadEeprom(m, t, a, len, b); }
+int WriteEe(int m, void* t, uint32_t a, int len, const void* b) { return gSimFx->bus->WriteEeprom(m, t, a, len, b); }
+int FwId(int m, void* t, char* s)
+{
+    ++gSimFx->fwids;
+    return gSimFx->bus->GetFwId(m, t, s);
+}
+int Gpif(int m, void* t, char* s)
+{
+    ++gSimFx->gpifs;
+    return gSimFx->bus->GpifReset(m, t, s);
+}
+
+} // namespace
+
+SimFx::SimFx(const std::string& config)
+{
+    gSimFx = this;
+    bus = std::make_unique<ferrox::SimBus>(ferrox::SimClock{[this] { return clock.load(); },
+                                                             [this](int ms) { AdvanceMs(ms); }},
+                                           &control);
+    bus->Configure(config);
+    gFx = FxEntryPoints{Open, Close, Write, Read, ReadBuf, ReadEe, WriteEe, FwId, Gpif};
+}
+
+SimFx::~SimFx()
+{
+    CloseModules();
+    gFx = FxEntryPoints{};
+    gSimFx = nullptr;
+}
+
+int SimFx::OpenModules()
+{
+    gFxDevTable = FxDevTable{};
+    std::strcpy(gFxDevTable.FpgaFile, "veror_fpga_03_54.bin");
+    for (int m = 0; m < kMaxModules; ++m) {
+        ClearModuleRecord(gModuleRecord[m]);
+        intptr_t h = gFx.fxopen(m, &gFxDevTable);
+        ModuleRecord& rec = gModuleRecord[m];
+        if (!IsFxHandle(h)) {
+            rec.Absent = 1;
+            continue;
+        }
+        gFxHandle[m] = h;
+        rec.Opened = 1;
+        rec.MinTransfer = gFxDevTable.Device[m].MinTransfer ? gFxDevTable.Device[m].MinTransfer : 512;
+        rec.BulkTimeout = 500;
+        CreateRegisterMutex(m);
+    }
+    return static_cast<int>(gFxDevTable.DeviceCount);
+}
+
+void SimFx::CloseModules()
+{
+    for (int m = kMaxModules - 1; m >= 0; --m) CloseRegisterMutex(m);
+    for (int m = kMaxModules - 1; m >= 0; --m) {
+        if (IsFxHandle(gFxHandle[m]) && gFx.fxclose) gFx.fxclose(m, &gFxDevTable);
+        gFxHandle[m] = 0;
+    }
+}
