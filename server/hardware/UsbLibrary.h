@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "NamedFunction.h"
 #include "SettingsRecords.h"
 
 inline constexpr char kFxLibraryName[] = "ferrox.dll";
@@ -33,10 +34,7 @@ struct FxEntryPoints {
     GpifResetFn gpifreset;
 };
 
-struct FxEntryName {
-    const char* name;
-    size_t offset;
-};
+using FxEntryName = NamedFunction;
 inline constexpr FxEntryName kFxEntryNames[] = {
     {"fxopen", offsetof(FxEntryPoints, fxopen)},
     {"fxclose", offsetof(FxEntryPoints, fxclose)},
