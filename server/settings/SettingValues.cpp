@@ -51,6 +51,43 @@ bool ScanDouble(const char* text, double& out)
     return true;
 }
 
+bool ScanIntPair(const char* text, int32_t& first, int32_t& second)
+{
+    char* end = nullptr;
+    int32_t a;
+    if (!ScanInt(text, a)) return false;
+    std::strtoll(text, &end, 10);
+    if (!ScanInt(end, second)) return false;
+    first = a;
+    return true;
+}
+
+bool ScanHexPair(const char* text, uint32_t& first, uint32_t& second)
+{
+    char* end = nullptr;
+    uint32_t a;
+    if (!ScanHex(text, a)) return false;
+    std::strtoull(text, &end, 16);
+    if (!ScanHex(end, second)) return false;
+    first = a;
+    return true;
+}
+
+int64_t TruncToInt64(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+uint64_t TruncToUint64(double v)
+{
+    if (!(v > 0)) return 0;
+    if (v >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<uint64_t>(v);
+}
+
 int ScanIntList(const char* text, int32_t* out, int count)
 {
     int taken = 0;
