@@ -175,22 +175,19 @@ inline constexpr int kFormatNumber = -1;
 enum WindowValue { WindowWidth, WindowHeight, WindowPosX, WindowPosY };
 
 // Spectrum keys (SpectrumKeys.cpp).
-int KeyRange(SettingLine& line);
+int KeySpectrumField(SettingLine& line);   // arg: SpectrumField
 int KeyActive(SettingLine& line);
-int KeyParam(SettingLine& line);
-int KeyXdim(SettingLine& line);
-int KeyOffsetHalf(SettingLine& line);      // arg: 0 "xoffset=", 1 "yoffset="
 int KeyBitshift(SettingLine& line);
-int KeyEvpreset(SettingLine& line);
-int KeyCftfak(SettingLine& line);
-int KeyRoiBound(SettingLine& line);        // arg: 0 "roimin=", 1 "roimax="
-int KeyCaluse(SettingLine& line);
 int KeyCalPoint(SettingLine& line);        // arg: CalPointKey
 int KeyCalValue(SettingLine& line);        // arg: SpectrumValue index
 int KeyCalunit(SettingLine& line);
 int KeyComment(SettingLine& line);         // arg: comment line 0..12
 int KeyReport(SettingLine& line);          // arg: ReportLine
 
+enum SpectrumField {
+    FieldRange, FieldParam, FieldXdim, FieldXoffset, FieldYoffset, FieldCftfak, FieldRoimin, FieldRoimax, FieldCaluse,
+    FieldEvpreset,
+};
 enum CalPointKey { CalCh0, CalVl0, CalCh1, CalVl1, CalChIndexed, CalVlIndexed };
 enum ReportLine { ReportRealtime, ReportSweeps, ReportStarts };
 

@@ -51,26 +51,31 @@ bool ScanDouble(const char* text, double& out)
     return true;
 }
 
-bool ScanIntPair(const char* text, int32_t& first, int32_t& second)
+namespace {
+
+// Two numbers of the same form, the second after the first's digits.
+template <class T>
+bool ScanPair(const char* text, T& first, T& second, bool (*scan)(const char*, T&), int base)
 {
+    T a;
+    if (!scan(text, a)) return false;
     char* end = nullptr;
-    int32_t a;
-    if (!ScanInt(text, a)) return false;
-    std::strtoll(text, &end, 10);
-    if (!ScanInt(end, second)) return false;
+    std::strtoll(text, &end, base);
+    if (!scan(end, second)) return false;
     first = a;
     return true;
 }
 
+} // namespace
+
+bool ScanIntPair(const char* text, int32_t& first, int32_t& second)
+{
+    return ScanPair(text, first, second, ScanInt, 10);
+}
+
 bool ScanHexPair(const char* text, uint32_t& first, uint32_t& second)
 {
-    char* end = nullptr;
-    uint32_t a;
-    if (!ScanHex(text, a)) return false;
-    std::strtoull(text, &end, 16);
-    if (!ScanHex(end, second)) return false;
-    first = a;
-    return true;
+    return ScanPair(text, first, second, ScanHex, 16);
 }
 
 int64_t TruncToInt64(double v)

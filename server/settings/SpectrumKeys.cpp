@@ -71,10 +71,27 @@ void SetCalPoint(int s, bool value, int i, double v, bool countPoint)
 
 } // namespace
 
-int KeyRange(SettingLine& line)
+int KeySpectrumField(SettingLine& line)
 {
+    SettingData& d = gSetting[line.index];
     int32_t v;
-    if (ScanInt(line.value, v)) gSetting[line.index].range = static_cast<uint32_t>(v);
+    switch (line.arg) {
+    case FieldRange:
+        if (ScanInt(line.value, v)) d.range = static_cast<uint32_t>(v);
+        break;
+    case FieldXoffset:
+    case FieldYoffset:
+        if (ScanInt(line.value, v)) (line.arg == FieldXoffset ? d.xoffset : d.yoffset) = static_cast<uint16_t>(v);
+        break;
+    case FieldParam: ScanHex(line.value, d.param); break;
+    case FieldCftfak: ScanHex(line.value, d.cftfak); break;
+    case FieldXdim: ScanInt(line.value, d.xdim); break;
+    case FieldRoimin: ScanInt(line.value, d.roimin); break;
+    case FieldRoimax: ScanInt(line.value, d.roimax); break;
+    case FieldCaluse: ScanInt(line.value, d.caluse); break;
+    case FieldEvpreset: ScanDouble(line.value, d.evpreset); break;
+    default: break;
+    }
     return 0;
 }
 
@@ -88,26 +105,6 @@ int KeyActive(SettingLine& line)
     if (gStatus[m].state != 0 || !ScanHex(line.value, v)) return 0;
     gSetting[s].active = v;
     if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) SwitchInput(s, m, v);
-    return 0;
-}
-
-int KeyParam(SettingLine& line)
-{
-    ScanHex(line.value, gSetting[line.index].param);
-    return 0;
-}
-
-int KeyXdim(SettingLine& line)
-{
-    ScanInt(line.value, gSetting[line.index].xdim);
-    return 0;
-}
-
-int KeyOffsetHalf(SettingLine& line)
-{
-    int32_t v;
-    if (!ScanInt(line.value, v)) return 0;
-    (line.arg == 0 ? gSetting[line.index].xoffset : gSetting[line.index].yoffset) = static_cast<uint16_t>(v);
     return 0;
 }
 
@@ -128,30 +125,6 @@ int KeyBitshift(SettingLine& line)
         for (int k = 2; k < inputs; ++k) CopyBitshift(s, m + k * devices);
     }
     if (s == m + (inputs - 1) * devices) CopyBitshift(s, m + (kMaxInputs - 1) * devices);
-    return 0;
-}
-
-int KeyEvpreset(SettingLine& line)
-{
-    ScanDouble(line.value, gSetting[line.index].evpreset);
-    return 0;
-}
-
-int KeyCftfak(SettingLine& line)
-{
-    ScanHex(line.value, gSetting[line.index].cftfak);
-    return 0;
-}
-
-int KeyRoiBound(SettingLine& line)
-{
-    ScanInt(line.value, line.arg == 0 ? gSetting[line.index].roimin : gSetting[line.index].roimax);
-    return 0;
-}
-
-int KeyCaluse(SettingLine& line)
-{
-    ScanInt(line.value, gSetting[line.index].caluse);
     return 0;
 }
 
