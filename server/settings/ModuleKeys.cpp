@@ -26,7 +26,7 @@ constexpr int kTavThresholdWords = 6; // vdac0..vdac5 in the TAVSetting, 6 and 7
 constexpr uint32_t kDacCodeMask = 0x3FFF;
 constexpr uint32_t kEdgeBits = 0xC000;
 constexpr double kMaxThresholdVolts = 1.5;
-constexpr double kScalerClockTicks = 32000.0; // scaler time base: this many ms-units per clock Hz
+constexpr double kScalerClockTicks = 32000.0; // the scaler time base is this divided by the clock in Hz
 
 // Inputs the module lacks, switched off in its sweep mode (bit 16 + k for input k + 1): by the
 // module's input count 1..7; a module with 8 inputs lacks none, a model 5 module always has its
