@@ -15,3 +15,8 @@ extern bool DoubleOnStopActive;
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
 extern int (*ExecCmdHook)(const char* line, int spectrum);
+
+// What the FindProiByName double answers (0: no shaped ROI of that name).
+extern int DoubleFindProiResult;
+// What the FrameExists double answers.
+extern bool DoubleFrameExists;
