@@ -19,7 +19,3 @@ int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); retu
 int DoubleFindProiResult;
 int FindProiByName(const char* name) { Log((std::string("FindProiByName ") + name).c_str()); return DoubleFindProiResult; }
 void ClearConditions() { Log("ClearConditions"); }
-double SpecCalibValue(int, double x) { return x; }
-void SaveCalibration(int spectrum) { Log("SaveCalibration", spectrum); }
-void RestoreCalibration(int spectrum) { Log("RestoreCalibration", spectrum); }
-void AddCalibratedSpectrum(int spectrum, int mode, const uint32_t*) { Log("AddCalibratedSpectrum", spectrum * 10 + mode); }
