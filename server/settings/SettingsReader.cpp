@@ -32,24 +32,6 @@ namespace {
 constexpr int kModuleHeadReach = 16; // characters searched for the "]" of a module head
 constexpr char kTimePatchKey[] = "time_patch=";
 
-int64_t Tell(FILE* f)
-{
-#ifdef _WIN32
-    return _ftelli64(f);
-#else
-    return ftello(f);
-#endif
-}
-
-bool Seek(FILE* f, int64_t pos)
-{
-#ifdef _WIN32
-    return _fseeki64(f, pos, SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
-}
-
 // ReadTextLine, telling whether the line ended because the buffer was full.
 int ReadLine(FILE* f, char* buffer, int size, bool& full)
 {
@@ -119,6 +101,24 @@ void ApplyLoadedModule(int index)
 
 } // namespace
 
+int64_t FileTell(FILE* f)
+{
+#ifdef _WIN32
+    return _ftelli64(f);
+#else
+    return ftello(f);
+#endif
+}
+
+bool FileSeek(FILE* f, int64_t pos)
+{
+#ifdef _WIN32
+    return _fseeki64(f, pos, SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+#endif
+}
+
 int ReadTextLine(FILE* stream, char* buffer, int size)
 {
     bool full;
@@ -141,7 +141,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
         fileName = SuspendFile;
         f = std::fopen(fileName.c_str(), "rb");
         if (!f) return 1;
-        if (!Seek(f, SuspendPos)) {
+        if (!FileSeek(f, SuspendPos)) {
             std::fclose(f);
             return 1;
         }
@@ -152,7 +152,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
         const int previous = index;
         const int r = ReadSettingLine(line, &index);
         if (r == 2) {
-            DataBlockPos = Tell(f);
+            DataBlockPos = FileTell(f);
             break;
         }
         if (r == 1) {
@@ -164,7 +164,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
                 const int e = ExecCmd(line, index, nullptr);
                 if (e < 0) {
                     SuspendCode = e == -2 ? 2 : 1;
-                    SuspendPos = Tell(f);
+                    SuspendPos = FileTell(f);
                     SuspendIndex = index;
                     CopyText(SuspendFile, sizeof SuspendFile, fileName.c_str());
                     break;

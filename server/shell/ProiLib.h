@@ -11,6 +11,9 @@ struct ProiLibApi {
     // (id << 16) | slot with id = (display + 1) * 100 + n, or -1.
     int (*CreateProi)(int display, int shape, int npoints, int nsegments, const int32_t* points,
                       const int32_t* counts, int channels, int xsize);
+    // Deletes every shaped ROI of the system-wide table, or those of one display.
+    void (*DeleteAllProis)();
+    void (*DeleteDspProis)(int display);
 };
 
 extern ProiLibApi gProi;

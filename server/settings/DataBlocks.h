@@ -1,0 +1,54 @@
+// The data blocks of spectrum data files and LUM files: the block heads, the values in each
+// format, written from a spectrum's counts or a display's values and read back into a spectrum.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Formats of the values (`fmt` of single-spectrum files, `lumfmt` of LUM files).
+enum DataFormat {
+    FormatAscii = 0,  // "%u" per line
+    FormatBinary = 1, // 32-bit little-endian words
+    FormatCsv = 2,    // "%lg\t%u": calibrated x value, count
+    Format2D = 3,     // display block, then "column row count" of the non-zero cells
+};
+
+// Binary data go out and come in 512 words (2048 bytes) at a time.
+inline constexpr int kBlockWords = 512;
+
+// "[TDAT%d,%d ]" for a base spectrum, "[CDAT%d,%d ]" with the index less `nbase` for a derived
+// one, with its line feed.
+std::string DataBlockHead(int spectrum, uint64_t count);
+
+// The file functions of the data writer and reader. The defaults are the C library's; tests
+// put in functions that fail as a full disk does.
+struct DataFileOps {
+    FILE* (*Open)(const char* name, const char* mode);
+    size_t (*Write)(const void* data, size_t bytes, FILE* file); // bytes written
+    int (*Close)(FILE* file);                                    // 0, or EOF when data were lost
+};
+extern DataFileOps gDataFile;
+DataFileOps StandardDataFile();
+
+// The values of one block: the counts of a spectrum, or the values of display n of the display
+// program (GetSVal) saved under a spectrum's name.
+struct BlockSource {
+    int spectrum;     // the spectrum whose file is written (calibration, range and x dimension)
+    int display;      // -1: the spectrum's counts; else the display whose values are written
+    uint64_t count;   // values in the block
+};
+
+// Binary blocks: the counts first..first + count - 1 of the spectrum, or GetSVal (n, 0..count - 1).
+// 1 when every word was written, 0 at the first short write.
+int WriteSpectrumBlocks(int spectrum, uint64_t first, uint64_t count, FILE* file);
+int WriteSValBlocks(int display, int count, FILE* file);
+// The values of a block in a text format (ASCII, CSV, 2-D); 1 when every write succeeded.
+int WriteTextBlock(const BlockSource& source, int format, FILE* file);
+
+// Reading the values of one block into spectrum s with operation op (0 load, 1 add, -1 subtract,
+// 2 and -2 through the calibrations). The file is positioned just behind the values that were
+// used; a value that cannot be read ends the block and stays unread.
+// `rowLength` is the row length of 2-D data: an "XRANGE=" line of the block changes it.
+void ReadTextBlock(int spectrum, int op, int format, int64_t& rowLength, int refModule, FILE* file);
+void ReadSpectrumBlocks(int spectrum, int op, FILE* file);
