@@ -54,6 +54,7 @@ struct StartupValues {
     int32_t usexadc;
     int32_t streamstatus;
     int32_t iplowbyte;
+    int32_t showstarts;    // model 6: START words are histogrammed into the first input
     char evaldll[64];
 };
 extern StartupValues gIni;

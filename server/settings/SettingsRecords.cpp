@@ -25,6 +25,7 @@ void InitStartupValues()
     gIni.replver = 1;
     gIni.updaterate = 1000;
     gIni.usexadc = 1;
+    gIni.showstarts = 1;
     gDef.nbase = kMaxInputs;
     gCDef.nmodules = 1;
     gCDef.nbaseslots = kMaxInputs;
