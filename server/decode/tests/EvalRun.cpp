@@ -75,12 +75,22 @@ EvalRun::~EvalRun()
 void EvalRun::Clear()
 {
     ClearRecords();
+    ReleaseMemory();
+}
+
+// The counts sections go with their memory, so that every section of the next run is
+// allocated to its exact size and the sanitizers see a write past its end. The tables of
+// 65536 entries keep theirs (always exactly that size) and are cleared where a run uses them.
+void EvalRun::ReleaseMemory()
+{
+    for (auto& v : counts) std::vector<uint32_t>().swap(v);
 }
 
 void EvalRun::Start(const RunSetup& runSetup)
 {
     // A start after an erase: nothing of an earlier run is left.
     ClearRecords();
+    ReleaseMemory();
     setup = runSetup;
     const int n = setup.modules;
     gIni.devices = n;

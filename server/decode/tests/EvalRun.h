@@ -70,6 +70,7 @@ public:
     std::vector<uint32_t> counts[kMaxSpectra];
 
 private:
+    void ReleaseMemory();
     void PrepareModule(int m);
     void AllocTables(int m);
 
