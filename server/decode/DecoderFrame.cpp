@@ -48,16 +48,25 @@ void ReadSlots(BlockState& b)
         v.range = spec.range;
         v.roimin = spec.roimin;
         v.roimax = spec.roimax;
+        v.roiSpan = spec.roimax > spec.roimin ? static_cast<uint64_t>(int64_t{spec.roimax} - spec.roimin) : 0;
         v.evpreset = spec.evpreset;
         v.shift = static_cast<int32_t>(gEval.BinShift[s]);
         v.invert = gEval.InvertEdge[s] ? kEdge : 0;
         v.refEdge = gEval.RefEdge[s];
         v.pair = gEval.PairMode[s] != 0;
         v.halves = gEval.EdgeHalves[s] != 0;
+        v.halfOffset = v.halves ? int64_t{gSetting[m].range} : 0;
         v.rows = gEval.WidthRows[s] != 0;
+        v.pairOrRows = v.pair || v.rows;
         v.roiPreset = gEval.RoiPresetOn[s].load(std::memory_order_relaxed) != 0;
         v.collect = s < kSlotSpectra && gEval.SlotBit[s] != 0;
+        v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
     }
+    // The sink takes every step of an event and counts nothing.
+    SlotView& sink = b.slot[kSinkSlot];
+    sink = SlotView{};
+    sink.write = &b.scratch;
+    sink.spectrum = -1;
     b.cycleOffset = gEval.CycleOffset[m].load(std::memory_order_relaxed);
 }
 

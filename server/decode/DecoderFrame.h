@@ -34,37 +34,51 @@ inline constexpr uint32_t kEdge = 0x10;       // bit 4 of every word: 0 rising, 
 inline constexpr int kStartCode = 6;          // START: with time 0 the start of a sweep
 inline constexpr int8_t kNoSlot = -1;         // the code carries no event (or its input is off)
 inline constexpr int8_t kCounterWord = -2;    // the word carries a counter register
+// A START word that goes no further is walked through this slot, which counts nothing, so
+// that the per-word path need not branch on where the START words of a stream fall.
+inline constexpr int kSinkSlot = kMaxInputs;
 
-// One input slot as the block sees it.
-struct SlotView {
+// One input slot as the block sees it. The fields of the common per-word path come first and
+// share one cache line.
+struct alignas(64) SlotView {
     uint32_t* write;   // WritePtr of the slot's spectrum; null: the spectrum is not written
     uint64_t room;     // channels from `write` to the end of the mapped section (0: none)
     int64_t range;     // `range` of the spectrum
-    int32_t roimin;
-    int32_t roimax;
+    int64_t roimin;
+    uint64_t roiSpan;  // roimax - roimin, 0 when the window is empty: in the ROI when
+                       // (c - roimin) as unsigned is below it
+    int64_t halfOffset; // EdgeHalves: range of the module's first spectrum, else 0
     int32_t shift;     // BinShift
     uint32_t invert;   // 0x10 when the edge bit of the input is inverted, else 0
-    uint32_t refEdge;  // edge value of a reference word of this input
+    bool special;      // the plain loops need more than the common steps for this slot:
+                       // no write position, pairing, width rows, an ROI preset or folding
     bool pair;         // leading and trailing edges paired into one event (PairMode)
+    bool pairOrRows;   // the 32-bit plain loop pairs edges (pulse pairs or width rows)
     bool halves;       // falling edges to the second half (EdgeHalves)
     bool rows;         // the pulse width picks the row (WidthRows)
     bool roiPreset;    // the spectrum's ROI preset is armed
     bool collect;      // first channels go to the per-sweep collection (SlotBit)
+    int32_t roimax;
+    uint32_t refEdge;  // edge value of a reference word of this input
     int32_t spectrum;  // -1: the slot has no spectrum
     double evpreset;
 };
+
+// Per-slot block counters, with a ninth entry for the sink slot.
+using BlockCounters = uint32_t[kMaxInputs + 1];
 
 struct BlockState {
     int m;
     int8_t slotOf[16];      // input code -> slot 0..7, kNoSlot or kCounterWord
     bool startEvents;       // a START word goes on as an event of its slot
     // Block counters per slot (the stop-buffer flush adds to nroi and ntot as well).
-    SlotCounters nroi;
-    SlotCounters ntot;
-    SlotCounters nges;
-    SlotCounters nofl;
+    BlockCounters nroi;
+    BlockCounters ntot;
+    BlockCounters nges;
+    BlockCounters nofl;
     uint32_t nstarts;
-    SlotView slot[kMaxInputs];
+    uint32_t scratch;       // where a count goes that is not written into a spectrum
+    SlotView slot[kMaxInputs + 1];
     // Module values of the block.
     uint64_t timeMask64;
     uint32_t timeMask32;
@@ -185,6 +199,12 @@ inline bool AddCount(BlockState& b, int k, int64_t c)
     return true;
 }
 
+// roimin <= c < roimax, as 0 or 1.
+inline uint32_t InRoi(const SlotView& v, int32_t c)
+{
+    return static_cast<uint64_t>(int64_t{c} - v.roimin) < v.roiSpan;
+}
+
 // Edge pairing of spectrum s on a time value (or time difference): a leading edge (0) waits
 // for its trailing edge (0x10); a newer leading edge replaces the older one. True when a
 // trailing edge completes a pulse of width >= 0 (the low 32 bits of both values).
@@ -216,125 +236,200 @@ inline int32_t PulseOffset(int s, int32_t width)
     return static_cast<int32_t>(p);
 }
 
-enum class Flow { Next, EndLoop };
-
-// Step W7 of the plain loops for a START word with time 0. WordEnds and EndLoop stop there.
-enum class Start { GoesOn, WordEnds, EndLoop };
+// Step W7 of the plain loops: a START word with time 0 is a start of the module. With the
+// starts preset armed it is tested first; false when that ends the block.
 template <DecoderTraits R>
-inline Start StartWord(BlockState& b)
+inline bool StartsPreset(BlockState& b)
 {
     const int m = b.m;
-    const bool reached = b.startsPreset && b.startsLimit <= gStatus[m].starts + b.nstarts;
-    if (reached) {
-        gStatus[m].starts += b.nstarts;
-        b.nstarts = 0;
-        if constexpr (R.startsPresetEnds) gEval.AcceptEvents[m].store(0, std::memory_order_relaxed);
-        PresetReached(m);
-    }
+    if (b.startsLimit > gStatus[m].starts + b.nstarts) return true;
+    gStatus[m].starts += b.nstarts;
+    b.nstarts = 0;
+    PresetReached(m);
     if constexpr (R.startsPresetEnds) {
-        if (!Accepting(m)) return Start::EndLoop; // the START is not counted
+        gEval.AcceptEvents[m].store(0, std::memory_order_relaxed);
+        return false; // the START that reached the preset is not counted
     }
-    ++b.nstarts;
-    return b.startEvents ? Start::GoesOn : Start::WordEnds;
+    return true;
 }
 
-// The event of a plain loop (A or C), from its time on; `t` is the masked time.
-template <DecoderTraits R, bool Tags>
-inline Flow PlainEvent(BlockState& b, int k, uint64_t t, uint32_t edge, uint32_t lost, uint32_t tag)
+// What became of the words of a plain loop, by slot: one count per word in the entry of its
+// outcome, so that the per-word path makes one increment where the block counters would take
+// four. Outcome bits: in the ROI, counted in the spectrum, data_lost counted, seen.
+struct OutcomeTally {
+    static constexpr uint32_t kRoi = 1;
+    static constexpr uint32_t kTot = 2;
+    static constexpr uint32_t kOfl = 4;
+    static constexpr uint32_t kGes = 8;
+    uint32_t n[kMaxInputs][16] = {};
+
+    // Adds slot k's outcomes to the block counters and clears them.
+    void FoldSlot(BlockState& b, int k)
+    {
+        for (uint32_t bits = 1; bits < 16; ++bits) {
+            const uint32_t count = n[k][bits];
+            if (!count) continue;
+            if (bits & kRoi) b.nroi[k] += count;
+            if (bits & kTot) b.ntot[k] += count;
+            if (bits & kOfl) b.nofl[k] += count;
+            if (bits & kGes) b.nges[k] += count;
+            n[k][bits] = 0;
+        }
+    }
+    void Fold(BlockState& b)
+    {
+        for (int k = 0; k < kMaxInputs; ++k) FoldSlot(b, k);
+    }
+};
+
+// Values of the block that the plain loops keep in registers: as locals they cannot be
+// changed by the counts written through a uint32_t pointer, so the compiler need not read
+// them again after every count.
+struct PlainConsts {
+    uint64_t timeOffset64;
+    uint32_t timeOffset32;
+    bool startEvents;
+    bool startsPreset;
+    int32_t cycles;
+    int64_t sweepLength;
+    TagRule tags;
+    uint32_t* scratch;
+};
+
+// The cell that a count goes to: channel i of `write` when counted, else the scratch cell,
+// chosen without a branch on the word's values (the compiler would make a condition one).
+inline uint32_t* CountCell(uint32_t* write, uint32_t* scratch, uint32_t counted, int64_t i)
 {
-    SlotView& v = b.slot[k];
-    if (!v.write) return Flow::Next;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(write);
+    const uintptr_t z = reinterpret_cast<uintptr_t>(scratch);
+    const uintptr_t all = uintptr_t{0} - counted;
+    return reinterpret_cast<uint32_t*>(z ^ ((a ^ z) & all)) + (i & -static_cast<int64_t>(counted));
+}
+
+// The event of a plain loop (A or C), from its time on; `t` is the masked time. The common
+// steps (ROI, range, tag row, edge half, count) take no branch on the word's values. Edge
+// pairing, folding, ROI presets and a missing write position branch on settings of the
+// block; a slot with none of them (`Simple`, SlotView::special clear) is decoded by an
+// instance of the same code without those steps.
+// The result is the word's outcome bits (OutcomeTally), or -1 when the loop ends. `k` is the
+// slot of the word's input, `slot` the slot it is walked through (the sink for a START that
+// goes no further).
+template <DecoderTraits R, bool Tags, bool Simple>
+inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally, int k, int slot, uint64_t t,
+                      uint32_t edge, uint32_t lost, uint32_t tag)
+{
+    constexpr int kNothing = 0;
+    constexpr int kEnd = -1;
+    const SlotView& v = b.slot[slot];
+    if constexpr (!Simple) {
+        if (!v.write) return kNothing;
+    }
     const int m = b.m;
     const int s = v.spectrum;
     edge ^= v.invert;
     int32_t width = 0;
     int32_t c;
+    uint32_t placed = 1; // the time gave a channel (else the word ends before the ROI)
     if constexpr (R.time32) {
-        const uint32_t t32 = static_cast<uint32_t>(t) - b.timeOffset32; // modulo 2^32
-        if (!v.pair && !v.rows) {
+        const uint32_t t32 = static_cast<uint32_t>(t) - kc.timeOffset32; // modulo 2^32
+        if (Simple || !v.pairOrRows) {
             c = static_cast<int32_t>(RoundShiftU32(t32, v.shift));
         } else {
-            if (!PairEdges(s, t32, edge, &width)) return Flow::Next;
+            if (!PairEdges(s, t32, edge, &width)) return kNothing;
             const int64_t lead = gEval.LeadTime[s];
             if (v.pair) {
-                if (width > gEval.PairMaxWidth[s]) return Flow::Next;
+                if (width > gEval.PairMaxWidth[s]) return kNothing;
                 c = static_cast<int32_t>(RoundShiftU64(static_cast<uint64_t>(lead + PulseOffset(s, width)), v.shift));
             } else {
                 c = static_cast<int32_t>(RoundShiftU64(static_cast<uint64_t>(lead), v.shift));
             }
         }
-        if (b.fold) {
-            if (c >= b.foldLimit32) return Flow::Next;
+        if (!Simple && b.fold) {
+            if (c >= b.foldLimit32) return kNothing;
             c = FoldChannel32(m, c);
         }
     } else {
-        const uint64_t t64 = t - b.timeOffset64;
+        const uint64_t t64 = t - kc.timeOffset64;
         uint64_t value;
-        if (!v.pair) {
+        if (Simple || !v.pair) {
             value = RoundShiftU64(t64, v.shift);
         } else {
-            if (!PairEdges(s, static_cast<int64_t>(t64), edge, &width)) return Flow::Next;
-            if (width > gEval.PairMaxWidth[s]) return Flow::Next;
+            if (!PairEdges(s, static_cast<int64_t>(t64), edge, &width)) return kNothing;
+            if (width > gEval.PairMaxWidth[s]) return kNothing;
             value = RoundShiftU64(static_cast<uint64_t>(gEval.LeadTime[s] + PulseOffset(s, width)), v.shift);
         }
-        if (!b.fold) {
-            if (static_cast<int64_t>(value) >= v.range) return Flow::Next;
+        if (Simple || !b.fold) {
+            placed = static_cast<int64_t>(value) < v.range;
             c = static_cast<int32_t>(value);
         } else {
-            if (static_cast<int64_t>(value) >= b.foldLimit) return Flow::Next;
+            if (static_cast<int64_t>(value) >= b.foldLimit) return kNothing;
             c = FoldChannel64(m, static_cast<int64_t>(value));
         }
     }
 
-    // ROI and its preset.
-    if (v.roimin <= c && c < v.roimax) {
+    // ROI and its preset, which needs the exact count of the block.
+    const uint32_t inRoi = placed & InRoi(v, c);
+    uint32_t roiBit = inRoi;
+    if (!Simple && v.roiPreset && inRoi) {
+        roiBit = 0; // counted here, exactly
+        tally.FoldSlot(b, k);
         if constexpr (R.roiPresetRestarts) {
-            if (v.roiPreset) {
-                if (v.evpreset <= gStatus[s].roisum + b.nroi[k]) {
-                    gStatus[s].roisum += b.nroi[k];
-                    b.nroi[k] = 0;
-                    PresetReached(m);
-                }
-                if (!Accepting(m)) return Flow::EndLoop;
+            if (v.evpreset <= gStatus[s].roisum + b.nroi[k]) {
+                gStatus[s].roisum += b.nroi[k];
+                b.nroi[k] = 0;
+                PresetReached(m);
             }
+            if (!Accepting(m)) return kEnd;
             ++b.nroi[k];
         } else {
             ++b.nroi[k];
-            if (v.roiPreset && v.evpreset <= gStatus[s].roisum + b.nroi[k]) PresetReached(m);
+            if (v.evpreset <= gStatus[s].roisum + b.nroi[k]) PresetReached(m);
         }
     }
 
     // The count: the channel must lie in the spectrum's range, then in its section.
-    if (c >= 0 && c < v.range) {
-        int64_t i = c;
-        if constexpr (Tags) {
-            const int32_t row = TagIndex(b.tags, tag);
-            if (row >= b.cycles) return Flow::Next; // and not seen either
-            i += int64_t{row} * v.range;
-        }
-        if constexpr (R.plainSplits) {
-            if (v.halves && edge == kEdge) i += b.sweepLength;
-            if (v.rows) i += int64_t{width} * b.sweepLength;
-        }
-        const bool counted = AddCount(b, k, i);
-        if constexpr (R.ngesAtDispatch) {
-            if (counted) b.nofl[k] += lost;
-        }
+    uint32_t inRange = placed & (static_cast<uint64_t>(int64_t{c}) < static_cast<uint64_t>(v.range));
+    uint32_t seen = placed;
+    int64_t i = c;
+    if constexpr (Tags) {
+        const int32_t row = TagIndex(kc.tags, tag);
+        const uint32_t rowOk = row < kc.cycles;
+        seen &= rowOk | (inRange ^ 1); // a row beyond the cycles ends the word unseen
+        inRange &= rowOk;
+        i += int64_t{row} * v.range;
     }
-    if constexpr (!R.ngesAtDispatch) {
-        ++b.nges[k];
-        b.nofl[k] += lost;
+    if constexpr (R.plainSplits) {
+        i += v.halfOffset & -static_cast<int64_t>(edge >> 4);
+        if (!Simple && v.rows) i += int64_t{width} * kc.sweepLength;
     }
-    return Flow::Next;
+    const uint32_t counted = inRange & (static_cast<uint64_t>(i) < v.room);
+    ++*CountCell(v.write, kc.scratch, counted, i);
+    if constexpr (R.ngesAtDispatch) {
+        return static_cast<int>(roiBit | counted << 1 | (lost & counted) << 2);
+    } else {
+        return static_cast<int>(roiBit | counted << 1 | (lost & seen) << 2 | seen << 3);
+    }
 }
 
-// Loops A (plain) and C (tags).
-template <DecoderTraits R, Numbering N, bool Tags>
+// Loops A (plain) and C (tags). `Simple`: no slot needs more than the common steps and no
+// starts preset is armed, decided once for the block.
+template <DecoderTraits R, Numbering N, bool Tags, bool Simple>
 void PlainLoop(BlockState& b, const void* words, uint32_t count)
 {
     using Word = WordOf<R>;
     constexpr int kTopBit = R.wide ? 63 : 31;
+    constexpr Word T = static_cast<Word>(R.timeField);
+    // Seen at the dispatch, whatever becomes of the word.
+    constexpr uint32_t kDispatched = R.ngesAtDispatch ? OutcomeTally::kGes : 0;
     const int m = b.m;
+    const PlainConsts kc{b.timeOffset64, b.timeOffset32, b.startEvents, b.startsPreset, b.cycles,
+                         b.sweepLength,  b.tags,         &b.scratch};
+    const Word mask = static_cast<Word>(R.wide ? b.timeMask64 : b.timeMask32);
+    int8_t slotOf[16];
+    std::memcpy(slotOf, b.slotOf, sizeof slotOf);
+    OutcomeTally tally;
+    uint32_t nstarts = b.nstarts;
+    const uint32_t noStartEvents = kc.startEvents ? 0 : 1;
     for (uint32_t n = 0; n < count; ++n) {
         if (!Accepting(m)) break;
         const Word raw = LoadWord<Word>(words, n);
@@ -342,21 +437,49 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
         const int code = static_cast<int>(raw & 15);
         const uint32_t edge = static_cast<uint32_t>(raw) & kEdge;
         const uint32_t lost = static_cast<uint32_t>(raw >> kTopBit);
-        const Word w = MaskedWord<R>(b, raw, true);
-        const int k = b.slotOf[code];
+        // A time field of all ones reads as time 0.
+        Word w;
+        if constexpr (R.saturateRaw) {
+            w = ((raw & T) == T ? 0 : raw) & mask;
+        } else {
+            w = raw & mask;
+            w = (w & T) == T ? 0 : w;
+        }
+        const int k = slotOf[code];
         if (k < 0) {
             if (k == kCounterWord) CounterWord<R>(m, raw);
             continue;
         }
-        if constexpr (R.ngesAtDispatch) ++b.nges[k];
         const uint64_t t = w >> 5;
-        if (code == kStartCode && t == 0) {
-            const Start start = StartWord<R>(b);
-            if (start == Start::EndLoop) break;
-            if (start == Start::WordEnds) continue;
+        const uint32_t start = static_cast<uint32_t>(code == kStartCode) & static_cast<uint32_t>(t == 0);
+        if (!Simple && kc.startsPreset && start) {
+            b.nstarts = nstarts;
+            const bool goesOn = StartsPreset<R>(b);
+            nstarts = b.nstarts;
+            if (!goesOn) {
+                ++tally.n[k][kDispatched];
+                break;
+            }
         }
-        if (PlainEvent<R, Tags>(b, k, t, edge, lost, TagField<R>(raw)) == Flow::EndLoop) break;
+        nstarts += start;
+        // A START that goes no further is walked through the sink, and only its dispatch counts.
+        // Selected by arithmetic: a condition here would become a branch on where the START
+        // words of the stream fall.
+        const uint32_t off = start & noStartEvents;
+        const int slot = k ^ ((k ^ kSinkSlot) & -static_cast<int>(off));
+        const uint32_t on = off - 1;
+        const uint32_t tag = TagField<R>(raw);
+        int out;
+        if (Simple || !b.slot[slot].special) out = PlainEvent<R, Tags, true>(b, kc, tally, k, slot, t, edge, lost, tag);
+        else out = PlainEvent<R, Tags, false>(b, kc, tally, k, slot, t, edge, lost, tag);
+        if (out < 0) {
+            ++tally.n[k][kDispatched];
+            break;
+        }
+        ++tally.n[k][(static_cast<uint32_t>(out) & on) | kDispatched];
     }
+    tally.Fold(b);
+    b.nstarts = nstarts;
 }
 
 // Step R: records a reference at time t and histograms the buffered stop events against it.
@@ -534,7 +657,7 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         }
 
         // B8: ROI and its preset, which ends the sweep (and may end the cycle).
-        if (v.roimin <= c && c < v.roimax) {
+        if (InRoi(v, c)) {
             if (v.roiPreset && v.evpreset <= gStatus[s].roisum + b.nroi[k]) {
                 gStatus[s].roisum += b.nroi[k];
                 b.nroi[k] = 0;
@@ -562,7 +685,7 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
                 if (row >= b.cycles) continue;
                 i += int64_t{row} * b.slot[k].range;
             } else {
-                if (v.halves && edge == kEdge) i += b.sweepLength;
+                i += static_cast<int64_t>(edge >> 4) * v.halfOffset;
                 if (v.rows) i += int64_t{width} * b.sweepLength;
             }
             AddCount(b, k, i);
@@ -586,11 +709,19 @@ void DecodeBlock(int m, const void* words, uint32_t count)
     if constexpr (R.tags.bits != 0) tags = (sweepmode & SweepMode::TagBits) != 0;
     if constexpr (R.timeDiff) diff = gEval.TimeDiffMode[m] != 0;
     if (!diff) {
+        bool simple = !b.startsPreset;
+        for (int k = 0; k < kMaxInputs; ++k) simple = simple && !b.slot[k].special;
         if constexpr (R.tags.bits != 0) {
-            if (tags) PlainLoop<R, N, true>(b, words, count);
-            else PlainLoop<R, N, false>(b, words, count);
+            if (tags) {
+                if (simple) PlainLoop<R, N, true, true>(b, words, count);
+                else PlainLoop<R, N, true, false>(b, words, count);
+            } else {
+                if (simple) PlainLoop<R, N, false, true>(b, words, count);
+                else PlainLoop<R, N, false, false>(b, words, count);
+            }
         } else {
-            PlainLoop<R, N, false>(b, words, count);
+            if (simple) PlainLoop<R, N, false, true>(b, words, count);
+            else PlainLoop<R, N, false, false>(b, words, count);
         }
     } else {
         if constexpr (R.timeDiff) {
