@@ -64,18 +64,15 @@ struct alignas(64) SlotView {
     double evpreset;
 };
 
-// Per-slot block counters, with a ninth entry for the sink slot.
-using BlockCounters = uint32_t[kMaxInputs + 1];
-
 struct BlockState {
     int m;
     int8_t slotOf[16];      // input code -> slot 0..7, kNoSlot or kCounterWord
     bool startEvents;       // a START word goes on as an event of its slot
     // Block counters per slot (the stop-buffer flush adds to nroi and ntot as well).
-    BlockCounters nroi;
-    BlockCounters ntot;
-    BlockCounters nges;
-    BlockCounters nofl;
+    SlotCounters nroi;
+    SlotCounters ntot;
+    SlotCounters nges;
+    SlotCounters nofl;
     uint32_t nstarts;
     uint32_t scratch;       // where a count goes that is not written into a spectrum
     SlotView slot[kMaxInputs + 1];
@@ -142,23 +139,6 @@ inline bool EmptyWord(Word raw)
     if constexpr (R.zero == ZeroWord::LowByte) return (raw & 0xFF) == 0;
     else if constexpr (R.zero == ZeroWord::Low32) return static_cast<uint32_t>(raw) == 0;
     else return raw == 0;
-}
-
-// The word with bits 0..4 and the time field only; a time field of all ones reads as 0 in
-// the plain loops (`saturate`), the time-difference loops use it as it is.
-template <DecoderTraits R, typename Word>
-inline Word MaskedWord(const BlockState& b, Word raw, bool saturate)
-{
-    constexpr Word T = static_cast<Word>(R.timeField);
-    if constexpr (R.saturateRaw) {
-        Word w = raw;
-        if (saturate && (raw & T) == T) w = 0;
-        return w & static_cast<Word>(R.wide ? b.timeMask64 : b.timeMask32);
-    } else {
-        Word w = raw & static_cast<Word>(R.wide ? b.timeMask64 : b.timeMask32);
-        if (saturate && (w & T) == T) w = 0;
-        return w;
-    }
 }
 
 template <DecoderTraits R, typename Word>
@@ -404,10 +384,11 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
     }
     const uint32_t counted = inRange & (static_cast<uint64_t>(i) < v.room);
     ++*CountCell(v.write, kc.scratch, counted, i);
+    using T = OutcomeTally;
     if constexpr (R.ngesAtDispatch) {
-        return static_cast<int>(roiBit | counted << 1 | (lost & counted) << 2);
+        return static_cast<int>(roiBit * T::kRoi | counted * T::kTot | (lost & counted) * T::kOfl);
     } else {
-        return static_cast<int>(roiBit | counted << 1 | (lost & seen) << 2 | seen << 3);
+        return static_cast<int>(roiBit * T::kRoi | counted * T::kTot | (lost & seen) * T::kOfl | seen * T::kGes);
     }
 }
 
@@ -572,7 +553,7 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         const int code = static_cast<int>(raw & 15);
         uint32_t edge = static_cast<uint32_t>(raw) & kEdge;
         const uint32_t lost = static_cast<uint32_t>(raw >> kTopBit);
-        const uint64_t w = MaskedWord<R>(b, raw, false);
+        const uint64_t w = raw & (R.wide ? b.timeMask64 : b.timeMask32); // no all-ones rule here
         const int k = b.slotOf[code];
         if (k < 0) {
             if (k == kCounterWord) CounterWord<R>(m, raw);
