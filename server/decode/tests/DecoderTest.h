@@ -22,8 +22,32 @@ struct Hit {
     uint32_t n = 1;
 };
 
+// One word stream of a decoder and where its counts must land.
+struct WordCase {
+    const char* name;
+    EventDecoder decoder;
+    RunSetup setup;
+    std::vector<EventFields> words;
+    std::vector<Hit> hits;
+};
+
 class DecoderTest : public EvalFixture {
 protected:
+    // Each case in a run of its own (the format's time_patch set on its setup), as one block.
+    template <size_t N>
+    void RunWordCases(const WordBuilder& builder, const WordCase (&cases)[N])
+    {
+        for (const WordCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            RunSetup setup = c.setup;
+            setup.timePatch = builder.Format().code;
+            StartRun(setup);
+            std::vector<uint64_t> block;
+            for (const EventFields& f : c.words) block.push_back(builder(f));
+            Decode(c.decoder, block);
+            ExpectCounts(c.hits);
+        }
+    }
     // Decodes `words` as one block of `decoder`, in the width of the run's format.
     void Decode(EventDecoder decoder, const std::vector<uint64_t>& words, int module = 0)
     {

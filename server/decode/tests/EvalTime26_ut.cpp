@@ -23,14 +23,6 @@ protected:
     WordBuilder w_{0x18};
 };
 
-struct WordCase {
-    const char* name;
-    EventDecoder decoder;
-    RunSetup setup;
-    std::vector<EventFields> words;
-    std::vector<Hit> hits;
-};
-
 TEST_F(EvalTime26Test, WordsToChannels)
 {
     RunSetup fold{.range = 100, .sweepmode = SweepMode::Folded, .periods = 3, .folding = 1};
@@ -61,14 +53,7 @@ TEST_F(EvalTime26Test, WordsToChannels)
         {"folded interleaved", EvalTime26, interleaved, {{.code = 9, .time = 60}, {.code = 9, .time = 20}},
          {{0, 19}, {0, 40}}},
     };
-    for (const WordCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartRun(c.setup);
-        std::vector<uint64_t> block;
-        for (const EventFields& f : c.words) block.push_back(w_(f));
-        Decode(c.decoder, block);
-        ExpectCounts(c.hits);
-    }
+    RunWordCases(w_, cases);
 }
 
 TEST_F(EvalTime26Test, EmptyWordsLeaveNoTrace)

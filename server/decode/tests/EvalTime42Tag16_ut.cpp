@@ -34,14 +34,6 @@ protected:
     WordBuilder w_{0x5};
 };
 
-struct WordCase {
-    const char* name;
-    EventDecoder decoder;
-    RunSetup setup;
-    std::vector<EventFields> words;
-    std::vector<Hit> hits;
-};
-
 TEST_F(EvalTime42Tag16Test, WordsToChannels)
 {
     const RunSetup fold{.range = 100, .sweepmode = SweepMode::Folded, .periods = 3, .folding = 1};
@@ -81,14 +73,7 @@ TEST_F(EvalTime42Tag16Test, WordsToChannels)
          {{.code = 9, .time = 5, .tag = 7}}, {{0, 5}}},
         {"folded", EvalTime42Tag16, fold, {{.code = 9, .time = 250}, {.code = 9, .time = 300}}, {{0, 50}}},
     };
-    for (const WordCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(c.setup);
-        std::vector<uint64_t> block;
-        for (const EventFields& f : c.words) block.push_back(w_(f));
-        Decode(c.decoder, block);
-        ExpectCounts(c.hits);
-    }
+    RunWordCases(w_, cases);
 }
 
 TEST_F(EvalTime42Tag16Test, CounterWords)
