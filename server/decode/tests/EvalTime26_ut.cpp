@@ -124,10 +124,11 @@ TEST_F(EvalTime26Test, RoiPresetStartsTheNextCount)
     gStatus[0].roisum = 8;
     // The third event finds 10 ROI counts: the module is stopped once, the event opens the new
     // count and the block is still histogrammed to its end.
-    Decode(EvalTime26, Words(w_, {{.code = 9, .time = 1}, {.code = 9, .time = 2}, {.code = 9, .time = 3},
-                                  {.code = 9, .time = 4}, {.code = 9, .time = 200}}));
-    ExpectCounts({{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 200}});
+    Decode(EvalTime26, Words(w_, {{.code = 9, .time = 1}, {.code = 9, .time = 2}, {.code = 10, .time = 7},
+                                  {.code = 9, .time = 3}, {.code = 9, .time = 4}, {.code = 9, .time = 200}}));
+    ExpectCounts({{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 200}, {1, 7}});
     EXPECT_EQ(gStatus[0].roisum, 12.0);
+    EXPECT_EQ(gStatus[1].roisum, 1.0); // input 2 has no preset
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
     Decode(EvalTime26, Words(w_, {{.code = 9, .time = 5}}));
     EXPECT_EQ(gStatus[0].roisum, 13.0);

@@ -117,8 +117,11 @@ TEST_F(EvalTime42Tag16Test, RoiPresetInThePlainLoop)
     Start({.roimax = 100, .evpreset = 10, .prena = PresetEnable::RoiFirstInput});
     gStatus[0].roisum = 8;
     // The second event makes the ROI count reach 10 and stops the module; counting goes on.
-    Decode(EvalTime42Tag16, Words(w_, {{.code = 9, .time = 1}, {.code = 9, .time = 2}, {.code = 9, .time = 3}}));
-    ExpectCounts({{0, 1}, {0, 2}, {0, 3}});
+    // Input 2 has no preset: its words take the common steps in the same block.
+    Decode(EvalTime42Tag16, Words(w_, {{.code = 9, .time = 1}, {.code = 10, .time = 4}, {.code = 9, .time = 2},
+                                       {.code = 9, .time = 3}}));
+    ExpectCounts({{0, 1}, {0, 2}, {0, 3}, {1, 4}});
+    EXPECT_EQ(gStatus[1].roisum, 1.0);
     EXPECT_EQ(gStatus[0].roisum, 11.0);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
 }
