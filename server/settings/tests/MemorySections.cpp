@@ -37,6 +37,12 @@ std::string& FailPrefix()
     return prefix;
 }
 
+uint64_t& ByteLimit()
+{
+    static uint64_t limit;
+    return limit;
+}
+
 bool Fails(const std::string& name)
 {
     return !FailPrefix().empty() && name.compare(0, FailPrefix().size(), FailPrefix()) == 0;
@@ -48,6 +54,11 @@ void Release(const std::shared_ptr<Section>& section)
 }
 
 } // namespace
+
+void LimitSectionBytes(uint64_t bytes)
+{
+    ByteLimit() = bytes;
+}
 
 void FailSectionsNamed(const std::string& prefix)
 {
@@ -68,7 +79,7 @@ int LiveSections()
 void* CreateNamedSection(const char* name, uint64_t bytes)
 {
     DoubleLog().push_back(std::string("CreateNamedSection ") + name + " " + std::to_string(bytes));
-    if (bytes == 0 || Fails(name)) return nullptr;
+    if (bytes == 0 || Fails(name) || (ByteLimit() && bytes > ByteLimit())) return nullptr;
     std::shared_ptr<Section>& section = Table()[name];
     if (!section) {
         section = std::make_shared<Section>();

@@ -11,6 +11,9 @@
 // Creating or mapping a section whose name begins with `prefix` fails from now on ("" turns
 // it off).
 void FailSectionsNamed(const std::string& prefix);
+// Sections larger than `bytes` cannot be created from now on, as on a machine without that
+// much memory (0 turns the limit off).
+void LimitSectionBytes(uint64_t bytes);
 // Bytes of the live section of that name, 0 when none exists.
 uint64_t SectionBytes(const std::string& name);
 // Number of sections that exist.

@@ -1,0 +1,4 @@
+range=128
+start
+sweepmode=b081
+lumname=x
