@@ -220,15 +220,15 @@ void AddStatusValues(int s, int sign)
 
 void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 {
-    int s = std::clamp(index, 0, kMaxSpectra - 1);
-    LoadKind = kind;
-    int r = s % Devices();
     // The readout threads write the spectra and read their settings: no load or add while a
     // module acquires.
     if (!settingsFile && AnyModuleBusy()) {
         ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
         return;
     }
+    int s = std::clamp(index, 0, kMaxSpectra - 1);
+    LoadKind = kind;
+    int r = s % Devices();
 
     // An add or subtract keeps the live counts through the re-layout below.
     std::unique_ptr<KeptCounts> kept;
