@@ -15,3 +15,15 @@ extern bool DoubleOnStopActive;
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
 extern int (*ExecCmdHook)(const char* line, int spectrum);
+
+// Whether the FrameExists double finds the display frame.
+extern bool DoubleFrameExists;
+
+// The main window's rectangle (left, top, width, height) as the MainWindowRect double reports
+// it while DoubleMainWindowShown is set.
+extern bool DoubleMainWindowShown;
+extern int DoubleMainWindowRect[4];
+
+// What the file-dialog doubles answer (null: the user cancels). `save` tells the save dialog
+// from the open dialog; the hook may write the chosen name into `name` (256 bytes).
+extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);

@@ -9,5 +9,6 @@ void PostStatusToAll(uint32_t code, intptr_t lParam) { Log("PostStatusToAll", co
 void SendFrameCommand(uint32_t id, intptr_t lParam) { Log("SendFrameCommand", id * 10 + lParam); }
 int ServerMessageBox(const char* text, uint32_t type) { Log((std::string("ServerMessageBox ") + text).c_str(), type); return 1; }
 void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id * 10 + lParam); }
-bool FrameExists() { return false; }
+bool DoubleFrameExists;
+bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }
