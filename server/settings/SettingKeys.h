@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Settings.h"
+
 // The stages of the matching order; the rows are sorted by stage. The stage decides when a
 // row takes part:
 enum class KeyStage : uint8_t {
@@ -95,6 +97,111 @@ int HeadInput(SettingLine& line);          // "[CHN"
 int HeadAdc(SettingLine& line);            // "[ADC"
 int HeadDerived(SettingLine& line);        // "[MAP", "[POS", "[DIF", "[SUM", "[COP", "[SCA", "[SW_"
 int HeadDataBlock(SettingLine& line);      // arg 0: "[TDAT", "[DATA"; arg 1: "[CDAT"
+
+// The number of modules, 1..4.
+inline int DeviceCount()
+{
+    return gIni.devices < 1 ? 1 : gIni.devices > kMaxModules ? kMaxModules : gIni.devices;
+}
+
+// Keys before the module head and the keys of "[SCALER " sections (ScalerKeys.cpp).
+int KeyServerInt(SettingLine& line);       // arg: ServerInt
+int KeyShowstarts(SettingLine& line);
+int KeySclog(SettingLine& line);
+int KeyScwindowy(SettingLine& line);
+int KeyScratemeter(SettingLine& line);
+int KeyScalerWord(SettingLine& line);      // arg: ScalerWordKey
+int KeyScpreset(SettingLine& line);        // arg: preset 0 or 1
+int KeyScoffset(SettingLine& line);        // arg: counter 0..5
+int KeyScname(SettingLine& line);
+int KeyScrtime(SettingLine& line);
+int KeyScrtstart(SettingLine& line);
+int KeyScOffsetNumber(SettingLine& line);  // "sc#"
+int KeyScrmax(SettingLine& line);
+int KeyScrbar(SettingLine& line);
+
+enum ServerInt { IntIplowbyte, IntScwindowx, IntSclogrefresh, IntUsexadc, IntStreamstatus };
+enum ScalerWordKey {
+    WordSccontrl, WordScpresetena, WordSctimermode, WordScpolarity, WordScgowatch, WordScstamp, WordScarm,
+    WordScloadena, WordSccommongate, WordScgateena, WordScgatepol,
+};
+
+// Module keys (ModuleKeys.cpp).
+int KeySequences(SettingLine& line);
+int KeySysdef(SettingLine& line);
+int KeyTagbits(SettingLine& line);
+int KeyDontcalib(SettingLine& line);
+int KeyModuleHex(SettingLine& line);       // arg: ModuleHex
+int KeyModuleInt(SettingLine& line);       // arg: ModuleInt
+int KeyModuleDouble(SettingLine& line);    // arg: ModuleDouble
+int KeySweepmode(SettingLine& line);
+int KeyCalreg(SettingLine& line);          // arg: word 0..3, +4 for the 80 ps words
+int KeySyncout(SettingLine& line);
+int KeyTimePreset(SettingLine& line);      // arg: 0 "rt_preset=", 1 "lt_preset="
+int KeyDacVolts(SettingLine& line);        // arg: input 0..7
+int KeyDacVoltsAdd(SettingLine& line);     // "dac0v+="
+int KeyDacOld(SettingLine& line);          // arg: input 0..5
+int KeyVdac(SettingLine& line);            // arg: input 0..7
+int KeyDacVoltsAll(SettingLine& line);     // "dacv="
+int KeyDacVoltsAllAdd(SettingLine& line);  // "dacv+="
+int KeyDigio(SettingLine& line);           // arg: 0 "digio=", 1 "digval="
+int KeyFstchan(SettingLine& line);
+int KeyLstchan(SettingLine& line);
+
+enum ModuleHex { HexPrena, HexFdac, HexRxdelay };
+enum ModuleInt { IntCycles, IntRtPresetEna, IntLtPresetEna, IntPeriods };
+enum ModuleDouble { DoubleTimepreset, DoubleSwpreset, DoubleHoldafter };
+
+// The threshold word of an old settings file (14-bit code) in the form of today's DAC: the
+// 12-bit code, the edge bits 14 and 15 kept, the upper 16 bits cleared.
+uint32_t ConvertDacCode(uint32_t& word);
+
+// Data-file, run and window keys, and the LUM name (DataKeys.cpp).
+int KeySavedata(SettingLine& line);
+int KeyDatname(SettingLine& line);         // arg: input 1..8 ("datname=" is 1)
+int KeyFmt(SettingLine& line);             // arg: format 0..2, or kFormatNumber
+int KeyLumfmt(SettingLine& line);          // arg: format 0..2, or kFormatNumber
+int KeySephead(SettingLine& line);
+int KeyAutoinc(SettingLine& line);
+int KeySmoothpts(SettingLine& line);
+int KeyWindow(SettingLine& line);          // arg: WindowValue
+int KeyLastrun(SettingLine& line);
+int KeyNumruns(SettingLine& line);
+// "lumname=", "pushname", "popname": 0, or 1 for any other line.
+int SetLumName(const char* line, int index);
+int KeyLumName(SettingLine& line);
+
+inline constexpr int kFormatNumber = -1;
+enum WindowValue { WindowWidth, WindowHeight, WindowPosX, WindowPosY };
+
+// Spectrum keys (SpectrumKeys.cpp).
+int KeySpectrumField(SettingLine& line);   // arg: SpectrumField
+int KeyActive(SettingLine& line);
+int KeyBitshift(SettingLine& line);
+int KeyCalPoint(SettingLine& line);        // arg: CalPointKey
+int KeyCalValue(SettingLine& line);        // arg: SpectrumValue index
+int KeyCalunit(SettingLine& line);
+int KeyComment(SettingLine& line);         // arg: comment line 0..12
+int KeyReport(SettingLine& line);          // arg: ReportLine
+
+enum SpectrumField {
+    FieldRange, FieldParam, FieldXdim, FieldXoffset, FieldYoffset, FieldCftfak, FieldRoimin, FieldRoimax, FieldCaluse,
+    FieldEvpreset,
+};
+enum CalPointKey { CalCh0, CalVl0, CalCh1, CalVl1, CalChIndexed, CalVlIndexed };
+enum ReportLine { ReportRealtime, ReportSweeps, ReportStarts };
+
+// ROI keys (RoiKeys.cpp): rectangular ROIs, conditions, shaped ROIs.
+int KeyRoi(SettingLine& line);
+int KeyPeak(SettingLine& line);
+int KeySntofs0(SettingLine& line);
+int KeyCondition(SettingLine& line);
+int KeyShapedRoi(SettingLine& line);       // arg: shape 3..6
+int KeyNextseg(SettingLine& line);
+int KeyPoint(SettingLine& line);
+// Starts the draft of a shaped ROI for its head line; a ROI that already bears the line's name
+// is deleted first.
+void BeginShapedRoi(const char* line);
 
 // The module that a module head names: the letter just before the first "]" within `reach`
 // characters after the head word, 0..3 ("A" to "D", either case); kNoModuleLetter when the

@@ -51,6 +51,48 @@ bool ScanDouble(const char* text, double& out)
     return true;
 }
 
+namespace {
+
+// Two numbers of the same form, the second after the first's digits.
+template <class T>
+bool ScanPair(const char* text, T& first, T& second, bool (*scan)(const char*, T&), int base)
+{
+    T a;
+    if (!scan(text, a)) return false;
+    char* end = nullptr;
+    std::strtoll(text, &end, base);
+    if (!scan(end, second)) return false;
+    first = a;
+    return true;
+}
+
+} // namespace
+
+bool ScanIntPair(const char* text, int32_t& first, int32_t& second)
+{
+    return ScanPair(text, first, second, ScanInt, 10);
+}
+
+bool ScanHexPair(const char* text, uint32_t& first, uint32_t& second)
+{
+    return ScanPair(text, first, second, ScanHex, 16);
+}
+
+int64_t TruncToInt64(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+uint64_t TruncToUint64(double v)
+{
+    if (!(v > 0)) return 0;
+    if (v >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<uint64_t>(v);
+}
+
 int ScanIntList(const char* text, int32_t* out, int count)
 {
     int taken = 0;

@@ -18,6 +18,13 @@ bool ScanDouble(const char* text, double& out);
 // "%d,%d,...": up to `count` values separated by commas; conversion stops after the last
 // value given. Returns the number of values taken; the others keep theirs.
 int ScanIntList(const char* text, int32_t* out, int count);
+// "%d %d" and "%x %x": two numbers, the second after optional blanks. False, with both
+// targets unchanged, unless both convert.
+bool ScanIntPair(const char* text, int32_t& first, int32_t& second);
+bool ScanHexPair(const char* text, uint32_t& first, uint32_t& second);
+// A value truncated towards zero, kept to the target's range (NaN gives 0).
+int64_t TruncToInt64(double v);
+uint64_t TruncToUint64(double v);
 // A text value as it stands, cut to a target of `size` bytes (terminator included).
 void CopyText(char* target, size_t size, const char* text);
 

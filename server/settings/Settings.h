@@ -34,7 +34,8 @@ struct ModuleValues {
 };
 extern ModuleValues gModule[kMaxModules];
 
-// Server-wide start-up values of "KORV.INI".
+// Server-wide values: the start-up values of "KORV.INI" and the server-wide values of the
+// module, scaler and run keys of settings files.
 struct StartupValues {
     int32_t devices;       // modules, 1..4
     int32_t fastcalib;
@@ -53,8 +54,13 @@ struct StartupValues {
     int32_t lowpass;
     int32_t usexadc;
     int32_t streamstatus;
-    int32_t iplowbyte;
+    int32_t iplowbyte;     // shown negated in the remote status of a module without unit number
     char evaldll[64];
+    int32_t showstarts;    // 1 unless module A is a model 6 that is told otherwise
+    uint32_t sclog;        // scaler log bits
+    int32_t sclogrefresh;  // a scaler log row every n-th refresh
+    int32_t lastrun;       // last run number of a run sequence
+    int32_t RunCounter;    // run number of the sequence
 };
 extern StartupValues gIni;
 

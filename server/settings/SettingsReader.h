@@ -66,3 +66,25 @@ extern int32_t ScalerSkip;       // that section belongs to no module with scale
 extern int32_t sntofs0;
 // The sum of the input counts of "tofnum=", for the start-up check of the modules.
 extern int32_t InputCountSum;
+// 0 the data being loaded replaces what is there, positive it is added, negative subtracted.
+extern int32_t DataLoadOp;
+
+// Four saved LUM base names and the level of the last one saved; -1 when none is saved.
+inline constexpr int kLumNameLevels = 4;
+extern char LumNameStack[kLumNameLevels][256];
+extern int32_t LumNameDepth;
+
+// The shaped ROI being read: its head line sets the shape and the point count, "point=" lines
+// fill it, and the last point creates it.
+inline constexpr int kDraftPoints = 256;
+inline constexpr int kDraftSegments = 128;
+struct ShapedRoiDraftData {
+    int32_t shape;                     // 0 none being read, 3 polygon, 4 circle, 5 annulus, 6 pie
+    int32_t expected;                  // points the head announced, at most kDraftPoints
+    int32_t read;                      // points read so far
+    int32_t segment;                   // segment the next point belongs to, 0..kDraftSegments - 1
+    int32_t points[2 * kDraftPoints];  // x, y of each point
+    int32_t counts[kDraftSegments];    // points of each segment
+    char name[21];                     // name of the ROI, kept from the last head that gave one
+};
+extern ShapedRoiDraftData ShapedRoiDraft;

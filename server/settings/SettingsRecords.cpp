@@ -25,6 +25,10 @@ void InitStartupValues()
     gIni.replver = 1;
     gIni.updaterate = 1000;
     gIni.usexadc = 1;
+    gIni.streamstatus = 3;
+    gIni.showstarts = 1;
+    gIni.sclogrefresh = 1;
+    gIni.lastrun = 999;
     gDef.nbase = kMaxInputs;
     gCDef.nmodules = 1;
     gCDef.nbaseslots = kMaxInputs;

@@ -9,7 +9,6 @@
 #include "DataLib.h"
 #include "Hardware.h"
 #include "Messages.h"
-#include "PendingKeyState.h"
 #include "Settings.h"
 #include "SettingsPlatform.h"
 #include "Shell.h"
@@ -98,7 +97,7 @@ void WriteWindowKeys(SettingsOut& f)
 void WriteSystemKeys(SettingsOut& f)
 {
     f.Printf("sysdef=%x\n", gDef.sysdef);
-    if (showstarts == 0) f.Printf("showstarts=%d\n", showstarts);
+    if (gIni.showstarts == 0) f.Printf("showstarts=%d\n", gIni.showstarts);
 }
 
 bool ModuleInScope(int module, int scope, int m, int system)
@@ -289,8 +288,8 @@ void WriteScalerSection(SettingsOut& f, int m, int mode)
     const ScSetting& sc = gScSetting[m];
     f.Printf("[SCALER %c]\n", 'A' + m);
     f.Printf("scratemeter=%d\n", static_cast<int32_t>(sc.scratemeter));
-    f.Printf("sclog=%x\n", sclog);
-    f.Printf("sclogrefresh=%d\n", sclogrefresh);
+    f.Printf("sclog=%x\n", gIni.sclog);
+    f.Printf("sclogrefresh=%d\n", gIni.sclogrefresh);
     // No settings key reads these two back in a settings file: as comments they are not run as
     // commands when the file is loaded again.
     f.Printf(";scalnum=%d\n", static_cast<int32_t>(sc.scalnum));

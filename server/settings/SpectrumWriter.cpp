@@ -7,21 +7,19 @@
 #include "FileDialogs.h"
 #include "Messages.h"
 #include "Notify.h"
-#include "PendingKeyState.h"
+#include "Conditions.h"
 #include "Settings.h"
 #include "SettingsWriter.h"
-#include "ShapedRoiLib.h"
+#include "ProiLib.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
 #include "WriterFile.h"
-
-ShapedRoiLib gShapedRoiLib;
 
 namespace {
 
 constexpr int kNameWidth = 59;   // characters of a spectrum name
 constexpr int kProiControlCode = 10;
-constexpr uint32_t kCondOnRoi = 0x3;  // rectangular or shaped ROI
+constexpr uint32_t kCondOnRoi = CondRect | CondProi;
 
 int Devices()
 {
@@ -167,15 +165,15 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
     f.Printf("xoffset=%d\n", d.xoffset);
     f.Printf("yoffset=%d\n", d.yoffset);
     WriteRoiLines(f, s);
-    if (ShapedRoiLibLoaded()) WriteProiLines(f, s);
+    if (gProi.GetDspProis) WriteProiLines(f, s);
     if (mode != SettingsMode) WriteCalibration(f, s);
 }
 
 void WriteProiLines(SettingsOut& f, int s)
 {
-    if (!ShapedRoiLibLoaded() || s < 0 || s >= kMaxSpectra) return;
+    if (!gProi.GetDspProis || s < 0 || s >= kMaxSpectra) return;
     ShapedRoiView rois[kMaxShapedRoisOfDisplay];
-    const int count = std::clamp(gShapedRoiLib.GetDspProis(s, rois, kMaxShapedRoisOfDisplay), 0, kMaxShapedRoisOfDisplay);
+    const int count = std::clamp(gProi.GetDspProis(s, rois, kMaxShapedRoisOfDisplay), 0, kMaxShapedRoisOfDisplay);
     const RoiNames* names = roinameview[s];
     for (int i = 0; i < count; ++i) {
         const ShapedRoiView& roi = rois[i];
@@ -206,13 +204,13 @@ void WriteConditions(SettingsOut& f)
     if (count == 0) return;
     f.Printf("sntofs0=%d\n", gDef.nbase);
     for (int i = 0; i < count; ++i) {
-        const ConditionDef& c = gConditions[i];
+        const ConditionDef& c = ConditionTable[i];
         const int nameLen = static_cast<int>(strnlen(c.name, sizeof c.name - 1));
         const int roiLen = static_cast<int>(strnlen(c.roiname, sizeof c.roiname - 1));
         if ((c.flags & kCondOnRoi) && roiLen > 0)
-            f.Printf("condition=%x %x ;%.*s : %.*s\n", c.flags, c.reference, nameLen, c.name, roiLen, c.roiname);
+            f.Printf("condition=%x %x ;%.*s : %.*s\n", c.flags, c.ref, nameLen, c.name, roiLen, c.roiname);
         else
-            f.Printf("condition=%x %x ;%.*s\n", c.flags, c.reference, nameLen, c.name);
+            f.Printf("condition=%x %x ;%.*s\n", c.flags, c.ref, nameLen, c.name);
     }
 }
 

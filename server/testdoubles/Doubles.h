@@ -16,6 +16,8 @@ extern bool DoubleOnStopActive;
 // interpreter, e.g. -1 for a line that starts a run.
 extern int (*ExecCmdHook)(const char* line, int spectrum);
 
+// What the FindProiByName double answers (0: no shaped ROI of that name).
+extern int DoubleFindProiResult;
 // Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
 

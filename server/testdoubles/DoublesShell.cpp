@@ -28,6 +28,8 @@ void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
 int32_t ScalerModuleCount;
 ScalerBlock* gScalerBlock[kMaxModules];
 double ScalerTimebase[kMaxModules];
+double scrtstart[kMaxModules];
+double ScalerRtOffset[kMaxModules];
 RemoteLinkSettings gRemoteLink;
 int ReadPortexInf(const char*) { Log("ReadPortexInf"); return 1; }
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }

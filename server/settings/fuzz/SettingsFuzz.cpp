@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "../tests/FakeProi.h"
 #include "../tests/ReaderState.h"
 #include "SettingKeys.h"
 
@@ -43,6 +44,28 @@ void CheckState(int index)
     Check(ScalerModule >= 0 && ScalerModule < kMaxModules, "scaler module out of range");
     Check(DataBlockIndex >= -1 && DataBlockIndex < kMaxSpectra, "data block index out of range");
     Check(SuspendIndex >= kIniIndex && SuspendIndex < kMaxSpectra, "suspended index out of range");
+    for (const SettingData& d : gSetting) Check(d.roicount >= 0 && d.roicount <= kMaxRois, "ROI count out of range");
+    Check(ConditionCount >= 0 && ConditionCount <= kMaxConditions, "condition count out of range");
+    const ShapedRoiDraftData& d = ShapedRoiDraft;
+    Check(d.expected <= kDraftPoints && d.read >= 0 && d.read <= kDraftPoints, "shaped-ROI points out of range");
+    Check(d.segment >= 0 && d.segment < kDraftSegments, "shaped-ROI segment out of range");
+    Check(LumNameDepth >= -1 && LumNameDepth < kLumNameLevels, "LUM name stack out of range");
+    for (const TAVSetting& t : gTav) Check(t.tagbits >= 0 && t.tagbits <= 16, "tag bits out of range");
+}
+
+// The shaped-ROI library sees only drafts that it can take: the points and the segment counts
+// that the reader hands it.
+void CheckProiCalls()
+{
+    for (const FakeProiCall& c : gFakeProiCalls) {
+        Check(c.npoints >= 1 && c.npoints <= kDraftPoints, "shaped ROI with a wrong point count");
+        Check(c.nsegments >= 1 && c.nsegments <= kDraftSegments, "shaped ROI with a wrong segment count");
+        int64_t sum = 0;
+        for (int32_t n : c.counts) sum += n;
+        Check(sum == c.npoints, "segment counts that do not add up to the points");
+        Check(c.display >= 0 && c.display < kMaxSpectra, "shaped ROI of no spectrum");
+    }
+    gFakeProiCalls.clear();
 }
 
 // The command interpreter: some lines start runs or run command files, some select a module
@@ -72,6 +95,11 @@ void Reset(uint64_t h)
     gModuleRecord[0].Absent = (h >> 24) & 1;
     LoadKind = static_cast<int32_t>((h >> 26) % 3);
     ScalerModuleCount = static_cast<int32_t>((h >> 28) % 3);
+    // Some runs with a ROI library, some without; some with spectra that acquire.
+    if ((h >> 30) & 1) UseFakeProi();
+    gStatus[(h >> 31) % kMaxModules].state = static_cast<uint32_t>((h >> 33) & 1);
+    DataLoadOp = static_cast<int32_t>((h >> 34) % 3) - 1;
+    AutomationState = static_cast<uint32_t>((h >> 36) & 1);
 }
 
 uint64_t Hash(const uint8_t* data, size_t size)
@@ -100,7 +128,9 @@ extern "C" const char* const* KorvFuzzTokens()
         for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].key);
         for (const char* t : {"\n", "\r\n", "[KORV A] 12 FW 3.54 SV 1.235 ", "[DUZIR1 B]", "[VEROR C]", "[VEROR]",
                               "[CHNA", "[CHNB", "[CHND", "]", "] ", ",", "start", "run x.ctl", "ZM_B",
-                              "time_patch=", "[SCALER A]", "2147483647", "-2147483648", "4,4,4,4", ";", "OK"})
+                              "time_patch=", "[SCALER A]", "2147483647", "-2147483648", "4,4,4,4", ";", "OK",
+                              "[SUM3] X-sum", "[MAP1] m", " ;name", " : roi", "point=10 10", "1e308", "nan",
+                              "3fff", "ffffffff", "128", "256", "-1.5"})
             tokens.push_back(t);
         tokens.push_back(nullptr);
     }
@@ -124,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         line.push_back('\0');
         ReadSettingLine(line.data(), &index);
         CheckState(index);
+        CheckProiCalls();
         start = end + 1;
     }
 
@@ -137,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int mode = (h >> 50) & 1 ? LoadDataHeader : LoadRunsCommands;
     LoadSettingsFile(gFile.c_str(), fileIndex, mode);
     CheckState(SuspendIndex);
+    CheckProiCalls();
     for (int resumes = 0; SuspendCode == 1 && resumes < 4; ++resumes) {
         LoadSettingsFile(nullptr, SuspendIndex);
         CheckState(SuspendIndex);

@@ -7,12 +7,59 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeSettingsPlatform.h"
 #include "ReaderState.h"
+
+// Whether the doubles' log holds `line`, and how many of its lines begin with `prefix`.
+inline bool Logged(const std::string& line)
+{
+    const auto& log = DoubleLog();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+inline int CountLogged(const std::string& prefix)
+{
+    const auto& log = DoubleLog();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.compare(0, prefix.size(), prefix) == 0;
+    }));
+}
+
+// The mapped sections of spectrum s, for checks inside case tables.
+inline double SectionValue(int s, int index)
+{
+    return SpecValues(s)[index];
+}
+inline SpectrumTexts& SectionText(int s)
+{
+    return *SpecTexts(s);
+}
+inline RoiPairs& SectionRois(int s)
+{
+    return *SpecRois(s);
+}
+inline RoiNames& SectionNames(int s)
+{
+    return *roinameview[s];
+}
+
+// Lines read in order from a freshly started server with `devices` modules of the given input
+// counts; the last line's result and the index after it, then what the records must hold.
+struct LineCase {
+    const char* what;
+    int devices;
+    std::vector<int> tofnum;
+    int index;                      // the index before the first line
+    std::vector<std::string> lines;
+    int result;                     // of the last line
+    int indexAfter;
+    std::function<void()> check;
+    std::function<void()> prepare = {}; // run after the modules are set up, before the lines
+};
 
 class ReaderTest : public ::testing::Test {
 protected:
@@ -57,17 +104,19 @@ protected:
         return path.string();
     }
 
-    bool Logged(const std::string& line) const
+    void RunLineCase(const LineCase& c)
     {
-        const auto& log = DoubleLog();
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    int CountLogged(const std::string& prefix) const
-    {
-        const auto& log = DoubleLog();
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
-            return l.compare(0, prefix.size(), prefix) == 0;
-        }));
+        SCOPED_TRACE(c.what);
+        SetUp();
+        UseModules(c.devices, c.tofnum);
+        if (c.prepare) c.prepare();
+        int index = c.index;
+        int result = -99;
+        for (const std::string& line : c.lines) result = ReadSettingLine(line.c_str(), &index);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(index, c.indexAfter);
+        c.check();
+        EXPECT_EQ(CountLogged("ExecCmd"), 0) << "the interpreter runs no command itself";
     }
 
     std::string Name(int s) const { return sections_->texts[s].cmline[kCmlineName]; }

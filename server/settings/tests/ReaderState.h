@@ -3,10 +3,15 @@
 // cleared, and the spectra's fixed sections in plain memory.
 #pragma once
 
+#include "Conditions.h"
 #include "DataLib.h"
 #include "Doubles.h"
+#include "Evaluation.h"
+#include "FileNames.h"
 #include "EvalDll.h"
 #include "Hardware.h"
+#include "ProiLib.h"
+#include "RunControl.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "Shell.h"
@@ -59,5 +64,24 @@ inline void ResetReaderState()
     CurrentSelection = 0;
     SelectionPending = 0;
     gRovud = RovudApi{};
+    gProi = ProiLibApi{};
+    for (StatusData& st : gStatus) st = StatusData{};
+    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
+    ConditionCount = 0;
+    ShapedRoiDraft = ShapedRoiDraftData{};
+    LumNameDepth = -1;
+    DataLoadOp = 0;
+    RunNumber = 0;
+    for (int m = 0; m < kMaxModules; ++m) {
+        gScalerBlock[m] = nullptr;
+        ScalerTimebase[m] = 0;
+        scrtstart[m] = 0;
+        ScalerRtOffset[m] = 0;
+        gRun.AccumRealTime[m] = 0;
+        gRun.SweepBase[m] = 0;
+    }
+    wndwidth = wndheight = wndposx = wndposy = 0;
+    AutomationState = 0;
+    DoubleFindProiResult = 0;
     DoubleLog().clear();
 }

@@ -10,17 +10,6 @@
 
 namespace {
 
-struct LineCase {
-    const char* what;
-    int devices;
-    std::vector<int> tofnum;
-    int index;                      // the index before the first line
-    std::vector<std::string> lines;
-    int result;                     // of the last line
-    int indexAfter;
-    std::function<void()> check;
-};
-
 const std::string kLongText(210, 'f');
 
 const LineCase kIniCases[] = {
@@ -177,31 +166,16 @@ const LineCase kSettingsCases[] = {
     {"an index outside the spectra is taken as 0", 1, {}, 99, {"[DATA]"}, 2, 0, [] {}},
 };
 
-class SettingLinesTest : public ReaderTest {
-protected:
-    void Run(const LineCase& c)
-    {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        UseModules(c.devices, c.tofnum);
-        int index = c.index;
-        int result = -99;
-        for (const std::string& line : c.lines) result = ReadSettingLine(line.c_str(), &index);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(index, c.indexAfter);
-        c.check();
-        EXPECT_EQ(CountLogged("ExecCmd"), 0) << "the interpreter runs no command itself";
-    }
-};
+class SettingLinesTest : public ReaderTest {};
 
 TEST_F(SettingLinesTest, KorvIniLines)
 {
-    for (const LineCase& c : kIniCases) Run(c);
+    for (const LineCase& c : kIniCases) RunLineCase(c);
 }
 
 TEST_F(SettingLinesTest, SettingsFileLines)
 {
-    for (const LineCase& c : kSettingsCases) Run(c);
+    for (const LineCase& c : kSettingsCases) RunLineCase(c);
 }
 
 TEST_F(SettingLinesTest, WithoutIndexALineIsIgnored)

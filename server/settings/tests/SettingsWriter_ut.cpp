@@ -101,7 +101,7 @@ TEST_F(SettingsWriterTest, SecondModuleFileHoldsItsOwnChannels)
 TEST_F(SettingsWriterTest, KeysWrittenOnlyUnderTheirConditions)
 {
     Start(1);
-    showstarts = 0;
+    gIni.showstarts = 0;
     gTav[0].sweepmode |= SweepMode::TimeDiff;
     gModule[0].lstchan = 123456789012;
     gModuleRecord[0].RegisterShadow[3] = 0x0360;
@@ -163,7 +163,7 @@ TEST_F(SettingsWriterTest, DelayWordsOfModulesWithTwoResolutions)
 TEST_F(SettingsWriterTest, DerivedSpectraWithRoisShapedRoisAndConditions)
 {
     Start(1);
-    UseFakeShapedRois();
+    UseFakeProi();
     // A POS spectrum (derived 2) with two ROIs, one without a name, and a polygon of two segments.
     const int s = 10;
     gSetting[s].range = 1024;
@@ -179,13 +179,13 @@ TEST_F(SettingsWriterTest, DerivedSpectraWithRoisShapedRoisAndConditions)
     sections_->values[s][SpectrumValue::peak + 0] = 15.5;
     std::snprintf(sections_->texts[s].cmline[1], 60, "X-pos");
     std::snprintf(sections_->names[s].name[kProiNameBase + 1], kRoiNameLen, "blob");
-    gFakeShapedRois[s] = {FakeShapedRoi{1101, 3, {0, 0, 4, 0, 4, 4, 9, 9, 12, 9}, {3, 2}}};
+    gFakeProis.push_back({s, 1101, 3, {0, 0, 4, 0, 4, 4, 9, 9, 12, 9}, {3, 2}});
     // A TOF spectrum: no head of its own.
     gSetting[12].active = KindTof;
     gSetting[12].range = 256;
     ConditionCount = 2;
-    gConditions[0] = ConditionDef{0x1, 0x00030002, 0, "gate", "peakA", {}};
-    gConditions[1] = ConditionDef{0x10, 0x00010000, 0, "both", "", {}};
+    ConditionTable[0] = ConditionDef{CondRect, 0x00030002, -1, "gate", "peakA", {}};
+    ConditionTable[1] = ConditionDef{CondAnd, 0x00010000, -1, "both", "", {}};
 
     const std::vector<std::string> lines = Lines(Write(SettingsMode, ScopeModule, 0));
     EXPECT_EQ(Section(lines, "[POS2] X-pos"),
@@ -344,12 +344,12 @@ int SaveAs(bool save, int code, char* name, const char*)
 TEST_F(SettingsWriterTest, ShapedRoisOfASpectrumIntoAControlFile)
 {
     Start(1);
-    UseFakeShapedRois();
+    UseFakeProi();
     gDef.nused = 11;
     gSetting[10].active = KindMap;
     std::snprintf(sections_->texts[10].cmline[1], 60, "XY");
-    gFakeShapedRois[10] = {FakeShapedRoi{1100, 4, {5, 5, 8, 5}, {2}}};
-    gFakeShapedRois[0] = {FakeShapedRoi{100, 6, {1, 1, 2, 1, 1, 2}, {3}}};
+    gFakeProis.push_back({10, 1100, 4, {5, 5, 8, 5}, {2}});
+    gFakeProis.push_back({0, 100, 6, {1, 1, 2, 1, 1, 2}, {3}});
     AskFileNameHook = SaveAs;
     const std::string file = (std::filesystem::temp_directory_path() / "korv_proi.ctl").string();
 

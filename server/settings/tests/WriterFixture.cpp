@@ -3,8 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-std::map<int, std::vector<FakeShapedRoi>> gFakeShapedRois;
-
 namespace {
 
 int64_t FixedNow()
@@ -23,40 +21,17 @@ bool FixedToLocal(int64_t seconds, std::tm* out)
 #endif
 }
 
-int ListFakeRois(int display, ShapedRoiView* out, int max)
-{
-    int n = 0;
-    for (const FakeShapedRoi& r : gFakeShapedRois[display]) {
-        if (n == max) break;
-        out[n++] = ShapedRoiView{r.id,
-                                 r.shape,
-                                 static_cast<int32_t>(r.counts.size()),
-                                 static_cast<int32_t>(r.xy.size() / 2),
-                                 r.xy.data(),
-                                 r.counts.data()};
-    }
-    return n;
-}
-
 } // namespace
-
-void UseFakeShapedRois()
-{
-    gShapedRoiLib.GetDspProis = ListFakeRois;
-}
 
 void WriterTest::SetUp()
 {
     ReaderTest::SetUp();
     gWriterClock = WriterClock{FixedNow, FixedToLocal};
     gWriterFile = StandardWriterFile();
-    gShapedRoiLib = ShapedRoiLib{};
-    gFakeShapedRois.clear();
+    gProi = ProiLibApi{};
+    gFakeProis.clear();
     ConditionCount = 0;
-    for (ConditionDef& c : gConditions) c = ConditionDef{};
-    showstarts = 1;
-    sclog = 0;
-    sclogrefresh = 1;
+    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     for (double& t : scrtstart) t = 0.0;
     for (StatusData& st : gStatus) st = StatusData{};
     for (ScInfo& i : gScInfo) i = ScInfo{};
@@ -80,7 +55,7 @@ void WriterTest::TearDown()
 {
     gWriterFile = StandardWriterFile();
     gWriterClock = StandardWriterClock();
-    gShapedRoiLib = ShapedRoiLib{};
+    gProi = ProiLibApi{};
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     ReaderTest::TearDown();

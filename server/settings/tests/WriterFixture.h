@@ -1,6 +1,6 @@
 // The settings writer's tests: a freshly started server (ReaderFixture.h) whose files go into a
 // folder of the test's own, with a fixed clock, the file functions of the C library and no
-// shaped-ROI library unless a test gives it FakeShapedRois.
+// shaped-ROI library unless a test binds FakeProi.
 #pragma once
 
 #include <filesystem>
@@ -8,29 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "Conditions.h"
 #include "Evaluation.h"
+#include "FakeProi.h"
 #include "FileDialogs.h"
-#include "PendingKeyState.h"
+#include "ProiLib.h"
 #include "ReaderFixture.h"
 #include "ReportBlock.h"
 #include "SettingsWriter.h"
-#include "ShapedRoiLib.h"
 #include "WriterFile.h"
 
 // 2024-03-05 14:07:09 by the fixed clock, whatever the machine's time zone.
 inline constexpr int64_t kFixedNow = 1709647629;
 inline constexpr char kFixedDate[] = "03/05/2024 14:07:09";
-
-// Shaped ROIs of displays as a library would list them.
-struct FakeShapedRoi {
-    int32_t id;
-    int32_t shape;
-    std::vector<int32_t> xy;
-    std::vector<int32_t> counts;
-};
-extern std::map<int, std::vector<FakeShapedRoi>> gFakeShapedRois;
-// Lets gShapedRoiLib list gFakeShapedRois.
-void UseFakeShapedRois();
 
 class WriterTest : public ReaderTest {
 protected:

@@ -10,7 +10,8 @@
 #include "FileDialogs.h"
 #include "ModalUi.h"
 #include "ProiBind.h"
-#include "ShapedRoiLib.h"
+#include "ProiLib.h"
+#include "ProiLib_win.h"
 #include "Shell.h"
 #include "WindowPlace.h"
 
@@ -102,7 +103,7 @@ int FakeGetDspProis(int display, ProiEntry** entries)
     return 2;
 }
 
-TEST(ShapedRoiLibWin, ListsTheRoisOfADisplay)
+TEST(ProiLibWin, ListsTheRoisOfADisplay)
 {
     gEntries[0] = ProiEntry{};
     gEntries[0].desc.id = 1000;
@@ -114,20 +115,20 @@ TEST(ShapedRoiLibWin, ListsTheRoisOfADisplay)
     gEntries[1] = gEntries[0];
     gEntries[1].pointsview = nullptr; // a ROI whose sections this process could not map
 
-    BindShapedRoiLib(nullptr);
-    EXPECT_FALSE(ShapedRoiLibLoaded());
     ProiApi api{};
+    UseProiLibrary(api);
+    EXPECT_EQ(gProi.GetDspProis, nullptr);
     api.GetDspProis = FakeGetDspProis;
-    BindShapedRoiLib(&api);
-    ASSERT_TRUE(ShapedRoiLibLoaded());
+    UseProiLibrary(api);
+    ASSERT_NE(gProi.GetDspProis, nullptr);
     ShapedRoiView views[kMaxShapedRoisOfDisplay];
-    ASSERT_EQ(gShapedRoiLib.GetDspProis(9, views, kMaxShapedRoisOfDisplay), 1);
+    ASSERT_EQ(gProi.GetDspProis(9, views, kMaxShapedRoisOfDisplay), 1);
     EXPECT_EQ(views[0].id, 1000);
     EXPECT_EQ(views[0].points, 4);
     EXPECT_EQ(views[0].xy[6], 7);
     EXPECT_EQ(views[0].counts[0], 4);
-    EXPECT_EQ(gShapedRoiLib.GetDspProis(3, views, kMaxShapedRoisOfDisplay), 0);
-    BindShapedRoiLib(nullptr);
+    EXPECT_EQ(gProi.GetDspProis(3, views, kMaxShapedRoisOfDisplay), 0);
+    ForgetProiLibrary();
 }
 
 TEST(WindowPlaceWin, MainWindowRectAndPlace)

@@ -1,22 +1,26 @@
-// The shaped-ROI library's functions as the settings code takes them.
-#include "ShapedRoiLib.h"
+#include "ProiLib_win.h"
 
 #include <algorithm>
+#include <type_traits>
 
-#include "ProiBind.h"
+#include "ProiLib.h"
+
+static_assert(std::is_same_v<decltype(ProiLibApi::CreateProi), CreateProiFn>,
+              "the server calls CreateProi as the library exports it");
 
 namespace {
 
 GetDspProisFn gBoundGetDspProis;
 
-int ListDisplayRois(int display, ShapedRoiView* out, int max)
+// The library's entries of a display as views; a ROI whose sections this process could not
+// map has no points to give and is passed over.
+int ListDisplayProis(int display, ShapedRoiView* out, int max)
 {
     ProiEntry* entries[kMaxDisplayProis] = {};
     const int listed = std::clamp(gBoundGetDspProis(display, entries), 0, kMaxDisplayProis);
     int n = 0;
     for (int i = 0; i < listed && n < max; ++i) {
         const ProiEntry* e = entries[i];
-        // A ROI whose sections this process could not map has no points to give.
         if (!e || (e->desc.points > 0 && !e->pointsview)) continue;
         out[n++] = ShapedRoiView{e->desc.id,
                                  e->desc.shape,
@@ -30,8 +34,15 @@ int ListDisplayRois(int display, ShapedRoiView* out, int max)
 
 } // namespace
 
-void BindShapedRoiLib(const ProiApi* api)
+void UseProiLibrary(const ProiApi& api)
 {
-    gBoundGetDspProis = api ? api->GetDspProis : nullptr;
-    gShapedRoiLib.GetDspProis = gBoundGetDspProis ? ListDisplayRois : nullptr;
+    gProi.CreateProi = api.CreateProi;
+    gBoundGetDspProis = api.GetDspProis;
+    gProi.GetDspProis = gBoundGetDspProis ? ListDisplayProis : nullptr;
+    gProi.DeleteDspProis = api.DeleteDspProis;
+}
+
+void ForgetProiLibrary()
+{
+    gProi = ProiLibApi{};
 }

@@ -1,0 +1,4 @@
+#include "Conditions.h"
+
+ConditionDef ConditionTable[kMaxConditions];
+int32_t ConditionCount;

@@ -1,0 +1,3 @@
+#include "ProiLib.h"
+
+ProiLibApi gProi;

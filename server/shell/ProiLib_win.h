@@ -1,0 +1,9 @@
+// Filling the server's binding of "KORVROI.DLL" from the library's bound functions.
+#pragma once
+
+#include "ProiBind.h"
+
+// Takes the functions the server calls from `api`; a function the library lacks stays null.
+void UseProiLibrary(const ProiApi& api);
+// Forgets the library's functions (before it is freed).
+void ForgetProiLibrary();
