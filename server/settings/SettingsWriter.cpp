@@ -114,6 +114,9 @@ bool WriteSpectrumSections(SettingsOut& f, int mode, int scope, int m, int syste
         const int module = s % devices;
         if (scope == ScopeModule && module != m) continue;
         if (system != 0 && gTav[module].sysnum != system) continue;
+        // The reader passes over the section of an input the module does not have, and would
+        // run its keys as commands: a settings file holds the module's own inputs only.
+        if (mode == SettingsMode && s / devices >= gModule[module].tofnum) continue;
         f.Put(ChannelHead(s));
         if (mode != SettingsMode && !WriteReportHeader(f, s, mode)) return false;
         WriteChannelSection(f, mode, s);

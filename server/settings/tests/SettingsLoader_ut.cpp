@@ -102,30 +102,25 @@ TEST(FileDialogFilters, OneTableServesEveryCode)
     EXPECT_EQ(FileFilterGroupOf(-1), nullptr);
 }
 
-// The command interpreter as the loader's files need it: a line "range N" plays a command
-// that gives module A's inputs N channels.
-int PlayRange(const char* line, int)
-{
-    unsigned range;
-    if (std::sscanf(line, "range %u", &range) == 1)
-        for (int k = 0; k < kMaxInputs; ++k) gSetting[InputSpectrum(0, k)].range = range;
-    return 0;
-}
-
 TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
 {
     Start(4);
     InstallFakeRovud();
     SetSettingsFileName("korv_start_A.set");
-    for (int m = 0; m < 4; ++m) PutFile(SettingsFileName[m], std::string("marker ") + char('A' + m) + "\n");
-    ExecCmdHook = PlayRange;
+    // Each module's file gives its module a sweep mode of its own and the "tagbits=" of its
+    // number; module A's also its cycles.
+    for (int m = 0; m < 4; ++m)
+        PutFile(SettingsFileName[m], std::string("[KORV ") + char('A' + m) + "]\nsweepmode=" +
+                                         std::to_string(8080 + m) + "\ntagbits=" + std::to_string(m + 1) + "\n");
 
     InitDefaults(1);
 
-    for (int m = 0; m < 4; ++m)
-        EXPECT_TRUE(Logged(std::string("ExecCmd marker ") + char('A' + m) + " " + std::to_string(m))) << m;
-    EXPECT_LT(LogIndex("ExecCmd marker A 0"), LogIndex("ExecCmd marker D 3"));
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(gTav[m].sweepmode, 0x8080u + m) << m;
+        EXPECT_EQ(gTav[m].tagbits, m + 1) << m;
+    }
     EXPECT_EQ(SettingsLoadResult, 0);
+    EXPECT_EQ(CountLogged("ExecCmd"), 0);
     EXPECT_EQ(LogCount("SetModuleHardware 3"), 1);
     EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
     EXPECT_NE(MappedChannels[0], 0u);
@@ -137,8 +132,9 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     EXPECT_EQ(LogCount("PostStatusToAll 1390"), 0);
     EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
 
-    // Loaded again with smaller spectra: the old sections are freed, so 139 comes before 162.
-    PutFile(SettingsFileName[0], "range 1024\n");
+    // Module A's file now asks for smaller spectra: their sections are freed and made anew, so
+    // 139 comes before 162.
+    PutFile(SettingsFileName[0], "[KORV A]\nrange=1024\n");
     wndposx = 30;
     wndposy = 40;
     DoubleLog().clear();
@@ -148,6 +144,39 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     EXPECT_LT(LogIndex("PostStatusToAll 1390"), LogIndex("PostStatusToAll 1620"));
     EXPECT_TRUE(Logged("PlaceMainWindow 300040"));
     RemoveFakeRovud();
+}
+
+// Every module's settings file holds the derived spectra, their shaped ROIs and the conditions:
+// read together they give each of them once.
+TEST_F(SettingsLoaderTest, FilesOfSeveralModulesGiveTheSharedPartsOnce)
+{
+    Start(2);
+    UseFakeProi();
+    gTav[1].sysnum = 1;
+    gSetting[16].active = KindMap;
+    gSetting[16].range = 1024;
+    gSetting[16].xdim = 32;
+    gSetting[16].param = 0x80018000;
+    gDef.nused = 17;
+    std::snprintf(sections_->texts[16].cmline[kCmlineName], 60, "x]y map");
+    gFakeProis.push_back({16, 1700, 4, {3, 3, 6, 3}, {2}});
+    ConditionTable[0] = ConditionDef{CondProi, 0x06A40010, -1, "in blob", "blob", {}};
+    ConditionTable[1] = ConditionDef{CondAnd, 0x00000000, -1, "both", "", {}};
+    ConditionCount = 2;
+    SetSettingsFileName("korv_shared_A.set");
+    written_ = {SettingsFileName[0], SettingsFileName[1]};
+    ASSERT_EQ(SaveAllSettings(), 0);
+
+    ConditionCount = 0;
+    const char* names[] = {SettingsFileName[0], SettingsFileName[1]};
+    const int modules[] = {0, 1};
+    ASSERT_EQ(LoadSettingsOnRequest(2, names, modules), 0);
+    EXPECT_EQ(ConditionCount, 2);
+    EXPECT_STREQ(ConditionTable[1].name, "both");
+    ASSERT_EQ(gFakeProis.size(), 1u);
+    EXPECT_EQ(gFakeProis[0].id, 1700);
+    EXPECT_EQ(gFakeProis[0].points, (std::vector<int32_t>{3, 3, 6, 3}));
+    EXPECT_STREQ(sections_->texts[16].cmline[kCmlineName], "x]y map");
 }
 
 TEST_F(SettingsLoaderTest, AMissingFileAtStartUpKeepsTheDefaults)
