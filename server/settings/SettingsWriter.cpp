@@ -49,12 +49,6 @@ const char* ModelWord(uint32_t modelType)
     }
 }
 
-// The number formats that lose no digits (see ExactNumber).
-void PutNumber(SettingsOut& f, const char* key, const char* format, double value)
-{
-    f.Printf("%s%s\n", key, ExactNumber(format, value).c_str());
-}
-
 // The format of "lumfmt=" and "fmt=": the words of the three known formats, else the number.
 void PutFormat(SettingsOut& f, const char* key, int32_t value)
 {
@@ -98,12 +92,6 @@ void WriteSystemKeys(SettingsOut& f)
 {
     f.Printf("sysdef=%x\n", gDef.sysdef);
     if (gIni.showstarts == 0) f.Printf("showstarts=%d\n", gIni.showstarts);
-}
-
-bool ModuleInScope(int module, int scope, int m, int system)
-{
-    if (system != 0) return gTav[module].sysnum == system;
-    return scope == ScopeAll || module == m;
 }
 
 // The sections of the spectra of a file of one module or of all modules.
@@ -195,7 +183,7 @@ int WriteSettingsFile(const char* name, int mode, int scope, int index, int syst
                 if (gTav[module].sysnum == system) WriteModuleSection(f, module);
     } else {
         for (int module = 0; module < devices; ++module)
-            if (ModuleInScope(module, scope, m, 0)) WriteModuleSection(f, module);
+            if (scope == ScopeAll || module == m) WriteModuleSection(f, module);
     }
     WriteDataOptions(f);
     if (f.Failed()) return FinishFile(f);

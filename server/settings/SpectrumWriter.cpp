@@ -54,11 +54,6 @@ const char* HeadWord(uint32_t kind)
     }
 }
 
-void PutNumber(SettingsOut& f, const char* key, const char* format, double value)
-{
-    f.Printf("%s%s\n", key, ExactNumber(format, value).c_str());
-}
-
 // "caloff=" to the calibration points.
 void WriteCalibration(SettingsOut& f, int s)
 {

@@ -133,6 +133,11 @@ std::string ExactNumber(const char* format, double value)
     return text;
 }
 
+void PutNumber(SettingsOut& file, const char* key, const char* format, double value)
+{
+    file.Printf("%s%s\n", key, ExactNumber(format, value).c_str());
+}
+
 void ReportCannotOpen(const char* name)
 {
     char text[600];

@@ -60,6 +60,8 @@ private:
 // text of the same width and flags that does. So the files keep their familiar form, and no
 // value that a format would round (0.5 s written as "%.0lf") is changed by a save and a load.
 std::string ExactNumber(const char* format, double value);
+// The line of a key and its number in that form.
+void PutNumber(SettingsOut& file, const char* key, const char* format, double value);
 
 // The messages of a failed save: "Cannot open file %s" as a self-closing message of 3000 ms, and
 // the "Disk Full!" box (main window to the front, WM_COMMAND 1090 to the display frame, a box
