@@ -60,3 +60,8 @@ void FlushSweepSlot(int slot, int module);
 // the next sequence, or, after the last sequence, the module is stopped and the halt of its
 // system is posted to the main window.
 void NextSequentialCycle(int module);
+
+// --- Presets -----------------------------------------------------------------------------------
+// Stops module m when one of its presets was reached (RequestPresetStop) and the stop is not
+// done yet: StopModule once per run. The decoders call it after the statistics of their block.
+void CarryOutPresetStop(int module);

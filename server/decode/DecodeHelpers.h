@@ -47,18 +47,32 @@ inline int32_t RoundShiftI32(int32_t value, int32_t n)
 // tags (sweepmode bit 13) give 0 for no bit, k + 1 for bit k alone, and tagbits + 1 for
 // anything else (also for any tag above 2^(tagbits - 1)); the callers drop an index at or
 // beyond `cycles`, so tagbits + 1 collects the invalid tags when `cycles` allows it.
-inline int32_t TagToIndex(int module, uint32_t tag)
+// TagRule holds what the index depends on, so that a decoder reads it once per block.
+struct TagRule {
+    uint32_t mask;   // the module record's TagMask
+    bool oneHot;     // sweepmode bit 13
+    int32_t tagbits;
+};
+inline TagRule TagRuleOf(int module)
 {
-    tag &= gModuleRecord[module].TagMask;
-    if (!(gTav[module].sweepmode & SweepMode::OneHotTags)) return static_cast<int32_t>(tag);
-    const int32_t tagbits = gTav[module].tagbits;
-    const int32_t invalid = tagbits + 1;
+    return {gModuleRecord[module].TagMask, (gTav[module].sweepmode & SweepMode::OneHotTags) != 0,
+            gTav[module].tagbits};
+}
+inline int32_t TagIndex(const TagRule& rule, uint32_t tag)
+{
+    tag &= rule.mask;
+    if (!rule.oneHot) return static_cast<int32_t>(tag);
+    const int32_t invalid = rule.tagbits + 1;
     // tagbits 0: the bound is 2^31, which as a signed value is below every tag.
-    const int32_t bound = static_cast<int32_t>(1u << ((tagbits - 1) & 31));
+    const int32_t bound = static_cast<int32_t>(1u << ((rule.tagbits - 1) & 31));
     if (static_cast<int32_t>(tag) > bound) return invalid;
     if (tag == 0) return 0;
     if (tag & (tag - 1)) return invalid;
     return std::countr_zero(tag) + 1;
+}
+inline int32_t TagToIndex(int module, uint32_t tag)
+{
+    return TagIndex(TagRuleOf(module), tag);
 }
 
 // Folded mode: a channel taken modulo the range R of the module's first spectrum (remainder
@@ -108,16 +122,31 @@ inline int SlotSpectrum(int m, int j)
     return s >= 0 && s < kInputSpectra ? static_cast<int>(s) : -1;
 }
 
-// True when channel c of input spectrum s, counted from where its WritePtr stands (a later
-// cycle block of sequential cycles), lies inside the spectrum's mapped counts section.
-inline bool ChannelInSection(int s, int64_t c)
+// Channels of input spectrum s's mapped counts section from where its WritePtr stands (a
+// later cycle block of sequential cycles) to the end of the section; 0 when the spectrum is
+// not written or its WritePtr lies outside the section. Every count a decoder adds at
+// WritePtr[s][c] needs 0 <= c < SectionRoom(s), the channel computed in 64 bits.
+inline uint64_t SectionRoom(int s)
 {
     const uint32_t* ptr = gEval.WritePtr[s];
     const uint32_t* base = SpecCounts(s);
-    if (!ptr || !base || c < 0) return false;
+    if (!ptr || !base) return 0;
     // Compared as addresses: a pointer below the section wraps to a huge offset.
     const uint64_t offset = (reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(base)) / sizeof(uint32_t);
-    return offset < MappedChannels[s] && static_cast<uint64_t>(c) < MappedChannels[s] - offset;
+    return offset < MappedChannels[s] ? MappedChannels[s] - offset : 0;
+}
+inline bool ChannelInSection(int s, int64_t c)
+{
+    return c >= 0 && static_cast<uint64_t>(c) < SectionRoom(s);
+}
+
+// A preset of module m was reached: records it once per run. True for the first report, when
+// the module's stop becomes due; the decoder carries the stop out after its block
+// (CarryOutPresetStop), so the per-event path never waits for the module.
+inline bool RequestPresetStop(int m)
+{
+    uint32_t none = 0;
+    return gEval.PresetStop[m].compare_exchange_strong(none, 1, std::memory_order_relaxed);
 }
 
 // True while a list file is replayed (the replay setting's use flag, written by the

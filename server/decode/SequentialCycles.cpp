@@ -23,7 +23,8 @@ void AddToSequenceSum(int m, double value)
     sum.store(sum.load(std::memory_order_relaxed) + value, std::memory_order_relaxed);
 }
 
-void FinishLastSequence(int m)
+// `first`: this call ended the last sequence; later presets of the finished run come here too.
+void FinishLastSequence(int m, bool first)
 {
     std::atomic<double>& sum = gRun.SequenceSum[m];
     if (gEval.StartPresetOn[m].load(std::memory_order_relaxed)) {
@@ -33,7 +34,10 @@ void FinishLastSequence(int m)
         gStatus[m].roisum = sum.load(std::memory_order_relaxed);
         sum.store(0.0, std::memory_order_relaxed);
     }
-    StopModule(m);
+    // The decoder stops the module after its block (the halt is only posted, so the order does
+    // not matter); a later preset of the finished run neither stops nor halts again.
+    RequestPresetStop(m);
+    if (!first) return;
     if (AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() ||
         GoLineStopped.load(std::memory_order_relaxed) != 0)
         AutomationState.fetch_or(kHaltFromRun, std::memory_order_relaxed);
@@ -58,8 +62,9 @@ void NextSequentialCycle(int m)
         gEval.CycleCount[m].fetch_add(1, std::memory_order_relaxed);
     } else {
         const int32_t done = gEval.SequenceCount[m].fetch_add(1, std::memory_order_relaxed) + 1;
-        if (done >= gTav[m].sequences) {
-            FinishLastSequence(m);
+        const int32_t sequences = gTav[m].sequences > 1 ? gTav[m].sequences : 1;
+        if (done >= sequences) {
+            FinishLastSequence(m, done == sequences);
             return;
         }
         // The next sequence fills the blocks again, on top of the earlier sequences.

@@ -146,7 +146,7 @@ int AddBufferedEvent(int m, int s, uint64_t w, uint64_t ref, uint32_t* nroi, uin
                     gStatus[s].roisum = 0;
                     NextSequentialCycle(m);
                 } else {
-                    StopModule(m);
+                    RequestPresetStop(m); // carried out by the decoder after its block
                 }
             }
             if (!gEval.AcceptEvents[m].load(std::memory_order_relaxed)) return 0;

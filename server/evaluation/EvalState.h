@@ -38,6 +38,12 @@ struct EvalState {
     // Cleared by a decoder when a preset stops the module inside a block; set again by the
     // preparation (another thread).
     std::atomic<uint32_t> AcceptEvents[kMaxModules] = {1, 1, 1, 1};
+    // A preset of the run was reached: 0 not yet, 1 the module's stop is due, 2 the stop was
+    // carried out. The decoders record a preset once and call StopModule once, after the
+    // block, never per event (StopModule may wait seconds for the register semaphore and
+    // leaves the module unmarked when it times out). Cleared by the preparation of a start or
+    // replay start.
+    std::atomic<uint32_t> PresetStop[kMaxModules] = {};
     // Sequential cycles: first channel of the current cycle block, blocks done in this
     // sequence, sequences done. Stepped by the decoder, cleared by the erase.
     std::atomic<uint32_t> CycleOffset[kMaxModules] = {};

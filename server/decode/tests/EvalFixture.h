@@ -1,9 +1,5 @@
-// A test fixture for the decoders and their helpers: it clears every record they read or
-// write, then prepares settings, spectrum sections, run control and the evaluation state as a
-// start of a run leaves them (masks and flags from the module settings, write pointers at the
-// first cycle block, references awaited, edge pairing idle, stop buffers and sweep slots
-// allocated where the run needs them). The counts sections, buffers and tables belong to the
-// fixture.
+// The test fixture of the decoders and their helpers: every test starts and ends with cleared
+// records; StartRun prepares a run (EvalRun).
 #pragma once
 
 #include <cstdint>
@@ -12,65 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "EvalPlan.h"
-#include "EvalState.h"
-#include "RunControl.h"
-#include "SettingsRecords.h"
-
-// What a test chooses before the start; every module of the run gets the same settings.
-struct RunSetup {
-    int modules = 1;
-    uint32_t model = 4;          // 4 KORV, 5 DUZIR1, 6 VEROR
-    uint16_t timePatch = 0x18;
-    int speed = 6;
-    int32_t tofnum = 8;
-    uint32_t range = 512;        // every input spectrum
-    int32_t roimin = 0;
-    int32_t roimax = -1;         // -1: the range
-    double evpreset = 0;
-    uint32_t bitshift = 0;       // every input spectrum
-    uint32_t cftfak = 0x02580100;
-    uint32_t sweepmode = 0;
-    uint32_t prena = 0;
-    int32_t cycles = 1;
-    int32_t sequences = 1;
-    int32_t tagbits = 0;
-    uint32_t periods = 1;
-    int32_t folding = 0;         // "folding=" of KORV.INI
-    double fstchan = 0;
-    // Threshold words by input slot: slots 0..4 are vdac1..vdac5, 5 and 6 the module record's
-    // 16-bit words 6 and 7, slot 7 (the start channel) vdac0. Bit 17: edge not inverted.
-    uint32_t threshold[8] = {0x2092C, 0x2092C, 0x2092C, 0x2092C, 0x2092C, 0x92C, 0x92C, 0x2092C};
-    uint16_t slotMask = 0;       // the plan's SlotMask of every module (0: no derived spectra)
-    bool stopBuffers = false;    // allocate stop buffers and reference ring also outside
-                                 // time-difference mode
-};
+#include "EvalRun.h"
 
 class EvalFixture : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override { run_.Clear(); }
+    void TearDown() override { run_.Clear(); }
 
-    // Settings, sections, run control and evaluation state of every module, as after a start.
-    void StartRun(const RunSetup& setup);
+    void StartRun(const RunSetup& setup) { run_.Start(setup); }
+    uint32_t Count(int s, uint64_t c) const { return run_.Count(s, c); }
+    uint64_t Total(int s) const { return run_.Total(s); }
+    std::vector<std::string> TakeLog() { return run_.TakeLog(); }
 
-    // Count of channel c of spectrum s, counted from the start of its section.
-    uint32_t Count(int s, uint64_t c) const;
-    // Sum of all channels of spectrum s.
-    uint64_t Total(int s) const;
-    // Calls recorded by the test doubles since the last call, then cleared.
-    std::vector<std::string> TakeLog();
-
-    RunSetup setup_;
-    std::vector<uint32_t> counts_[kMaxSpectra];
-
-private:
-    void PrepareModule(int m);
-    void AllocTables(int m);
-
-    std::vector<uint64_t> stopBuffers_[kMaxModules][kMaxInputs];
-    std::vector<uint64_t> refRing_[kMaxModules];
-    std::vector<uint32_t> slotInputs_[kMaxModules];
-    std::vector<uint32_t> slotTag_[kMaxModules];
-    std::vector<uint32_t> slotFirst_[kInputSpectra];
+    EvalRun run_;
+    const RunSetup& setup_ = run_.setup;
+    std::vector<uint32_t> (&counts_)[kMaxSpectra] = run_.counts;
 };

@@ -46,10 +46,20 @@ TEST_F(SequentialCycleTest, ThreeCyclesTwoSequences)
     EXPECT_EQ(gEval.CycleCount[0].load(), 2);
     EXPECT_TRUE(TakeLog().empty());
     NextSequentialCycle(0); // the sixth preset ends the run
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"StopModule 0", "PostMainCommand 1370"}));
+    // The halt is posted at once; the stop is due and left to the decoder after its block.
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"PostMainCommand 1370"});
+    EXPECT_EQ(gEval.PresetStop[0].load(), 1u);
+    CarryOutPresetStop(0);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
     EXPECT_EQ(gEval.SequenceCount[0].load(), 2);
     EXPECT_EQ(gRun.InSequence[0].load(), 0u);
     EXPECT_EQ(Block(0), 200u); // the pointers stay where the last block was
+
+    // Later presets of the finished run neither halt nor stop again.
+    NextSequentialCycle(0);
+    CarryOutPresetStop(0);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(Block(0), 200u);
 }
 
 TEST_F(SequentialCycleTest, OneSequenceStopsAfterTheLastBlock)
@@ -58,7 +68,8 @@ TEST_F(SequentialCycleTest, OneSequenceStopsAfterTheLastBlock)
     NextSequentialCycle(0);
     EXPECT_EQ(Block(0), 100u);
     NextSequentialCycle(0);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"StopModule 0", "PostMainCommand 1370"}));
+    CarryOutPresetStop(0);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"PostMainCommand 1370", "StopModule 0"}));
 }
 
 struct HaltCase {
@@ -79,8 +90,10 @@ TEST_F(SequentialCycleTest, HaltOfTheModulesSystem)
         Start(1, 1);
         gSetting[0].active = c.active;
         NextSequentialCycle(0);
-        std::vector<std::string> expected = {"StopModule 0"};
+        CarryOutPresetStop(0);
+        std::vector<std::string> expected;
         if (*c.posted) expected.push_back(c.posted);
+        expected.push_back("StopModule 0");
         EXPECT_EQ(TakeLog(), expected) << "active " << c.active;
     }
 }

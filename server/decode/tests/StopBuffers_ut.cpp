@@ -212,7 +212,8 @@ TEST_F(StopBufferTest, RoiPresetStopsTheModule)
     gStatus[1].roisum = 1;
     BufferAt(10, 1000, {1});
     FlushStopBuffers(0, 1000, nroi_, ntot_);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
+    EXPECT_TRUE(TakeLog().empty()); // the stop is due: the decoder stops after its block
+    EXPECT_EQ(gEval.PresetStop[0].load(), 1u);
     EXPECT_EQ(Count(1, 1), 1u); // the readout goes on: still counted
     EXPECT_EQ(gEval.RefWaiting[0], 1u);
     // Once the module no longer accepts events, an event in the ROI of a preset input is not

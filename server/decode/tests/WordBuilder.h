@@ -1,43 +1,26 @@
-// Event words for scenario tests, built field by field from the format table: a test names
-// the input code, edge, time and the format's further fields, never hexadecimal words.
+// Event words for scenario tests (WordEncoder); a value that does not fit its field, or an
+// unknown format, fails the test.
 #pragma once
 
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
-#include "WordFormats.h"
+#include "WordEncoder.h"
 
-struct EventFields {
-    int code = 0;
-    bool falling = false; // edge bit 4
-    uint64_t time = 0;
-    uint64_t sweep = 0;
-    uint64_t tag = 0;
-    uint64_t s1 = 0;
-    uint64_t s2 = 0;
-    bool lost = false;    // data_lost, the top bit
-};
-
-class WordBuilder {
+class WordBuilder : public WordEncoder {
 public:
-    explicit WordBuilder(uint16_t code, int speed = 6)
+    explicit WordBuilder(uint16_t code, int speed = 6) : WordEncoder(code, speed)
     {
-        EXPECT_TRUE(WordFormatFor(code, speed, &format_)) << "no format " << code;
+        EXPECT_TRUE(Valid()) << "no format " << code;
     }
 
-    const WordFormat& Format() const { return format_; }
-
-    // The raw word; a value that does not fit its field fails the test.
+    // The raw word.
     uint64_t operator()(const EventFields& e) const
     {
-        uint64_t word = static_cast<uint64_t>(e.code & 15) | (e.falling ? 0x10u : 0u);
-        word |= Put(format_.time, e.time, "time");
-        word |= Put(format_.sweeps, e.sweep, "sweep");
-        word |= Put(format_.tags, e.tag, "tag");
-        word |= Put(format_.s1, e.s1, "s1");
-        word |= Put(format_.s2, e.s2, "s2");
-        if (e.lost) word |= 1ull << format_.DataLostBit();
+        const char* misfit = nullptr;
+        const uint64_t word = Encode(e, &misfit);
+        EXPECT_EQ(misfit, nullptr) << misfit << " does not fit its field";
         return word;
     }
     // An event word with just code, time and edge.
@@ -48,17 +31,6 @@ public:
     // The word as the decoders keep it in a stop buffer (bits 0..4 and the time field).
     uint64_t Masked(int code, uint64_t time, bool falling = false) const
     {
-        return Event(code, time, falling) & format_.WordMask();
+        return Event(code, time, falling) & Format().WordMask();
     }
-
-private:
-    static uint64_t Put(const WordField& field, uint64_t value, const char* name)
-    {
-        if (value == 0) return 0;
-        EXPECT_TRUE(field.bits != 0) << "the format has no " << name << " field";
-        EXPECT_EQ(value & ~field.ValueMask(), 0u) << name << " does not fit its field";
-        return (value & field.ValueMask()) << field.lo;
-    }
-
-    WordFormat format_{};
 };

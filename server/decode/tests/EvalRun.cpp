@@ -1,4 +1,4 @@
-#include "EvalFixture.h"
+#include "EvalRun.h"
 
 #include <new>
 
@@ -61,25 +61,41 @@ uint32_t FirstChanFactor(int speed)
 
 } // namespace
 
-void EvalFixture::SetUp()
+EvalRun::EvalRun()
 {
     ClearRecords();
 }
 
-void EvalFixture::TearDown()
+EvalRun::~EvalRun()
 {
-    // Nothing may point into the fixture's memory after the test.
+    // Nothing may point into this run's memory afterwards.
     ClearRecords();
 }
 
-void EvalFixture::StartRun(const RunSetup& setup)
+void EvalRun::Clear()
+{
+    ClearRecords();
+    ReleaseMemory();
+}
+
+// The counts sections go with their memory, so that every section of the next run is
+// allocated to its exact size and the sanitizers see a write past its end. The tables of
+// 65536 entries keep theirs (always exactly that size) and are cleared where a run uses them.
+void EvalRun::ReleaseMemory()
+{
+    for (auto& v : counts) std::vector<uint32_t>().swap(v);
+}
+
+void EvalRun::Start(const RunSetup& runSetup)
 {
     // A start after an erase: nothing of an earlier run is left.
     ClearRecords();
-    setup_ = setup;
+    ReleaseMemory();
+    setup = runSetup;
     const int n = setup.modules;
     gIni.devices = n;
     gIni.folding = setup.folding;
+    gIni.showstarts = setup.showstarts;
     gDef.nbase = n * kMaxInputs;
     const uint32_t seq = (setup.sweepmode & 0xE) == 4;
     for (int m = 0; m < n; ++m) {
@@ -93,6 +109,7 @@ void EvalFixture::StartRun(const RunSetup& setup)
         tav.tagbits = setup.tagbits;
         tav.periods = setup.periods;
         tav.fstchan = setup.fstchan;
+        tav.swpreset = setup.swpreset;
         tav.sysnum = 1;
         tav.vdac[0] = setup.threshold[7];
         for (int k = 0; k < 5; ++k) tav.vdac[k + 1] = setup.threshold[k];
@@ -111,6 +128,7 @@ void EvalFixture::StartRun(const RunSetup& setup)
             if (setup.sweepmode & SweepMode::StartSpectrum) gRun.InputMask[m] |= 0x80;
         }
         gRun.PlanInputMask[m] = gRun.InputMask[m];
+        gRun.StartsLimit[m] = setup.swpreset;
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * n;
             SettingData& spec = gSetting[s];
@@ -131,8 +149,8 @@ void EvalFixture::StartRun(const RunSetup& setup)
             if (k < setup.tofnum) {
                 const bool blocks = seq || (spec.active & (SweepMode::TagBits | SweepMode::PulseWidth));
                 const uint64_t channels = uint64_t{setup.range} * (blocks ? static_cast<uint32_t>(setup.cycles) : 1u);
-                counts_[s].assign(channels, 0);
-                gViews[s].countsview = counts_[s].data();
+                counts[s].assign(channels, 0);
+                gViews[s].countsview = counts[s].data();
                 MappedRange[s] = setup.range;
                 MappedChannels[s] = SpecChannels[s] = channels;
             }
@@ -142,9 +160,9 @@ void EvalFixture::StartRun(const RunSetup& setup)
 }
 
 // The module's part of the evaluation state as the preparation of a start sets it.
-void EvalFixture::PrepareModule(int m)
+void EvalRun::PrepareModule(int m)
 {
-    const RunSetup& su = setup_;
+    const RunSetup& su = setup;
     const int n = su.modules;
     const TAVSetting& tav = gTav[m];
     EvalState& e = gEval;
@@ -217,56 +235,57 @@ void EvalFixture::PrepareModule(int m)
         e.TimeMask[m] = static_cast<uint32_t>(e.TimeMask64[m]);
     }
     e.AcceptEvents[m] = 1;
+    e.PresetStop[m] = 0;
     AllocTables(m);
 }
 
-void EvalFixture::AllocTables(int m)
+void EvalRun::AllocTables(int m)
 {
-    const int n = setup_.modules;
+    const int n = setup.modules;
     EvalState& e = gEval;
-    if (setup_.slotMask) {
-        gEvalPlan.SlotMask[m] = setup_.slotMask;
-        slotInputs_[m].assign(kSlotCount, 0);
-        slotTag_[m].assign(kSlotCount, 0);
-        e.SlotInputs[m] = slotInputs_[m].data();
-        e.SlotTag[m] = slotTag_[m].data();
+    if (setup.slotMask) {
+        gEvalPlan.SlotMask[m] = setup.slotMask;
+        slotInputs[m].assign(kSlotCount, 0);
+        slotTag[m].assign(kSlotCount, 0);
+        e.SlotInputs[m] = slotInputs[m].data();
+        e.SlotTag[m] = slotTag[m].data();
         e.LastSlot[m] = 0;
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * n;
             gEvalPlan.InputBit[s] = 1u << s;
-            e.SlotBit[s] = s < kSlotSpectra ? setup_.slotMask & (1u << s) : 0;
+            e.SlotBit[s] = s < kSlotSpectra ? setup.slotMask & (1u << s) : 0;
             if (e.SlotBit[s]) {
-                slotFirst_[s].assign(kSlotCount, 0);
-                e.SlotFirst[s] = slotFirst_[s].data();
+                slotFirst[s].assign(kSlotCount, 0);
+                e.SlotFirst[s] = slotFirst[s].data();
             }
         }
     }
-    if (e.TimeDiffMode[m] || setup_.stopBuffers) {
-        refRing_[m].assign(kSlotCount, 0);
-        e.RefRing[m] = refRing_[m].data();
+    if (e.TimeDiffMode[m] || setup.stopBuffers) {
+        refRing[m].assign(kSlotCount, 0);
+        e.RefRing[m] = refRing[m].data();
         e.RefRingIndex[m] = 0;
         for (int j = 0; j < kMaxInputs; ++j) {
             if (!(gRun.InputMask[m] & (1u << j))) continue;
-            stopBuffers_[m][j].assign(kSlotCount, 0);
-            e.StopBuffer[m][j] = stopBuffers_[m][j].data();
+            stopBuffers[m][j].assign(kSlotCount, 0);
+            e.StopBuffer[m][j] = stopBuffers[m][j].data();
             e.StopCount[m][j] = 0;
         }
     }
 }
 
-uint32_t EvalFixture::Count(int s, uint64_t c) const
+uint32_t EvalRun::Count(int s, uint64_t c) const
 {
-    return c < counts_[s].size() ? counts_[s][c] : 0;
+    return c < counts[s].size() ? counts[s][c] : 0;
 }
 
-uint64_t EvalFixture::Total(int s) const
+uint64_t EvalRun::Total(int s) const
 {
     uint64_t sum = 0;
-    for (uint32_t v : counts_[s]) sum += v;
+    for (uint32_t v : counts[s]) sum += v;
     return sum;
 }
 
-std::vector<std::string> EvalFixture::TakeLog()
+std::vector<std::string> EvalRun::TakeLog()
 {
     std::vector<std::string> log;
     log.swap(DoubleLog());

@@ -1,0 +1,142 @@
+// The parts of the decoder frame that are the same for every decoder: reading a block's
+// values before the loop, and the statistics and the preset stop after it.
+#include "DecoderFrame.h"
+
+#include "Hardware.h"
+#include "Settings.h"
+
+namespace frame {
+
+namespace {
+
+int8_t SlotOfCode(const InputCodeRow& row, uint32_t inputMask, bool counterHigh)
+{
+    switch (row.kind) {
+    case CodeKind::Counter: return kCounterWord;
+    case CodeKind::CounterHigh: return counterHigh ? kCounterWord : kNoSlot;
+    case CodeKind::Event:
+        if (row.maskBit >= 0 && !(inputMask & (1u << row.maskBit))) return kNoSlot;
+        return row.slot;
+    case CodeKind::None: break;
+    }
+    return kNoSlot;
+}
+
+void AddValue(int s, int index, double value)
+{
+    if (double* values = SpecValues(s)) values[index] += value;
+}
+void SetValue(int s, int index, double value)
+{
+    if (double* values = SpecValues(s)) values[index] = value;
+}
+
+} // namespace
+
+void ReadSlots(BlockState& b)
+{
+    const int m = b.m;
+    for (int k = 0; k < kMaxInputs; ++k) {
+        SlotView& v = b.slot[k];
+        v = SlotView{};
+        const int s = SlotSpectrum(m, k);
+        v.spectrum = s;
+        if (s < 0) continue;
+        const SettingData& spec = gSetting[s];
+        v.write = gEval.WritePtr[s];
+        v.room = SectionRoom(s);
+        v.range = spec.range;
+        v.roimin = spec.roimin;
+        v.roimax = spec.roimax;
+        v.roiSpan = spec.roimax > spec.roimin ? static_cast<uint64_t>(int64_t{spec.roimax} - spec.roimin) : 0;
+        v.evpreset = spec.evpreset;
+        v.shift = static_cast<int32_t>(gEval.BinShift[s]);
+        v.invert = gEval.InvertEdge[s] ? kEdge : 0;
+        v.refEdge = gEval.RefEdge[s];
+        v.pair = gEval.PairMode[s] != 0;
+        v.halves = gEval.EdgeHalves[s] != 0;
+        v.halfOffset = v.halves ? int64_t{gSetting[m].range} : 0;
+        v.rows = gEval.WidthRows[s] != 0;
+        v.pairOrRows = v.pair || v.rows;
+        v.roiPreset = gEval.RoiPresetOn[s].load(std::memory_order_relaxed) != 0;
+        v.collect = s < kSlotSpectra && gEval.SlotBit[s] != 0;
+        v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
+    }
+    // The sink takes every step of an event and counts nothing.
+    SlotView& sink = b.slot[kSinkSlot];
+    sink = SlotView{};
+    sink.write = &b.scratch;
+    sink.spectrum = -1;
+    b.cycleOffset = gEval.CycleOffset[m].load(std::memory_order_relaxed);
+}
+
+void OpenBlock(BlockState& b, int m, const BlockRules& rules)
+{
+    b = BlockState{};
+    b.m = m;
+    const uint32_t inputMask = gRun.InputMask[m];
+    for (int code = 0; code < 16; ++code) b.slotOf[code] = SlotOfCode(rules.codes[code], inputMask, rules.counterHigh);
+    // START words as events: the start channel's bit in KORV/DUZIR1 numbering; the first input's
+    // bit and the show-starts setting in VEROR numbering.
+    b.startEvents = rules.veror ? gIni.showstarts != 0 && (inputMask & 1u) : (inputMask & 0x80u) != 0;
+
+    b.timeMask64 = gEval.TimeMask64[m];
+    b.timeMask32 = gEval.TimeMask[m];
+    b.timeOffset64 = gEval.FirstChanOffset64[m];
+    b.timeOffset32 = gEval.FirstChanOffset[m];
+    b.fold = gEval.FoldOn[m] != 0;
+    b.foldLimit = gEval.FoldLimit[m];
+    b.foldLimit32 = static_cast<int32_t>(gEval.FoldLimit32[m]);
+    b.startsPreset = gEval.StartPresetOn[m].load(std::memory_order_relaxed) != 0;
+    b.startsLimit = gRun.StartsLimit[m];
+    b.sweepLength = gSetting[m].range;
+    b.cycles = gTav[m].cycles;
+    b.refCode = gEval.RefCode[m];
+    b.seqCycles = gEval.SeqCycles[m] != 0;
+    b.tags = TagRuleOf(m);
+    // The reference times per sweep slot, for the TOF spectrum of the plan.
+    const int tof = gEvalPlan.TofList.count > 0 ? gEvalPlan.TofList.items[0] : -1;
+    if (tof >= 0 && tof < kMaxSpectra && gEval.SlotTime[m]) {
+        b.slotTime = gEval.SlotTime[m];
+        b.slotTimeShift = gSetting[tof].PlanShift & 0xFFFF;
+    }
+    ReadSlots(b);
+}
+
+void CloseBlock(BlockState& b)
+{
+    const int m = b.m;
+    // E1: the module's starts, kept with its first spectrum.
+    StatusData& first = gStatus[m];
+    first.starts += b.nstarts;
+    SetValue(m, SpectrumValue::starts, first.starts);
+    // E2: slot 0, the module's first spectrum, also shows its total and ROI sum.
+    first.totalsum += b.ntot[0];
+    SetValue(m, SpectrumValue::totalsum, first.totalsum);
+    first.roisum += b.nroi[0];
+    SetValue(m, SpectrumValue::roisum, first.roisum);
+    AddValue(m, SpectrumValue::inputevents, b.nges[0]);
+    first.fifofull += b.nofl[0];
+    SetValue(m, SpectrumValue::fifofull, first.fifofull);
+    // E3: slots 1..7; a spectrum of two slots gets the sums of both.
+    for (int k = 1; k < kMaxInputs; ++k) {
+        const int s = b.slot[k].spectrum;
+        if (s < 0) continue;
+        StatusData& status = gStatus[s];
+        status.fifofull += b.nofl[k];
+        status.totalsum += b.ntot[k];
+        status.roisum += b.nroi[k];
+        SetValue(s, SpectrumValue::fifofull, status.fifofull);
+        AddValue(s, SpectrumValue::inputevents, b.nges[k]);
+    }
+    CarryOutPresetStop(m);
+}
+
+} // namespace frame
+
+void CarryOutPresetStop(int m)
+{
+    if (m < 0 || m >= kMaxModules) return;
+    uint32_t due = 1;
+    if (gEval.PresetStop[m].compare_exchange_strong(due, 2, std::memory_order_relaxed)) StopModule(m);
+}

@@ -1,0 +1,173 @@
+// Fuzz target of the event decoders: random settings of a run (formats 0x18 and 0x5, both
+// numberings, every mode and preset, live settings changed after the sections were laid out)
+// and random blocks, decoded through the decoder choice. Every count must land inside a
+// mapped section (the sanitizers watch the sections) and be accounted for in the status of
+// its spectrum.
+//
+// The input drives every decision; once it is used up, a generator seeded from the input
+// goes on, so that short inputs still give whole runs and blocks.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "DecodeHelpers.h"
+#include "EvalRun.h"
+#include "EventDecoder.h"
+#include "Evaluation.h"
+#include "ModuleRecord.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+#include "WordEncoder.h"
+
+namespace {
+
+class Source {
+public:
+    Source(const uint8_t* data, size_t size) : data_(data), size_(size)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+        rng_.seed(h);
+    }
+    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : static_cast<uint8_t>(rng_()); }
+    uint32_t U32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+        return v;
+    }
+    uint64_t U64() { return uint64_t{U32()} << 32 | U32(); }
+    uint32_t Below(uint32_t n) { return n ? U32() % n : 0; }
+    bool Chance(uint32_t percent) { return Below(100) < percent; }
+    template <typename T, size_t N>
+    T Pick(const T (&items)[N]) { return items[Below(N)]; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    std::mt19937_64 rng_;
+};
+
+// The sweepmode bits that change what the decoders do.
+constexpr uint32_t kModeBits = SweepMode::TimeDiff | 0x6 | SweepMode::RefInput2 | SweepMode::Endless |
+                               SweepMode::TagBits | SweepMode::PulseWidth | SweepMode::OneHotTags |
+                               SweepMode::RefStart | SweepMode::StartSpectrum | 0x00FF0000 | SweepMode::Folded |
+                               SweepMode::Interleaved;
+
+RunSetup RandomSetup(Source& in)
+{
+    RunSetup s;
+    s.modules = 1 + static_cast<int>(in.Below(kMaxModules));
+    s.model = in.Pick({4u, 5u, 6u});
+    s.timePatch = in.Chance(50) ? 0x18 : 0x5;
+    s.speed = 3 + static_cast<int>(in.Below(5));
+    s.tofnum = 1 + static_cast<int32_t>(in.Below(kMaxInputs));
+    s.range = in.Chance(10) ? 0 : 1 + in.Below(1024);
+    s.roimin = static_cast<int32_t>(in.Below(s.range + 2)) - 1;
+    s.roimax = in.Chance(10) ? -1 : static_cast<int32_t>(in.Below(s.range + 64));
+    s.evpreset = in.Chance(30) ? in.Below(8) : 0;
+    s.bitshift = in.Below(4) | (in.Chance(10) ? in.Below(64) : 0) | (in.Chance(20) ? in.U32() << 16 : 0);
+    s.cftfak = in.Chance(50) ? 0x02580100 : in.U32();
+    s.sweepmode = in.U32() & kModeBits;
+    if (in.Chance(75)) s.sweepmode &= ~0x00FF0000u; // most runs with every input on
+    s.prena = in.U32() & 0xFFF;
+    s.swpreset = in.Below(8);
+    s.cycles = static_cast<int32_t>(in.Below(9));
+    s.sequences = static_cast<int32_t>(in.Below(4));
+    s.tagbits = static_cast<int32_t>(in.Below(18));
+    s.periods = in.Below(4);
+    s.folding = in.Chance(50);
+    s.showstarts = in.Chance(50);
+    s.fstchan = in.Chance(30) ? in.Below(4) : 0;
+    for (uint32_t& t : s.threshold) t = in.Pick({0x2092Cu, 0x92Cu, 0x2492Cu, 0x2892Cu, 0x2C92Cu, 0xC92Cu});
+    s.slotMask = in.Chance(20) ? static_cast<uint16_t>(in.U32()) : 0;
+    s.stopBuffers = in.Chance(20);
+    return s;
+}
+
+// Settings changed behind the decoders' back: ranges and cycles beyond the laid-out
+// sections, a section smaller than its range, presets already reached.
+void Tamper(Source& in, int modules)
+{
+    for (int i = static_cast<int>(in.Below(4)); i > 0; --i) {
+        const int s = static_cast<int>(in.Below(modules * kMaxInputs));
+        switch (in.Below(6)) {
+        case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;
+        case 1: gTav[s % modules].cycles = static_cast<int32_t>(in.U32()); break;
+        case 2: MappedChannels[s] /= 2; break;
+        case 3: gStatus[s].roisum = in.Below(16); break;
+        case 4: gStatus[s % modules].starts = in.Below(16); break;
+        default: gEval.RefWaiting[s % modules] = 0; break;
+        }
+    }
+}
+
+// A word: raw bits, or an event built from fields with times around a running clock, so that
+// references and stops meet within a sweep.
+uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock)
+{
+    if (in.Chance(15)) return in.U64();
+    clock += in.Below(64);
+    EventFields f;
+    f.code = static_cast<int>(in.Chance(60) ? 6 + in.Below(10) : in.Below(16));
+    f.falling = in.Chance(50);
+    if (in.Chance(15)) { // a reference of the time-difference mode, mostly with its edge
+        f.code = static_cast<int>(gEval.RefCode[m] & 15);
+        const int s = SlotSpectrum(m, 0);
+        if (s >= 0 && in.Chance(80)) f.falling = gEval.RefEdge[s] != 0;
+    }
+    f.time = in.Chance(10) ? in.U64() : (in.Chance(50) ? clock - in.Below(32) : in.Below(2048));
+    f.tag = in.Below(1u << 16);
+    f.lost = in.Chance(10);
+    return words.Encode(f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static EvalRun run;
+    Source in(data, size);
+    const RunSetup setup = RandomSetup(in);
+    run.Start(setup);
+    Tamper(in, setup.modules);
+    if (std::getenv("KORV_FUZZ_TRACE"))
+        std::fprintf(stderr, "modules %d model %u code %x tofnum %d range %u sweepmode %x prena %x cycles %d tagbits %d fold %d\n",
+                     setup.modules, setup.model, setup.timePatch, setup.tofnum, setup.range, setup.sweepmode, setup.prena,
+                     setup.cycles, setup.tagbits, setup.folding);
+
+    const WordEncoder words(setup.timePatch, setup.speed);
+    const uint32_t width = EventWidthOf(setup.timePatch);
+    const int m = static_cast<int>(in.Below(setup.modules));
+    uint64_t clock = in.Below(4096);
+    for (int blocks = 1 + static_cast<int>(in.Below(3)); blocks > 0; --blocks) {
+        const uint32_t count = in.Below(400);
+        std::vector<unsigned char> block(size_t{count} * width + in.Below(width));
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t w = RandomWord(in, words, m, clock);
+            std::memcpy(block.data() + size_t{i} * width, &w, width);
+        }
+        DecodeEventBlock(m, block.data(), static_cast<uint32_t>(block.size()));
+    }
+
+    // Every count lies in the mapped part of its section and was added to its spectrum's
+    // status.
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        const std::vector<uint32_t>& counts = run.counts[s];
+        for (size_t c = MappedChannels[s]; c < counts.size(); ++c) {
+            if (counts[c] == 0) continue;
+            std::fprintf(stderr, "spectrum %d: count at channel %zu beyond the section\n", s, c);
+            std::abort();
+        }
+        if (static_cast<double>(run.Total(s)) == gStatus[s].totalsum) continue;
+        std::fprintf(stderr, "spectrum %d: %llu counts, total %.0f\n", s,
+                     static_cast<unsigned long long>(run.Total(s)), gStatus[s].totalsum);
+        std::abort();
+    }
+    run.TakeLog();
+    return 0;
+}
