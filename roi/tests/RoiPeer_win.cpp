@@ -86,7 +86,11 @@ LRESULT Run(const PeerRequest& r)
 LRESULT CALLBACK PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND: OnNotify(LOWORD(wParam), lParam); return 0;
+    case WM_COMMAND:
+        // Only the library's notifications: other programs on the desktop (a server's message
+        // box sends 1090 to any display frame) must not count here.
+        if (LOWORD(wParam) >= FrameProiCreated && LOWORD(wParam) <= 804) OnNotify(LOWORD(wParam), lParam);
+        return 0;
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!data || data->cbData != sizeof(PeerRequest)) return -1;

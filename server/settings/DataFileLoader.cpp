@@ -20,12 +20,7 @@
 #include "ProiLib.h"
 #include "SettingValues.h"
 #include "Settings.h"
-#if __has_include("SettingsLoader.h")
 #include "SettingsLoader.h"
-#else
-void ResetModuleSpectra(int module);
-bool AnyModuleBusy();
-#endif
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"

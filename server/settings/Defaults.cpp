@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Defaults.h"
 #include "Evaluation.h"
 #include "FileNames.h"
 #include "Hardware.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
+#include "SettingsLoader.h"
 #include "SpectrumRefs.h"
 
 namespace {
@@ -37,17 +39,6 @@ double Calfact(int s)
     return v ? v[SpectrumValue::calfact] : 0.0;
 }
 
-// Switches a present module to the time base that its clock and sweep mode ask for.
-void Check80ps100ps(int m)
-{
-    const ModuleRecord& rec = gModuleRecord[m];
-    const double hz = PllValueToFreq(gModule[m].PllValue);
-    const bool res100 = (gTav[m].sweepmode & SweepMode::Res100ps) != 0;
-    if (rec.Absent) return;
-    if (hz == kClock100ps && !res100 && (rec.Capabilities & kCapability80ps)) Set80psMode(m);
-    else if (hz == kClock80ps && res100) Set100psMode(m);
-}
-
 void DefaultBaseSpectrum(int s)
 {
     const int devices = gIni.devices;
@@ -74,9 +65,48 @@ void DefaultBaseSpectrum(int s)
 
 } // namespace
 
+// Switches a present module to the time base that its clock and sweep mode ask for.
+void Check80ps100ps(int m)
+{
+    const ModuleRecord& rec = gModuleRecord[m];
+    const double hz = PllValueToFreq(gModule[m].PllValue);
+    const bool res100 = (gTav[m].sweepmode & SweepMode::Res100ps) != 0;
+    if (rec.Absent) return;
+    if (hz == kClock100ps && !res100 && (rec.Capabilities & kCapability80ps)) Set80psMode(m);
+    else if (hz == kClock80ps && res100) Set100psMode(m);
+}
+
+void SetModuleClockCalibrations()
+{
+    const int devices = gIni.devices;
+    for (int m = 1; m < devices; ++m) {
+        if (gModule[m].PllValue != 0) {
+            const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
+                                                static_cast<int>(gSetting[m].bitshift & 0xFFFF));
+            SetCalfact(m, calfact);
+            gSetting[m].caluse = 1;
+            for (int k = 1; k < kMaxInputs; ++k) SetCalfact(InputSpectrum(m, k), calfact);
+        }
+        if (gModuleRecord[m].Absent) gTav[m].memmode &= ~1u;
+    }
+}
+
+void ResetBaseBookkeeping()
+{
+    MakeAutoIncName(gDat.lumname, 0, 1, gDat, sizeof gDat.lumname);
+    for (int s = 0; s < gDef.nbase && s < kMaxSpectra; ++s) {
+        if (s < kDefDataSpectra) gDef.activewords[s] = gSetting[s].active;
+        MappedRange[s] = 0;
+    }
+}
+
 void InitDefaults(int mode)
 {
-    if (mode != 0) return; // loading the settings files is done by the start-up loader
+    if (mode == 1) {
+        LoadStartupSettings();
+        return;
+    }
+    if (mode != 0) return;
 
     const int devices = gIni.devices;
     const int nbase = gDef.nbase;
@@ -174,23 +204,8 @@ void InitDefaults(int mode)
     }
 
     // 13.
-    for (int m = 1; m < devices; ++m) {
-        if (gModule[m].PllValue != 0) {
-            const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
-                                                static_cast<int>(gSetting[m].bitshift & 0xFFFF));
-            SetCalfact(m, calfact);
-            gSetting[m].caluse = 1;
-            for (int k = 1; k < kMaxInputs; ++k) SetCalfact(InputSpectrum(m, k), calfact);
-        }
-        if (gModuleRecord[m].Absent) gTav[m].memmode &= ~1u;
-    }
+    SetModuleClockCalibrations();
 
-    // 15.
-    MakeAutoIncName(gDat.lumname, 0, 1, gDat, sizeof gDat.lumname);
-
-    // 16.
-    for (int s = 0; s < nbase && s < kMaxSpectra; ++s) {
-        if (s < kDefDataSpectra) gDef.activewords[s] = gSetting[s].active;
-        MappedRange[s] = 0;
-    }
+    // 15. and 16.
+    ResetBaseBookkeeping();
 }

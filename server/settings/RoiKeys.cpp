@@ -137,9 +137,14 @@ int KeyPeak(SettingLine& line)
     return 0;
 }
 
+// The writer puts "sntofs0=" before the whole list of conditions, in every module's settings
+// file: a list that follows it replaces the conditions in force, so that reading the files of
+// several modules gives the list once.
 int KeySntofs0(SettingLine& line)
 {
-    ScanInt(line.value, sntofs0);
+    if (!ScanInt(line.value, sntofs0)) return 0;
+    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
+    ConditionCount = 0;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Hardware.h"
+#include "ProiLib.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
@@ -28,11 +29,12 @@ int BaseSpectra()
     return std::clamp(gDef.nbase, 0, kMaxSpectra);
 }
 
-// The name of a derived spectrum follows its head: the text after the last "]" from its second
-// character on (the writer puts one blank between head and name).
+// The name of a derived spectrum follows its head: the text after the head's "]" from its second
+// character on (the writer puts one blank between head and name). The name itself may hold a
+// "]".
 void TakeSpectrumName(int s, const char* line)
 {
-    const char* bracket = std::strrchr(line, ']');
+    const char* bracket = std::strchr(line, ']');
     SpectrumTexts* texts = SpecTexts(s);
     if (!bracket || !texts) return;
     const char* name = bracket[1] ? bracket + 2 : bracket + 1;
@@ -163,6 +165,9 @@ int HeadDerived(SettingLine& line)
     SectionSkip = 0;
     if (line.index >= gDef.nused) gDef.nused = line.index + 1;
     ClearSpectrumDefinition(line.index);
+    // The section defines the spectrum's shaped ROIs anew (every module's settings file holds
+    // the derived spectra): the old ones would stay beside them, nameless.
+    if (gProi.DeleteDspProis) gProi.DeleteDspProis(line.index);
     TakeSpectrumName(line.index, line.text);
     return 0;
 }

@@ -5,14 +5,29 @@
 
 #include <cstdint>
 
+// One shaped ROI of a display as the library lists it.
+struct ShapedRoiView {
+    int32_t id;            // (display + 1) * 100 + n
+    int32_t shape;         // 3 polygon, 4 circle, 5 annulus, 6 pie
+    int32_t segments;
+    int32_t points;        // the closing point of each polygon included
+    const int32_t* xy;     // `points` pairs of x, y
+    const int32_t* counts; // points of each segment
+};
+inline constexpr int kMaxShapedRoisOfDisplay = 99;
+
 struct ProiLibApi {
     // Creates a shaped ROI of spectrum `display`: shape 3 polygon, 4 circle, 5 annulus, 6 pie;
     // `points` holds x, y pairs, `counts` the points of each segment. The handle
     // (id << 16) | slot with id = (display + 1) * 100 + n, or -1.
     int (*CreateProi)(int display, int shape, int npoints, int nsegments, const int32_t* points,
                       const int32_t* counts, int channels, int xsize);
-    // Deletes every shaped ROI of the system-wide table, or those of one display.
+    // The shaped ROIs of spectrum `display`: fills at most `max` views (valid until the next
+    // call of the library) and returns how many it filled.
+    int (*GetDspProis)(int display, ShapedRoiView* out, int max);
+    // Deletes every shaped ROI of the system-wide table.
     void (*DeleteAllProis)();
+    // Deletes the shaped ROIs of spectrum `display`.
     void (*DeleteDspProis)(int display);
 };
 

@@ -1,5 +1,6 @@
 #include "ProiLib_win.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "ProiLib.h"
@@ -9,10 +10,38 @@ static_assert(std::is_same_v<decltype(ProiLibApi::CreateProi), CreateProiFn>,
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteAllProis), DeleteAllProisFn>);
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteDspProis), DeleteDspProisFn>);
 
+namespace {
+
+GetDspProisFn gBoundGetDspProis;
+
+// The library's entries of a display as views; a ROI whose sections this process could not
+// map has no points to give and is passed over.
+int ListDisplayProis(int display, ShapedRoiView* out, int max)
+{
+    ProiEntry* entries[kMaxDisplayProis] = {};
+    const int listed = std::clamp(gBoundGetDspProis(display, entries), 0, kMaxDisplayProis);
+    int n = 0;
+    for (int i = 0; i < listed && n < max; ++i) {
+        const ProiEntry* e = entries[i];
+        if (!e || (e->desc.points > 0 && !e->pointsview)) continue;
+        out[n++] = ShapedRoiView{e->desc.id,
+                                 e->desc.shape,
+                                 e->countsview ? e->desc.segments : 0,
+                                 e->desc.points,
+                                 reinterpret_cast<const int32_t*>(e->pointsview),
+                                 e->countsview};
+    }
+    return n;
+}
+
+} // namespace
+
 void UseProiLibrary(const ProiApi& api)
 {
     gProi.CreateProi = api.CreateProi;
     gProi.DeleteAllProis = api.DeleteAllProis;
+    gBoundGetDspProis = api.GetDspProis;
+    gProi.GetDspProis = gBoundGetDspProis ? ListDisplayProis : nullptr;
     gProi.DeleteDspProis = api.DeleteDspProis;
 }
 

@@ -18,5 +18,14 @@ extern int (*ExecCmdHook)(const char* line, int spectrum);
 
 // What the FindProiByName double answers (0: no shaped ROI of that name).
 extern int DoubleFindProiResult;
-// What the FrameExists double answers.
+// Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
+
+// The main window's rectangle (left, top, width, height) as the MainWindowRect double reports
+// it while DoubleMainWindowShown is set.
+extern bool DoubleMainWindowShown;
+extern int DoubleMainWindowRect[4];
+
+// What the file-dialog doubles answer (null: the user cancels). `save` tells the save dialog
+// from the open dialog; the hook may write the chosen name into `name` (256 bytes).
+extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);

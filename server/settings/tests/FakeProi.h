@@ -1,6 +1,7 @@
 // The shaped-ROI library for tests: CreateProi records its arguments and answers with the
-// handle the library would give, (id << 16) | slot with id (display + 1) x 100 + the display's
-// next number, or with a forced result.
+// handle the library would give, (id << 16) | slot with id (display + 1) x 100 + the lowest
+// number free on the display, or with a forced result. The ROIs it created live on until
+// DeleteDspProis deletes those of their display, and GetDspProis lists them.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,15 @@ extern std::vector<FakeProiCall> gFakeProiCalls;
 // When not 0, CreateProi answers this (e.g. -1 for a failure).
 extern int gFakeProiResult;
 
-// Binds the fake into gProi and forgets earlier calls.
+// A shaped ROI that exists.
+struct FakeProiRoi {
+    int display;
+    int id;
+    int shape;
+    std::vector<int32_t> points;
+    std::vector<int32_t> counts;
+};
+extern std::vector<FakeProiRoi> gFakeProis;
+
+// Binds the fake into gProi and forgets earlier calls and ROIs.
 void UseFakeProi();

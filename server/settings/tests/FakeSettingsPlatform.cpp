@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Doubles.h"
@@ -30,7 +31,10 @@ int gRatemeterWindow;
 bool ReplaceSettingsFile(const char* from, const char* to)
 {
     DoubleLog().push_back(std::string("ReplaceSettingsFile ") + from + " " + to);
-    return std::rename(from, to) == 0;
+    // Replaces an existing file on every system, as the Win32 side does.
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
 }
 
 void* LoadEvalLibrary(const char* name)

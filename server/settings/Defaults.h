@@ -1,0 +1,12 @@
+// Steps of the built-in defaults that the loading of the settings files at start-up repeats.
+#pragma once
+
+// Switches a present module to the time base that its clock and sweep mode ask for: 80 ps on a
+// 10 GHz clock without the 100 ps bit when the module can, 100 ps on a 12.5 GHz clock with it.
+void Check80ps100ps(int module);
+// Modules B to D with a known clock: the bin width as the calibration factor of their inputs
+// (linear calibration of the first input); absent modules lose bit 0 of their memory word.
+void SetModuleClockCalibrations();
+// The next LUM file name, the base spectra's active words in the system definition, and their
+// mapped ranges cleared.
+void ResetBaseBookkeeping();

@@ -1,0 +1,143 @@
+#include "SettingsLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Defaults.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "Messages.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "SettingsFileNames.h"
+#include "SettingsReader.h"
+#include "SettingsWriter.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+#include "SystemDefinition.h"
+#include "WindowPlace.h"
+
+namespace {
+
+constexpr int kMessageMs = 3000;
+
+int Devices()
+{
+    return std::clamp(gIni.devices, 1, kMaxModules);
+}
+
+// The last channel follows the sweep, except that a larger one loaded for time differences
+// stays.
+void RepairLastChannel(int m)
+{
+    const uint64_t computed = MaxTimeValue(m, gTav[m], gSetting[m]);
+    const bool timeDiff = gTav[m].sweepmode & SweepMode::TimeDiff;
+    if (timeDiff && gModule[m].lstchan >= 0 && static_cast<uint64_t>(gModule[m].lstchan) >= computed) return;
+    gModule[m].lstchan = static_cast<int64_t>(computed);
+}
+
+void LoadModuleFile(int m)
+{
+    SettingsLoadResult = LoadSettingsFile(SettingsFileName[m], m);
+    RepairLastChannel(m);
+}
+
+// A file that cannot be opened or read: nothing of the settings in force may go for it.
+bool Readable(const char* name)
+{
+    FILE* f = name ? std::fopen(name, "rb") : nullptr;
+    if (!f) return false;
+    std::getc(f);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+void LayOutSpectra()
+{
+    AllocSpectra();
+    UpdateCalcSpectra();
+    ApplySystemDefinition(gDef.sysdef);
+    AllocSpectra();
+}
+
+} // namespace
+
+bool AnyModuleBusy()
+{
+    for (int m = 0; m < Devices(); ++m)
+        if (gStatus[m].state != 0) return true;
+    return false;
+}
+
+void LoadStartupSettings()
+{
+    const int devices = Devices();
+    // 1.
+    for (int m = 0; m < devices; ++m)
+        for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
+    // 2.
+    LoadModuleFile(0);
+    // 3. Modules B to D are checked with the settings they have before their own files.
+    for (int m = 0; m < devices; ++m)
+        if (gModule[m].speedsel == 4) Check80ps100ps(m);
+    // 4.
+    for (int m = 1; m < devices; ++m) {
+        LoadModuleFile(m);
+        if (gModule[m].speedsel == 4) Check80ps100ps(m);
+    }
+    // 5.
+    SetModuleClockCalibrations();
+    ResetBaseBookkeeping();
+    // 6.
+    AllocSpectra();
+    UpdateCalcSpectra();
+    ApplySystemDefinition(gDef.sysdef);
+    // 7.
+    for (int m = 0; m < devices; ++m) {
+        if (!gModuleRecord[m].Absent) SetDacThresholds(m);
+        SetModuleHardware(m, 0);
+    }
+    // 8.
+    AllocSpectra();
+    for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
+    ApplySystemDefinition(gDef.sysdef);
+    // 9.
+    PostLayoutStatus();
+    // 10.
+    if (wndposx > 0) PlaceMainWindow(wndposx, wndposy);
+}
+
+void ResetModuleSpectra(int m)
+{
+    if (m < 0 || m >= kMaxModules) return;
+    if (FrameExists()) SendFrameCommand(FrameDeleteAllRois);
+    // Every input of the module: a file without the sections of inputs 7 and 8 must not leave
+    // their old ROIs and comments behind.
+    for (int k = 0; k < kMaxInputs; ++k) {
+        const int s = InputSpectrum(m, k);
+        if (s < kMaxSpectra) ClearSpectrumDefinition(s);
+    }
+}
+
+int LoadSettingsOnRequest(int count, const char* const* names, const int* modules)
+{
+    if (count <= 0 || !names || !modules) return -1;
+    // The readout threads write the spectra's sections: no re-layout under them.
+    if (AnyModuleBusy()) {
+        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (Readable(names[i])) continue;
+        char text[400];
+        std::snprintf(text, sizeof text, "File %s not found!", names[i] ? names[i] : "");
+        ShowWaitInfo(kMessageMs, text);
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) ResetModuleSpectra(modules[i]);
+    ClearCalcSpectra(0);
+    for (int i = 0; i < count; ++i) LoadSettingsFile(names[i], std::clamp(modules[i], 0, Devices() - 1));
+    LayOutSpectra();
+    return 0;
+}

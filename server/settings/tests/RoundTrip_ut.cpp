@@ -1,0 +1,510 @@
+// Settings files written, read and written again: for random settings of one, two and four
+// modules the second files equal the first byte for byte, and reading gives back every value
+// that the files carry.
+//
+// The random settings are first made consistent by the server's own rules (the layout of the
+// spectra, the system definition, the input switches of the sweep mode), as they always are
+// when the server saves them. The files are then read into a server that has other settings,
+// by the same sequence as a load on request.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "FakeRovud.h"
+#include "MemorySections.h"
+#include "SettingsLoader.h"
+#include "SpectrumMemory.h"
+#include "SystemDefinition.h"
+#include "WriterFixture.h"
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : rng_(seed) {}
+
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    uint32_t Bits(int n) { return n >= 32 ? static_cast<uint32_t>(rng_()) : static_cast<uint32_t>(rng_()) & ((1u << n) - 1); }
+    bool Chance(int percent) { return Int(1, 100) <= percent; }
+    // Values as settings hold them: whole numbers, halves and eighths, and doubles of every size.
+    double Number(bool negative = true)
+    {
+        double v;
+        switch (Int(0, 5)) {
+        case 0: v = 0.0; break;
+        case 1: v = Int(0, 1000000); break;
+        case 2: v = Int(0, 80000) / 8.0; break;
+        case 3: v = std::uniform_real_distribution<double>(0.0, 1.0)(rng_); break;
+        case 4: v = std::ldexp(std::uniform_real_distribution<double>(1.0, 2.0)(rng_), Int(-40, 60)); break;
+        default: v = std::uniform_real_distribution<double>(0.0, 1e7)(rng_); break;
+        }
+        return negative && v != 0.0 && Chance(20) ? -v : v;
+    }
+    // A text of printable characters; `avoid` characters are left out.
+    std::string Text(int maxLen, const char* avoid = "")
+    {
+        std::string t;
+        const int n = Int(0, maxLen);
+        while (static_cast<int>(t.size()) < n) {
+            const char c = static_cast<char>(Int(0x20, 0x7E));
+            if (!std::strchr(avoid, c)) t += c;
+        }
+        return t;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+std::string Num(double v)
+{
+    char t[64];
+    std::snprintf(t, sizeof t, "%.17g", v);
+    return t;
+}
+
+class RoundTripTest : public WriterTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override
+    {
+        FreeCounts();
+        RemoveFakeRovud();
+        for (int m = 0; m < kMaxModules; ++m) std::filesystem::remove(FileOf(m));
+        WriterTest::TearDown();
+    }
+
+    // Settings file names are short: in the working folder, one set per instance of the test.
+    std::string FileOf(int m) const
+    {
+        return "korv_roundtrip" + std::to_string(GetParam()) + "_" + char('A' + m) + ".SET";
+    }
+
+    void FreeCounts()
+    {
+        for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
+        LayoutChanged = 0;
+    }
+
+    // A freshly started server with the hardware of this round: models, inputs, clocks,
+    // firmware, unit numbers.
+    void StartServer(int devices)
+    {
+        FreeCounts();
+        ResetReaderState();
+        std::memset(static_cast<void*>(sections_.get()), 0, sizeof *sections_);
+        MapPlainSections(sections_.get());
+        UseModules(devices, tofnum_);
+        for (int m = 0; m < devices; ++m) {
+            gModule[m].type = model_[m];
+            gModule[m].speedsel = speedsel_[m];
+            gModule[m].speed = speedsel_[m] <= 3 ? speedsel_[m] + 3 : 7;
+        }
+        ScalerModuleCount = devices;
+        InstallFakeRovud();
+        InitDefaults(0);
+        for (int m = 0; m < devices; ++m) {
+            ModuleRecord& rec = gModuleRecord[m];
+            rec.UnitNumber = 4000 + m;
+            rec.RegisterShadow[3] = firmware_[m];
+            rec.Can80ps = can80ps_[m];
+        }
+        for (int m = 0; m < devices; ++m)
+            for (int k = 0; k < 6; ++k) std::snprintf(gScSetting[m].scname[k], 60, "SCALER %d", k + 1);
+        UseFakeProi();
+        ConditionCount = 0;
+        for (ConditionDef& c : ConditionTable) c = ConditionDef{};
+        DoubleLog().clear();
+    }
+
+    void ChooseHardware(Random& r, int devices)
+    {
+        tofnum_.assign(kMaxModules, kMaxInputs);
+        for (int m = 0; m < kMaxModules; ++m) {
+            model_[m] = std::array<int, 3>{4, 5, 6}[r.Int(0, 2)];
+            tofnum_[m] = model_[m] == 5 ? 2 : r.Int(1, 8);
+            speedsel_[m] = r.Chance(50) ? 4 : r.Int(0, 3);
+            firmware_[m] = static_cast<uint16_t>(r.Chance(50) ? 0x0354 : 0x0361);
+            can80ps_[m] = r.Chance(50);
+        }
+        (void)devices;
+    }
+
+    // Values of every setting the files carry, at random.
+    void Randomise(Random& r, int devices)
+    {
+        const int nbase = gDef.nbase;
+        gDef.sysdef = 0;
+        for (int m = 0; m < devices; ++m) gDef.sysdef |= r.Bits(2) << (2 * m);
+        if (r.Chance(30)) gDef.sysdef |= SysDef::PresetStopsAll;
+        gIni.showstarts = model_[0] == 6 && r.Chance(50) ? 0 : 1;
+        gIni.sclog = r.Bits(32);
+        gIni.sclogrefresh = r.Int(0, 100);
+        gIni.streamstatus = r.Int(0, 3);
+        wndwidth = r.Int(100, 2000);
+        wndheight = r.Int(100, 1500);
+        wndposx = r.Int(-5, 1500);
+        wndposy = r.Int(0, 1000);
+        gTav[0].digio = r.Bits(32);
+        gTav[0].digval = r.Bits(8);
+
+        gDat.savedata = r.Bits(5);
+        gDat.autoinc = r.Int(0, 1);
+        gDat.fmt = r.Chance(80) ? r.Int(0, 2) : r.Int(3, 9);
+        gDat.lumfmt = r.Chance(80) ? r.Int(0, 2) : r.Int(3, 9);
+        gDat.sephead = r.Int(0, 1);
+        gDat.smoothpts = r.Int(0, 99);
+
+        for (int m = 0; m < devices; ++m) RandomiseModule(r, m);
+        for (int s = 0; s < nbase; ++s) RandomiseInput(r, s);
+        // The eighth input slot of a module with fewer inputs holds the last input's word, as
+        // the reader leaves it.
+        for (int m = 0; m < devices; ++m) {
+            const int last = m + (tofnum_[m] - 1) * devices;
+            const int eighth = m + (kMaxInputs - 1) * devices;
+            if (last != eighth) gSetting[eighth].bitshift = gSetting[last].bitshift;
+        }
+        RandomiseDerived(r);
+    }
+
+    void RandomiseModule(Random& r, int m)
+    {
+        TAVSetting& t = gTav[m];
+        // Sweep mode bits that mean something; the switches of inputs the module lacks are set
+        // as the reader sets them.
+        constexpr uint32_t kMeaningful = 0x7CFFF9FDu;
+        t.sweepmode = r.Bits(32) & kMeaningful;
+        if (model_[m] == 5) t.sweepmode &= ~(1u << SweepMode::InputOffShift);
+        if (model_[m] == 6 && !(t.sweepmode & SweepMode::FirstChannelOption)) t.fstchan = 1.0 + std::fabs(r.Number());
+        else t.fstchan = std::fabs(r.Number());
+        t.prena = r.Bits(12);
+        t.cycles = r.Int(1, 4);
+        t.sequences = r.Int(1, 9);
+        t.syncout = r.Bits(16);
+        for (uint32_t& v : t.vdac) v = r.Bits(18);
+        t.tagbits = r.Int(0, 16);
+        t.periods = r.Int(1, 8);
+        t.holdafter = r.Number();
+        t.swpreset = std::fabs(r.Number());
+        t.timepreset = std::fabs(r.Number());
+        int index = m;
+        char line[64];
+        std::snprintf(line, sizeof line, "sweepmode=%x", t.sweepmode);
+        ReadSettingLine(line, &index);
+        gModule[m].lstchan = static_cast<int64_t>(r.Bits(32)) << r.Int(0, 16);
+
+        ModuleRecord& rec = gModuleRecord[m];
+        rec.Thresholds[6] = static_cast<uint16_t>(r.Bits(16));
+        rec.Thresholds[7] = static_cast<uint16_t>(r.Bits(16));
+        rec.dontcalib = r.Int(0, 1);
+        rec.SavedDelaySets = rec.dontcalib != 1 ? 0 : rec.Can80ps ? r.Int(1, 3) : 1;
+        for (int i = 0; i < 4; ++i) {
+            rec.CalReg[i] = static_cast<uint16_t>(r.Bits(16));
+            rec.Cal80Reg[i] = static_cast<uint16_t>(r.Bits(16));
+        }
+        rec.RtPreset = r.Chance(50) ? std::fabs(r.Number()) : 0.0;
+        rec.RtPresetEna = r.Int(0, 1);
+        rec.LtPreset = r.Chance(50) ? std::fabs(r.Number()) : 0.0;
+        rec.LtPresetEna = r.Int(0, 1);
+
+        ScSetting& sc = gScSetting[m];
+        sc.scratemeter = r.Bits(2);
+        for (uint32_t* w : {&sc.sccontrl, &sc.scpresetena, &sc.sctimermode, &sc.scpolarity, &sc.scgowatch, &sc.scstamp,
+                            &sc.scarm, &sc.scloadena, &sc.sccommongate, &sc.scgateena, &sc.scgatepol})
+            *w = r.Bits(32);
+        sc.scpreset1 = r.Bits(32);
+        sc.scpreset2 = r.Bits(32);
+        for (auto& name : sc.scname) std::snprintf(name, sizeof name, "%s", r.Text(59).c_str());
+        ScInfo& info = gScInfo[m];
+        for (double& v : info.scrmax) v = std::fabs(r.Number());
+        for (int32_t& v : info.scrbar) v = r.Int(0, 5);
+        info.scwindowx = r.Int(-100, 1000);
+        info.scwindowy = r.Int(-100, 1000);
+    }
+
+    void RandomiseInput(Random& r, int s)
+    {
+        SettingData& d = gSetting[s];
+        d.range = static_cast<uint32_t>(r.Int(1, 64) * 64);
+        d.cftfak = r.Bits(32);
+        d.roimin = r.Int(0, 100);
+        d.roimax = r.Int(101, 4000);
+        d.evpreset = std::fabs(r.Number());
+        d.bitshift = r.Bits(3) | (r.Chance(30) ? r.Bits(8) << 16 : 0);
+        d.caluse = std::array<int, 5>{0, 1, 3, 5, 7}[r.Int(0, 4)];
+        d.calpoints = r.Int(0, 16);
+        double* v = SpecValues(s);
+        for (int i : {SpectrumValue::caloff, SpectrumValue::calfact, SpectrumValue::calfact2, SpectrumValue::calfact3})
+            v[i] = r.Number();
+        for (int i = 0; i < SpectrumValue::kCalPoints; ++i) {
+            v[SpectrumValue::calch + i] = r.Number();
+            v[SpectrumValue::calvl + i] = r.Number();
+        }
+        std::snprintf(SpecTexts(s)->calunit, 40, "%s", r.Text(39).c_str());
+    }
+
+    std::string UniqueName(Random& r, int maxLen, const char* avoid = "")
+    {
+        for (;;) {
+            std::string n = r.Text(maxLen, avoid);
+            if (n.empty() || names_.insert(n).second) return n;
+        }
+    }
+
+    void RandomiseDerived(Random& r)
+    {
+        const int nbase = gDef.nbase;
+        names_.clear();
+        const int conditions = r.Int(0, 3);
+        for (int i = 0; i < conditions; ++i) {
+            ConditionDef& c = ConditionTable[i];
+            c = ConditionDef{};
+            const bool onRoi = r.Chance(60);
+            c.flags = onRoi ? std::array<uint32_t, 4>{CondRect, CondProi, CondRect | CondNotInRoi, CondRect | CondRect2D}[r.Int(0, 3)]
+                            : std::array<uint32_t, 3>{CondAnd, CondOr, CondAnd | CondNot}[r.Int(0, 2)];
+            c.ref = onRoi ? static_cast<uint32_t>(r.Int(0, nbase - 1)) | static_cast<uint32_t>(r.Int(1, 5)) << 16
+                          : static_cast<uint32_t>(r.Int(0, 3)) | static_cast<uint32_t>(r.Int(0, 3)) << 16;
+            c.compiled = -1;
+            std::snprintf(c.name, sizeof c.name, "%s", r.Text(39, ":").c_str());
+            if (onRoi) std::snprintf(c.roiname, sizeof c.roiname, "%s", r.Text(20).c_str());
+        }
+        ConditionCount = conditions;
+
+        static constexpr uint32_t kKinds[] = {KindMap, KindPos, KindSum, KindDif, KindCop, KindSweepHistory, KindTof, KindSca};
+        const int derived = r.Int(0, 4);
+        for (int i = 0; i < derived; ++i) {
+            const int s = r.Int(nbase, kMaxSpectra - 1);
+            SettingData& d = gSetting[s];
+            const uint32_t kind = kKinds[r.Int(0, 7)];
+            d.active = kind | (r.Bits(1) << 7) | (r.Bits(8) << 8) | (r.Bits(2) << 4);
+            if (conditions && r.Chance(40)) d.active |= static_cast<uint32_t>(r.Int(1, conditions)) << ActiveBits::CondShift;
+            const auto source = [&] { return 0x8000u | static_cast<uint32_t>(r.Int(0, nbase - 1)); };
+            d.param = kind == KindSca ? 0x100u + r.Int(0, 2) : source() | source() << 16;
+            d.range = static_cast<uint32_t>(r.Int(1, 64) * 64);
+            d.xdim = r.Int(1, 64);
+            d.xoffset = static_cast<uint16_t>(r.Bits(16));
+            d.yoffset = static_cast<uint16_t>(r.Bits(16));
+            std::snprintf(SpecTexts(s)->cmline[kCmlineName], 60, "%s", r.Text(59).c_str());
+            d.roicount = r.Int(0, 4);
+            RoiNames& names = *roinameview[s];
+            for (int k = 0; k < d.roicount; ++k) {
+                const uint32_t first = static_cast<uint32_t>(r.Int(1, 1000));
+                SpecRois(s)->pair[k] = RoiPair{first, first + static_cast<uint32_t>(r.Int(1, 1000))};
+                std::snprintf(names.name[k], kRoiNameLen, "%s", UniqueName(r, 20).c_str());
+                SpecValues(s)[SpectrumValue::peak + k] = r.Chance(50) ? r.Number() : 0.0;
+            }
+            const int shaped = kind == KindMap ? r.Int(0, 2) : 0;
+            std::erase_if(gFakeProis, [s](const FakeProiRoi& roi) { return roi.display == s; });
+            for (int n = 0; n < shaped; ++n) {
+                FakeProiRoi roi{s, (s + 1) * 100 + n, r.Int(3, 6), {}, {}};
+                if (roi.shape == 3)
+                    for (int seg = r.Int(1, 3); seg > 0; --seg) roi.counts.push_back(r.Int(3, 6));
+                else
+                    roi.counts.push_back(roi.shape == 4 ? 2 : 3);
+                for (int32_t c : roi.counts)
+                    for (int p = 0; p < c; ++p) {
+                        roi.points.push_back(r.Int(0, 63));
+                        roi.points.push_back(r.Int(0, 63));
+                    }
+                gFakeProis.push_back(roi);
+                std::snprintf(names.name[kProiNameBase + n], kRoiNameLen, "%s", UniqueName(r, 20).c_str());
+            }
+        }
+    }
+
+    // The server's own consistency: spectra laid out, derived spectra kept to their sources,
+    // the system definition applied.
+    static void LayOut()
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            AllocSpectra();
+            UpdateCalcSpectra();
+            ApplySystemDefinition(gDef.sysdef);
+            AllocSpectra();
+        }
+    }
+
+    // Every value the settings files carry.
+    Values Carried(int devices) const
+    {
+        Values v;
+        const auto put = [&](const std::string& key, const std::string& value) { v[key] = value; };
+        put("sysdef", std::to_string(gDef.sysdef));
+        put("showstarts", std::to_string(gIni.showstarts));
+        put("sclog", std::to_string(gIni.sclog));
+        put("sclogrefresh", std::to_string(gIni.sclogrefresh));
+        put("wndwidth", std::to_string(wndwidth));
+        put("wndheight", std::to_string(wndheight));
+        if (wndposx > 0) put("wndpos", std::to_string(wndposx) + "," + std::to_string(wndposy));
+        put("digio", std::to_string(gTav[0].digio) + "," + std::to_string(gTav[0].digval));
+        put("data", std::to_string(gDat.savedata) + "," + std::to_string(gDat.autoinc) + "," + std::to_string(gDat.fmt) + "," +
+                        std::to_string(gDat.lumfmt) + "," + std::to_string(gDat.sephead) + "," + std::to_string(gDat.smoothpts));
+        bool streamstatus = false;
+        for (int m = 0; m < devices; ++m) {
+            const std::string p = std::string(1, char('A' + m)) + ".";
+            const TAVSetting& t = gTav[m];
+            const ModuleRecord& rec = gModuleRecord[m];
+            streamstatus |= rec.RegisterShadow[3] >= 0x360;
+            put(p + "sweepmode", std::to_string(t.sweepmode));
+            put(p + "sysnum", std::to_string(t.sysnum));
+            put(p + "words", std::to_string(t.prena) + "," + std::to_string(t.cycles) + "," + std::to_string(t.sequences) + "," +
+                                 std::to_string(t.syncout & 0xFFFF) + "," + std::to_string(t.tagbits) + "," + std::to_string(t.periods));
+            for (int k = 0; k < 6; ++k) put(p + "vdac" + std::to_string(k), std::to_string(t.vdac[k]));
+            put(p + "vdac6", std::to_string(rec.Thresholds[6]));
+            put(p + "vdac7", std::to_string(rec.Thresholds[7]));
+            put(p + "doubles", Num(t.holdafter) + "," + Num(t.swpreset) + "," + Num(t.fstchan) + "," + Num(t.timepreset));
+            if (t.sweepmode & SweepMode::TimeDiff) put(p + "lstchan", std::to_string(gModule[m].lstchan));
+            put(p + "dontcalib", std::to_string(rec.dontcalib) + "," + std::to_string(rec.SavedDelaySets));
+            for (int i = 0; i < 4; ++i) {
+                if (!rec.Can80ps || (rec.SavedDelaySets & 1)) put(p + "calreg" + std::to_string(i), std::to_string(rec.CalReg[i]));
+                if (rec.Can80ps && (rec.SavedDelaySets & 2)) put(p + "cal80reg" + std::to_string(i), std::to_string(rec.Cal80Reg[i]));
+            }
+            put(p + "rt_preset", Num(rec.RtPreset) + (rec.RtPreset != 0.0 ? "," + std::to_string(rec.RtPresetEna) : ""));
+            put(p + "lt_preset", Num(rec.LtPreset) + (rec.LtPreset != 0.0 ? "," + std::to_string(rec.LtPresetEna) : ""));
+            const ScSetting& sc = gScSetting[m];
+            std::string words;
+            for (uint32_t w : {sc.scratemeter, sc.sccontrl, sc.scpresetena, sc.sctimermode, sc.scpolarity, sc.scgowatch,
+                               sc.scstamp, sc.scarm, sc.scloadena, sc.sccommongate, sc.scgateena, sc.scgatepol})
+                words += std::to_string(w) + ",";
+            put(p + "scaler", words + std::to_string(sc.scpreset1) + "," + std::to_string(sc.scpreset2));
+            for (int k = 0; k < 6; ++k) put(p + "scname" + std::to_string(k), sc.scname[k]);
+            const ScInfo& info = gScInfo[m];
+            for (int h = 0; h < 6; ++h) put(p + "scrmax" + std::to_string(h), Num(info.scrmax[h]));
+            for (int h = 0; h < 4; ++h) put(p + "scrbar" + std::to_string(h), std::to_string(info.scrbar[h]));
+        }
+        put("scwindow", std::to_string(gScInfo[0].scwindowx) + "," + std::to_string(gScInfo[0].scwindowy));
+        if (streamstatus) put("streamstatus", std::to_string(gIni.streamstatus));
+
+        for (int s = 0; s < gDef.nbase; ++s) {
+            if (s / devices >= gModule[s % devices].tofnum) continue;
+            const std::string p = "s" + std::to_string(s) + ".";
+            const SettingData& d = gSetting[s];
+            put(p + "layout", std::to_string(d.range) + "," + std::to_string(d.active) + "," + std::to_string(d.bitshift) + "," +
+                                  std::to_string(d.cftfak) + "," + std::to_string(d.roimin) + "," + std::to_string(d.roimax) + "," +
+                                  Num(d.evpreset) + "," + std::to_string(d.caluse) + "," + std::to_string(d.calpoints));
+            PutCalibration(v, p, s, d.calpoints);
+        }
+        for (int s = gDef.nbase; s < kMaxSpectra; ++s) {
+            const SettingData& d = gSetting[s];
+            if ((d.active & ActiveBits::KindMask) == 0) continue;
+            const std::string p = "s" + std::to_string(s) + ".";
+            put(p + "layout", std::to_string(d.range) + "," + std::to_string(d.active) + "," + std::to_string(d.param) + "," +
+                                  std::to_string(d.xdim) + "," + std::to_string(d.xoffset) + "," + std::to_string(d.yoffset));
+            put(p + "name", SpecTexts(s)->cmline[kCmlineName]);
+            int k = 0;
+            for (int r = 0; r < d.roicount; ++r) {
+                const RoiPair& pair = SpecRois(s)->pair[r];
+                if (pair.first == 0 && pair.end == 0) continue;
+                put(p + "roi" + std::to_string(k++), std::to_string(pair.first) + "," + std::to_string(pair.end) + "," +
+                                                         roinameview[s]->name[r] + "," + Num(SpecValues(s)[SpectrumValue::peak + r]));
+            }
+            int n = 0;
+            for (const FakeProiRoi& roi : gFakeProis) {
+                if (roi.display != s) continue;
+                std::string points;
+                for (int32_t c : roi.points) points += std::to_string(c) + " ";
+                std::string counts;
+                for (int32_t c : roi.counts) counts += std::to_string(c) + " ";
+                put(p + "proi" + std::to_string(n++), std::to_string(roi.id) + "," + std::to_string(roi.shape) + "," + points + "/" +
+                                                          counts + "," + roinameview[s]->name[kProiNameBase + roi.id % 100]);
+            }
+        }
+        put("conditions", std::to_string(ConditionCount));
+        for (int i = 0; i < ConditionCount; ++i) {
+            const ConditionDef& c = ConditionTable[i];
+            put("cond" + std::to_string(i), std::to_string(c.flags) + "," + std::to_string(c.ref) + "," + c.name + "," +
+                                                ((c.flags & (CondRect | CondProi)) ? c.roiname : ""));
+        }
+        return v;
+    }
+
+    static void PutCalibration(Values& v, const std::string& p, int s, int points)
+    {
+        const double* x = SpecValues(s);
+        v[p + "cal"] = Num(x[SpectrumValue::caloff]) + "," + Num(x[SpectrumValue::calfact]) + "," +
+                       Num(x[SpectrumValue::calfact2]) + "," + Num(x[SpectrumValue::calfact3]) + "," + SpecTexts(s)->calunit;
+        for (int i = 0; i < points; ++i)
+            v[p + "calpoint" + std::to_string(i)] = Num(x[SpectrumValue::calch + i]) + "," + Num(x[SpectrumValue::calvl + i]);
+    }
+
+    std::vector<std::string> WriteAll(int devices)
+    {
+        std::vector<std::string> files;
+        for (int m = 0; m < devices; ++m) {
+            EXPECT_EQ(WriteSettingsFile(FileOf(m).c_str(), SettingsMode, ScopeModule, m, 0), 0);
+            files.push_back(ReadAll(FileOf(m)));
+        }
+        return files;
+    }
+
+    std::vector<int> tofnum_;
+    int model_[kMaxModules] = {};
+    int speedsel_[kMaxModules] = {};
+    uint16_t firmware_[kMaxModules] = {};
+    uint32_t can80ps_[kMaxModules] = {};
+    std::set<std::string> names_;
+};
+
+TEST_P(RoundTripTest, WriteReadWrite)
+{
+    const int devices = GetParam();
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Random r(static_cast<uint32_t>(1000 * devices + round));
+        ChooseHardware(r, devices);
+        StartServer(devices);
+        Randomise(r, devices);
+        LayOut();
+        const Values before = Carried(devices);
+        const std::vector<std::string> first = WriteAll(devices);
+
+        // A server with other settings: other random values, and nothing of what a load on
+        // request clears first (conditions, shaped ROIs) left over. The values that files
+        // hold only when they differ from the built-in ones (presets, saved delay words, the
+        // starts display, the window's place) are as a freshly started server has them.
+        StartServer(devices);
+        Random other(static_cast<uint32_t>(7777 + round));
+        Randomise(other, devices);
+        LayOut();
+        ConditionCount = 0;
+        gFakeProis.clear();
+        for (int m = 0; m < devices; ++m) {
+            gModuleRecord[m].dontcalib = 0;
+            gModuleRecord[m].SavedDelaySets = 0;
+            gModuleRecord[m].RtPreset = gModuleRecord[m].LtPreset = 0.0;
+        }
+        gIni.showstarts = 1;
+        wndposx = wndposy = 0;
+
+        std::vector<std::string> names;
+        std::vector<const char*> pointers;
+        std::vector<int> modules;
+        for (int m = 0; m < devices; ++m) {
+            names.push_back(FileOf(m));
+            modules.push_back(m);
+        }
+        for (const std::string& n : names) pointers.push_back(n.c_str());
+        ASSERT_EQ(LoadSettingsOnRequest(devices, pointers.data(), modules.data()), 0);
+        EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line written is a setting";
+
+        const Values after = Carried(devices);
+        for (const auto& [key, value] : before) {
+            const auto it = after.find(key);
+            EXPECT_TRUE(it != after.end() && it->second == value)
+                << key << ": written " << value << ", read " << (it == after.end() ? "(none)" : it->second);
+        }
+        EXPECT_EQ(after.size(), before.size());
+        const std::vector<std::string> second = WriteAll(devices);
+        for (int m = 0; m < devices; ++m) EXPECT_EQ(second[m], first[m]) << "module " << m;
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RoundTripTest, ::testing::Values(1, 2, 4));
+
+} // namespace

@@ -1,0 +1,253 @@
+// The settings files of the modules: their names, saving them all, the file dialogs' filter
+// table, loading them at start-up, and loading them again on request.
+#include <fstream>
+
+#include "FakeRovud.h"
+#include "FileDialogs.h"
+#include "MemorySections.h"
+#include "ServerState.h"
+#include "SettingsFileNames.h"
+#include "SettingsLoader.h"
+#include "SpectrumMemory.h"
+#include "WriterFixture.h"
+
+namespace {
+
+class SettingsLoaderTest : public WriterTest {
+protected:
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        SetSettingsFileName("VEROR.set");
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+        LayoutChanged = 0;
+        for (const std::string& f : written_) std::filesystem::remove(f);
+        SetSettingsFileName("VEROR.set");
+        WriterTest::TearDown();
+    }
+
+    // A server of `devices` modules with the built-in defaults.
+    void Start(int devices)
+    {
+        UseModules(devices);
+        InitDefaults(0);
+        DoubleLog().clear();
+    }
+
+    // A settings file in the working folder (settings file names are short).
+    void PutFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(name, std::ios::binary) << text;
+        written_.push_back(name);
+    }
+
+    std::vector<std::string> written_;
+};
+
+TEST_F(SettingsLoaderTest, NamesOfTheModulesFiles)
+{
+    struct Case {
+        const char* given;
+        const char* names[4];
+    };
+    const Case cases[] = {
+        {"runs\\testA.set", {"runs\\testA.SET", "runs\\testB.SET", "runs\\testC.SET", "runs\\testD.SET"}},
+        {"run7A.set", {"run7A.SET", "run7B.SET", "run7C.SET", "run7D.SET"}},
+        {"VEROR.set", {"VEROR.SET", "KORVB.SET", "KORVC.SET", "KORVD.SET"}},
+        {"plain", {"plainA.SET", "plainB.SET", "plainC.SET", "plainD.SET"}},
+        {"a.b.cfg", {"a.A.SET", "a.B.SET", "a.C.SET", "a.D.SET"}},
+    };
+    for (const Case& c : cases) {
+        SetSettingsFileName(c.given);
+        for (int m = 0; m < 4; ++m) EXPECT_STREQ(SettingsFileName[m], c.names[m]) << c.given;
+    }
+    const std::string longName(120, 'x');
+    SetSettingsFileName((longName + ".set").c_str());
+    EXPECT_EQ(std::string(SettingsFileName[3]), std::string(kSettingsNameTaken, 'x') + "D.SET");
+}
+
+TEST_F(SettingsLoaderTest, SaveAllSettingsWritesTheModulesOfSystems)
+{
+    Start(1);
+    SetSettingsFileName("korv_save_A.set");
+    gTav[0].sysnum = 0;
+    EXPECT_EQ(SaveAllSettings(), 0);
+    EXPECT_FALSE(Exists("korv_save_A.SET")) << "module A in no system";
+
+    Start(2);
+    gTav[0].sysnum = 1;
+    gTav[1].sysnum = 2;
+    written_ = {"korv_save_A.SET", "korv_save_B.SET"};
+    EXPECT_EQ(SaveAllSettings(), 0);
+    EXPECT_EQ(Lines(ReadAll("korv_save_A.SET")).front(), "[KORV A] 0 FW 0.00 SV 1.235 ");
+    EXPECT_EQ(Lines(ReadAll("korv_save_B.SET")).front(), "[KORV B] 0 FW 0.00 SV 1.235 ");
+}
+
+TEST(FileDialogFilters, OneTableServesEveryCode)
+{
+    const int counts[kFileFilterGroups] = {1, 1, 3, 4, 2, 5, 1, 1, 1};
+    for (int g = 0; g < kFileFilterGroups; ++g) {
+        const FileFilterGroup* group = FileFilterGroupOf(g * 10 + 9);
+        ASSERT_NE(group, nullptr) << g;
+        EXPECT_EQ(group->count, counts[g]) << g;
+    }
+    EXPECT_EQ(FileFilterList(*FileFilterGroupOf(10)), std::string("Control Files (*.CTL)\0*.CTL\0\0", 29));
+    EXPECT_STREQ(FileFilterGroupOf(33)->filters[2].description, "CSV Files (*.SPE)");
+    EXPECT_STREQ(FileFilterGroupOf(52)->filters[2].pattern, "*.LUM");
+    EXPECT_STREQ(FileFilterGroupOf(80)->filters[0].pattern, "*.IMG");
+    EXPECT_EQ(FileFilterGroupOf(90), nullptr);
+    EXPECT_EQ(FileFilterGroupOf(-1), nullptr);
+}
+
+TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
+{
+    Start(4);
+    InstallFakeRovud();
+    SetSettingsFileName("korv_start_A.set");
+    // Each module's file gives its module a sweep mode of its own and the "tagbits=" of its
+    // number; module A's also its cycles.
+    for (int m = 0; m < 4; ++m)
+        PutFile(SettingsFileName[m], std::string("[KORV ") + char('A' + m) + "]\nsweepmode=" +
+                                         std::to_string(8080 + m) + "\ntagbits=" + std::to_string(m + 1) + "\n");
+
+    InitDefaults(1);
+
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(gTav[m].sweepmode, 0x8080u + m) << m;
+        EXPECT_EQ(gTav[m].tagbits, m + 1) << m;
+    }
+    EXPECT_EQ(SettingsLoadResult, 0);
+    EXPECT_EQ(CountLogged("ExecCmd"), 0);
+    EXPECT_EQ(LogCount("SetModuleHardware 3"), 1);
+    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+    EXPECT_NE(MappedChannels[0], 0u);
+    EXPECT_EQ(CountLogged("PlaceMainWindow"), 0);
+
+    // The same files again: no counts section goes away, so only 162.
+    DoubleLog().clear();
+    InitDefaults(1);
+    EXPECT_EQ(LogCount("PostStatusToAll 1390"), 0);
+    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+
+    // Module A's file now asks for smaller spectra: their sections are freed and made anew, so
+    // 139 comes before 162.
+    PutFile(SettingsFileName[0], "[KORV A]\nrange=1024\n");
+    wndposx = 30;
+    wndposy = 40;
+    DoubleLog().clear();
+    InitDefaults(1);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    ASSERT_GE(LogIndex("PostStatusToAll 1390"), 0);
+    EXPECT_LT(LogIndex("PostStatusToAll 1390"), LogIndex("PostStatusToAll 1620"));
+    EXPECT_TRUE(Logged("PlaceMainWindow 300040"));
+    RemoveFakeRovud();
+}
+
+// Every module's settings file holds the derived spectra, their shaped ROIs and the conditions:
+// read together they give each of them once.
+TEST_F(SettingsLoaderTest, FilesOfSeveralModulesGiveTheSharedPartsOnce)
+{
+    Start(2);
+    UseFakeProi();
+    gTav[1].sysnum = 1;
+    gSetting[16].active = KindMap;
+    gSetting[16].range = 1024;
+    gSetting[16].xdim = 32;
+    gSetting[16].param = 0x80018000;
+    gDef.nused = 17;
+    std::snprintf(sections_->texts[16].cmline[kCmlineName], 60, "x]y map");
+    gFakeProis.push_back({16, 1700, 4, {3, 3, 6, 3}, {2}});
+    ConditionTable[0] = ConditionDef{CondProi, 0x06A40010, -1, "in blob", "blob", {}};
+    ConditionTable[1] = ConditionDef{CondAnd, 0x00000000, -1, "both", "", {}};
+    ConditionCount = 2;
+    SetSettingsFileName("korv_shared_A.set");
+    written_ = {SettingsFileName[0], SettingsFileName[1]};
+    ASSERT_EQ(SaveAllSettings(), 0);
+
+    ConditionCount = 0;
+    const char* names[] = {SettingsFileName[0], SettingsFileName[1]};
+    const int modules[] = {0, 1};
+    ASSERT_EQ(LoadSettingsOnRequest(2, names, modules), 0);
+    EXPECT_EQ(ConditionCount, 2);
+    EXPECT_STREQ(ConditionTable[1].name, "both");
+    ASSERT_EQ(gFakeProis.size(), 1u);
+    EXPECT_EQ(gFakeProis[0].id, 1700);
+    EXPECT_EQ(gFakeProis[0].points, (std::vector<int32_t>{3, 3, 6, 3}));
+    EXPECT_STREQ(sections_->texts[16].cmline[kCmlineName], "x]y map");
+}
+
+TEST_F(SettingsLoaderTest, AMissingFileAtStartUpKeepsTheDefaults)
+{
+    Start(1);
+    SetSettingsFileName("korv_absent_A.set");
+    const SettingData before = gSetting[0];
+    InitDefaults(1);
+    EXPECT_EQ(SettingsLoadResult, 1);
+    EXPECT_EQ(gSetting[0].range, before.range);
+    EXPECT_EQ(gTav[0].sweepmode, 0xB080u);
+}
+
+class LoadOnRequestTest : public SettingsLoaderTest {
+protected:
+    void SetUp() override
+    {
+        SettingsLoaderTest::SetUp();
+        Start(2);
+        // What must survive a refused load: a derived spectrum, a comment, a ROI name.
+        gSetting[16].active = KindSum;
+        gSetting[16].range = 512;
+        gDef.nused = 17;
+        std::snprintf(sections_->texts[1].cmline[3], 60, "keep me");
+        std::snprintf(sections_->names[1].name[0], kRoiNameLen, "peakB");
+        gSetting[1].roicount = 1;
+        PutFile("korv_req_B.SET", "marker B\n");
+        DoubleLog().clear();
+    }
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(gSetting[16].active, static_cast<uint32_t>(KindSum));
+        EXPECT_STREQ(sections_->texts[1].cmline[3], "keep me");
+        EXPECT_STREQ(sections_->names[1].name[0], "peakB");
+        EXPECT_EQ(CountLogged("ExecCmd"), 0);
+    }
+};
+
+TEST_F(LoadOnRequestTest, AMissingFileChangesNothing)
+{
+    const char* names[] = {"korv_req_B.SET", "korv_req_missing.SET"};
+    const int modules[] = {1, 0};
+    EXPECT_EQ(LoadSettingsOnRequest(2, names, modules), -1);
+    EXPECT_TRUE(Logged("ShowWaitInfo File korv_req_missing.SET not found! 3000"));
+    ExpectUnchanged();
+}
+
+TEST_F(LoadOnRequestTest, RefusedWhileAModuleAcquires)
+{
+    gStatus[1].state = StatusState::Running;
+    const char* names[] = {"korv_req_B.SET"};
+    const int modules[] = {1};
+    EXPECT_EQ(LoadSettingsOnRequest(1, names, modules), -1);
+    EXPECT_TRUE(Logged("ShowWaitInfo Measurement is running! Please stop first! 3000"));
+    ExpectUnchanged();
+}
+
+TEST_F(LoadOnRequestTest, ClearsTheModuleAndTheCalculatedSpectraThenLoads)
+{
+    DoubleFrameExists = true;
+    std::snprintf(sections_->texts[15].cmline[4], 60, "eighth input of B");
+    const char* names[] = {"korv_req_B.SET"};
+    const int modules[] = {1};
+    EXPECT_EQ(LoadSettingsOnRequest(1, names, modules), 0);
+    EXPECT_TRUE(Logged("SendFrameCommand 1770"));
+    EXPECT_STREQ(sections_->texts[1].cmline[3], "");
+    EXPECT_STREQ(sections_->texts[15].cmline[4], "") << "every input of the module is cleared";
+    EXPECT_STREQ(sections_->names[1].name[0], "");
+    EXPECT_EQ(gSetting[16].active, 0u) << "the calculated spectra are removed";
+    EXPECT_TRUE(Logged("ExecCmd marker B 1"));
+    EXPECT_NE(MappedChannels[1], 0u);
+}
+
+} // namespace

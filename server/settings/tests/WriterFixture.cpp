@@ -1,0 +1,87 @@
+#include "WriterFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+int64_t FixedNow()
+{
+    return kFixedNow;
+}
+
+// The fixed clock's local time is its UTC time.
+bool FixedToLocal(int64_t seconds, std::tm* out)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+#ifdef _WIN32
+    return gmtime_s(out, &t) == 0;
+#else
+    return gmtime_r(&t, out) != nullptr;
+#endif
+}
+
+} // namespace
+
+void WriterTest::SetUp()
+{
+    ReaderTest::SetUp();
+    gWriterClock = WriterClock{FixedNow, FixedToLocal};
+    gWriterFile = StandardWriterFile();
+    gProi = ProiLibApi{};
+    gFakeProis.clear();
+    ConditionCount = 0;
+    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
+    for (double& t : scrtstart) t = 0.0;
+    for (StatusData& st : gStatus) st = StatusData{};
+    for (ScInfo& i : gScInfo) i = ScInfo{};
+    for (double& t : ScalerTimebase) t = 0.0;
+    for (ScalerBlock*& b : gScalerBlock) b = nullptr;
+    hStatusDlg = nullptr;
+    MainWindow = nullptr;
+    wndwidth = wndheight = wndposx = wndposy = 0;
+    DoubleMainWindowShown = false;
+    DoubleFrameExists = false;
+    AskFileNameHook = nullptr;
+    SettingsLoadResult = 1;
+
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() / ("korv_writer_" + std::string(info->test_suite_name()) + "_" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+}
+
+void WriterTest::TearDown()
+{
+    gWriterFile = StandardWriterFile();
+    gWriterClock = StandardWriterClock();
+    gProi = ProiLibApi{};
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    ReaderTest::TearDown();
+}
+
+std::string WriterTest::ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> WriterTest::Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
