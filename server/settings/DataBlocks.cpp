@@ -18,6 +18,7 @@
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
+#include "WriterFile.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ constexpr char kNoMemory[] = "No memory";
 bool IsSpectrum(int s)
 {
     return s >= 0 && s < kMaxSpectra;
-}
-
-FILE* StandardOpen(const char* name, const char* mode)
-{
-    return std::fopen(name, mode);
-}
-
-size_t StandardWrite(const void* data, size_t bytes, FILE* file)
-{
-    return std::fwrite(data, 1, bytes, file);
-}
-
-int StandardClose(FILE* file)
-{
-    return std::fclose(file);
 }
 
 void PutLittleEndian(uint8_t* out, uint32_t v)
@@ -67,7 +53,7 @@ int WriteWords(uint64_t count, FILE* file, Value value)
     for (uint64_t done = 0; done < count;) {
         const uint64_t n = std::min<uint64_t>(kBlockWords, count - done);
         for (uint64_t k = 0; k < n; ++k) PutLittleEndian(buffer + 4 * k, value(done + k));
-        if (gDataFile.Write(buffer, 4 * n, file) != 4 * n) return 0;
+        if (gWriterFile.Write(buffer, 4 * n, file) != 4 * n) return 0;
         done += n;
     }
     return 1;
@@ -102,7 +88,7 @@ public:
 private:
     void Flush()
     {
-        if (ok_ && !text_.empty()) ok_ = gDataFile.Write(text_.data(), text_.size(), file_) == text_.size();
+        if (ok_ && !text_.empty()) ok_ = gWriterFile.Write(text_.data(), text_.size(), file_) == text_.size();
         text_.clear();
     }
     FILE* file_;
@@ -381,13 +367,6 @@ void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_
 }
 
 } // namespace
-
-DataFileOps gDataFile = StandardDataFile();
-
-DataFileOps StandardDataFile()
-{
-    return {StandardOpen, StandardWrite, StandardClose};
-}
 
 std::string DataBlockHead(int s, uint64_t count)
 {

@@ -21,16 +21,6 @@ inline constexpr int kBlockWords = 512;
 // one, with its line feed.
 std::string DataBlockHead(int spectrum, uint64_t count);
 
-// The file functions of the data writer and reader. The defaults are the C library's; tests
-// put in functions that fail as a full disk does.
-struct DataFileOps {
-    FILE* (*Open)(const char* name, const char* mode);
-    size_t (*Write)(const void* data, size_t bytes, FILE* file); // bytes written
-    int (*Close)(FILE* file);                                    // 0, or EOF when data were lost
-};
-extern DataFileOps gDataFile;
-DataFileOps StandardDataFile();
-
 // The values of one block: the counts of a spectrum, or the values of display n of the display
 // program (GetSVal) saved under a spectrum's name.
 struct BlockSource {
@@ -39,6 +29,7 @@ struct BlockSource {
     uint64_t count;   // values in the block
 };
 
+// The values go out through the writer's file functions (gWriterFile, WriterFile.h).
 // Binary blocks: the counts first..first + count - 1 of the spectrum, or GetSVal (n, 0..count - 1).
 // 1 when every word was written, 0 at the first short write.
 int WriteSpectrumBlocks(int spectrum, uint64_t first, uint64_t count, FILE* file);

@@ -68,8 +68,7 @@ void MakeDataShortName(int s)
         const SpectrumTexts* texts = SpecTexts(s);
         name.assign(texts->datfile, Length(texts->datfile, sizeof texts->datfile));
     }
-    const size_t slash = name.rfind('\\');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
+    name = FilePart(name.c_str());
     if (s != -1 && name.size() > kShortNameChars) name.resize(kShortNameChars);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);

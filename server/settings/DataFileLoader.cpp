@@ -64,11 +64,6 @@ int SystemOfModule(int m)
     return static_cast<int>((gDef.sysdef >> (2 * m)) & 3u) + 1;
 }
 
-void CutAtLastDot(char* name)
-{
-    if (char* dot = std::strrchr(name, '.')) *dot = '\0';
-}
-
 void AppendText(char* name, size_t size, const char* text)
 {
     const size_t n = std::strlen(name);
@@ -243,7 +238,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         CopyText(name, sizeof name, texts ? texts->datfile : "");
     }
     if (!settingsFile) {
-        CutAtLastDot(name);
+        CutExtension(name);
         SetSettingsShortName(name);
         AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
     }

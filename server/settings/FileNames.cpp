@@ -179,6 +179,17 @@ int RemoveModuleLetter(char* name, char letter)
     return 0;
 }
 
+const char* FilePart(const char* name)
+{
+    return name + FilePartStart(name);
+}
+
+void CutExtension(char* name)
+{
+    const size_t dot = LastDot(name);
+    if (dot != std::string::npos) name[dot] = '\0';
+}
+
 void SetSettingsShortName(const char* name)
 {
     const char* slash = std::strrchr(name, '\\');

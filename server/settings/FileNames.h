@@ -29,4 +29,8 @@ int InsertSystemLetter(char* name, const char* letter);
 // Removes the last occurrence of `letter` before the extension; 1 when one was removed.
 int RemoveModuleLetter(char* name, char letter);
 void SetSettingsShortName(const char* name);
+// The file part of a path (after its last '\\', '/' or ':'), and the path cut before the '.'
+// that begins its file part's extension (a name without one stays whole).
+const char* FilePart(const char* name);
+void CutExtension(char* name);
 void RestoreLumFileName();

@@ -21,6 +21,13 @@ int32_t SettingsLoadResult;
 
 namespace {
 
+// The spectrum whose range and active word the header being written replaces (-1 none).
+struct HeaderSetting {
+    int spectrum = -1;
+    uint32_t range = 0;
+    uint32_t active = 0;
+} gHeaderSetting;
+
 constexpr uint32_t kFirmwareWithStreamStatus = 0x360;
 constexpr int kFirmwareRegister = 3;
 constexpr double kScalerTimebaseScale = 32000.0;
@@ -125,7 +132,7 @@ bool WriteSpectrumSections(SettingsOut& f, int mode, int scope, int m, int syste
 bool WriteOneSpectrum(SettingsOut& f, int mode, int s)
 {
     if (s >= BaseSpectra()) {
-        const uint32_t kind = gSetting[s].active & ActiveBits::KindMask;
+        const uint32_t kind = WrittenActive(s) & ActiveBits::KindMask;
         if (kind == KindNone) return !f.Failed();
         if (kind == KindGetSVal) {
             const SpectrumTexts* t = SpecTexts(s);
@@ -204,6 +211,24 @@ int WriteSettingsFile(const char* name, int mode, int scope, int index, int syst
     return FinishFile(f);
 }
 
+uint32_t WrittenRange(int s)
+{
+    return s == gHeaderSetting.spectrum ? gHeaderSetting.range : gSetting[s].range;
+}
+
+uint32_t WrittenActive(int s)
+{
+    return s == gHeaderSetting.spectrum ? gHeaderSetting.active : gSetting[s].active;
+}
+
+int WriteDisplayHeader(const char* name, int index, uint32_t range, uint32_t active)
+{
+    gHeaderSetting = HeaderSetting{std::clamp(index, 0, kMaxSpectra - 1), range, active};
+    const int result = WriteSettingsFile(name, DataHeaderMode, ScopeSpectrum, index, 0);
+    gHeaderSetting = HeaderSetting{};
+    return result;
+}
+
 void WriteModuleSection(SettingsOut& f, int m)
 {
     if (m < 0 || m >= kMaxModules) return;
@@ -216,7 +241,7 @@ void WriteModuleSection(SettingsOut& f, int m)
     if (const char* word = ModelWord(rec.ModelType))
         f.Printf("[%s %c] %u FW %x.%02x SV %s \n", word, 'A' + m, rec.UnitNumber, rec.FwMajor, rec.FwMinor,
                  kServerVersion);
-    f.Printf("range=%u\n", gSetting[m].range);
+    f.Printf("range=%u\n", WrittenRange(m));
     f.Printf("periods=%u\n", t.periods);
     f.Printf("sweepmode=%x\n", t.sweepmode);
     PutNumber(f, "fstchan=", "%lg", t.fstchan);

@@ -27,6 +27,14 @@ inline constexpr char kServerVersion[] = "1.235";
 // of that name is left as it was).
 int WriteSettingsFile(const char* name, int mode, int scope, int index, int system);
 
+// The data header of values that are not the spectrum's own (a display of the display program
+// saved under spectrum `index`'s name): the header of one spectrum as WriteSettingsFile writes
+// it, with `range` and `active` in place of the spectrum's values, which stay as they are.
+int WriteDisplayHeader(const char* name, int index, uint32_t range, uint32_t active);
+// The range and active word that the file being written gives spectrum s.
+uint32_t WrittenRange(int spectrum);
+uint32_t WrittenActive(int spectrum);
+
 // The sections. They write through `file` and stop writing after its first failure.
 void WriteModuleSection(SettingsOut& file, int module);
 void WriteDataOptions(SettingsOut& file);

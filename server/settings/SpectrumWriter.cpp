@@ -133,8 +133,8 @@ void WriteChannelSection(SettingsOut& f, int mode, int s)
     const int devices = Devices();
     const int m = s % devices;
     SettingData& d = gSetting[s];
-    f.Printf("range=%u\n", d.range);
-    f.Printf("active=%x\n", d.active);
+    f.Printf("range=%u\n", WrittenRange(s));
+    f.Printf("active=%x\n", WrittenActive(s));
     // The last input of a module with fewer than eight inputs carries the pair distance that
     // the eighth slot holds.
     const int last = m + (gModule[m].tofnum - 1) * devices;
@@ -153,8 +153,8 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
 {
     if (s < 0 || s >= kMaxSpectra) return;
     const SettingData& d = gSetting[s];
-    f.Printf("range=%u\n", d.range);
-    f.Printf("active=%x\n", d.active);
+    f.Printf("range=%u\n", WrittenRange(s));
+    f.Printf("active=%x\n", WrittenActive(s));
     f.Printf("param=%x\n", d.param);
     f.Printf("xdim=%d\n", d.xdim);
     f.Printf("xoffset=%d\n", d.xoffset);

@@ -12,6 +12,7 @@
 
 #include "Calibration.h"
 #include "DataBlocks.h"
+#include "WriterFile.h"
 #include "DataLib.h"
 #include "Doubles.h"
 #include "Settings.h"
@@ -37,7 +38,7 @@ protected:
         gViews[kS].valueview = values_;
         gViews[kS].textview = &texts_;
         gSetting[kS].active = 1;
-        gDataFile = StandardDataFile();
+        gWriterFile = StandardWriterFile();
         gRovud = RovudApi{};
         DoubleLog().clear();
         path_ = (std::filesystem::temp_directory_path() /
@@ -48,7 +49,7 @@ protected:
     {
         gViews[kS] = SpectrumViews{};
         MappedChannels[kS] = SpecChannels[kS] = 0;
-        gDataFile = StandardDataFile();
+        gWriterFile = StandardWriterFile();
         gRovud = RovudApi{};
         std::filesystem::remove(path_);
     }
@@ -176,7 +177,7 @@ TEST_F(BlockTest, FailedWritesAreReported)
 {
     Counts(std::vector<uint32_t>(3000, 9));
     static size_t room;
-    gDataFile.Write = [](const void* data, size_t bytes, FILE* f) {
+    gWriterFile.Write = [](const void* data, size_t bytes, FILE* f) {
         const size_t n = std::min(bytes, room);
         room -= n;
         return std::fwrite(data, 1, n, f);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DataBlocks.h"
+#include "WriterFile.h"
 #include "DataFiles.h"
 #include "FakeRovud.h"
 #include "MemorySections.h"
@@ -26,7 +27,7 @@ protected:
         FailSectionsNamed("");
         ResetReaderState();
         ExecCmdHook = nullptr;
-        gDataFile = StandardDataFile();
+        gWriterFile = StandardWriterFile();
         CommentHistory[0] = DataShortName[0] = '\0';
         dir_ = std::filesystem::temp_directory_path() /
                ("kdf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24));
@@ -40,7 +41,7 @@ protected:
         ReleaseSections();
         RemoveFakeRovud();
         ExecCmdHook = nullptr;
-        gDataFile = StandardDataFile();
+        gWriterFile = StandardWriterFile();
         std::filesystem::remove_all(dir_);
     }
 
