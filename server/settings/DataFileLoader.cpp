@@ -182,14 +182,6 @@ private:
     Kept kept_[kMaxSpectra];
 };
 
-void LayOutSpectra()
-{
-    AllocSpectra();
-    UpdateCalcSpectra();
-    ApplySystemDefinition(gDef.sysdef);
-    AllocSpectra();
-}
-
 } // namespace
 
 void SaveStatusTable()

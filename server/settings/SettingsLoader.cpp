@@ -53,6 +53,8 @@ bool Readable(const char* name)
     return ok;
 }
 
+} // namespace
+
 void LayOutSpectra()
 {
     AllocSpectra();
@@ -60,8 +62,6 @@ void LayOutSpectra()
     ApplySystemDefinition(gDef.sysdef);
     AllocSpectra();
 }
-
-} // namespace
 
 bool AnyModuleBusy()
 {

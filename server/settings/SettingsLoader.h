@@ -17,6 +17,10 @@ void ResetModuleSpectra(int module);
 // Please stop first!") or when a file cannot be read ("File %s not found!"). 0 loaded.
 int LoadSettingsOnRequest(int count, const char* const* names, const int* modules);
 
+// The spectra laid out again after settings were loaded: AllocSpectra, UpdateCalcSpectra,
+// ApplySystemDefinition with the system word, AllocSpectra.
+void LayOutSpectra();
+
 // True while a module of the server acquires, reads out or calibrates (its first spectrum's
 // status word is nonzero).
 bool AnyModuleBusy();

@@ -18,6 +18,7 @@
 #include "../tests/ReaderState.h"
 #include "DataBlocks.h"
 #include "DataFiles.h"
+#include "FuzzInput.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "SystemDefinition.h"
@@ -113,13 +114,6 @@ void Reset(uint64_t h)
     DoubleLog().clear();
 }
 
-uint64_t Hash(const uint8_t* data, size_t size)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-    return h;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -154,7 +148,7 @@ extern "C" const char* const* KorvFuzzTokens()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    gHash = Hash(data, size);
+    gHash = InputHash(data, size);
     const uint64_t h = gHash;
     Reset(h);
 

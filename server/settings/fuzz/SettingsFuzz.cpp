@@ -15,6 +15,7 @@
 #include "IniFile.h"
 #include "../tests/FakeProi.h"
 #include "../tests/ReaderState.h"
+#include "FuzzInput.h"
 #include "SettingKeys.h"
 
 namespace {
@@ -102,13 +103,6 @@ void Reset(uint64_t h)
     AutomationState = static_cast<uint32_t>((h >> 36) & 1);
 }
 
-uint64_t Hash(const uint8_t* data, size_t size)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-    return h;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -139,7 +133,7 @@ extern "C" const char* const* KorvFuzzTokens()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    gHash = Hash(data, size);
+    gHash = InputHash(data, size);
     const uint64_t h = gHash;
     static const int kIndexes[] = {kIniIndex, 0, 1, 7, 31, 63, 64, 200, -7};
 
