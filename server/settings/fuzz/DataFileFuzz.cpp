@@ -130,20 +130,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" const char* const* KorvFuzzTokens()
 {
-    static std::vector<const char*> tokens;
-    if (tokens.empty()) {
-        size_t count = 0;
-        const SettingKey* rows = SettingKeyRows(count);
-        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].key);
-        for (const char* t : {"\r\n", "\n", "[TDAT0,64 ]", "[TDAT7,64 ]", "[CDAT1,64 ]", "[TDAT99,1 ]", "[DATA]",
-                              "[DISPLAY]", "XRANGE=", "XRANGE=7", "-1", "4294967295", "4294967296", "1e308",
-                              "nan", "0x7", "\t", " ", "1.5\t", "3 2 17", "range=128", "range=2000000000",
-                              "fmt=dat", "lumfmt=csv", "sephead=1", "caluse=7", "calfact=0", "xdim=3",
-                              "active=3", "param=8000", "start", "[KORV A] 1 FW 3.54 SV 1.235 "})
-            tokens.push_back(t);
-        tokens.push_back(nullptr);
-    }
-    return tokens.data();
+    return KeyTableTokens({"\r\n", "\n", "[TDAT0,64 ]", "[TDAT7,64 ]", "[CDAT1,64 ]", "[TDAT99,1 ]", "[DATA]",
+                          "[DISPLAY]", "XRANGE=", "XRANGE=7", "-1", "4294967295", "4294967296", "1e308",
+                          "nan", "0x7", "\t", " ", "1.5\t", "3 2 17", "range=128", "range=2000000000",
+                          "fmt=dat", "lumfmt=csv", "sephead=1", "caluse=7", "calfact=0", "xdim=3",
+                          "active=3", "param=8000", "start", "[KORV A] 1 FW 3.54 SV 1.235 "});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

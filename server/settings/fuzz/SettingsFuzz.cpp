@@ -115,20 +115,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" const char* const* KorvFuzzTokens()
 {
-    static std::vector<const char*> tokens;
-    if (tokens.empty()) {
-        size_t count = 0;
-        const SettingKey* rows = SettingKeyRows(count);
-        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].key);
-        for (const char* t : {"\n", "\r\n", "[KORV A] 12 FW 3.54 SV 1.235 ", "[DUZIR1 B]", "[VEROR C]", "[VEROR]",
-                              "[CHNA", "[CHNB", "[CHND", "]", "] ", ",", "start", "run x.ctl", "ZM_B",
-                              "time_patch=", "[SCALER A]", "2147483647", "-2147483648", "4,4,4,4", ";", "OK",
-                              "[SUM3] X-sum", "[MAP1] m", " ;name", " : roi", "point=10 10", "1e308", "nan",
-                              "3fff", "ffffffff", "128", "256", "-1.5"})
-            tokens.push_back(t);
-        tokens.push_back(nullptr);
-    }
-    return tokens.data();
+    return KeyTableTokens({"\n", "\r\n", "[KORV A] 12 FW 3.54 SV 1.235 ", "[DUZIR1 B]", "[VEROR C]", "[VEROR]",
+                          "[CHNA", "[CHNB", "[CHND", "]", "] ", ",", "start", "run x.ctl", "ZM_B",
+                          "time_patch=", "[SCALER A]", "2147483647", "-2147483648", "4,4,4,4", ";", "OK",
+                          "[SUM3] X-sum", "[MAP1] m", " ;name", " : roi", "point=10 10", "1e308", "nan",
+                          "3fff", "ffffffff", "128", "256", "-1.5"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
