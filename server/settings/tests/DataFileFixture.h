@@ -2,6 +2,9 @@
 // sections, laid out for real, and a folder of its own for the files of each test.
 #pragma once
 
+#include <cstdio>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,8 +32,12 @@ protected:
         ExecCmdHook = nullptr;
         gWriterFile = StandardWriterFile();
         CommentHistory[0] = DataShortName[0] = '\0';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kdf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24));
+        // A short folder of its own for every test (data file names are limited in length).
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        char tag[24];
+        std::snprintf(tag, sizeof tag, "kdf_%08x",
+                      static_cast<unsigned>(std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name())));
+        dir_ = std::filesystem::temp_directory_path() / tag;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         InstallFakeRovud();

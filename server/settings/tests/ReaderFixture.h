@@ -98,7 +98,8 @@ protected:
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
         const std::filesystem::path path = std::filesystem::temp_directory_path() /
-            ("korv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
+            ("korv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name);
         std::ofstream(path, std::ios::binary) << bytes;
         files_.push_back(path);
         return path.string();

@@ -19,13 +19,17 @@ protected:
     {
         WriterTest::SetUp();
         SetSettingsFileName("VEROR.set");
+        // Settings file names are short, in the working folder: each test works in its own,
+        // so that tests running at the same time never share a file.
+        home_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
     }
     void TearDown() override
     {
         for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
         LayoutChanged = 0;
-        for (const std::string& f : written_) std::filesystem::remove(f);
         SetSettingsFileName("VEROR.set");
+        std::filesystem::current_path(home_);
         WriterTest::TearDown();
     }
 
@@ -37,14 +41,13 @@ protected:
         DoubleLog().clear();
     }
 
-    // A settings file in the working folder (settings file names are short).
+    // A settings file in the working folder.
     void PutFile(const std::string& name, const std::string& text)
     {
         std::ofstream(name, std::ios::binary) << text;
-        written_.push_back(name);
     }
 
-    std::vector<std::string> written_;
+    std::filesystem::path home_;
 };
 
 TEST_F(SettingsLoaderTest, NamesOfTheModulesFiles)
@@ -80,7 +83,6 @@ TEST_F(SettingsLoaderTest, SaveAllSettingsWritesTheModulesOfSystems)
     Start(2);
     gTav[0].sysnum = 1;
     gTav[1].sysnum = 2;
-    written_ = {"korv_save_A.SET", "korv_save_B.SET"};
     EXPECT_EQ(SaveAllSettings(), 0);
     EXPECT_EQ(Lines(ReadAll("korv_save_A.SET")).front(), "[KORV A] 0 FW 0.00 SV 1.235 ");
     EXPECT_EQ(Lines(ReadAll("korv_save_B.SET")).front(), "[KORV B] 0 FW 0.00 SV 1.235 ");
@@ -164,7 +166,6 @@ TEST_F(SettingsLoaderTest, FilesOfSeveralModulesGiveTheSharedPartsOnce)
     ConditionTable[1] = ConditionDef{CondAnd, 0x00000000, -1, "both", "", {}};
     ConditionCount = 2;
     SetSettingsFileName("korv_shared_A.set");
-    written_ = {SettingsFileName[0], SettingsFileName[1]};
     ASSERT_EQ(SaveAllSettings(), 0);
 
     ConditionCount = 0;
