@@ -22,4 +22,8 @@ trap '"$root/tools/wine-session.sh" stop "$state"' EXIT
 rc=0
 (cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1
 (cd build/win && ctest --output-on-failure -j "$jobs" "$@") || rc=1
+if [ -s "$state/exits.log" ]; then
+  echo "Windows programs that ended with a failure code (tools/wine-run.sh):"
+  cat "$state/exits.log"
+fi
 exit $rc
