@@ -16,6 +16,7 @@ cmake --build build/win -j "$jobs"
 cmake --build build/host -j "$jobs"
 
 state="$root/build/win/wine"
+rm -f "$state/exits.log"
 "$root/tools/wine-session.sh" start "$state"
 trap '"$root/tools/wine-session.sh" stop "$state"' EXIT
 
