@@ -55,14 +55,20 @@ std::string Modules(int n)
 
 } // namespace
 
-// Start-up with one and with two modules: the window, the libraries, the publication before
-// the display program is asked for, and the release in its order at the scripted end.
+// Start-up without KORV.INI (the built-in single module) and with two modules: the window,
+// the libraries, the publication before the display program is asked for, and the release in
+// its order at the scripted end.
 TEST(ServerProgram, StartsWithTheSimulatedModulesAndEndsCleanlyAtTheTimeGiven)
 {
-    for (int modules : {1, 2}) {
+    const struct {
+        std::string ini;
+        int modules;
+    } cases[] = {{"", 1}, {Modules(2), 2}};
+    for (const auto& c : cases) {
+        const int modules = c.modules;
         SCOPED_TRACE(modules);
         ServerRun run;
-        run.ini = Modules(modules);
+        run.ini = c.ini;
         run.simulation = Modules(modules);
         run.arguments = "/exitafter=1500";
         ServerProcess server(run);
@@ -91,6 +97,9 @@ TEST(ServerProgram, StartsWithTheSimulatedModulesAndEndsCleanlyAtTheTimeGiven)
         for (const char* stored : {"StoreDefData", "StoreCDefData", "StoreDatSetting", "StoreReplaySetting"})
             EXPECT_LT(FindLast(std::vector<std::string>(log.begin(), log.begin() + clientExec), stored), clientExec)
                 << stored;
+        // The built-in eight input spectra, or eight per module of KORV.INI.
+        EXPECT_GE(Find(log, "StoreSettingData 7 range=4096"), 0);
+        EXPECT_EQ(Find(log, "StoreSettingData 15 range=4096") >= 0, modules == 2);
         EXPECT_GE(Find(log, "StoreSettingData 0 range=4096"), 0);
         EXPECT_LT(Find(log, "StoreSettingData 0 range=4096"), clientExec);
         for (int m = 0; m < modules; ++m)
@@ -212,9 +221,10 @@ TEST(ServerProgram, CloseAsksWhetherToSaveTheSettings)
     }
 }
 
-TEST(ServerProgram, TheDisplayProgramIsNotStartedAgainWhileItsFrameExists)
+TEST(ServerProgram, TheDisplayProgramIsNotStartedAgainWhileItsFrameExistsAndTheRatemeterIsClosed)
 {
     PeerWindow frame(kFrameClass);
+    PeerWindow ratemeter(kScalerClass);
     ServerRun run;
     run.arguments = "/exitafter=1000";
     ServerProcess server(run);
@@ -224,4 +234,5 @@ TEST(ServerProgram, TheDisplayProgramIsNotStartedAgainWhileItsFrameExists)
     EXPECT_EQ(Count(server.RovudLog(), "ClientExec"), 1);
     // Never asked to bring the server to the front: no message was shown.
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
+    EXPECT_EQ(Count(ratemeter.Log(), "WM_COMMAND 2 0"), 1);
 }
