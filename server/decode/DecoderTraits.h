@@ -101,89 +101,63 @@ inline constexpr DecoderTraits kTime26Traits = {
     .ngesAtDispatch = true,
 };
 
+// The 64-bit formats without sweep counter: loops A, B, C and BC of the frame as they stand,
+// with the format's tag field.
+constexpr DecoderTraits Wide64Row(uint16_t code, WordField tags)
+{
+    return {
+        .code = code,
+        .wide = true,
+        .zero = ZeroWord::LowByte,
+        .timeField = TimeFieldOf(code),
+        .saturateRaw = false,
+        .counterHigh = false,
+        .tags = tags,
+        .timeDiff = true,
+        .time32 = false,
+        .startsPresetEnds = false,
+        .roiPresetRestarts = false,
+        .plainSplits = false,
+        .ngesAtDispatch = false,
+    };
+}
+
 // 0x5: 64-bit words, 42-bit time, 16 tag bits; loops A, B, C and BC.
-inline constexpr DecoderTraits kTime42Tag16Traits = {
-    .code = 0x05,
-    .wide = true,
-    .zero = ZeroWord::LowByte,
-    .timeField = TimeFieldOf(0x05),
-    .saturateRaw = false,
-    .counterHigh = false,
-    .tags = TagsOf(0x05),
-    .timeDiff = true,
-    .time32 = false,
-    .startsPresetEnds = false,
-    .roiPresetRestarts = false,
-    .plainSplits = false,
-    .ngesAtDispatch = false,
-};
+inline constexpr DecoderTraits kTime42Tag16Traits = Wide64Row(0x05, TagsOf(0x05));
 
 // 0x25 and 0x2d: 64-bit words, 36-bit time, the 22-bit S field above it (S1, or S1 and S2)
 // serving as the tag field of loops C and BC; one decoder for both codes.
 inline constexpr WordField kSField = {FindWordFormat(0x25)->s1.lo,
                                       static_cast<uint8_t>(FindWordFormat(0x25)->s1.bits + FindWordFormat(0x25)->s2.bits)};
-inline constexpr DecoderTraits kTime36S22Traits = {
-    .code = 0x25,
-    .wide = true,
-    .zero = ZeroWord::LowByte,
-    .timeField = TimeFieldOf(0x25),
-    .saturateRaw = false,
-    .counterHigh = false,
-    .tags = kSField,
-    .timeDiff = true,
-    .time32 = false,
-    .startsPresetEnds = false,
-    .roiPresetRestarts = false,
-    .plainSplits = false,
-    .ngesAtDispatch = false,
-};
+inline constexpr DecoderTraits kTime36S22Traits = Wide64Row(0x25, kSField);
 
 // 0x1: 64-bit words, bits 5..62 split between time (50 to 53 bits) and tags (8 to 5) by the
 // module's speed code; loops A and C with the Endless channel, B and BC. The all-ones test
 // is made on the 53-bit field after the word mask, so it holds only in the 53-bit layout.
-inline constexpr DecoderTraits kTime53TagTraits = {
-    .code = 0x01,
-    .wide = true,
-    .zero = ZeroWord::LowByte,
-    .timeField = TimeFieldOf(0x01),
-    .saturateRaw = false,
-    .counterHigh = false,
-    .tags = TagsOf(0x01),
-    .timeDiff = true,
-    .time32 = false,
-    .startsPresetEnds = false,
-    .roiPresetRestarts = false,
-    .plainSplits = false,
-    .ngesAtDispatch = false,
-    .speedTags = true,
-    .endless = true,
-};
+constexpr DecoderTraits Time53Row()
+{
+    DecoderTraits r = Wide64Row(0x01, TagsOf(0x01));
+    r.speedTags = true;
+    r.endless = true;
+    return r;
+}
+inline constexpr DecoderTraits kTime53TagTraits = Time53Row();
 
 // 0x1 with time differences in Endless mode: loops B and BC only, with their departures and
 // the interleaved pairs in loop B.
-inline constexpr DecoderTraits kTime53DiffEndlessTraits = {
-    .code = 0x01,
-    .wide = true,
-    .zero = ZeroWord::LowByte,
-    .timeField = TimeFieldOf(0x01),
-    .saturateRaw = false,
-    .counterHigh = false,
-    .tags = TagsOf(0x01),
-    .timeDiff = true,
-    .time32 = false,
-    .startsPresetEnds = false,
-    .roiPresetRestarts = false,
-    .plainSplits = false,
-    .ngesAtDispatch = false,
-    .speedTags = true,
-    .endless = false,
-    .diffOnly = true,
-    .diffStarts = true,
-    .writeFirst = true,
-    .binnedSearch = true,
-    .pairIndex = true,
-    .bcAsB = true,
-};
+constexpr DecoderTraits Time53DiffEndlessRow()
+{
+    DecoderTraits r = Time53Row();
+    r.endless = false;
+    r.diffOnly = true;
+    r.diffStarts = true;
+    r.writeFirst = true;
+    r.binnedSearch = true;
+    r.pairIndex = true;
+    r.bcAsB = true;
+    return r;
+}
+inline constexpr DecoderTraits kTime53DiffEndlessTraits = Time53DiffEndlessRow();
 
 static_assert(kTime26Traits.timeField == 0x7FFFFFE0);
 static_assert(kTime42Tag16Traits.timeField == 0x7FFFFFFFFFE0);
