@@ -62,7 +62,7 @@ struct DecoderTraits {
     // loop B tests the starts preset at a START word, and in KORV/DUZIR1 numbering a START
     // word that goes on is a start event (code 8) from there on;
     bool diffStarts = false;
-    // a null write position ends the word before the reference is looked at;
+    // loop B: a null write position ends the word before the reference is looked at;
     bool writeFirst = false;
     // loop B searches on the binned difference first (negative: next reference, nothing
     // noted), offers the event to the interleaved pairs when they are configured, and in VEROR

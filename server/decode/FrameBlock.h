@@ -139,13 +139,23 @@ inline void CounterWord(int m, Word raw)
     else DecodeCounterWord32(m, raw);
 }
 
+// Where the block takes the tag field from: its lowest bit and its mask (as a value).
+struct TagPlace {
+    uint32_t lo;
+    uint64_t mask;
+};
+inline TagPlace TagPlaceOf(WordField f)
+{
+    return {f.lo, f.ValueMask()};
+}
+
 // The tag field of the raw word: the row's constant field, or the block's field where it
 // follows the module's speed code.
 template <DecoderTraits R, typename Word>
-inline uint32_t TagField(Word raw, WordField field)
+inline uint32_t TagField(Word raw, TagPlace place)
 {
     if constexpr (R.tags.bits == 0) return 0;
-    else if constexpr (R.speedTags) return static_cast<uint32_t>(field.Get(raw));
+    else if constexpr (R.speedTags) return static_cast<uint32_t>((static_cast<uint64_t>(raw) >> place.lo) & place.mask);
     else return static_cast<uint32_t>(R.tags.Get(raw));
 }
 

@@ -50,7 +50,7 @@ struct PlainConsts {
     int32_t cycles;
     int64_t sweepLength;
     TagRule tags;
-    WordField tagField;
+    TagPlace tagPlace;
     int64_t endlessMask;
     uint32_t* scratch;
 };
@@ -189,7 +189,7 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
     constexpr uint32_t kDispatched = R.ngesAtDispatch ? OutcomeTally::kGes : 0;
     const int m = b.m;
     const PlainConsts kc{b.timeOffset64, b.timeOffset32, b.startEvents, b.startsPreset, b.cycles, b.sweepLength,
-                         b.tags,         b.tagField,     b.endlessMask, &b.scratch};
+                         b.tags,         TagPlaceOf(b.tagField), b.endlessMask, &b.scratch};
     const Word mask = static_cast<Word>(R.wide ? b.timeMask64 : b.timeMask32);
     int8_t slotOf[16];
     std::memcpy(slotOf, b.slotOf, sizeof slotOf);
@@ -234,7 +234,7 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
         const uint32_t off = start & noStartEvents;
         const int slot = k ^ ((k ^ kSinkSlot) & -static_cast<int>(off));
         const uint32_t on = off - 1;
-        const uint32_t tag = TagField<R>(raw, kc.tagField);
+        const uint32_t tag = TagField<R>(raw, kc.tagPlace);
         int out;
         if (Simple || !b.slot[slot].special) {
             out = PlainEvent<R, Tags, true, Endless>(b, kc, tally, k, slot, t, edge, lost, tag);

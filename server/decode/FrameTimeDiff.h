@@ -164,8 +164,12 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
     // Loop BC's own rules: edges as delivered, references by their code alone, no count at
     // difference 0, no pulse pairing, the sequence carrying the first spectrum's ROI sum.
     constexpr bool kTagRules = Tags && !R.bcAsB;
+    // Loop B of the time-difference decoder in Endless mode: the starts preset and START words
+    // as start events.
+    constexpr bool kStartRules = R.diffStarts && !Tags;
     static_assert(!R.diffStarts || !R.startsPresetEnds, "a time-difference loop never ends at the starts preset");
     const int m = b.m;
+    const TagPlace tagPlace = TagPlaceOf(b.tagField);
     for (uint32_t n = 0; n < count; ++n) {
         if (!Accepting(m)) break;
         const Word raw = LoadWord<Word>(words, n);
@@ -183,16 +187,16 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         b.nofl[k] += lost;
         const uint64_t t = w >> 5;
         if (code == kStartCode && t == 0) {
-            if constexpr (R.diffStarts) {
+            if constexpr (kStartRules) {
                 if (b.startsPreset) StartsPreset<R>(b);
             }
             ++b.nstarts;
             if (!b.startEvents) continue;
             // A START that goes on is a start event of the start channel from here on.
-            if constexpr (R.diffStarts && N == Numbering::Korv) code = kStartEventCode;
+            if constexpr (kStartRules && N == Numbering::Korv) code = kStartEventCode;
         }
         const SlotView& v = b.slot[k];
-        if constexpr (R.writeFirst) {
+        if constexpr (R.writeFirst && !Tags) {
             if (!v.write) continue;
         }
         const int s = v.spectrum;
@@ -284,7 +288,7 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
             int64_t i = c;
             if constexpr (Tags) {
                 // With pulse pairing the tag field is that of the word that closed the pulse.
-                const int32_t row = TagIndex(b.tags, TagField<R>(raw, b.tagField));
+                const int32_t row = TagIndex(b.tags, TagField<R>(raw, tagPlace));
                 if (row >= b.cycles) continue;
                 i += int64_t{row} * b.slot[k].range;
             } else {

@@ -43,6 +43,11 @@ TEST_F(EvalTime53DiffEndlessTest, StartsPresetStopsInLoopB)
     EXPECT_EQ(gStatus[0].starts, 101.0);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
     ExpectCounts({{0, 0}, {1, 5}}); // the block goes on
+    // Loop BC keeps the frame's rule: no stop on starts.
+    Start({.sweepmode = kTags, .prena = PresetEnable::Starts, .swpreset = 1});
+    Decode(EvalTime53DiffEndless, Words(w_, {{.code = 6}, {.code = 6}, {.code = 6}}));
+    EXPECT_EQ(gStatus[0].starts, 3.0);
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(EvalTime53DiffEndlessTest, StartWordAsReference)
