@@ -69,6 +69,13 @@ HWND FindWindowOfProcess(const char* className, DWORD pid)
     return nullptr;
 }
 
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
 } // namespace
 
 std::string ProgramFolder()
@@ -213,13 +220,7 @@ std::vector<std::string> InfoWatcher::Texts()
 
 bool InfoWatcher::WaitForText(const std::string& text, int timeoutMs)
 {
-    return WaitUntil(
-        [&] {
-            for (const std::string& t : Texts())
-                if (t == text) return true;
-            return false;
-        },
-        timeoutMs);
+    return WaitUntil([&] { return HasLine(Texts(), text); }, timeoutMs);
 }
 
 bool InfoWatcher::WaitUntilNoneShown(int timeoutMs)
@@ -289,11 +290,5 @@ std::vector<std::string> PeerWindow::Log()
 
 bool PeerWindow::WaitFor(const std::string& line, int timeoutMs)
 {
-    return WaitUntil(
-        [&] {
-            for (const std::string& l : Log())
-                if (l == line) return true;
-            return false;
-        },
-        timeoutMs);
+    return WaitUntil([&] { return HasLine(Log(), line); }, timeoutMs);
 }
