@@ -5,6 +5,9 @@
 
 namespace {
 
+// What WinExec returns for a program that started (anything above 31).
+constexpr INT_PTR kProgramStarted = 33;
+
 ModalUiHook gHook;
 void* gHookContext;
 
@@ -29,7 +32,7 @@ bool Answer(const ModalUiRequest& r, INT_PTR* result)
     }
     const char* automatic = std::getenv("KORV_UI_AUTO");
     if (automatic && *automatic) {
-        *result = r.kind == ModalMessageBox ? std::atoi(automatic) : FALSE;
+        *result = r.kind == ModalMessageBox ? std::atoi(automatic) : r.kind == ModalRunProgram ? kProgramStarted : FALSE;
         return true;
     }
     return false;
@@ -81,4 +84,12 @@ BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data)
     INT_PTR result;
     if (Answer(r, &result)) return static_cast<BOOL>(result);
     return WinHelpA(owner, helpFile, command, data);
+}
+
+UINT UiWinExec(const char* commandLine, UINT show)
+{
+    ModalUiRequest r{ModalRunProgram, nullptr, commandLine, nullptr, show, nullptr, nullptr};
+    INT_PTR result;
+    if (Answer(r, &result)) return static_cast<UINT>(result);
+    return WinExec(commandLine, show);
 }

@@ -20,6 +20,8 @@ extern int (*ExecCmdHook)(const char* line, int spectrum);
 extern int DoubleFindProiResult;
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
+// Whether the ServerWinExec double reports the program started.
+extern bool DoubleWinExecResult;
 // Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
 
@@ -32,12 +34,18 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Hardware start-up and runs: what StartHardware answers; hooks called by the HaltSystem and
-// PollDigInputs doubles (after HaltSystem has logged "HaltSystem <system>"); PollDigInputs is
-// only counted.
-extern int DoubleStartHardwareResult;
+// Runs: hooks called by the HaltSystem and PollDigInputs doubles (after HaltSystem has logged
+// "HaltSystem <system>"); PollDigInputs is only counted.
 extern void (*HaltSystemHook)(int system);
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
+// The milliseconds the DelayMs double was asked to wait, all calls together.
+extern long long DoubleDelayMsTotal;
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
+
+// Modules 0..n-1 found and open, with their semaphores, on a device library that logs every
+// register write as "WriteRegister <module> <address> <value>" (hexadecimal, e.g.
+// "WriteRegister 0 8037 0031") and answers every read with 0x0005 (both SPI ready bits).
+void BindLoggingModules(int modules);
+void UnbindLoggingModules();

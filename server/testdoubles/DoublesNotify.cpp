@@ -13,7 +13,15 @@ int ServerMessageBox(const char* text, uint32_t type)
     Log((std::string("ServerMessageBox ") + text).c_str(), type);
     return DoubleMessageBoxAnswer;
 }
+void PostFrameCommand(uint32_t id, intptr_t lParam) { Log("PostFrameCommand", id * 10 + lParam); }
 void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id * 10 + lParam); }
+void PostMainClose() { Log("PostMainClose"); }
+bool DoubleWinExecResult = true;
+bool ServerWinExec(const char* commandLine)
+{
+    Log((std::string("ServerWinExec ") + commandLine).c_str());
+    return DoubleWinExecResult;
+}
 bool DoubleFrameExists;
 bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }

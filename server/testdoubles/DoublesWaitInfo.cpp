@@ -8,3 +8,7 @@
 #include "WaitInfo.h"
 
 void ShowWaitInfo(int ms, const char* text) { Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms); }
+// Counted, not logged: the hardware waits many short delays; its tests put the simulated
+// modules' clock in their place.
+long long DoubleDelayMsTotal;
+void DelayMs(int ms) { DoubleDelayMsTotal += ms; }

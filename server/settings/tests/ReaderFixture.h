@@ -29,6 +29,18 @@ inline int CountLogged(const std::string& prefix)
     }));
 }
 
+// The thresholds of module m written (SetDacThresholds): every DAC command of its eight channels
+// on the logging modules (BindLoggingModules).
+inline int ThresholdWrites(int m)
+{
+    return CountLogged("WriteRegister " + std::to_string(m) + " 8037") / 8;
+}
+// The dig I/O port of module A written (UpdateDigOutputs).
+inline int DigPortWrites()
+{
+    return CountLogged("WriteRegister 0 8024");
+}
+
 // The mapped sections of spectrum s, for checks inside case tables.
 inline double SectionValue(int s, int index)
 {
@@ -66,6 +78,8 @@ protected:
     void SetUp() override
     {
         ResetReaderState();
+        UnbindLoggingModules();
+        BindLoggingModules(kMaxModules);
         ExecCmdHook = nullptr;
         gFakeRatemeterShown = false;
         sections_ = std::make_unique<PlainSections>();
@@ -75,6 +89,7 @@ protected:
     void TearDown() override
     {
         FreeEvalDll();
+        UnbindLoggingModules();
         MapPlainSections(nullptr);
         for (const auto& f : files_) std::filesystem::remove(f);
         ExecCmdHook = nullptr;
