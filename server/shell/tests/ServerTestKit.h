@@ -39,6 +39,10 @@ public:
     const std::string& Folder() const { return folder_; }
     // The main window "KORV Server" of this process, or null after the time-out.
     HWND WaitForWindow(int timeoutMs) const;
+    // The main window of a server that has finished its start-up (the display program asked
+    // for: "ClientExec" in the ROVUD log), or null after the time-out. Commands posted before
+    // would meet the start-up's pauses, which let messages through.
+    HWND WaitForStartup(int timeoutMs) const;
     // True when the process ended within the time-out; its exit code then.
     bool WaitExit(int timeoutMs, DWORD* code = nullptr) const;
     // The lines of the ROVUD log without the process id, and of the UI log ("kind|caption|text").

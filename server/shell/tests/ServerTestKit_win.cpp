@@ -1,5 +1,6 @@
 #include "ServerTestKit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -157,6 +158,19 @@ HWND ServerProcess::WaitForWindow(int timeoutMs) const
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindWindowOfProcess(kServerClass, pid_)) != nullptr; }, timeoutMs);
     return found;
+}
+
+HWND ServerProcess::WaitForStartup(int timeoutMs) const
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+    HWND window = WaitForWindow(timeoutMs);
+    if (!window) return nullptr;
+    auto started = [&] {
+        const std::vector<std::string> log = RovudLog();
+        return std::find(log.begin(), log.end(), "ClientExec") != log.end();
+    };
+    const ULONGLONG now = GetTickCount64();
+    return WaitUntil(started, now < end ? static_cast<int>(end - now) : 0) ? window : nullptr;
 }
 
 bool ServerProcess::WaitExit(int timeoutMs, DWORD* code) const
