@@ -26,6 +26,8 @@ void HardwareTest::SetUp()
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     std::filesystem::current_path(folder_);
+    // A KORV.INI without the keys the start-up rewrites: a rewrite succeeds and adds nothing.
+    WriteIni("devices=1\r\n");
 
     InitStartupValues();
     for (SettingData& s : gSetting) s = SettingData{};
