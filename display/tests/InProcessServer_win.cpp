@@ -134,7 +134,9 @@ FrameRun::FrameRun(const char* commandLine, int show)
 
 FrameRun::~FrameRun()
 {
-    if (gFrame.frame && IsWindow(gFrame.frame)) DestroyWindow(gFrame.frame);
+    // Closed as the user closes it, so that every section view is released.
+    if (gFrame.frame && IsWindow(gFrame.frame)) SendMessageA(gFrame.frame, WM_CLOSE, 0, 0);
+    DisconnectServerData();
     // FrameDestroy posted WM_QUIT; it must not end a later message loop of the test.
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

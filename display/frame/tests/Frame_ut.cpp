@@ -299,6 +299,103 @@ TEST_F(FrameTest, ActionMenusAndToolsFollowTheSystemsOnEveryChange)
     EXPECT_EQ(state(1027) & MbStateHidden, MbStateHidden);
 }
 
+TEST_F(FrameTest, TheFrameLaysOutToolBarPanelPlaceClientAndStatusBar)
+{
+    InProcessServer server;
+    server.Publish(TwoSpectra());
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    RECT frame{}, client{}, status{};
+    GetClientRect(gFrame.frame, &frame);
+    GetWindowRect(gFrame.mdiClient, &client);
+    GetWindowRect(gFrame.statusBar, &status);
+    MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&client), 2);
+    MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&status), 2);
+    // One tool-bar row of 30 pixels, the status panel's 92 pixels at the left ("/statusbox=" 1),
+    // the status bar at the bottom.
+    EXPECT_EQ(client.left, 92);
+    EXPECT_EQ(client.top, 30);
+    EXPECT_EQ(client.right, frame.right);
+    EXPECT_EQ(client.bottom, status.top);
+    EXPECT_EQ(status.bottom, frame.bottom);
+    EXPECT_EQ(status.bottom - status.top, gFrame.statusBarHeight);
+    EXPECT_TRUE(GetMenuState(GetMenu(gFrame.frame), 1062, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(GetMenu(gFrame.frame), 174, MF_BYCOMMAND) & MF_CHECKED);
+    // The region shape of the options is marked in the tool bar; the scale is linear.
+    EXPECT_EQ(SendMessageA(gFrame.toolbar, MbIsButtonChecked, 1009, 0), 1);
+    EXPECT_EQ(SendMessageA(gFrame.toolbar, MbIsButtonChecked, 1017, 0), 0);
+}
+
+TEST_F(FrameTest, WithoutToolBarStatusBarAndPanelTheClientTakesTheFrame)
+{
+    folder_.Write("VORLIX.CFG", "/toolbar=0\n/statusbar=0\n/statusbox=0\n");
+    InProcessServer server;
+    server.Publish(TwoSpectra());
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(IsWindowVisible(gFrame.toolbar));
+    EXPECT_FALSE(IsWindowVisible(gFrame.statusBar));
+    EXPECT_FALSE(GetMenuState(GetMenu(gFrame.frame), 1063, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(GetMenu(gFrame.frame), 175, MF_BYCOMMAND) & MF_CHECKED);
+    RECT frame{}, client{};
+    GetClientRect(gFrame.frame, &frame);
+    GetWindowRect(gFrame.mdiClient, &client);
+    MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.bottom, frame.bottom);
+}
+
+TEST_F(FrameTest, SizeMessagesLayTheDisplayOutAgain)
+{
+    InProcessServer server;
+    server.Publish(TwoSpectra());
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    DisplayRecord& d = *DisplayAt(3);
+    MoveWindow(d.window, 0, 0, 600, 400, TRUE);
+    const int32_t width600 = d.full.xPixels;
+    RECT r{};
+    GetClientRect(d.window, &r);
+    EXPECT_EQ(width600, static_cast<int32_t>(r.right * 0.7));
+    // During a user's move or resize the layout waits for its end, then happens once.
+    SendMessageA(d.window, WM_ENTERSIZEMOVE, 0, 0);
+    MoveWindow(d.window, 0, 0, 500, 400, TRUE);
+    EXPECT_EQ(d.full.xPixels, width600);
+    SendMessageA(d.window, WM_EXITSIZEMOVE, 0, 0);
+    GetClientRect(d.window, &r);
+    EXPECT_EQ(d.full.xPixels, static_cast<int32_t>(r.right * 0.7));
+    RECT bar{};
+    GetWindowRect(d.scaleScroll, &bar);
+    MapWindowPoints(nullptr, d.window, reinterpret_cast<POINT*>(&bar), 2);
+    EXPECT_EQ(bar.left, d.full.xPixStart - d.axis.FrameyDepth - 12);
+    EXPECT_EQ(bar.bottom - bar.top, d.full.yPixels);
+    ShowWindow(d.window, SW_MINIMIZE);
+    EXPECT_EQ(d.minimized, 1);
+    ShowWindow(d.window, SW_MAXIMIZE);
+    EXPECT_EQ(d.maximized, 1);
+    EXPECT_EQ(d.minimized, 0);
+    ShowWindow(d.window, SW_RESTORE);
+    EXPECT_EQ(d.maximized, 0);
+}
+
+TEST_F(FrameTest, TheServerEndNoticeWhileIconicAndTheNextLayout)
+{
+    InProcessServer server;
+    server.Publish(TwoSpectra());
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ShowWindow(gFrame.frame, SW_MINIMIZE);
+    ASSERT_EQ(gFrame.minimized, 1);
+    SendMessageA(gFrame.frame, gFrame.statusMessage, 160, 0);
+    EXPECT_TRUE(IsIconic(gFrame.frame));
+    EXPECT_EQ(gServer.views[0].countsview, nullptr);
+    SendMessageA(gFrame.frame, gFrame.statusMessage, 139, 0);
+    EXPECT_TRUE(IsIconic(gFrame.frame));
+    EXPECT_EQ(run.Displays().size(), 2u);
+    EXPECT_NE(gServer.views[0].countsview, nullptr);
+}
+
 TEST_F(FrameTest, TheAboutBoxNamesThePlatform)
 {
     HWND about = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(300), nullptr, AboutDlgProc, 0);

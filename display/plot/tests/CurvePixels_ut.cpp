@@ -3,6 +3,8 @@
 // background item.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
+#include "Layout.h"
 #include "Options.h"
 #include "Redraw.h"
 #include "ServerData.h"
@@ -187,6 +190,81 @@ TEST_F(CurvePixelsTest, CompressedLinesOfTheMaximum)
     // Sticks from the row below the plot to each column's value (the end pixel not drawn).
     Expect(kTwenty, 4, 10, 9, CurveLines, PixelMode::Max, 1, 15,
            {"....", "....", "....", ".#..", ".#..", ".#..", "##..", "##..", "####", "####"});
+}
+
+} // namespace
+
+namespace {
+
+class ColorsAndFontsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetDisplayState();
+        ParseOptionLine("/device=KORV");
+        SetOptionDefaults();
+    }
+    void TearDown() override
+    {
+        DeleteColorObjects();
+        DeleteTextFonts();
+        ResetDisplayState();
+    }
+};
+
+TEST_F(ColorsAndFontsTest, ATrueColourScreenWithoutColourFileDrawsInBlack)
+{
+    vorlix_test::WorkFolder folder{"", ""};
+    std::filesystem::remove(std::filesystem::path(folder.path()) / "VORLIX.COL");
+    InitColors();
+    EXPECT_EQ(gColorState.ScreenColors, 256);
+    EXPECT_EQ(gColorState.PaletteScreen, 0);
+    EXPECT_EQ(gColors.colors, 256);
+    EXPECT_EQ(gColors.mapcol, 256);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(gColors.RGB[i], 0u) << i;
+    EXPECT_EQ(gColors.Desktop, 0xFFFFFFu);
+    EXPECT_EQ(gColors.Window & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(gColors.TxtFg & 0xFFFFFF, 0u);
+    EXPECT_NE(gColors.Brushes[255], nullptr);
+}
+
+TEST_F(ColorsAndFontsTest, TheShippedColourFileGivesEveryItemItsOwnColour)
+{
+    vorlix_test::WorkFolder folder{"", ""};
+    InitColors();
+    ASSERT_EQ(gColors.colors, 64);
+    EXPECT_EQ(gColors.mapcol, 48);
+    std::set<uint32_t> items;
+    for (int k = 0; k < 16; ++k) items.insert(gColors.SRGB[k] & 0xFFFFFF);
+    EXPECT_EQ(items.size(), 16u);
+    EXPECT_EQ(items.count(gColors.Window & 0xFFFFFF), 0u);
+    EXPECT_EQ(items.count(gColors.MapRGB[0]), 0u);
+    // The map colours run from blue to red.
+    EXPECT_EQ(gColors.MapRGB[1], static_cast<uint32_t>(RGB(0, 0, 255)));
+    EXPECT_EQ(gColors.MapRGB[47], static_cast<uint32_t>(RGB(255, 0, 0)));
+    std::set<uint32_t> map(gColors.MapRGB + 1, gColors.MapRGB + 48);
+    EXPECT_EQ(map.size(), 47u);
+}
+
+TEST_F(ColorsAndFontsTest, SmallFontSizesAreRaisedToEight)
+{
+    gOptions.fontsize = 6;
+    CreateTextFonts();
+    EXPECT_EQ(gOptions.fontsize, 8);
+    LOGFONTA lf{};
+    GetObjectA(gFonts.TextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, 8);
+    EXPECT_EQ(lf.lfWeight, 400);
+    GetObjectA(gFonts.BoldTextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, 700);
+    GetObjectA(gFonts.VerticalLabelFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfEscapement, 900);
+    EXPECT_EQ(lf.lfHeight, 15);
+    gOptions.fontsize = 20;
+    RecreateTextFonts();
+    GetObjectA(gFonts.TextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, 20);
+    EXPECT_EQ(gReadout.columns[0], 110);
 }
 
 } // namespace
