@@ -96,6 +96,15 @@ LRESULT FrameClose(HWND frame)
     return 1;
 }
 
+template <size_t N>
+void DeleteBitmaps(HBITMAP (&bitmaps)[N])
+{
+    for (HBITMAP& b : bitmaps) {
+        if (b) DeleteObject(b);
+        b = nullptr;
+    }
+}
+
 void FrameDestroy()
 {
     if (gOptions.family == FamilyNubis)
@@ -107,16 +116,8 @@ void FrameDestroy()
     FreeLibraries();
     DeleteColorObjects();
     DeleteTextFonts();
-    for (HBITMAP& b : gFrame.markerImages)
-        if (b) {
-            DeleteObject(b);
-            b = nullptr;
-        }
-    for (HBITMAP& b : gFrame.toolBitmaps)
-        if (b) {
-            DeleteObject(b);
-            b = nullptr;
-        }
+    DeleteBitmaps(gFrame.markerImages);
+    DeleteBitmaps(gFrame.toolBitmaps);
     DestroyStatusPanel();
     DestroyClientToolbar();
     UnregisterClassA("qevclient", gFrame.instance);

@@ -205,34 +205,15 @@ void DrawDisplayTexts(DisplayRecord& d)
 
 void RedrawDisplay(DisplayRecord& d, int mode)
 {
-    switch (mode) {
-    case 0:
-        if (d.dataBitmap) {
-            PrepareContent(d);
-            DrawDisplayContent(d);
-        } else {
-            CreateDataBitmap(d);
-            PrepareContent(d);
-            DrawDisplayContent(d);
-            CreatePlotBitmap(d);
-        }
-        Finish(d);
-        break;
-    case 1:
-        DrawDisplayContent(d);
-        Finish(d);
-        break;
-    case 2:
-    case 3:
-        CreateDataBitmap(d);
-        PrepareContent(d);
-        DrawDisplayContent(d);
-        CreatePlotBitmap(d);
-        Finish(d);
-        break;
-    default:
-        break;
-    }
+    // Mode 0 draws into the bitmaps a display already has; a new one (or modes 2 and 3) first
+    // gets bitmaps of its current size.
+    const bool rebuild = mode == 2 || mode == 3 || (mode == 0 && !d.dataBitmap);
+    if (mode < 0 || mode > 3) return;
+    if (rebuild) CreateDataBitmap(d);
+    if (mode != 1) PrepareContent(d);
+    DrawDisplayContent(d);
+    if (rebuild) CreatePlotBitmap(d);
+    Finish(d);
 }
 
 void RecreateDisplayBitmaps(DisplayRecord& d)
