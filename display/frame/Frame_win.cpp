@@ -9,6 +9,7 @@
 #include "DisplayWindows.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
+#include "PlotMath.h"
 #include "ModalUi.h"
 #include "Redraw.h"
 #include "ServerData.h"
@@ -135,7 +136,7 @@ LRESULT ValueRequest(WPARAM display, LPARAM channel)
     if (!d || d->viewKind != ViewSingle) return 0;
     const int32_t c = static_cast<int32_t>(channel);
     if (c < 0) return d->full.xCount;
-    return static_cast<LRESULT>(static_cast<uint32_t>(GetDisplayValue(*d, c)));
+    return static_cast<LRESULT>(ToUint(GetDisplayValue(*d, c)));
 }
 
 bool RegisterOne(WNDCLASSA& wc)

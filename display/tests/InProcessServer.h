@@ -33,7 +33,7 @@ struct FixtureLayout {
     uint32_t sweepmode = 0;
     int32_t cycles = 1;
     std::vector<FixtureSpectrum> spectra;
-    int roiNameSections = 0;        // "KORV_RN_%d" for spectra 0 .. n-1
+    std::vector<int> roiNameSlots;  // spectra with a "KORV_RN_%d" section
 };
 
 class InProcessServer {

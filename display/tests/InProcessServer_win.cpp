@@ -110,7 +110,7 @@ void InProcessServer::Publish(const FixtureLayout& layout)
             std::snprintf(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName], "%s", f.name.c_str());
         }
     }
-    for (int i = 0; i < layout.roiNameSections; ++i) Create(kRoiNameSectionFmt, i, kRoiNameSectionBytes);
+    for (int i : layout.roiNameSlots) Create(kRoiNameSectionFmt, i, kRoiNameSectionBytes);
     TAVSetting tav{};
     tav.sweepmode = layout.sweepmode;
     tav.cycles = layout.cycles;

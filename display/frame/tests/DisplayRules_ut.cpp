@@ -166,12 +166,51 @@ TEST_F(DisplayRulesTest, DerivedMapsTakeTheirShifts)
     d = Base(2, 8);
     EXPECT_EQ(map.PlanXShift, 5u);
     EXPECT_EQ(map.PlanYShift, 2u);
+    // Source references that name no spectrum (a derived slot past 63, a special source): no
+    // range to reach, no shift.
+    map.active = KindMap;
+    map.param = 0x00FFu | (0x0150u << 16);
+    d = Base(2, 8);
+    EXPECT_EQ(map.PlanXShift, 0u);
+    EXPECT_EQ(map.PlanYShift, 0u);
     // Kind 11 with an x dimension equal to the range stays a single view.
     map.active = KindMap2;
     map.xdim = 0;
     d = Base(2, 8);
     EXPECT_EQ(d.viewKind, ViewSingle);
     EXPECT_EQ(map.xdim, 64 * 32);
+}
+
+TEST_F(DisplayRulesTest, NubisInputsEndWhereTheirThresholdOffsetLimitsThem)
+{
+    ParseOptionLine("/device=NUBIS");
+    gServer.compact.baseSpectra = 4;
+    gServer.cdef.def.nbaseslots = 2;
+    gServer.cdef.def.nmodules = 1;
+    gServer.cdef.furtherspectra[0] = 2;
+    SetSpectrum(2, std::vector<uint32_t>(4096)); // the first further spectrum of module 0 (j = 0)
+    struct Case {
+        uint32_t threshold;  // high half: t of input 0 (module word 8)
+        uint32_t polarity;   // module word 16
+        int32_t last;
+    };
+    const Case cases[] = {
+        {5535, 0, (65535 - 5535) >> 4},        // 4096 channels: four doublings to 65536
+        {60000, 1u << 16, (65535 - 5535) >> 4}, // inverted: 65535 - 60000
+        {20000, 0, 4095},                      // 20000 or more: no limit
+        {0, 0, 4095},                          // (65535 - 0) >> 4 lies beyond the range
+    };
+    for (const Case& c : cases) {
+        gServer.tav[0].vdac[1] = c.threshold << 16;
+        gServer.tav[0].periods = c.polarity;
+        const DisplayRecord d = Base(0, 2);
+        EXPECT_EQ(d.full.xLast, c.last) << c.threshold;
+        EXPECT_EQ(d.full.xCount, c.last - 2 + 1);
+    }
+    // A module whose sweep word has bits 12-15 keeps the whole range.
+    gServer.tav[0].vdac[1] = 5535u << 16;
+    gServer.tav[0].sweepmode = 0x1000;
+    EXPECT_EQ(Base(0, 2).full.xLast, 4095);
 }
 
 TEST_F(DisplayRulesTest, MapViewBitmapsKeepTheirSideAndCellLimits)

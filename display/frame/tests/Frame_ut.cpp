@@ -225,6 +225,23 @@ TEST_F(FrameTest, ClosingADisplayInTheMiddleMovesTheLastIntoItsPlace)
     EXPECT_GT(p.Count(PixelOf(gColors.RGB[gColors.S[15]]), 0, 0, p.width, p.height), 10);
 }
 
+TEST_F(FrameTest, RoiNameSectionsAreProbedUpToTheFirstMissingOne)
+{
+    InProcessServer server;
+    FixtureLayout l = TwoSpectra();
+    l.roiNameSlots = {0, 1, 2, 3, 5};
+    server.Publish(l);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(gServer.namedRoisPresent, 1);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_NE(gServer.roiNameViews[s], nullptr) << s;
+        EXPECT_GE(gServer.roiNameBytes[s], sizeof(RoiNames));
+    }
+    EXPECT_EQ(gServer.roiNameViews[4], nullptr);
+    EXPECT_EQ(gServer.roiNameViews[5], nullptr);
+}
+
 TEST_F(FrameTest, AServerWithoutSpectraGivesItsMessageAndTheFrameStays)
 {
     InProcessServer server;
