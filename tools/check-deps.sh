@@ -650,7 +650,7 @@ chain_of() {
   chain=$path
   while [ -L "$path" ] && [ $hops -lt 20 ]; do
     target=$(readlink "$path")
-    case $target in /*) path=$target ;; *) path=${path%/*}/$target ;; esac
+    case $target in /*) path=$target ;; *) path=$(realpath -m -s "${path%/*}/$target") ;; esac
     chain+=" $path"
     hops=$((hops + 1))
   done
@@ -663,7 +663,7 @@ for entry in "${entries[@]}"; do
   if [[ $name == /* ]]; then
     path=$name
   else
-    path=$(PATH=$system_path command -v -- "$name" || true)
+    path=$(PATH=$system_path type -P -- "$name" || true)
   fi
   if [ -z "$path" ] || [ ! -e "$path" ]; then
     fail "$name is not on this machine: add the Debian package that provides it to tools/install-deps.sh"
@@ -675,7 +675,7 @@ for entry in "${entries[@]}"; do
   for module in $modules; do
     if [[ ! $module =~ ^[A-Za-z_][A-Za-z0-9_.]*$ ]]; then
       fail "$list_name: '$module' is not a Python module name"
-    elif ! file=$("$path" -c "import $module; print($module.__file__)" 2>/dev/null); then
+    elif ! file=$("$path" -c "import $module; print($module.__file__)" 2>/dev/null) || [[ $file != /* ]]; then
       fail "$name cannot import $module: add the Debian package that provides it to tools/install-deps.sh"
     else
       chain_of "$file"
