@@ -44,6 +44,14 @@ inline constexpr uint16_t kClocksLocked = 0x0008;
 inline constexpr uint16_t kPllLocked = 0x0020;
 inline constexpr uint16_t kAllLocked = kClocksLocked | kPllLocked;
 
+// The start-up's editor on "KORV.INI" when the user must correct it.
+inline constexpr char kNotepadIni[] = "NOTEPAD.EXE KORV.INI";
+// One value per module of a "KORV.INI" list key ("type=", "tofnum=", ...) written as
+// "%d,%d,%d,%d" with SetIniKey; 0 when the file was rewritten.
+int WriteIniList(const char* key, int (*value)(int module));
+// The memory word's size code for "DDR_2GB=" 1, 2, 4 or 8 (2, 3, 4, 5); `other` for any other.
+uint32_t DdrMemoryWord(int32_t ddr2gb, uint32_t other);
+
 // WM_COMMAND 1090 to the display frame, then the main window to the front: before a message
 // that the user must see.
 void TellFrame();

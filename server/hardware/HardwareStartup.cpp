@@ -9,7 +9,6 @@
 #include "Evaluation.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"
-#include "IniFile.h"
 #include "Notify.h"
 #include "TimeBase.h"
 #include "UsbLibrary.h"
@@ -31,17 +30,8 @@ constexpr uint16_t kDdrReset = 1u << 0;
 constexpr uint16_t kClockCtrlStartupBit = 1u << 3;
 constexpr uint32_t kMemoryWordStartup = 1u << 3;
 constexpr uint32_t kTwoInputModel = 5;
-constexpr char kNotepadIni[] = "NOTEPAD.EXE KORV.INI";
 
 enum StartResult { kNoHardware = 0, kModulesPresent = 1, kClosing = 2 };
-
-template <typename F>
-int WriteIniList(const char* key, F value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", value(0), value(1), value(2), value(3));
-    return SetIniKey(key, text);
-}
 
 int DeviceCount()
 {
@@ -101,15 +91,7 @@ void SetStartupValues(int m)
     rec.DigInByte = 0;
     rec.ClockCtrlCopy &= static_cast<uint16_t>(~kClockCtrlStartupBit);
     uint32_t word = static_cast<uint32_t>(v.DDR_USE);
-    if (word != 0) {
-        switch (v.DDR_2GB) {
-        case 1: word = 2; break;
-        case 2: word = 3; break;
-        case 4: word = 4; break;
-        case 8: word = 5; break;
-        default: break;
-        }
-    }
+    if (word != 0) word = DdrMemoryWord(v.DDR_2GB, word);
     gTav[m].memmode = word | kMemoryWordStartup;
 }
 

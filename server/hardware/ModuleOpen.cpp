@@ -105,15 +105,7 @@ void RemoveDevice(int m)
 // The "testonly=" memory word: 1, or 2..5 by "DDR_2GB=", and the start-up bit.
 uint32_t TestMemoryWord(int m)
 {
-    uint32_t word = 1;
-    switch (gModule[m].DDR_2GB) {
-    case 1: word = 2; break;
-    case 2: word = 3; break;
-    case 4: word = 4; break;
-    case 8: word = 5; break;
-    default: break;
-    }
-    return word | kMemoryWordStartup;
+    return DdrMemoryWord(gModule[m].DDR_2GB, 1) | kMemoryWordStartup;
 }
 
 } // namespace

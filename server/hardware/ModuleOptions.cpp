@@ -5,7 +5,6 @@
 #include "DeviceFunctions.h"
 #include "HardwareCommon.h"
 #include "HardwareStartup.h"
-#include "IniFile.h"
 #include "Notify.h"
 #include "RefClock.h"
 #include "Scalers.h"
@@ -31,7 +30,6 @@ constexpr uint32_t kTwoInputModel = 5;
 constexpr uint16_t kRefMask = 0x000C;
 constexpr uint16_t kRefOven = 8;
 constexpr uint16_t kRefExternal = 12;
-constexpr char kNotepadIni[] = "NOTEPAD.EXE KORV.INI";
 
 // "DDR_2GB=" 1, 2, 4, 8 to the size code 1, 3, 4, 5 of register 0x09.
 uint16_t DdrSizeCode(int32_t ddr2gb)
@@ -55,15 +53,6 @@ uint32_t MemorySizeLimit(int32_t ddr2gb)
     case 4: return 4;
     default: return 5;
     }
-}
-
-// One value per module of a "KORV.INI" list key, "%d,%d,%d,%d". 0 when rewritten.
-template <typename F>
-int WriteIniList(const char* key, F value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", value(0), value(1), value(2), value(3));
-    return SetIniKey(key, text);
 }
 
 // 7. The FIFO memory that the capability word names.
