@@ -50,7 +50,16 @@ inline constexpr char kNotepadIni[] = "NOTEPAD.EXE KORV.INI";
 // "%d,%d,%d,%d" with SetIniKey; 0 when the file was rewritten.
 int WriteIniList(const char* key, int (*value)(int module));
 // The memory word's size code for "DDR_2GB=" 1, 2, 4 or 8 (2, 3, 4, 5); `other` for any other.
-uint32_t DdrMemoryWord(int32_t ddr2gb, uint32_t other);
+inline uint32_t DdrMemoryWord(int32_t ddr2gb, uint32_t other)
+{
+    switch (ddr2gb) {
+    case 1: return 2;
+    case 2: return 3;
+    case 4: return 4;
+    case 8: return 5;
+    default: return other;
+    }
+}
 
 // WM_COMMAND 1090 to the display frame, then the main window to the front: before a message
 // that the user must see.

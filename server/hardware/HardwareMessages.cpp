@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "HardwareCommon.h"
-#include "IniFile.h"
 #include "Messages.h"
 #include "Notify.h"
 #include "WaitInfo.h"
@@ -12,24 +11,6 @@ namespace {
 constexpr uint32_t kMbOk = 0;
 
 } // namespace
-
-int WriteIniList(const char* key, int (*value)(int module))
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", value(0), value(1), value(2), value(3));
-    return SetIniKey(key, text);
-}
-
-uint32_t DdrMemoryWord(int32_t ddr2gb, uint32_t other)
-{
-    switch (ddr2gb) {
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 4;
-    case 8: return 5;
-    default: return other;
-    }
-}
 
 void TellFrame()
 {
