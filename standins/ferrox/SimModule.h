@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "SimAhead.h"
 #include "SimConfig.h"
 #include "SimFormats.h"
 
@@ -34,9 +36,11 @@ struct SimInputs {
 struct SimStats {
     uint64_t sweeps = 0;       // sweeps started (calibration pulses and software starts included)
     uint64_t events = 0;       // events generated, start markers and counter words not counted
-    uint64_t wordsStored = 0;
-    uint64_t wordsDropped = 0;
+    uint64_t wordsStored = 0;  // words put into the FIFO
+    uint64_t wordsDropped = 0; // words lost for a full FIFO (generated = stored + dropped)
     uint64_t bytesRead = 0;
+    uint64_t wordsRead = 0;    // words handed out by bulk reads
+    uint64_t sweepsAhead = 0;  // sweeps taken from the generator threads ("fast=1")
     uint64_t presetStops = 0;
     uint64_t eepromRefused = 0; // EEPROM writes refused (out of range, or an image reaching 0x3FC00)
 };
@@ -124,6 +128,12 @@ private:
     bool Endless() const;
     void GenerateSweep(bool pulse);
     void SkipSweeps(uint64_t n);
+    // Generation ahead ("fast=1"): the plan of the sweeps, and one sweep taken from the
+    // generator threads into the FIFO (false: the sweep is made here).
+    SweepPlan MakePlan() const;
+    const SweepPlan& Plan();
+    bool TakeSweepAhead();
+    void PushWords(uint8_t* words, uint64_t count, unsigned width);
     void EmitCounterWords();
     void GenerateTestWords(int64_t dtNs);
     void FeedSource(int64_t dtNs);
@@ -170,6 +180,8 @@ private:
     uint64_t flushBytes_ = 0; // bytes that a flush made readable below the minimum transfer
     bool lostPending_ = false;
     bool fifoFull_ = false;
+    unsigned fifoWidth_ = 8;  // bytes of the words stored last
+    uint64_t readCarry_ = 0;  // bytes read of a word not yet counted as read
 
     // Acquisition.
     bool running_ = false;
@@ -205,6 +217,14 @@ private:
     bool eepromDirty_ = false;
     std::vector<PendingEvent> sweepEvents_; // scratch of one sweep
     double poissonLimit_[8] = {};          // exp(-mean events) per input
+
+    // Generation ahead. The plan is made again after any register write.
+    SweepPlan plan_;
+    bool planDirty_ = true;
+    bool planAhead_ = false;   // the plan's format has a sweep maker
+    bool aheadOn_ = false;     // the generator threads make sweeps of plan_
+    uint64_t aheadDelta_ = 0;  // sweep counter minus sweep number of what they make
+    std::unique_ptr<SweepAhead> ahead_;
 };
 
 } // namespace ferrox

@@ -1,0 +1,376 @@
+#include "SimAhead.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "SimRandom.h"
+
+namespace ferrox {
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024; // words per chunk once a generation runs
+constexpr uint32_t kFirstChunk = 8;       // sweeps of the first chunk after a restart
+constexpr size_t kSlotsPerThread = 4;
+constexpr unsigned kRankSortMax = 48;
+
+// Draws the events of one sweep in the order the module's own generator does: per input in bit
+// order its count, then per event its time and edge. With kStore the times and inputs are kept.
+template <bool kStore>
+unsigned DrawEvents(const SweepPlan& p, Rng& rng, SweepScratch& s)
+{
+    unsigned ne = 0;
+    for (unsigned i = 0; i < p.inputCount; ++i) {
+        const SweepPlan::Input& in = p.inputs[i];
+        const unsigned n = p.counts == CountMode::Fixed ? in.fixed : rng.Poisson(in.mean, in.limit);
+        if constexpr (kStore) {
+            if (s.times.size() < size_t(ne) + n) {
+                s.times.resize((size_t(ne) + n) * 2);
+                s.meta.resize(s.times.size());
+            }
+        }
+        const bool both = in.rise && in.fall;
+        const uint32_t meta = (8u + in.bit) | (uint32_t(in.fall && !in.rise) << 8) | (uint32_t(in.stop) << 16);
+        for (unsigned j = 0; j < n; ++j) {
+            uint64_t t = 0;
+            switch (p.times) {
+            case TimeMode::Pattern: t = p.first + ((j + 1) * p.span / (n + 1) + unsigned(in.bit)) % p.span; break;
+            case TimeMode::Peaks: {
+                double x = in.peak + rng.Normal() * p.peakWidth;
+                t = p.first + std::min<uint64_t>(p.span - 1, x <= 0 ? 0 : static_cast<uint64_t>(x));
+                break;
+            }
+            case TimeMode::Uniform: t = p.first + rng.Below(p.span); break;
+            }
+            uint32_t m = meta;
+            if (both) m |= uint32_t(rng.Next() >> 63) << 8;
+            if constexpr (kStore) {
+                s.times[ne] = t;
+                s.meta[ne] = m;
+            }
+            ++ne;
+        }
+    }
+    return ne;
+}
+
+// Sorts the events by time, events of equal time in the order they were drawn. Times are below
+// 2^48 (the window registers hold 47-bit values), so time and draw index share one key, and keys
+// are unique.
+void SortEvents(unsigned ne, SweepScratch& s)
+{
+    if (s.keys.size() < ne) s.keys.resize(s.times.size());
+    uint64_t* k = s.keys.data();
+    if (ne > 0xFFFF) {
+        std::vector<uint32_t> order(ne);
+        for (unsigned i = 0; i < ne; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return s.times[a] < s.times[b]; });
+        // Keys then hold the draw index only; the time is looked up again.
+        for (unsigned i = 0; i < ne; ++i) k[i] = order[i];
+        return;
+    }
+    if (ne > kRankSortMax) {
+        for (unsigned i = 0; i < ne; ++i) k[i] = (s.times[i] << 16) | i;
+        std::sort(k, k + ne);
+        return;
+    }
+    // Few events: each key's place is the number of smaller keys. No branch depends on the
+    // (random) times, which on a sweep of a few events costs less than the mispredicted
+    // branches of any comparison sort.
+    uint64_t src[kRankSortMax];
+    for (unsigned i = 0; i < ne; ++i) src[i] = (s.times[i] << 16) | i;
+    for (unsigned i = 0; i < ne; ++i) {
+        unsigned r = 0;
+        for (unsigned j = 0; j < ne; ++j) r += src[j] < src[i];
+        k[r] = src[i];
+    }
+}
+
+template <unsigned W>
+inline void Put(uint8_t* out, uint64_t w)
+{
+    if constexpr (W == 8) {
+        std::memcpy(out, &w, 8); // little-endian, as on the wire
+    } else {
+        uint32_t v = static_cast<uint32_t>(w);
+        std::memcpy(out, &v, 4);
+    }
+}
+
+// The words of one sweep from its sorted events, into w; cnt receives the events of STOP1..6.
+template <FormatRow F>
+uint8_t* EncodeSweep(const SweepPlan& p, const SweepScratch& s, unsigned ne, uint64_t c, Rng& rng, uint8_t* w,
+                     uint32_t* cnt)
+{
+    constexpr unsigned W = F.width;
+    constexpr uint64_t kTimeMask = FieldMask(F.timeBits);
+    uint64_t common = 0;
+    if constexpr (F.sweepBits != 0) common = (c & FieldMask(F.sweepBits)) << F.sweepPos;
+    Put<W>(w, 6 | common); // start marker: input code 6 at time 0, tag 0, S fields at the start
+    w += W;
+    const uint64_t tagConst = p.tags == TagMode::Sweep ? (c & p.tagMask) : uint64_t(p.tagValue & p.tagMask);
+    const bool byIndex = ne > 0xFFFF;
+    for (unsigned k = 0; k < ne; ++k) {
+        const uint64_t key = s.keys[k];
+        const uint32_t idx = byIndex ? uint32_t(key) : uint32_t(key & 0xFFFF);
+        const uint32_t m = s.meta[idx];
+        uint64_t t = s.times[idx] & kTimeMask;
+        if (t == kTimeMask) t -= 1; // an all-ones time reads as 0
+        if (p.counting) {
+            const uint32_t stop = m >> 16;
+            if (stop) ++cnt[stop - 1];
+        }
+        uint64_t word = (m & 15u) | (uint64_t((m >> 8) & 1u) << 4) | (t << 5) | common;
+        if constexpr (F.tagBits != 0) {
+            // Random tags are the sweep's last draws, so without a tag field they need not be made.
+            const uint64_t tag = p.tags == TagMode::Random ? (rng.Next() & p.tagMask) : tagConst;
+            word |= (tag & FieldMask(F.tagBits)) << F.tagPos;
+        }
+        if constexpr (F.s1Bits != 0) word |= (uint64_t(cnt[0]) & FieldMask(F.s1Bits)) << F.s1Pos;
+        if constexpr (F.s2Bits != 0) word |= (uint64_t(cnt[1]) & FieldMask(F.s2Bits)) << F.s2Pos;
+        Put<W>(w, word);
+        w += W;
+    }
+    return w;
+}
+
+template <FormatRow F>
+bool RandomFree(const SweepPlan& p)
+{
+    if (p.counts != CountMode::Fixed || p.times != TimeMode::Pattern) return false;
+    if (p.tags == TagMode::Random && F.tagBits != 0 && p.tagMask != 0) return false;
+    for (unsigned i = 0; i < p.inputCount; ++i)
+        if (p.inputs[i].rise && p.inputs[i].fall) return false; // a random edge per event
+    return true;
+}
+
+// The words of one format: every field position is a constant of the row.
+template <FormatRow F>
+void MakeSweepsFor(const SweepPlan& p, uint64_t g0, uint64_t c0, uint32_t count, SweepChunk& out,
+                   SweepScratch& s, const std::atomic<uint64_t>* abort, uint64_t epoch)
+{
+    constexpr unsigned W = F.width;
+    out.g0 = g0;
+    out.count = 0;
+    out.bytes = 0;
+    if (out.end.size() < count) out.end.resize(count);
+    if (p.counting && out.stops.size() < size_t(count) * 6) out.stops.resize(size_t(count) * 6);
+    auto room = [&](size_t need) {
+        if (out.words.size() < need) out.words.resize(std::max(need, out.words.size() * 2));
+        return out.words.data() + out.bytes;
+    };
+
+    if (RandomFree<F>(p)) {
+        // Sweeps without random numbers differ in their sweep counter and sweep tags only: one
+        // is made with counter 0, the others are copies with their counter put in.
+        Rng none{1};
+        const unsigned ne = DrawEvents<true>(p, none, s);
+        SortEvents(ne, s);
+        uint32_t cnt[6] = {};
+        std::vector<uint8_t> one(size_t(ne + 1) * W);
+        EncodeSweep<F>(p, s, ne, 0, none, one.data(), cnt);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t c = c0 + i;
+            uint64_t common = 0, tag = 0;
+            if constexpr (F.sweepBits != 0) common = (c & FieldMask(F.sweepBits)) << F.sweepPos;
+            if constexpr (F.tagBits != 0)
+                if (p.tags == TagMode::Sweep) tag = ((c & p.tagMask) & FieldMask(F.tagBits)) << F.tagPos;
+            uint8_t* w = room(out.bytes + one.size());
+            for (unsigned k = 0; k <= ne; ++k) {
+                uint64_t v = 0;
+                std::memcpy(&v, &one[size_t(k) * W], W);
+                Put<W>(w + size_t(k) * W, v | common | (k ? tag : 0)); // the start marker carries no tag
+            }
+            out.bytes += one.size();
+            out.end[i] = static_cast<uint32_t>(out.bytes);
+            if (p.counting) std::copy(cnt, cnt + 6, &out.stops[size_t(i) * 6]);
+            out.count = i + 1;
+        }
+        return;
+    }
+
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((i & 31) == 31 && abort && abort->load(std::memory_order_relaxed) != epoch) return;
+        Rng rng = Rng::ForSweep(p.deviceSeed, g0 + i);
+        const unsigned ne = DrawEvents<true>(p, rng, s);
+        SortEvents(ne, s);
+        uint32_t cnt[6] = {};
+        uint8_t* end = EncodeSweep<F>(p, s, ne, c0 + i, rng, room(out.bytes + size_t(ne + 1) * W), cnt);
+        out.bytes = static_cast<size_t>(end - out.words.data());
+        out.end[i] = static_cast<uint32_t>(out.bytes);
+        if (p.counting) std::copy(cnt, cnt + 6, &out.stops[size_t(i) * 6]);
+        out.count = i + 1;
+    }
+}
+
+using MakeFn = void (*)(const SweepPlan&, uint64_t, uint64_t, uint32_t, SweepChunk&, SweepScratch&,
+                        const std::atomic<uint64_t>*, uint64_t);
+struct Maker {
+    FormatRow row;
+    MakeFn make;
+};
+
+// One maker per row of the format table, and format 0x1 at the speed codes 3 to 5 (the table
+// holds it for speed code 6).
+constexpr size_t kRows = std::size(kFormatRows);
+constexpr FormatRow kFormat1 = kFormatRows[7];
+static_assert(kFormat1.code == 0x01);
+
+template <size_t... I>
+constexpr std::array<Maker, kRows + 3> MakeMakers(std::index_sequence<I...>)
+{
+    return {Maker{kFormatRows[I], &MakeSweepsFor<kFormatRows[I]>}...,
+            Maker{SplitFormat1(kFormat1, 3), &MakeSweepsFor<SplitFormat1(kFormat1, 3)>},
+            Maker{SplitFormat1(kFormat1, 4), &MakeSweepsFor<SplitFormat1(kFormat1, 4)>},
+            Maker{SplitFormat1(kFormat1, 5), &MakeSweepsFor<SplitFormat1(kFormat1, 5)>}};
+}
+constexpr auto kMakers = MakeMakers(std::make_index_sequence<kRows>{});
+
+MakeFn FindMaker(const FormatRow& f)
+{
+    for (const Maker& m : kMakers)
+        if (m.row == f) return m.make;
+    return nullptr;
+}
+
+} // namespace
+
+bool HasSweepMaker(const FormatRow& f) { return FindMaker(f) != nullptr; }
+
+void MakeSweeps(const SweepPlan& plan, uint64_t g0, uint64_t c0, uint32_t count, SweepChunk& out,
+                SweepScratch& scratch, const std::atomic<uint64_t>* abort, uint64_t epoch)
+{
+    out.count = 0;
+    out.bytes = 0;
+    if (MakeFn make = FindMaker(plan.format)) make(plan, g0, c0, count, out, scratch, abort, epoch);
+}
+
+uint64_t SweepEvents(const SweepPlan& plan, uint64_t g)
+{
+    if (plan.counts == CountMode::Fixed) {
+        uint64_t n = 0;
+        for (unsigned i = 0; i < plan.inputCount; ++i) n += plan.inputs[i].fixed;
+        return n;
+    }
+    SweepScratch none;
+    Rng rng = Rng::ForSweep(plan.deviceSeed, g);
+    return DrawEvents<false>(plan, rng, none);
+}
+
+SweepAhead::SweepAhead(int threads)
+{
+    threads = std::clamp(threads, 1, 8);
+    slots_.resize(kSlotsPerThread * size_t(threads) + 2);
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+SweepAhead::~SweepAhead()
+{
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        quit_ = true;
+        epoch_.fetch_add(1);
+    }
+    workCv_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void SweepAhead::RestartLocked(uint64_t g)
+{
+    epoch_.fetch_add(1);
+    for (Slot& s : slots_)
+        if (s.state == State::Ready) s.state = State::Free; // chunks being filled are freed by their thread
+    current_ = nullptr;
+    consumeSeq_ = nextSeq_;
+    fromG_ = nextG_ = g;
+    nextCount_ = std::min(kFirstChunk, maxCount_);
+    active_ = true;
+}
+
+void SweepAhead::Restart(const SweepPlan& plan, uint64_t g, uint64_t c)
+{
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        plan_ = plan;
+        delta_ = c - g;
+        double words = 1;
+        for (unsigned i = 0; i < plan.inputCount; ++i)
+            words += plan.counts == CountMode::Fixed ? double(plan.inputs[i].fixed) : std::max(0.0, plan.inputs[i].mean);
+        double sweeps = double(kChunkBytes) / (words * std::max<unsigned>(plan.format.width, 1));
+        maxCount_ = static_cast<uint32_t>(std::clamp(sweeps, 1.0, 65536.0));
+        RestartLocked(g);
+    }
+    workCv_.notify_all();
+}
+
+SweepView SweepAhead::Take(uint64_t g)
+{
+    auto view = [this](uint64_t at) {
+        const SweepChunk& ch = current_->chunk;
+        const uint32_t i = static_cast<uint32_t>(at - ch.g0);
+        const uint32_t begin = i ? ch.end[i - 1] : 0;
+        const unsigned width = plan_.format.width;
+        return SweepView{current_->chunk.words.data() + begin, (ch.end[i] - begin) / width,
+                         plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr};
+    };
+    // The consumer's own chunk needs no lock: no thread touches a slot that is not Free.
+    if (current_ && g >= current_->chunk.g0 && g - current_->chunk.g0 < current_->chunk.count) return view(g);
+
+    std::unique_lock<std::mutex> lk(mu_);
+    if (current_) {
+        current_->state = State::Free;
+        current_ = nullptr;
+        workCv_.notify_all();
+    }
+    for (;;) {
+        // The chunk that comes next covers [start, start + count).
+        const bool issued = consumeSeq_ < nextSeq_;
+        Slot& s = slots_[consumeSeq_ % slots_.size()];
+        const uint64_t start = issued ? s.g0 : nextG_;
+        const uint64_t count = issued ? s.count : nextCount_;
+        if (g < start || g - start >= count) {
+            // Behind the generation, or beyond the next chunk: start anew at g.
+            RestartLocked(g);
+            workCv_.notify_all();
+            continue;
+        }
+        readyCv_.wait(lk, [&] { return s.seq == consumeSeq_ && consumeSeq_ < nextSeq_ && s.state == State::Ready; });
+        current_ = &s;
+        ++consumeSeq_;
+        return view(g);
+    }
+}
+
+void SweepAhead::Work()
+{
+    SweepScratch scratch;
+    std::unique_lock<std::mutex> lk(mu_);
+    for (;;) {
+        workCv_.wait(lk, [&] { return quit_ || (active_ && slots_[nextSeq_ % slots_.size()].state == State::Free); });
+        if (quit_) return;
+        Slot& s = slots_[nextSeq_ % slots_.size()];
+        s.seq = nextSeq_++;
+        s.epoch = epoch_.load();
+        s.g0 = nextG_;
+        s.count = nextCount_;
+        s.state = State::Filling;
+        nextG_ += nextCount_;
+        nextCount_ = std::min(maxCount_, nextCount_ * 2);
+        const SweepPlan plan = plan_;
+        const uint64_t c0 = s.g0 + delta_;
+        lk.unlock();
+        MakeSweeps(plan, s.g0, c0, s.count, s.chunk, scratch, &epoch_, s.epoch);
+        made_.fetch_add(s.chunk.count, std::memory_order_relaxed);
+        lk.lock();
+        if (s.epoch == epoch_.load() && s.chunk.count == s.count) {
+            s.state = State::Ready;
+            readyCv_.notify_all();
+        } else {
+            s.state = State::Free;
+            workCv_.notify_all();
+        }
+    }
+}
+
+} // namespace ferrox
