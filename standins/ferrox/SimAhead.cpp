@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024; // words per chunk once a generation runs
 constexpr uint32_t kFirstChunk = 8;       // sweeps of the first chunk after a restart
+constexpr uint64_t kLead = 32;            // sweeps a caller makes itself before the threads' first
 constexpr size_t kSlotsPerThread = 4;
 constexpr unsigned kRankSortMax = 48;
 
@@ -276,6 +277,17 @@ SweepAhead::~SweepAhead()
     for (std::thread& t : threads_) t.join();
 }
 
+// The threads run ahead of the caller by at most twice what it took since the generation
+// started (and a little more), so that a generation that a jump of the caller ends early (a
+// full FIFO skips sweeps, a reset restarts the counters) has not cost much.
+bool SweepAhead::MayIssue() const
+{
+    if (!active_ || slots_[nextSeq_ % slots_.size()].state != State::Free) return false;
+    const uint64_t taken = callerG_ > fromG_ ? callerG_ - fromG_ : 0;
+    const uint64_t ahead = nextG_ > callerG_ ? nextG_ - callerG_ : 0;
+    return ahead < 2 * taken + 2 * kLead;
+}
+
 void SweepAhead::RestartLocked(uint64_t g)
 {
     epoch_.fetch_add(1);
@@ -304,41 +316,65 @@ void SweepAhead::Restart(const SweepPlan& plan, uint64_t g, uint64_t c)
     workCv_.notify_all();
 }
 
-SweepView SweepAhead::Take(uint64_t g)
+SweepView SweepAhead::View(uint64_t g) const
 {
-    auto view = [this](uint64_t at) {
-        const SweepChunk& ch = current_->chunk;
-        const uint32_t i = static_cast<uint32_t>(at - ch.g0);
-        const uint32_t begin = i ? ch.end[i - 1] : 0;
-        const unsigned width = plan_.format.width;
-        return SweepView{current_->chunk.words.data() + begin, (ch.end[i] - begin) / width,
-                         plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr};
-    };
-    // The consumer's own chunk needs no lock: no thread touches a slot that is not Free.
-    if (current_ && g >= current_->chunk.g0 && g - current_->chunk.g0 < current_->chunk.count) return view(g);
+    const SweepChunk& ch = current_->chunk;
+    const uint32_t i = static_cast<uint32_t>(g - ch.g0);
+    const uint32_t begin = i ? ch.end[i - 1] : 0;
+    return SweepView{current_->chunk.words.data() + begin, (ch.end[i] - begin) / plan_.format.width,
+                     plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr};
+}
 
+bool SweepAhead::Take(uint64_t g, bool wait, SweepView* out)
+{
+    // The consumer's own chunk needs no lock: no thread touches a slot that is not Free.
+    if (current_ && g >= current_->chunk.g0 && g - current_->chunk.g0 < current_->chunk.count) {
+        *out = View(g);
+        return true;
+    }
     std::unique_lock<std::mutex> lk(mu_);
+    callerG_ = g;
     if (current_) {
         current_->state = State::Free;
         current_ = nullptr;
+    }
+    workCv_.notify_all();
+    // Start the generation anew where the caller is (or, when it makes the next sweeps itself,
+    // a little ahead of it).
+    auto aim = [&] {
+        RestartLocked(wait ? g : g + kLead);
         workCv_.notify_all();
+    };
+    if (g < fromG_) {
+        if (!wait && fromG_ - g <= kLead) return false; // the caller makes the lead itself
+        aim();
+        if (!wait) return false;
     }
     for (;;) {
-        // The chunk that comes next covers [start, start + count).
-        const bool issued = consumeSeq_ < nextSeq_;
+        if (consumeSeq_ == nextSeq_) {
+            // Nothing issued that the caller has not passed: the next chunk starts at nextG_.
+            if (g > nextG_ || (wait && g != nextG_)) aim();
+            if (!wait) return false;
+            readyCv_.wait(lk, [&] { return consumeSeq_ < nextSeq_; });
+            continue;
+        }
         Slot& s = slots_[consumeSeq_ % slots_.size()];
-        const uint64_t start = issued ? s.g0 : nextG_;
-        const uint64_t count = issued ? s.count : nextCount_;
-        if (g < start || g - start >= count) {
-            // Behind the generation, or beyond the next chunk: start anew at g.
-            RestartLocked(g);
+        if (g < s.g0) return false; // the generation starts ahead of the caller
+        if (g - s.g0 >= s.count) {
+            // The caller is past this chunk: drop it (a chunk still being filled is dropped by its thread).
+            if (s.state == State::Ready) s.state = State::Free;
+            ++consumeSeq_;
             workCv_.notify_all();
             continue;
         }
-        readyCv_.wait(lk, [&] { return s.seq == consumeSeq_ && consumeSeq_ < nextSeq_ && s.state == State::Ready; });
+        if (s.state != State::Ready) {
+            if (!wait) return false;
+            readyCv_.wait(lk, [&] { return s.state == State::Ready; });
+        }
         current_ = &s;
         ++consumeSeq_;
-        return view(g);
+        *out = View(g);
+        return true;
     }
 }
 
@@ -347,7 +383,7 @@ void SweepAhead::Work()
     SweepScratch scratch;
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
-        workCv_.wait(lk, [&] { return quit_ || (active_ && slots_[nextSeq_ % slots_.size()].state == State::Free); });
+        workCv_.wait(lk, [&] { return quit_ || MayIssue(); });
         if (quit_) return;
         Slot& s = slots_[nextSeq_ % slots_.size()];
         s.seq = nextSeq_++;
@@ -357,13 +393,14 @@ void SweepAhead::Work()
         s.state = State::Filling;
         nextG_ += nextCount_;
         nextCount_ = std::min(maxCount_, nextCount_ * 2);
+        readyCv_.notify_all(); // a caller may wait for the chunk to be issued
         const SweepPlan plan = plan_;
         const uint64_t c0 = s.g0 + delta_;
         lk.unlock();
         MakeSweeps(plan, s.g0, c0, s.count, s.chunk, scratch, &epoch_, s.epoch);
         made_.fetch_add(s.chunk.count, std::memory_order_relaxed);
         lk.lock();
-        if (s.epoch == epoch_.load() && s.chunk.count == s.count) {
+        if (s.epoch == epoch_.load() && s.seq >= consumeSeq_ && s.chunk.count == s.count) {
             s.state = State::Ready;
             readyCv_.notify_all();
         } else {

@@ -90,10 +90,14 @@ public:
     // Sweeps from g on under this plan, sweep g carrying counter c; what was made before is
     // dropped.
     void Restart(const SweepPlan& plan, uint64_t g, uint64_t c);
-    // Sweep g of the generation in force (its counter is g + c - g of the last Restart), waited
-    // for. A sweep far from what is being made starts the generation anew at g.
-    SweepView Take(uint64_t g);
-    // Sweeps made by the threads since construction (for tests: the mode was in use).
+    // Sweep g of the generation in force (its counter is g plus the c - g of the last Restart).
+    // False when it is not made yet: the caller makes it itself, so that no call ever depends on
+    // when the generator threads get the processor; the generation then moves ahead of the
+    // caller. With `wait` the call waits for the threads instead (tests use this to take every
+    // sweep from the threads). The view stays valid, and may be changed in place, until the
+    // next Take or Restart.
+    bool Take(uint64_t g, bool wait, SweepView* out);
+    // Sweeps made by the threads since construction.
     uint64_t SweepsMade() const { return made_.load(std::memory_order_relaxed); }
 
 private:
@@ -105,7 +109,9 @@ private:
         uint32_t count = 0;
     };
     void Work();
+    bool MayIssue() const;
     void RestartLocked(uint64_t g);
+    SweepView View(uint64_t g) const;
 
     std::mutex mu_;
     std::condition_variable workCv_, readyCv_;
@@ -117,6 +123,7 @@ private:
     std::atomic<uint64_t> epoch_{0};
     std::atomic<uint64_t> made_{0};
     uint64_t fromG_ = 0, delta_ = 0; // the generation: sweep g (>= fromG_) has counter g + delta_
+    uint64_t callerG_ = 0;           // the last sweep the caller asked for
     uint64_t nextSeq_ = 0, nextG_ = 0, consumeSeq_ = 0;
     uint32_t nextCount_ = 0, maxCount_ = 0; // sweeps per chunk: small after a restart, then larger
     Slot* current_ = nullptr;               // the consumer's chunk

@@ -11,6 +11,8 @@
 namespace ferrox {
 namespace {
 
+constexpr uint64_t kExactSkips = 65536; // sweeps lost to a full FIFO counted exactly per call
+
 // DAC channel of the threshold of a hardware input bit (register 0x0C bit b): model 6 feeds
 // STOP1..STOP7 from thresholds 1..7 and STOP8 from threshold 0; models 4 and 5 feed bit b from
 // threshold b, and model 5 has its two thresholds on DAC channels 2 and 5.
@@ -261,13 +263,18 @@ void SimModule::GenerateSweep(bool pulse)
 void SimModule::SkipSweeps(uint64_t n)
 {
     // The FIFO is full: these sweeps happen, but none of their words is stored. Their words are
-    // counted as dropped, each sweep's from its own random draws.
+    // counted as dropped, each sweep's from its own random draws; beyond kExactSkips sweeps in
+    // one call (a clock far ahead of the calls) by the mean, so that a call's work stays bounded.
     const SweepPlan& plan = Plan();
     uint64_t events = 0;
     if (plan.counts == CountMode::Fixed) {
         events = SweepEvents(plan, 0) * n;
     } else {
-        for (uint64_t i = 1; i <= n; ++i) events += SweepEvents(plan, genIndex_ + i);
+        const uint64_t exact = std::min<uint64_t>(n, kExactSkips);
+        for (uint64_t i = 1; i <= exact; ++i) events += SweepEvents(plan, genIndex_ + i);
+        double mean = 0;
+        for (unsigned i = 0; i < plan.inputCount; ++i) mean += std::max(0.0, plan.inputs[i].mean);
+        events += static_cast<uint64_t>(mean * double(n - exact) + 0.5);
     }
     const bool endless = Endless();
     genIndex_ += n;
@@ -339,13 +346,18 @@ bool SimModule::TakeSweepAhead()
         aheadOn_ = true;
         aheadDelta_ = c - g;
     }
-    SweepView v = ahead_->Take(g);
+    const FormatRow& f = p.format;
+    SweepView v;
+    if (ahead_->Take(g, aheadWait_, &v)) {
+        ++stats_.sweepsAhead;
+    } else {
+        MakeSweeps(p, g, c, 1, own_, ownScratch_);
+        v = SweepView{own_.words.data(), own_.end[0] / f.width, p.counting ? own_.stops.data() : nullptr};
+    }
     genIndex_ = g;
     sweepCounter_ = c;
     ++sweepsSinceLoad_;
     ++stats_.sweeps;
-    ++stats_.sweepsAhead;
-    const FormatRow& f = p.format;
     if ((f.s1Bits || f.s2Bits) && (scaler_[0] || scaler_[1])) {
         // The S fields were counted from the sweep's start: add the counters' values at its start.
         const uint64_t base[2] = {uint64_t(scaler_[0]), uint64_t(scaler_[1])};

@@ -81,6 +81,9 @@ public:
     void Advance(int64_t now);
 
     void SetInputs(const SimInputs& in) { inputs_ = in; }
+    // Tests: with "fast=1" wait for the generator threads rather than make a sweep that is not
+    // ready, so that every sweep comes through them.
+    void SetAheadWait(bool wait) { aheadWait_ = wait; }
     void SetRate(double sweepsPerSecond);
     void InjectFifoFull();
 
@@ -224,7 +227,10 @@ private:
     bool planAhead_ = false;   // the plan's format has a sweep maker
     bool aheadOn_ = false;     // the generator threads make sweeps of plan_
     uint64_t aheadDelta_ = 0;  // sweep counter minus sweep number of what they make
+    bool aheadWait_ = false;
     std::unique_ptr<SweepAhead> ahead_;
+    SweepChunk own_;           // a sweep the threads had not made yet, made by the caller
+    SweepScratch ownScratch_;
 };
 
 } // namespace ferrox

@@ -33,10 +33,17 @@ struct Case {
 // One run of every case: reads between steps, the tag mask changed in the middle of the run,
 // software starts, a FIFO reset with a new arm (sweep counters from 1 again), a stop and the
 // drain.
-Outcome RunCase(const Case& k, uint16_t format, const std::string& extra, bool fast)
+enum class Mode {
+    Present, // "fast=0": every sweep made by the reading call
+    Ahead,   // "fast=1", every sweep waited for from the generator threads
+    Mixed,   // "fast=1" as it runs: from the threads when ready, else made by the call
+};
+
+Outcome RunCase(const Case& k, uint16_t format, const std::string& extra, Mode mode)
 {
-    SimTestBus b(std::string(fast ? "fast=1\n" : "fast=0\n") + k.config + extra);
+    SimTestBus b(std::string(mode == Mode::Present ? "fast=0\n" : "fast=1\n") + k.config + extra);
     b.OpenAll();
+    b.Bus().Device(0)->SetAheadWait(mode == Mode::Ahead);
     if (k.scalers) b.Write(0, 0x50, 0x0008);
     RunSetup s;
     s.timePatch = format;
@@ -115,18 +122,32 @@ TEST(SimAhead, FastModeGivesTheWordsOfTheSweepsMadeByTheReadingCall)
     for (const Case& k : cases) {
         for (const Format& f : formats) {
             SCOPED_TRACE(std::string(k.name) + ", format 0x" + std::to_string(f.code) + " " + f.extra);
-            Outcome made = RunCase(k, f.code, f.extra, false), ahead = RunCase(k, f.code, f.extra, true);
+            Outcome made = RunCase(k, f.code, f.extra, Mode::Present);
             ASSERT_GT(made.bytes.size(), 200u);
             EXPECT_EQ(made.ahead, 0u);
-            EXPECT_GT(ahead.ahead, 0u); // the fast mode was in use
-            EXPECT_TRUE(made.bytes == ahead.bytes);
-            EXPECT_EQ(made.counters.Sweeps, ahead.counters.Sweeps);
-            EXPECT_EQ(made.counters.Events, ahead.counters.Events);
-            EXPECT_EQ(made.counters.WordsStored, ahead.counters.WordsStored);
-            EXPECT_EQ(made.counters.WordsDropped, ahead.counters.WordsDropped);
-            EXPECT_EQ(made.counters.WordsRead, ahead.counters.WordsRead);
-            EXPECT_EQ(made.counters.PresetStops, ahead.counters.PresetStops);
-            for (int i = 0; i < 6; ++i) EXPECT_EQ(made.scalers[i], ahead.scalers[i]) << "scaler " << i + 1;
+            // The mixed run only for two formats: what it adds is the hand-over between threads
+            // and caller, which does not depend on the format.
+            std::vector<Mode> modes = {Mode::Ahead};
+            if (f.code == 0x18 || f.code == 0x09) modes.push_back(Mode::Mixed);
+            for (Mode mode : modes) {
+                SCOPED_TRACE(mode == Mode::Ahead ? "waited for" : "mixed");
+                Outcome ahead = RunCase(k, f.code, f.extra, mode);
+                EXPECT_TRUE(made.bytes == ahead.bytes);
+                EXPECT_EQ(made.counters.Sweeps, ahead.counters.Sweeps);
+                EXPECT_EQ(made.counters.Events, ahead.counters.Events);
+                EXPECT_EQ(made.counters.WordsStored, ahead.counters.WordsStored);
+                EXPECT_EQ(made.counters.WordsDropped, ahead.counters.WordsDropped);
+                EXPECT_EQ(made.counters.WordsRead, ahead.counters.WordsRead);
+                EXPECT_EQ(made.counters.PresetStops, ahead.counters.PresetStops);
+                for (int i = 0; i < 6; ++i) EXPECT_EQ(made.scalers[i], ahead.scalers[i]) << "scaler " << i + 1;
+                // Waited for, every sweep came from the threads (but those skipped for a full FIFO).
+                if (mode == Mode::Ahead && ahead.counters.WordsDropped == 0) {
+                    EXPECT_EQ(ahead.ahead, ahead.counters.Sweeps);
+                }
+                if (mode == Mode::Ahead) {
+                    EXPECT_GT(ahead.ahead, 0u);
+                }
+            }
         }
     }
 }
