@@ -51,8 +51,9 @@ struct FerroxModuleControl {
     // No loss: after a drain WordsRead == WordsGenerated and WordsDropped == 0.
     uint64_t WordsGenerated; // words the module produced: WordsStored + WordsDropped
     uint64_t WordsRead;      // words handed out by bulk reads (WordsStored minus what the FIFO holds)
+    uint64_t SweepsAhead;    // sweeps that the generator threads had made ahead ("fast=1")
 };
-static_assert(sizeof(FerroxModuleControl) == 168);
+static_assert(sizeof(FerroxModuleControl) == 176);
 static_assert(offsetof(FerroxModuleControl, RateRequest) == 48);
 static_assert(offsetof(FerroxModuleControl, Sweeps) == 72);
 static_assert(offsetof(FerroxModuleControl, WordsGenerated) == 152);
@@ -81,4 +82,4 @@ struct FerroxControlBlock {
     FerroxWriteLogEntry WriteLog[kFerroxWriteLogSize];
 };
 static_assert(offsetof(FerroxControlBlock, Module) == 32);
-static_assert(sizeof(FerroxControlBlock) == 32 + 4 * 168 + 16 * kFerroxWriteLogSize);
+static_assert(sizeof(FerroxControlBlock) == 32 + 4 * 176 + 16 * kFerroxWriteLogSize);

@@ -10,16 +10,17 @@
 namespace ferrox {
 namespace {
 
-constexpr size_t kChunkBytes = 64 * 1024; // words per chunk once a generation runs
+constexpr size_t kChunkBytes = 128 * 1024; // words per chunk once a generation runs
 constexpr uint32_t kFirstChunk = 8;       // sweeps of the first chunk after a restart
 constexpr uint64_t kLead = 32;            // sweeps a caller makes itself before the threads' first
+constexpr uint64_t kRetry = 16;           // sweeps a caller makes itself before it asks again
 constexpr size_t kSlotsPerThread = 4;
 constexpr unsigned kRankSortMax = 48;
 
 // Draws the events of one sweep in the order the module's own generator does: per input in bit
 // order its count, then per event its time and edge. With kStore the times and inputs are kept.
 template <bool kStore>
-unsigned DrawEvents(const SweepPlan& p, Rng& rng, SweepScratch& s)
+unsigned DrawEvents(const SweepPlan& p, Rng& rng, SweepScratch::Events& s)
 {
     unsigned ne = 0;
     for (unsigned i = 0; i < p.inputCount; ++i) {
@@ -56,10 +57,83 @@ unsigned DrawEvents(const SweepPlan& p, Rng& rng, SweepScratch& s)
     return ne;
 }
 
+// Four sweeps at once, for the common plan: Poisson counts of small mean, uniform times, one
+// edge per input. A sweep's draws form one serial chain, and the Poisson loop ends on a branch
+// that no predictor can guess; here each input draws five states ahead (enough for up to two
+// events), takes its count from three products without a branch and picks its times and the
+// state after them by the count. Three or more events (rare at these means) go on one draw at
+// a time, as the loop does. The four sweeps' chains are independent, so the processor runs
+// them side by side. The draws and their order are exactly those of DrawEvents.
+constexpr unsigned kLanes = 4;
+constexpr double kLaneMaxMean = 1.5;
+
+bool LanesApply(const SweepPlan& p)
+{
+    if (p.counts != CountMode::Poisson || p.times != TimeMode::Uniform) return false;
+    for (unsigned i = 0; i < p.inputCount; ++i) {
+        const SweepPlan::Input& in = p.inputs[i];
+        if ((in.rise && in.fall) || !(in.mean > 0) || in.mean > kLaneMaxMean) return false;
+    }
+    return true;
+}
+
+void DrawEventsLanes(const SweepPlan& p, Rng* rng, SweepScratch& s, unsigned* ne)
+{
+    const size_t room = 2 * size_t(p.inputCount) + 2;
+    for (unsigned l = 0; l < kLanes; ++l) {
+        ne[l] = 0;
+        if (s.lane[l].times.size() < room) {
+            s.lane[l].times.resize(room * 2);
+            s.lane[l].meta.resize(room * 2);
+        }
+    }
+    for (unsigned i = 0; i < p.inputCount; ++i) {
+        const SweepPlan::Input& in = p.inputs[i];
+        const double limit = in.limit;
+        const uint32_t meta = (8u + in.bit) | (uint32_t(in.fall) << 8) | (uint32_t(in.stop) << 16);
+        // x[j][l]: lane l's state after draw j + 1. Written step by step across the lanes, so
+        // that the four chains are in flight together.
+        uint64_t x[5][kLanes];
+        double q[3][kLanes];
+        for (unsigned l = 0; l < kLanes; ++l) x[0][l] = Rng::Step(rng[l].s);
+        for (unsigned j = 1; j < 5; ++j)
+            for (unsigned l = 0; l < kLanes; ++l) x[j][l] = Rng::Step(x[j - 1][l]);
+        for (unsigned l = 0; l < kLanes; ++l) q[0][l] = Rng::UnitOf(Rng::Output(x[0][l]));
+        for (unsigned j = 1; j < 3; ++j)
+            for (unsigned l = 0; l < kLanes; ++l) q[j][l] = q[j - 1][l] * Rng::UnitOf(Rng::Output(x[j][l]));
+        for (unsigned l = 0; l < kLanes; ++l) {
+            SweepScratch::Events& e = s.lane[l];
+            if (q[2][l] > limit) [[unlikely]] {
+                rng[l].s = x[2][l];
+                unsigned k = 3;
+                for (double v = q[2][l] * rng[l].Unit(); v > limit; v *= rng[l].Unit()) ++k;
+                if (e.times.size() < ne[l] + k + room) {
+                    e.times.resize((ne[l] + k + room) * 2);
+                    e.meta.resize(e.times.size());
+                }
+                for (unsigned j = 0; j < k; ++j) {
+                    e.times[ne[l]] = p.first + rng[l].Below(p.span);
+                    e.meta[ne[l]++] = meta;
+                }
+                continue;
+            }
+            // Products fall, so the count is the number above the limit. Event j takes draw
+            // k + 2 + j: for one event draw 3, for two draws 4 and 5.
+            const unsigned k = unsigned(q[0][l] > limit) + unsigned(q[1][l] > limit);
+            e.times[ne[l]] = p.first + Rng::BelowOf(Rng::Output(k == 2 ? x[3][l] : x[2][l]), p.span);
+            e.times[ne[l] + 1] = p.first + Rng::BelowOf(Rng::Output(x[4][l]), p.span);
+            e.meta[ne[l]] = meta;
+            e.meta[ne[l] + 1] = meta;
+            ne[l] += k;
+            rng[l].s = k == 0 ? x[0][l] : k == 1 ? x[2][l] : x[4][l];
+        }
+    }
+}
+
 // Sorts the events by time, events of equal time in the order they were drawn. Times are below
 // 2^48 (the window registers hold 47-bit values), so time and draw index share one key, and keys
 // are unique.
-void SortEvents(unsigned ne, SweepScratch& s)
+void SortEvents(unsigned ne, SweepScratch::Events& s)
 {
     if (s.keys.size() < ne) s.keys.resize(s.times.size());
     uint64_t* k = s.keys.data();
@@ -101,7 +175,7 @@ inline void Put(uint8_t* out, uint64_t w)
 
 // The words of one sweep from its sorted events, into w; cnt receives the events of STOP1..6.
 template <FormatRow F>
-uint8_t* EncodeSweep(const SweepPlan& p, const SweepScratch& s, unsigned ne, uint64_t c, Rng& rng, uint8_t* w,
+uint8_t* EncodeSweep(const SweepPlan& p, const SweepScratch::Events& s, unsigned ne, uint64_t c, Rng& rng, uint8_t* w,
                      uint32_t* cnt)
 {
     constexpr unsigned W = F.width;
@@ -166,11 +240,11 @@ void MakeSweepsFor(const SweepPlan& p, uint64_t g0, uint64_t c0, uint32_t count,
         // Sweeps without random numbers differ in their sweep counter and sweep tags only: one
         // is made with counter 0, the others are copies with their counter put in.
         Rng none{1};
-        const unsigned ne = DrawEvents<true>(p, none, s);
-        SortEvents(ne, s);
+        const unsigned ne = DrawEvents<true>(p, none, s.lane[0]);
+        SortEvents(ne, s.lane[0]);
         uint32_t cnt[6] = {};
         std::vector<uint8_t> one(size_t(ne + 1) * W);
-        EncodeSweep<F>(p, s, ne, 0, none, one.data(), cnt);
+        EncodeSweep<F>(p, s.lane[0], ne, 0, none, one.data(), cnt);
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t c = c0 + i;
             uint64_t common = 0, tag = 0;
@@ -191,17 +265,31 @@ void MakeSweepsFor(const SweepPlan& p, uint64_t g0, uint64_t c0, uint32_t count,
         return;
     }
 
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((i & 31) == 31 && abort && abort->load(std::memory_order_relaxed) != epoch) return;
-        Rng rng = Rng::ForSweep(p.deviceSeed, g0 + i);
-        const unsigned ne = DrawEvents<true>(p, rng, s);
-        SortEvents(ne, s);
+    auto emit = [&](uint32_t i, unsigned ne, SweepScratch::Events& e, Rng& rng) {
+        SortEvents(ne, e);
         uint32_t cnt[6] = {};
-        uint8_t* end = EncodeSweep<F>(p, s, ne, c0 + i, rng, room(out.bytes + size_t(ne + 1) * W), cnt);
+        uint8_t* end = EncodeSweep<F>(p, e, ne, c0 + i, rng, room(out.bytes + size_t(ne + 1) * W), cnt);
         out.bytes = static_cast<size_t>(end - out.words.data());
         out.end[i] = static_cast<uint32_t>(out.bytes);
         if (p.counting) std::copy(cnt, cnt + 6, &out.stops[size_t(i) * 6]);
         out.count = i + 1;
+    };
+    uint32_t i = 0;
+    if (LanesApply(p)) {
+        for (; i + kLanes <= count; i += kLanes) {
+            if ((i & 31) == 0 && abort && abort->load(std::memory_order_relaxed) != epoch) return;
+            Rng rng[kLanes];
+            unsigned ne[kLanes];
+            for (unsigned l = 0; l < kLanes; ++l) rng[l] = Rng::ForSweep(p.deviceSeed, g0 + i + l);
+            DrawEventsLanes(p, rng, s, ne);
+            for (unsigned l = 0; l < kLanes; ++l) emit(i + l, ne[l], s.lane[l], rng[l]);
+        }
+    }
+    for (; i < count; ++i) {
+        if ((i & 31) == 31 && abort && abort->load(std::memory_order_relaxed) != epoch) return;
+        Rng rng = Rng::ForSweep(p.deviceSeed, g0 + i);
+        const unsigned ne = DrawEvents<true>(p, rng, s.lane[0]);
+        emit(i, ne, s.lane[0], rng);
     }
 }
 
@@ -254,7 +342,7 @@ uint64_t SweepEvents(const SweepPlan& plan, uint64_t g)
         for (unsigned i = 0; i < plan.inputCount; ++i) n += plan.inputs[i].fixed;
         return n;
     }
-    SweepScratch none;
+    SweepScratch::Events none;
     Rng rng = Rng::ForSweep(plan.deviceSeed, g);
     return DrawEvents<false>(plan, rng, none);
 }
@@ -277,15 +365,22 @@ SweepAhead::~SweepAhead()
     for (std::thread& t : threads_) t.join();
 }
 
-// The threads run ahead of the caller by at most twice what it took since the generation
-// started (and a little more), so that a generation that a jump of the caller ends early (a
-// full FIFO skips sweeps, a reset restarts the counters) has not cost much.
+// The threads run ahead of the caller by at most twice what it took from them since the
+// generation started (and a little more), so that work the caller never takes (a full FIFO
+// skips sweeps, a reset restarts the counters) stays small.
 bool SweepAhead::MayIssue() const
 {
     if (!active_ || slots_[nextSeq_ % slots_.size()].state != State::Free) return false;
-    const uint64_t taken = callerG_ > fromG_ ? callerG_ - fromG_ : 0;
     const uint64_t ahead = nextG_ > callerG_ ? nextG_ - callerG_ : 0;
-    return ahead < 2 * taken + 2 * kLead;
+    return ahead < 2 * useful_ + 2 * kLead;
+}
+
+// Wakes one idle thread when there is a chunk to make and the ring is at least half empty, so
+// that each wake-up is worth several chunks: under Wine every wake-up is a call to the wine
+// server. A thread that is awake makes chunks until the ring is full.
+void SweepAhead::WakeWorker()
+{
+    if (idle_ > 0 && nextSeq_ - consumeSeq_ <= slots_.size() / 2 && MayIssue()) workCv_.notify_one();
 }
 
 void SweepAhead::RestartLocked(uint64_t g)
@@ -297,23 +392,24 @@ void SweepAhead::RestartLocked(uint64_t g)
     consumeSeq_ = nextSeq_;
     fromG_ = nextG_ = g;
     nextCount_ = std::min(kFirstChunk, maxCount_);
+    useful_ = 0;
     active_ = true;
 }
 
 void SweepAhead::Restart(const SweepPlan& plan, uint64_t g, uint64_t c)
 {
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        plan_ = plan;
-        delta_ = c - g;
-        double words = 1;
-        for (unsigned i = 0; i < plan.inputCount; ++i)
-            words += plan.counts == CountMode::Fixed ? double(plan.inputs[i].fixed) : std::max(0.0, plan.inputs[i].mean);
-        double sweeps = double(kChunkBytes) / (words * std::max<unsigned>(plan.format.width, 1));
-        maxCount_ = static_cast<uint32_t>(std::clamp(sweeps, 1.0, 65536.0));
-        RestartLocked(g);
-    }
-    workCv_.notify_all();
+    std::lock_guard<std::mutex> lk(mu_);
+    plan_ = plan;
+    delta_ = c - g;
+    double words = 1;
+    for (unsigned i = 0; i < plan.inputCount; ++i)
+        words += plan.counts == CountMode::Fixed ? double(plan.inputs[i].fixed) : std::max(0.0, plan.inputs[i].mean);
+    double sweeps = double(kChunkBytes) / (words * std::max<unsigned>(plan.format.width, 1));
+    maxCount_ = static_cast<uint32_t>(std::clamp(sweeps, 1.0, 65536.0));
+    callerG_ = g;
+    retryAt_ = 0;
+    RestartLocked(g);
+    WakeWorker();
 }
 
 SweepView SweepAhead::View(uint64_t g) const
@@ -327,52 +423,66 @@ SweepView SweepAhead::View(uint64_t g) const
 
 bool SweepAhead::Take(uint64_t g, bool wait, SweepView* out)
 {
-    // The consumer's own chunk needs no lock: no thread touches a slot that is not Free.
+    // The caller's own chunk needs no lock: no thread touches a slot that is not Free.
     if (current_ && g >= current_->chunk.g0 && g - current_->chunk.g0 < current_->chunk.count) {
         *out = View(g);
         return true;
     }
+    // A caller that found nothing ready makes a few sweeps before it asks again.
+    if (!wait && g < retryAt_) return false;
     std::unique_lock<std::mutex> lk(mu_);
+    const bool got = TakeLocked(g, wait, lk, out);
+    if (!got) retryAt_ = g + kRetry;
+    WakeWorker();
+    return got;
+}
+
+bool SweepAhead::TakeLocked(uint64_t g, bool wait, std::unique_lock<std::mutex>& lk, SweepView* out)
+{
     callerG_ = g;
     if (current_) {
         current_->state = State::Free;
         current_ = nullptr;
     }
-    workCv_.notify_all();
-    // Start the generation anew where the caller is (or, when it makes the next sweeps itself,
-    // a little ahead of it).
-    auto aim = [&] {
-        RestartLocked(wait ? g : g + kLead);
-        workCv_.notify_all();
+    auto await = [&](auto ready) {
+        WakeWorker();
+        waiting_ = true;
+        readyCv_.wait(lk, ready);
+        waiting_ = false;
     };
     if (g < fromG_) {
-        if (!wait && fromG_ - g <= kLead) return false; // the caller makes the lead itself
-        aim();
+        // Before the generation's start: the caller makes its lead, or (a caller that went
+        // back) the generation starts anew.
+        if (!wait && fromG_ - g <= kLead) return false;
+        RestartLocked(g);
         if (!wait) return false;
     }
     for (;;) {
         if (consumeSeq_ == nextSeq_) {
-            // Nothing issued that the caller has not passed: the next chunk starts at nextG_.
-            if (g > nextG_ || (wait && g != nextG_)) aim();
+            // Nothing issued that the caller has not passed. When it has overtaken the threads,
+            // the next chunk starts ahead of it, by about what it makes while a thread makes a
+            // chunk; in-flight chunks behind it are dropped, the generation goes on.
+            if (g > nextG_) nextG_ = wait ? g : g + std::max<uint64_t>(kLead, nextCount_);
+            else if (wait && g < nextG_) RestartLocked(g);
             if (!wait) return false;
-            readyCv_.wait(lk, [&] { return consumeSeq_ < nextSeq_; });
+            await([&] { return consumeSeq_ < nextSeq_; });
             continue;
         }
         Slot& s = slots_[consumeSeq_ % slots_.size()];
-        if (g < s.g0) return false; // the generation starts ahead of the caller
+        if (g < s.g0) return false; // the generation is ahead of the caller
         if (g - s.g0 >= s.count) {
             // The caller is past this chunk: drop it (a chunk still being filled is dropped by its thread).
             if (s.state == State::Ready) s.state = State::Free;
             ++consumeSeq_;
-            workCv_.notify_all();
             continue;
         }
         if (s.state != State::Ready) {
             if (!wait) return false;
-            readyCv_.wait(lk, [&] { return s.state == State::Ready; });
+            await([&] { return s.state == State::Ready; });
         }
         current_ = &s;
         ++consumeSeq_;
+        useful_ += s.count - (g - s.g0);
         *out = View(g);
         return true;
     }
@@ -383,7 +493,11 @@ void SweepAhead::Work()
     SweepScratch scratch;
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
-        workCv_.wait(lk, [&] { return quit_ || MayIssue(); });
+        while (!quit_ && !MayIssue()) {
+            ++idle_;
+            workCv_.wait(lk);
+            --idle_;
+        }
         if (quit_) return;
         Slot& s = slots_[nextSeq_ % slots_.size()];
         s.seq = nextSeq_++;
@@ -393,20 +507,17 @@ void SweepAhead::Work()
         s.state = State::Filling;
         nextG_ += nextCount_;
         nextCount_ = std::min(maxCount_, nextCount_ * 2);
-        readyCv_.notify_all(); // a caller may wait for the chunk to be issued
+        if (waiting_) readyCv_.notify_one(); // the caller waits for this chunk to be issued
+        WakeWorker();                        // the next chunk for another thread
         const SweepPlan plan = plan_;
         const uint64_t c0 = s.g0 + delta_;
         lk.unlock();
         MakeSweeps(plan, s.g0, c0, s.count, s.chunk, scratch, &epoch_, s.epoch);
         made_.fetch_add(s.chunk.count, std::memory_order_relaxed);
         lk.lock();
-        if (s.epoch == epoch_.load() && s.seq >= consumeSeq_ && s.chunk.count == s.count) {
-            s.state = State::Ready;
-            readyCv_.notify_all();
-        } else {
-            s.state = State::Free;
-            workCv_.notify_all();
-        }
+        const bool wanted = s.epoch == epoch_.load() && s.seq >= consumeSeq_ && s.chunk.count == s.count;
+        s.state = wanted ? State::Ready : State::Free;
+        if (wanted && waiting_) readyCv_.notify_one();
     }
 }
 

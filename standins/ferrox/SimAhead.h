@@ -57,11 +57,14 @@ struct SweepChunk {
     std::vector<uint32_t> stops; // with counting: six per sweep, the events of STOP1..STOP6
 };
 
-// Per-thread room for the events of one sweep.
+// Per-thread room for the events of the sweeps made at once.
 struct SweepScratch {
-    std::vector<uint64_t> times;
-    std::vector<uint32_t> meta; // input code | edge << 8 | scaler counter << 16
-    std::vector<uint64_t> keys;
+    struct Events {
+        std::vector<uint64_t> times;
+        std::vector<uint32_t> meta; // input code | edge << 8 | scaler counter << 16
+        std::vector<uint64_t> keys;
+    };
+    Events lane[4];
 };
 
 // True when the format has a sweep maker (every row FormatFor gives has one).
@@ -110,7 +113,9 @@ private:
     };
     void Work();
     bool MayIssue() const;
+    void WakeWorker();
     void RestartLocked(uint64_t g);
+    bool TakeLocked(uint64_t g, bool wait, std::unique_lock<std::mutex>& lk, SweepView* out);
     SweepView View(uint64_t g) const;
 
     std::mutex mu_;
@@ -119,14 +124,18 @@ private:
     std::vector<std::thread> threads_;
     bool quit_ = false;
     bool active_ = false;
+    int idle_ = 0;         // threads waiting for a chunk to make
+    bool waiting_ = false; // the caller waits for a chunk
     SweepPlan plan_;
     std::atomic<uint64_t> epoch_{0};
     std::atomic<uint64_t> made_{0};
     uint64_t fromG_ = 0, delta_ = 0; // the generation: sweep g (>= fromG_) has counter g + delta_
     uint64_t callerG_ = 0;           // the last sweep the caller asked for
+    uint64_t useful_ = 0;            // sweeps of this generation's chunks the caller took
     uint64_t nextSeq_ = 0, nextG_ = 0, consumeSeq_ = 0;
     uint32_t nextCount_ = 0, maxCount_ = 0; // sweeps per chunk: small after a restart, then larger
-    Slot* current_ = nullptr;               // the consumer's chunk
+    Slot* current_ = nullptr;               // the caller's chunk
+    uint64_t retryAt_ = 0;                  // the caller's: no need to ask before this sweep
 };
 
 } // namespace ferrox

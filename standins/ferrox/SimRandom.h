@@ -23,15 +23,26 @@ inline uint64_t DeviceSeed(uint64_t seed, int device) { return SplitMix(seed ^ (
 struct Rng {
     uint64_t s;
     static Rng ForSweep(uint64_t deviceSeed, uint64_t sweep) { return Rng{SplitMix(deviceSeed ^ sweep) | 1}; }
+    // One draw as its parts, for code that draws several states ahead: the next state, and
+    // the number, unit value or bounded value a state gives.
+    static uint64_t Step(uint64_t x)
+    {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return x;
+    }
+    static uint64_t Output(uint64_t x) { return x * 0x2545F4914F6CDD1Dull; }
+    static double UnitOf(uint64_t out) { return double(out >> 11) * (1.0 / 9007199254740992.0); }
+    static uint64_t BelowOf(uint64_t out, uint64_t n) { return uint64_t((unsigned __int128)out * n >> 64); }
+
     uint64_t Next()
     {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 0x2545F4914F6CDD1Dull;
+        s = Step(s);
+        return Output(s);
     }
-    double Unit() { return double(Next() >> 11) * (1.0 / 9007199254740992.0); }
-    uint64_t Below(uint64_t n) { return n ? uint64_t((unsigned __int128)Next() * n >> 64) : 0; }
+    double Unit() { return UnitOf(Next()); }
+    uint64_t Below(uint64_t n) { return n ? BelowOf(Next(), n) : 0; }
     // A standard normal deviate from four uniforms, drawn in this order (the sum is rounded
     // step by step, so the order is part of the result).
     double Normal()

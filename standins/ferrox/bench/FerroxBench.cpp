@@ -1,9 +1,12 @@
 // Throughput of the simulated modules: how many bytes of event words one module, and each of
 // four modules read at once, hands out through bulk reads with the FIFO refilled as fast as it
 // is read ("rate=max"), for a 32-bit (0x18) and a 64-bit (0x9) word format, with the sweeps made
-// by the reading call ("fast=0") and ahead by generator threads ("fast=1"). In the Windows build
-// the calls go through ferrox.dll's exports, in the host build straight to the simulation.
-//   ferrox_bench [seconds] [block bytes] [extra configuration lines, e.g. "fastthreads=2"]
+// by the reading call ("fast=0") and ahead by generator threads ("fast=1"). Two sweep contents:
+// random (Poisson counts of mean 1 on 8 inputs, uniform times, the default), where making the
+// sweeps costs most, and fixed (one event per input at pattern times), which the fast mode
+// replays, so that copying and the calls are what remains. In the Windows build the calls go
+// through ferrox.dll's exports, in the host build straight to the simulation.
+//   ferrox_bench [seconds] [block bytes] [extra configuration lines, e.g. "fastthreads=3"]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,16 +34,22 @@ struct Api {
     int (*readbuf)(int, void*, void*, int, uint32_t*, int);
 };
 
-std::string Config(bool fast, const std::string& extra)
+struct Content {
+    const char* name;
+    const char* lines;
+} const kContents[] = {
+    {"random", "events=1\n"},
+    {"fixed", "events=1\ncounts=fixed\ntimes=pattern\n"},
+};
+
+std::string Config(const Content& content, bool fast, const std::string& extra)
 {
     return std::string("devices=4\n"
                        "control=FERROXSIM_BENCH\n"
                        "rate=max\n"
-                       "events=1\n"
                        "mintransfer=16384\n"
-                       "ddrbytes=16777216\n"
-                       "fast=") +
-           (fast ? "1\n" : "0\n") + extra + "\n";
+                       "ddrbytes=16777216\n") +
+           content.lines + "fast=" + (fast ? "1\n" : "0\n") + extra + "\n";
 }
 
 #ifndef _WIN32
@@ -144,26 +153,33 @@ int main(int argc, char** argv)
     int block = argc > 2 ? std::atoi(argv[2]) : 131072;
     std::string extra = argc > 3 ? argv[3] : "";
     static uint8_t table[480];
-    std::printf("MB/s of event words per module, %d-byte reads, %.1f s each, rate=max, 8 inputs, 1 event each\n", block,
-                seconds);
-    std::printf("%-7s %-7s %12s %14s %10s\n", "mode", "words", "one module", "four at once", "in all");
+    std::printf("MB/s of event words per module, %d-byte reads, %.1f s each, rate=max, 8 inputs\n", block, seconds);
+    std::printf("%-8s %-7s %-7s %12s %14s %10s\n", "sweeps", "mode", "words", "one module", "four at once", "in all");
+    for (const Content& content : kContents)
     for (bool fast : {false, true}) {
         for (uint16_t format : {uint16_t(0x18), uint16_t(0x09)}) {
-            Api a = Bind(Config(fast, extra));
+            Api a = Bind(Config(content, fast, extra));
             std::memset(table, 0, sizeof table);
             std::strcpy(reinterpret_cast<char*>(table) + 280, "veror_fpga_03_54.bin");
             for (int m = 0; m < 4; ++m) a.open(m, table);
             for (int m = 0; m < 4; ++m) Arm(a, m, table, format);
             double one = Measure(a, table, 1, seconds, block);
             double four = Measure(a, table, 4, seconds, block);
-            std::printf("%-7s %-7s %12.1f %14.1f %10.1f\n", fast ? "fast" : "inline", format == 0x18 ? "32-bit" : "64-bit",
-                        one, four, 4 * four);
+            std::printf("%-8s %-7s %-7s %12.1f %14.1f %10.1f\n", content.name, fast ? "fast" : "inline",
+                        format == 0x18 ? "32-bit" : "64-bit", one, four, 4 * four);
             std::fflush(stdout);
-            // Nothing may be lost at "rate=max": the control block's counters agree.
-            if (const FerroxControlBlock* c = Control())
-                for (int m = 0; m < 4; ++m)
+            // Nothing may be lost at "rate=max"; in the fast mode, how many sweeps the generator
+            // threads had made ahead (the rest the reading call made itself).
+            if (const FerroxControlBlock* c = Control()) {
+                uint64_t sweeps = 0, ahead = 0;
+                for (int m = 0; m < 4; ++m) {
+                    sweeps += c->Module[m].Sweeps;
+                    ahead += c->Module[m].SweepsAhead;
                     if (c->Module[m].WordsDropped != 0)
                         std::printf("  module %d dropped %llu words\n", m, (unsigned long long)c->Module[m].WordsDropped);
+                }
+                if (fast) std::printf("%-8s %.0f%% of the sweeps made ahead\n", "", sweeps ? 100.0 * double(ahead) / double(sweeps) : 0.0);
+            }
             for (int m = 3; m >= 0; --m) a.close(m, table);
         }
     }
