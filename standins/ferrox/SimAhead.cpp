@@ -418,7 +418,7 @@ SweepView SweepAhead::View(uint64_t g) const
     const uint32_t i = static_cast<uint32_t>(g - ch.g0);
     const uint32_t begin = i ? ch.end[i - 1] : 0;
     return SweepView{current_->chunk.words.data() + begin, (ch.end[i] - begin) / plan_.format.width,
-                     plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr};
+                     plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr, ch.count - i, &ch.end[i], begin};
 }
 
 bool SweepAhead::Take(uint64_t g, bool wait, SweepView* out)

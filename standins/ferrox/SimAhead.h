@@ -81,6 +81,12 @@ struct SweepView {
     uint8_t* words;
     uint32_t count;        // words, the start marker included
     const uint32_t* stops; // six counts, or null without counting
+    // The sweeps that follow it in the same chunk, for a caller that takes several at once:
+    // `run` sweeps from this one on; sweep i of them ends `ends[i] - ends[-1]` bytes after
+    // `words` (ends[-1] meaning this sweep's start, `begin`).
+    uint32_t run;
+    const uint32_t* ends;
+    uint32_t begin;
 };
 
 class SweepAhead {

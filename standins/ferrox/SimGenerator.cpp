@@ -289,6 +289,50 @@ void SimModule::SkipSweeps(uint64_t n)
     lostPending_ = true;
 }
 
+uint64_t SimModule::TakeSweepsAhead(uint64_t most, uint64_t minFree)
+{
+    // Several sweeps of the threads' current chunk in one copy, when nothing depends on the
+    // moment of each: no S fields, no scaler preset, the sweep preset not passed, every sweep
+    // starting with minFree bytes free in the FIFO (as the one-by-one loops ask) and fitting
+    // whole (a sweep that would be cut is left to GenerateSweep).
+    if (!cfg_.fast || !aheadOn_ || planDirty_ || !ahead_) return 0;
+    const SweepPlan& p = plan_;
+    const FormatRow& f = p.format;
+    if (f.s1Bits || f.s2Bits || (reg_[0x07] & 0x0100) || Endless()) return 0;
+    const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
+    if (c - g != aheadDelta_) return 0;
+    const bool preset = (reg_[0x07] & 0x0010) && sweepPreset_;
+    if (preset) {
+        if (sweepsSinceLoad_ >= sweepPreset_) return 0;
+        most = std::min(most, sweepPreset_ - sweepsSinceLoad_);
+    }
+    SweepView v;
+    if (!ahead_->Take(g, aheadWait_, &v)) return 0;
+    most = std::min<uint64_t>(most, v.run);
+    uint64_t free = FifoFree(), bytes = 0, n = 0;
+    for (uint32_t prev = v.begin; n < most; ++n) {
+        const uint64_t b = v.ends[n] - prev;
+        if (free - bytes < minFree || b > free - bytes) break;
+        bytes += b;
+        prev = v.ends[n];
+    }
+    if (n == 0) return 0;
+    if (v.stops) {
+        for (uint64_t i = 0; i < n; ++i)
+            for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[i * 6 + k];
+    }
+    const uint64_t words = bytes / f.width;
+    PushWords(v.words, words, f.width);
+    genIndex_ += n;
+    sweepCounter_ += n;
+    sweepsSinceLoad_ += n;
+    stats_.sweeps += n;
+    stats_.sweepsAhead += n;
+    stats_.events += words - n;
+    if (preset && sweepsSinceLoad_ >= sweepPreset_) StopByPreset(0x1000);
+    return n;
+}
+
 SweepPlan SimModule::MakePlan() const
 {
     SweepPlan p;
@@ -352,7 +396,7 @@ bool SimModule::TakeSweepAhead()
         ++stats_.sweepsAhead;
     } else {
         MakeSweeps(p, g, c, 1, own_, ownScratch_);
-        v = SweepView{own_.words.data(), own_.end[0] / f.width, p.counting ? own_.stops.data() : nullptr};
+        v = SweepView{own_.words.data(), own_.end[0] / f.width, p.counting ? own_.stops.data() : nullptr, 1, own_.end.data(), 0};
     }
     genIndex_ = g;
     sweepCounter_ = c;
@@ -510,7 +554,14 @@ void SimModule::Advance(int64_t now)
     } else if (TimedSweeps() && cfg_.rateMax) {
         // As fast as the FIFO takes them: top it up.
         uint64_t cap = fifoCap_ / 8 + 1;
-        while (running_ && FifoFree() >= 64 * 8 && cap-- > 0) GenerateSweep(false);
+        while (running_ && FifoFree() >= 64 * 8 && cap > 0) {
+            uint64_t n = TakeSweepsAhead(cap, 64 * 8);
+            if (n == 0) {
+                GenerateSweep(false);
+                n = 1;
+            }
+            cap -= n;
+        }
         nextSweepNs_ = double(limit);
     } else if (TimedSweeps()) {
         double period = 1e9 / rate_;
@@ -534,6 +585,27 @@ void SimModule::Advance(int64_t now)
                     StopByPreset(0x1000);
                 }
                 break;
+            }
+            if (!streamStatus && !(reg_[0x50] & 0x0008)) {
+                // Nothing happens between these sweeps but their own words: take those that are
+                // due in one go (times stepped as one by one, so that the same sweeps are due).
+                double t = nextSweepNs_;
+                uint64_t due = 0;
+                while (t < double(limit) && due <= budget && due < 65536) {
+                    t += period;
+                    ++due;
+                }
+                if (uint64_t n = TakeSweepsAhead(due, 8)) {
+                    int64_t last = ts;
+                    for (uint64_t i = 0; i < n; ++i) {
+                        last = static_cast<int64_t>(nextSweepNs_);
+                        nextSweepNs_ += period;
+                    }
+                    budget -= n - 1;
+                    scalerNs_ = std::max(scalerNs_, last);
+                    if (!running_) limit = std::max(runNs_, last);
+                    continue;
+                }
             }
             CountScalerRates(ts);
             GenerateSweep(false);

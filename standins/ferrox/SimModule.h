@@ -136,6 +136,7 @@ private:
     SweepPlan MakePlan() const;
     const SweepPlan& Plan();
     bool TakeSweepAhead();
+    uint64_t TakeSweepsAhead(uint64_t most, uint64_t minFree);
     void PushWords(uint8_t* words, uint64_t count, unsigned width);
     void EmitCounterWords();
     void GenerateTestWords(int64_t dtNs);
