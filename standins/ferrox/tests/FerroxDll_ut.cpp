@@ -241,17 +241,9 @@ TEST_F(FerroxDll, FourModulesReadAtOnceAgreeWithTheControlBlock)
         WriteReg(m, 0x00, 0x0001);
         while (read(m, buf) > 0) {
         }
-        const FerroxModuleControl& mc = c->Module[m];
-        ferrox::test::StreamCounts s = ferrox::test::CountStream(got[m], formats[m]);
-        EXPECT_GT(s.starts, 1000u);
-        EXPECT_TRUE(s.sweepsInOrder);
-        EXPECT_EQ(got[m].size(), mc.BytesRead);
-        EXPECT_EQ(s.words, mc.WordsRead);
-        EXPECT_EQ(mc.WordsDropped, 0u);
-        EXPECT_EQ(mc.WordsRead, mc.WordsGenerated);
-        EXPECT_EQ(mc.FifoBytes, 0u);
-        EXPECT_EQ(s.starts, mc.Sweeps);
-        EXPECT_EQ(s.events, mc.Events);
+        EXPECT_GT(ferrox::test::CountStream(got[m], formats[m]).starts, 1000u);
+        EXPECT_EQ(ferrox::test::CompareWithControl(got[m], formats[m], c->Module[m]), "");
+        EXPECT_EQ(c->Module[m].FifoBytes, 0u);
     }
     UnmapViewOfFile(c);
 }

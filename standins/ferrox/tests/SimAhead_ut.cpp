@@ -214,16 +214,8 @@ TEST(SimAhead, FourModulesReadAtOnceAgreeWithTheControlBlock)
         SCOPED_TRACE(m);
         std::vector<uint8_t> tail = b.Drain(m);
         got[m].insert(got[m].end(), tail.begin(), tail.end());
-        const FerroxModuleControl& c = b.Control().Module[m];
-        StreamCounts s = CountStream(got[m], formats[m]);
-        EXPECT_GT(s.starts, 1000u);
-        EXPECT_TRUE(s.sweepsInOrder);
-        EXPECT_EQ(got[m].size(), c.BytesRead);
-        EXPECT_EQ(s.words, c.WordsRead);
-        EXPECT_EQ(c.WordsDropped, 0u);
-        EXPECT_EQ(c.WordsRead, c.WordsGenerated);
-        EXPECT_EQ(s.starts, c.Sweeps);
-        EXPECT_EQ(s.events, c.Events);
+        EXPECT_GT(CountStream(got[m], formats[m]).starts, 1000u);
+        EXPECT_EQ(CompareWithControl(got[m], formats[m], b.Control().Module[m]), "");
         EXPECT_GT(b.Bus().Device(m)->Stats().sweepsAhead, 0u);
     }
 }

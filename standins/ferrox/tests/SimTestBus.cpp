@@ -240,6 +240,23 @@ StreamCounts CountStream(const std::vector<uint8_t>& bytes, uint16_t timePatch)
     return c;
 }
 
+std::string CompareWithControl(const std::vector<uint8_t>& bytes, uint16_t timePatch, const FerroxModuleControl& c)
+{
+    const StreamCounts s = CountStream(bytes, timePatch);
+    std::string out;
+    auto check = [&](bool ok, const char* what, uint64_t got, uint64_t want) {
+        if (!ok) out += std::string(what) + ": " + std::to_string(got) + " against " + std::to_string(want) + "\n";
+    };
+    check(s.sweepsInOrder, "sweep numbers out of order", 0, 0);
+    check(bytes.size() == c.BytesRead, "bytes received, BytesRead", bytes.size(), c.BytesRead);
+    check(s.words == c.WordsRead, "words received, WordsRead", s.words, c.WordsRead);
+    check(c.WordsDropped == 0, "WordsDropped", c.WordsDropped, 0);
+    check(c.WordsRead == c.WordsGenerated, "WordsRead, WordsGenerated", c.WordsRead, c.WordsGenerated);
+    check(s.starts == c.Sweeps, "start markers, Sweeps", s.starts, c.Sweeps);
+    check(s.events == c.Events, "events, Events", s.events, c.Events);
+    return out;
+}
+
 bool DecodeWord(uint16_t timePatch, int speed, uint64_t w, Decoded* out)
 {
     Layout l{};

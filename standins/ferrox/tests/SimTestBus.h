@@ -87,5 +87,8 @@ struct StreamCounts {
     bool sweepsInOrder = true; // every start marker carries the next sweep number (modulo its field)
 };
 StreamCounts CountStream(const std::vector<uint8_t>& bytes, uint16_t timePatch);
+// Where what a reader received from one module disagrees with what the control block says the
+// module generated and handed out, one line each; empty when they agree and nothing was lost.
+std::string CompareWithControl(const std::vector<uint8_t>& bytes, uint16_t timePatch, const FerroxModuleControl& c);
 
 } // namespace ferrox::test
