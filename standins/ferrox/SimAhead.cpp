@@ -365,14 +365,16 @@ SweepAhead::~SweepAhead()
     for (std::thread& t : threads_) t.join();
 }
 
-// The threads run ahead of the caller by at most twice what it took from them since the
-// generation started (and a little more), so that work the caller never takes (a full FIFO
-// skips sweeps, a reset restarts the counters) stays small.
+// The threads run ahead of the caller by at most twice the sweeps it went through in order
+// (made or taken) since it last jumped, and a little more: a caller that keeps taking lets them
+// run far ahead, and after a jump (a full FIFO skips sweeps) little made ahead is lost.
 bool SweepAhead::MayIssue() const
 {
     if (!active_ || slots_[nextSeq_ % slots_.size()].state != State::Free) return false;
-    const uint64_t ahead = nextG_ > callerG_ ? nextG_ - callerG_ : 0;
-    return ahead < 2 * useful_ + 2 * kLead;
+    // Sweeps between the caller and aimG_ are the caller's own to make, not run-ahead.
+    const uint64_t from = std::max(callerG_, aimG_);
+    const uint64_t ahead = nextG_ > from ? nextG_ - from : 0;
+    return ahead < 2 * demand_ + 2 * kLead;
 }
 
 // Wakes one idle thread when there is a chunk to make and the ring is at least half empty, so
@@ -390,9 +392,8 @@ void SweepAhead::RestartLocked(uint64_t g)
         if (s.state == State::Ready) s.state = State::Free; // chunks being filled are freed by their thread
     current_ = nullptr;
     consumeSeq_ = nextSeq_;
-    fromG_ = nextG_ = g;
+    fromG_ = nextG_ = aimG_ = g;
     nextCount_ = std::min(kFirstChunk, maxCount_);
-    useful_ = 0;
     active_ = true;
 }
 
@@ -408,6 +409,8 @@ void SweepAhead::Restart(const SweepPlan& plan, uint64_t g, uint64_t c)
     maxCount_ = static_cast<uint32_t>(std::clamp(sweeps, 1.0, 65536.0));
     callerG_ = g;
     retryAt_ = 0;
+    lastG_ = g - 1;
+    run_ = demand_ = 0;
     RestartLocked(g);
     WakeWorker();
 }
@@ -421,8 +424,17 @@ SweepView SweepAhead::View(uint64_t g) const
                      plan_.counting ? &ch.stops[size_t(i) * 6] : nullptr, ch.count - i, &ch.end[i], begin};
 }
 
+void SweepAhead::Used(uint64_t n)
+{
+    lastG_ += n - 1;
+    run_ += n - 1;
+}
+
 bool SweepAhead::Take(uint64_t g, bool wait, SweepView* out)
 {
+    if (g == lastG_ + 1) ++run_;
+    else run_ = 0; // a jump
+    lastG_ = g;
     // The caller's own chunk needs no lock: no thread touches a slot that is not Free.
     if (current_ && g >= current_->chunk.g0 && g - current_->chunk.g0 < current_->chunk.count) {
         *out = View(g);
@@ -440,6 +452,7 @@ bool SweepAhead::Take(uint64_t g, bool wait, SweepView* out)
 bool SweepAhead::TakeLocked(uint64_t g, bool wait, std::unique_lock<std::mutex>& lk, SweepView* out)
 {
     callerG_ = g;
+    demand_ = run_;
     if (current_) {
         current_->state = State::Free;
         current_ = nullptr;
@@ -462,7 +475,7 @@ bool SweepAhead::TakeLocked(uint64_t g, bool wait, std::unique_lock<std::mutex>&
             // Nothing issued that the caller has not passed. When it has overtaken the threads,
             // the next chunk starts ahead of it, by about what it makes while a thread makes a
             // chunk; in-flight chunks behind it are dropped, the generation goes on.
-            if (g > nextG_) nextG_ = wait ? g : g + std::max<uint64_t>(kLead, nextCount_);
+            if (g > nextG_) nextG_ = aimG_ = wait ? g : g + std::max<uint64_t>(kLead, nextCount_);
             else if (wait && g < nextG_) RestartLocked(g);
             if (!wait) return false;
             await([&] { return consumeSeq_ < nextSeq_; });
@@ -482,7 +495,6 @@ bool SweepAhead::TakeLocked(uint64_t g, bool wait, std::unique_lock<std::mutex>&
         }
         current_ = &s;
         ++consumeSeq_;
-        useful_ += s.count - (g - s.g0);
         *out = View(g);
         return true;
     }

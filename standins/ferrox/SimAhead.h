@@ -106,6 +106,8 @@ public:
     // sweep from the threads). The view stays valid, and may be changed in place, until the
     // next Take or Restart.
     bool Take(uint64_t g, bool wait, SweepView* out);
+    // The caller used n sweeps from the one Take gave (a run of the same chunk).
+    void Used(uint64_t n);
     // Sweeps made by the threads since construction.
     uint64_t SweepsMade() const { return made_.load(std::memory_order_relaxed); }
 
@@ -137,11 +139,15 @@ private:
     std::atomic<uint64_t> made_{0};
     uint64_t fromG_ = 0, delta_ = 0; // the generation: sweep g (>= fromG_) has counter g + delta_
     uint64_t callerG_ = 0;           // the last sweep the caller asked for
-    uint64_t useful_ = 0;            // sweeps of this generation's chunks the caller took
+    uint64_t aimG_ = 0;              // where the threads' chunks start after a restart or an overtaking
+    uint64_t demand_ = 0;            // run_ when the caller last came by
     uint64_t nextSeq_ = 0, nextG_ = 0, consumeSeq_ = 0;
     uint32_t nextCount_ = 0, maxCount_ = 0; // sweeps per chunk: small after a restart, then larger
     Slot* current_ = nullptr;               // the caller's chunk
-    uint64_t retryAt_ = 0;                  // the caller's: no need to ask before this sweep
+    // The caller's own (no lock): no need to ask before retryAt_; the last sweep asked for and
+    // the sweeps it went through in order since it last jumped.
+    uint64_t retryAt_ = 0;
+    uint64_t lastG_ = ~0ull, run_ = 0;
 };
 
 } // namespace ferrox

@@ -11,7 +11,7 @@
 namespace ferrox {
 namespace {
 
-constexpr uint64_t kExactSkips = 65536; // sweeps lost to a full FIFO counted exactly per call
+constexpr uint64_t kExactSkips = 4096; // sweeps lost to a full FIFO counted exactly per call
 
 // DAC channel of the threshold of a hardware input bit (register 0x0C bit b): model 6 feeds
 // STOP1..STOP7 from thresholds 1..7 and STOP8 from threshold 0; models 4 and 5 feed bit b from
@@ -262,15 +262,16 @@ void SimModule::GenerateSweep(bool pulse)
 
 void SimModule::SkipSweeps(uint64_t n)
 {
-    // The FIFO is full: these sweeps happen, but none of their words is stored. Their words are
-    // counted as dropped, each sweep's from its own random draws; beyond kExactSkips sweeps in
-    // one call (a clock far ahead of the calls) by the mean, so that a call's work stays bounded.
+    // The FIFO is full: these sweeps happen, but none of their words is stored. Their words
+    // count as dropped: exactly with fixed counts; with Poisson counts each sweep's from its own
+    // draws, up to kExactSkips sweeps in one call, and beyond them (a clock far ahead of the
+    // calls) by the mean, so that a call that finds many sweeps due stays short.
     const SweepPlan& plan = Plan();
     uint64_t events = 0;
     if (plan.counts == CountMode::Fixed) {
         events = SweepEvents(plan, 0) * n;
     } else {
-        const uint64_t exact = std::min<uint64_t>(n, kExactSkips);
+        const uint64_t exact = std::min(n, kExactSkips);
         for (uint64_t i = 1; i <= exact; ++i) events += SweepEvents(plan, genIndex_ + i);
         double mean = 0;
         for (unsigned i = 0; i < plan.inputCount; ++i) mean += std::max(0.0, plan.inputs[i].mean);
@@ -289,7 +290,8 @@ void SimModule::SkipSweeps(uint64_t n)
     lostPending_ = true;
 }
 
-uint64_t SimModule::TakeSweepsAhead(uint64_t most, uint64_t minFree)
+template <class Due>
+uint64_t SimModule::TakeSweepsAhead(Due due, uint64_t minFree)
 {
     // Several sweeps of the threads' current chunk in one copy, when nothing depends on the
     // moment of each: no S fields, no scaler preset, the sweep preset not passed, every sweep
@@ -302,13 +304,10 @@ uint64_t SimModule::TakeSweepsAhead(uint64_t most, uint64_t minFree)
     const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
     if (c - g != aheadDelta_) return 0;
     const bool preset = (reg_[0x07] & 0x0010) && sweepPreset_;
-    if (preset) {
-        if (sweepsSinceLoad_ >= sweepPreset_) return 0;
-        most = std::min(most, sweepPreset_ - sweepsSinceLoad_);
-    }
+    if (preset && sweepsSinceLoad_ >= sweepPreset_) return 0;
     SweepView v;
     if (!ahead_->Take(g, aheadWait_, &v)) return 0;
-    most = std::min<uint64_t>(most, v.run);
+    uint64_t most = due(preset ? std::min<uint64_t>(v.run, sweepPreset_ - sweepsSinceLoad_) : v.run);
     uint64_t free = FifoFree(), bytes = 0, n = 0;
     for (uint32_t prev = v.begin; n < most; ++n) {
         const uint64_t b = v.ends[n] - prev;
@@ -321,6 +320,7 @@ uint64_t SimModule::TakeSweepsAhead(uint64_t most, uint64_t minFree)
         for (uint64_t i = 0; i < n; ++i)
             for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[i * 6 + k];
     }
+    ahead_->Used(n);
     const uint64_t words = bytes / f.width;
     PushWords(v.words, words, f.width);
     genIndex_ += n;
@@ -555,7 +555,7 @@ void SimModule::Advance(int64_t now)
         // As fast as the FIFO takes them: top it up.
         uint64_t cap = fifoCap_ / 8 + 1;
         while (running_ && FifoFree() >= 64 * 8 && cap > 0) {
-            uint64_t n = TakeSweepsAhead(cap, 64 * 8);
+            uint64_t n = TakeSweepsAhead([&](uint64_t most) { return std::min(most, cap); }, 64 * 8);
             if (n == 0) {
                 GenerateSweep(false);
                 n = 1;
@@ -589,12 +589,15 @@ void SimModule::Advance(int64_t now)
             if (!streamStatus && !(reg_[0x50] & 0x0008)) {
                 // Nothing happens between these sweeps but their own words: take those that are
                 // due in one go (times stepped as one by one, so that the same sweeps are due).
-                double t = nextSweepNs_;
-                uint64_t due = 0;
-                while (t < double(limit) && due <= budget && due < 65536) {
-                    t += period;
-                    ++due;
-                }
+                auto due = [&](uint64_t most) {
+                    double t = nextSweepNs_;
+                    uint64_t n = 0;
+                    while (n < most && t < double(limit) && n <= budget) {
+                        t += period;
+                        ++n;
+                    }
+                    return n;
+                };
                 if (uint64_t n = TakeSweepsAhead(due, 8)) {
                     int64_t last = ts;
                     for (uint64_t i = 0; i < n; ++i) {

@@ -136,7 +136,10 @@ private:
     SweepPlan MakePlan() const;
     const SweepPlan& Plan();
     bool TakeSweepAhead();
-    uint64_t TakeSweepsAhead(uint64_t most, uint64_t minFree);
+    // Sweeps of the threads' current chunk taken in one copy; `due(most)` says how many of the
+    // next `most` sweeps are due now.
+    template <class Due>
+    uint64_t TakeSweepsAhead(Due due, uint64_t minFree);
     void PushWords(uint8_t* words, uint64_t count, unsigned width);
     void EmitCounterWords();
     void GenerateTestWords(int64_t dtNs);

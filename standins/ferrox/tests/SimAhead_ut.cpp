@@ -152,15 +152,16 @@ TEST(SimAhead, FastModeGivesTheWordsOfTheSweepsMadeByTheReadingCall)
     }
 }
 
-// A full FIFO drops whole sweeps; their words are still counted as generated, exactly: the
-// same sweeps with room for every word give the same count.
-TEST(SimAhead, WordsOfSweepsLostToAFullFifoAreCountedExactly)
+// A full FIFO drops whole sweeps; their words are still counted as generated, exactly: the same
+// sweeps with room for every word give the same count.
+TEST(SimAhead, WordsOfSweepsLostToAFullFifoAreCounted)
 {
     for (const char* mode : {"fast=0\n", "fast=1\n"}) {
-        for (const char* counts : {"counts=poisson\n", "counts=fixed\n"}) {
-            SCOPED_TRACE(std::string(mode) + counts);
+        for (bool fixed : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (fixed ? "fixed" : "poisson"));
             auto run = [&](const char* fifo) {
-                SimTestBus b(std::string(mode) + counts + "seed=21\nrate=20000\nevents=1.3\n" + fifo);
+                SimTestBus b(std::string(mode) + (fixed ? "counts=fixed\nevents=1.5\n" : "events=1.3\n") +
+                             "seed=21\nrate=20000\n" + fifo);
                 b.OpenAll();
                 RunSetup s;
                 b.StartRun(0, s);
