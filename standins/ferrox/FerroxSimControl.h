@@ -51,7 +51,7 @@ struct FerroxModuleControl {
     // No loss: after a drain WordsRead == WordsGenerated and WordsDropped == 0.
     uint64_t WordsGenerated; // words the module produced: WordsStored + WordsDropped
     uint64_t WordsRead;      // words handed out by bulk reads (WordsStored minus what the FIFO holds)
-    uint64_t SweepsAhead;    // sweeps that the generator threads had made ahead ("fast=1")
+    uint64_t SweepsAhead;    // "fast=1": sweeps made ahead by the generator threads, or replayed
 };
 static_assert(sizeof(FerroxModuleControl) == 176);
 static_assert(offsetof(FerroxModuleControl, RateRequest) == 48);

@@ -210,16 +210,6 @@ uint8_t* EncodeSweep(const SweepPlan& p, const SweepScratch::Events& s, unsigned
     return w;
 }
 
-template <FormatRow F>
-bool RandomFree(const SweepPlan& p)
-{
-    if (p.counts != CountMode::Fixed || p.times != TimeMode::Pattern) return false;
-    if (p.tags == TagMode::Random && F.tagBits != 0 && p.tagMask != 0) return false;
-    for (unsigned i = 0; i < p.inputCount; ++i)
-        if (p.inputs[i].rise && p.inputs[i].fall) return false; // a random edge per event
-    return true;
-}
-
 // The words of one format: every field position is a constant of the row.
 template <FormatRow F>
 void MakeSweepsFor(const SweepPlan& p, uint64_t g0, uint64_t c0, uint32_t count, SweepChunk& out,
@@ -236,32 +226,21 @@ void MakeSweepsFor(const SweepPlan& p, uint64_t g0, uint64_t c0, uint32_t count,
         return out.words.data() + out.bytes;
     };
 
-    if (RandomFree<F>(p)) {
-        // Sweeps without random numbers differ in their sweep counter and sweep tags only: one
-        // is made with counter 0, the others are copies with their counter put in.
+    if (Replayable(p)) {
+        SweepReplay r;
         Rng none{1};
         const unsigned ne = DrawEvents<true>(p, none, s.lane[0]);
         SortEvents(ne, s.lane[0]);
-        uint32_t cnt[6] = {};
-        std::vector<uint8_t> one(size_t(ne + 1) * W);
-        EncodeSweep<F>(p, s.lane[0], ne, 0, none, one.data(), cnt);
+        r.words.resize(size_t(ne + 1) * W);
+        EncodeSweep<F>(p, s.lane[0], ne, 0, none, r.words.data(), r.stops);
+        const size_t bytes = r.words.size();
+        StampSweeps(p, r, c0, count, room(size_t(count) * bytes));
         for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t c = c0 + i;
-            uint64_t common = 0, tag = 0;
-            if constexpr (F.sweepBits != 0) common = (c & FieldMask(F.sweepBits)) << F.sweepPos;
-            if constexpr (F.tagBits != 0)
-                if (p.tags == TagMode::Sweep) tag = ((c & p.tagMask) & FieldMask(F.tagBits)) << F.tagPos;
-            uint8_t* w = room(out.bytes + one.size());
-            for (unsigned k = 0; k <= ne; ++k) {
-                uint64_t v = 0;
-                std::memcpy(&v, &one[size_t(k) * W], W);
-                Put<W>(w + size_t(k) * W, v | common | (k ? tag : 0)); // the start marker carries no tag
-            }
-            out.bytes += one.size();
-            out.end[i] = static_cast<uint32_t>(out.bytes);
-            if (p.counting) std::copy(cnt, cnt + 6, &out.stops[size_t(i) * 6]);
-            out.count = i + 1;
+            out.end[i] = static_cast<uint32_t>((i + 1) * bytes);
+            if (p.counting) std::copy(r.stops, r.stops + 6, &out.stops[size_t(i) * 6]);
         }
+        out.bytes = size_t(count) * bytes;
+        out.count = count;
         return;
     }
 
@@ -333,6 +312,57 @@ void MakeSweeps(const SweepPlan& plan, uint64_t g0, uint64_t c0, uint32_t count,
     out.count = 0;
     out.bytes = 0;
     if (MakeFn make = FindMaker(plan.format)) make(plan, g0, c0, count, out, scratch, abort, epoch);
+}
+
+bool Replayable(const SweepPlan& p)
+{
+    if (p.counts != CountMode::Fixed || p.times != TimeMode::Pattern) return false;
+    if (p.tags == TagMode::Random && p.format.tagBits != 0 && p.tagMask != 0) return false;
+    for (unsigned i = 0; i < p.inputCount; ++i)
+        if (p.inputs[i].rise && p.inputs[i].fall) return false; // a random edge per event
+    return true;
+}
+
+void MakeReplay(const SweepPlan& plan, SweepReplay& out, SweepScratch& scratch)
+{
+    SweepChunk one;
+    MakeSweeps(plan, 0, 0, 1, one, scratch);
+    out.words.assign(one.words.begin(), one.words.begin() + static_cast<std::ptrdiff_t>(one.bytes));
+    std::fill(out.stops, out.stops + 6, 0u);
+    if (plan.counting && one.count == 1) std::copy(one.stops.begin(), one.stops.begin() + 6, out.stops);
+}
+
+// A word and its copies differ in the sweep counter and, but for the start marker, the sweep tag;
+// the loop over the words is a plain load, or and store.
+template <class T>
+void StampAs(const SweepPlan& p, const SweepReplay& r, uint64_t c0, uint64_t count, uint8_t* out)
+{
+    const FormatRow& f = p.format;
+    const size_t n = r.words.size() / sizeof(T);
+    if (n == 0) return;
+    const uint8_t* one = r.words.data();
+    for (uint64_t i = 0; i < count; ++i, out += n * sizeof(T)) {
+        const uint64_t c = c0 + i;
+        uint64_t common = 0, tag = 0;
+        if (f.sweepBits != 0) common = (c & FieldMask(f.sweepBits)) << f.sweepPos;
+        if (f.tagBits != 0 && p.tags == TagMode::Sweep) tag = ((c & p.tagMask) & FieldMask(f.tagBits)) << f.tagPos;
+        T v;
+        std::memcpy(&v, one, sizeof(T));
+        v |= static_cast<T>(common);
+        std::memcpy(out, &v, sizeof(T));
+        const T add = static_cast<T>(common | tag);
+        for (size_t k = 1; k < n; ++k) {
+            std::memcpy(&v, one + k * sizeof(T), sizeof(T));
+            v |= add;
+            std::memcpy(out + k * sizeof(T), &v, sizeof(T));
+        }
+    }
+}
+
+void StampSweeps(const SweepPlan& plan, const SweepReplay& r, uint64_t c0, uint64_t count, uint8_t* out)
+{
+    if (plan.format.width == 8) StampAs<uint64_t>(plan, r, c0, count, out);
+    else StampAs<uint32_t>(plan, r, c0, count, out);
 }
 
 uint64_t SweepEvents(const SweepPlan& plan, uint64_t g)

@@ -76,6 +76,18 @@ void MakeSweeps(const SweepPlan& plan, uint64_t g0, uint64_t c0, uint32_t count,
 // Events of sweep g without making its words (the same random draws).
 uint64_t SweepEvents(const SweepPlan& plan, uint64_t g);
 
+// Sweeps without random numbers (fixed counts, pattern times, one edge per input, no random tag
+// in the words) differ only in their sweep counter and sweep tags: one sweep, made once with
+// counter 0, is replayed with each sweep's counter put in.
+struct SweepReplay {
+    std::vector<uint8_t> words; // the sweep with counter 0
+    uint32_t stops[6] = {};     // with counting: its events of STOP1..STOP6
+};
+bool Replayable(const SweepPlan& plan);
+void MakeReplay(const SweepPlan& plan, SweepReplay& out, SweepScratch& scratch);
+// Sweeps with counters c0 .. c0 + count - 1, one after the other from `out` on.
+void StampSweeps(const SweepPlan& plan, const SweepReplay& r, uint64_t c0, uint64_t count, uint8_t* out);
+
 // One sweep of a chunk, owned by the caller of Take until its next Take or Restart.
 struct SweepView {
     uint8_t* words;

@@ -11,7 +11,8 @@
 namespace ferrox {
 namespace {
 
-constexpr uint64_t kExactSkips = 4096; // sweeps lost to a full FIFO counted exactly per call
+constexpr uint64_t kExactSkips = 4096;       // sweeps lost to a full FIFO counted exactly per call
+constexpr uint64_t kReplayBytes = 128 * 1024; // replayed sweeps stamped at once
 
 // DAC channel of the threshold of a hardware input bit (register 0x0C bit b): model 6 feeds
 // STOP1..STOP7 from thresholds 1..7 and STOP8 from threshold 0; models 4 and 5 feed bit b from
@@ -297,38 +298,56 @@ uint64_t SimModule::TakeSweepsAhead(Due due, uint64_t minFree)
     // moment of each: no S fields, no scaler preset, the sweep preset not passed, every sweep
     // starting with minFree bytes free in the FIFO (as the one-by-one loops ask) and fitting
     // whole (a sweep that would be cut is left to GenerateSweep).
-    if (!cfg_.fast || !aheadOn_ || planDirty_ || !ahead_) return 0;
+    if (!cfg_.fast || planDirty_ || !(replayOn_ || (aheadOn_ && ahead_))) return 0;
     const SweepPlan& p = plan_;
     const FormatRow& f = p.format;
     if (f.s1Bits || f.s2Bits || (reg_[0x07] & 0x0100) || Endless()) return 0;
     const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
-    if (c - g != aheadDelta_) return 0;
     const bool preset = (reg_[0x07] & 0x0010) && sweepPreset_;
     if (preset && sweepsSinceLoad_ >= sweepPreset_) return 0;
-    SweepView v;
-    if (!ahead_->Take(g, aheadWait_, &v)) return 0;
-    uint64_t most = due(preset ? std::min<uint64_t>(v.run, sweepPreset_ - sweepsSinceLoad_) : v.run);
-    uint64_t free = FifoFree(), bytes = 0, n = 0;
-    for (uint32_t prev = v.begin; n < most; ++n) {
-        const uint64_t b = v.ends[n] - prev;
-        if (free - bytes < minFree || b > free - bytes) break;
-        bytes += b;
-        prev = v.ends[n];
+    const uint64_t left = preset ? sweepPreset_ - sweepsSinceLoad_ : ~0ull;
+    const uint64_t free = FifoFree();
+    uint64_t bytes = 0, n = 0;
+    uint8_t* words = nullptr;
+    if (replayOn_) {
+        // Every sweep has the same size: as many as fit, up to kReplayBytes at once.
+        const uint64_t size = replay_.words.size(), need = std::max(minFree, size);
+        const uint64_t fit = free >= need ? std::min((free - need) / size + 1, std::max<uint64_t>(1, kReplayBytes / size)) : 0;
+        n = due(std::min(fit, left));
+        if (n == 0) return 0;
+        bytes = n * size;
+        if (stamped_.size() < bytes) stamped_.resize(bytes);
+        StampSweeps(p, replay_, c, n, stamped_.data());
+        words = stamped_.data();
+        if (p.counting)
+            for (int k = 0; k < 6; ++k) scaler_[k] += int64_t(replay_.stops[k]) * int64_t(n);
+    } else {
+        if (c - g != aheadDelta_) return 0;
+        SweepView v;
+        if (!ahead_->Take(g, aheadWait_, &v)) return 0;
+        const uint64_t most = due(std::min<uint64_t>(v.run, left));
+        for (uint32_t prev = v.begin; n < most; ++n) {
+            const uint64_t b = v.ends[n] - prev;
+            if (free - bytes < minFree || b > free - bytes) break;
+            bytes += b;
+            prev = v.ends[n];
+        }
+        if (n == 0) return 0;
+        if (v.stops) {
+            for (uint64_t i = 0; i < n; ++i)
+                for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[i * 6 + k];
+        }
+        ahead_->Used(n);
+        words = v.words;
     }
-    if (n == 0) return 0;
-    if (v.stops) {
-        for (uint64_t i = 0; i < n; ++i)
-            for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[i * 6 + k];
-    }
-    ahead_->Used(n);
-    const uint64_t words = bytes / f.width;
-    PushWords(v.words, words, f.width);
+    const uint64_t count = bytes / f.width;
+    PushWords(words, count, f.width);
     genIndex_ += n;
     sweepCounter_ += n;
     sweepsSinceLoad_ += n;
     stats_.sweeps += n;
     stats_.sweepsAhead += n;
-    stats_.events += words - n;
+    stats_.events += count - n;
     if (preset && sweepsSinceLoad_ >= sweepPreset_) StopByPreset(0x1000);
     return n;
 }
@@ -372,10 +391,23 @@ const SweepPlan& SimModule::Plan()
             plan_ = p;
             planAhead_ = HasSweepMaker(plan_.format);
             aheadOn_ = false;
+            replayOn_ = cfg_.fast && planAhead_ && Replayable(plan_);
+            if (replayOn_) MakeReplay(plan_, replay_, ownScratch_);
         }
         planDirty_ = false;
     }
     return plan_;
+}
+
+bool SimModule::TakeFromThreads(const SweepPlan& p, uint64_t g, uint64_t c, SweepView* v)
+{
+    if (!ahead_) ahead_ = std::make_unique<SweepAhead>(cfg_.fastThreads);
+    if (!aheadOn_ || c - g != aheadDelta_) {
+        ahead_->Restart(p, g, c);
+        aheadOn_ = true;
+        aheadDelta_ = c - g;
+    }
+    return ahead_->Take(g, aheadWait_, v);
 }
 
 bool SimModule::TakeSweepAhead()
@@ -384,15 +416,14 @@ bool SimModule::TakeSweepAhead()
     const SweepPlan& p = Plan();
     if (!planAhead_) return false;
     const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
-    if (!ahead_) ahead_ = std::make_unique<SweepAhead>(cfg_.fastThreads);
-    if (!aheadOn_ || c - g != aheadDelta_) {
-        ahead_->Restart(p, g, c);
-        aheadOn_ = true;
-        aheadDelta_ = c - g;
-    }
     const FormatRow& f = p.format;
     SweepView v;
-    if (ahead_->Take(g, aheadWait_, &v)) {
+    if (replayOn_) {
+        stamped_.resize(std::max(stamped_.size(), replay_.words.size()));
+        StampSweeps(p, replay_, c, 1, stamped_.data());
+        v = SweepView{stamped_.data(), uint32_t(replay_.words.size() / f.width), p.counting ? replay_.stops : nullptr, 1, nullptr, 0};
+        ++stats_.sweepsAhead;
+    } else if (TakeFromThreads(p, g, c, &v)) {
         ++stats_.sweepsAhead;
     } else {
         MakeSweeps(p, g, c, 1, own_, ownScratch_);

@@ -40,7 +40,7 @@ struct SimStats {
     uint64_t wordsDropped = 0; // words lost for a full FIFO (generated = stored + dropped)
     uint64_t bytesRead = 0;
     uint64_t wordsRead = 0;    // words handed out by bulk reads
-    uint64_t sweepsAhead = 0;  // sweeps taken from the generator threads ("fast=1")
+    uint64_t sweepsAhead = 0;  // "fast=1": sweeps taken from the generator threads or replayed
     uint64_t presetStops = 0;
     uint64_t eepromRefused = 0; // EEPROM writes refused (out of range, or an image reaching 0x3FC00)
 };
@@ -132,12 +132,13 @@ private:
     void GenerateSweep(bool pulse);
     void SkipSweeps(uint64_t n);
     // Generation ahead ("fast=1"): the plan of the sweeps, and one sweep taken from the
-    // generator threads into the FIFO (false: the sweep is made here).
+    // generator threads or the replay into the FIFO (false: the sweep is made here).
     SweepPlan MakePlan() const;
     const SweepPlan& Plan();
     bool TakeSweepAhead();
-    // Sweeps of the threads' current chunk taken in one copy; `due(most)` says how many of the
-    // next `most` sweeps are due now.
+    bool TakeFromThreads(const SweepPlan& p, uint64_t g, uint64_t c, SweepView* v); // false: not made yet
+    // Sweeps of the threads' current chunk, or replayed, taken in one copy; `due(most)` says
+    // how many of the next `most` sweeps are due now.
     template <class Due>
     uint64_t TakeSweepsAhead(Due due, uint64_t minFree);
     void PushWords(uint8_t* words, uint64_t count, unsigned width);
@@ -235,6 +236,9 @@ private:
     std::unique_ptr<SweepAhead> ahead_;
     SweepChunk own_;           // a sweep the threads had not made yet, made by the caller
     SweepScratch ownScratch_;
+    bool replayOn_ = false;    // plan_ is replayed from replay_ (no threads)
+    SweepReplay replay_;
+    std::vector<uint8_t> stamped_; // replayed sweeps on their way into the FIFO
 };
 
 } // namespace ferrox

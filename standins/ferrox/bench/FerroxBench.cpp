@@ -178,7 +178,7 @@ int main(int argc, char** argv)
                     if (c->Module[m].WordsDropped != 0)
                         std::printf("  module %d dropped %llu words\n", m, (unsigned long long)c->Module[m].WordsDropped);
                 }
-                if (fast) std::printf("%-8s %.0f%% of the sweeps made ahead\n", "", sweeps ? 100.0 * double(ahead) / double(sweeps) : 0.0);
+                if (fast) std::printf("%-8s %.0f%% of the sweeps made ahead or replayed\n", "", sweeps ? 100.0 * double(ahead) / double(sweeps) : 0.0);
             }
             for (int m = 3; m >= 0; --m) a.close(m, table);
         }

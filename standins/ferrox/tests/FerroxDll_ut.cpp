@@ -199,7 +199,9 @@ TEST_F(FerroxDll, ConfigurationIsReadAgainWhenAllDevicesAreClosed)
 // what the control block says each module generated and handed out.
 TEST_F(FerroxDll, FourModulesReadAtOnceAgreeWithTheControlBlock)
 {
-    WriteIni("devices=4\ncontrol=" + control_ + "\nrate=40000\nevents=1\nddrbytes=16777216\nmintransfer=16384\n");
+    // The fourth module's sweeps are replayed (fixed counts at pattern times).
+    WriteIni("devices=4\ncontrol=" + control_ + "\nrate=40000\nevents=1\nddrbytes=16777216\nmintransfer=16384\n"
+             "[device3]\ncounts=fixed\ntimes=pattern\n");
     OpenAll();
     const FerroxControlBlock* c = MapControl();
     ASSERT_NE(c, nullptr);

@@ -107,6 +107,11 @@ TEST(SimAhead, FastModeGivesTheWordsOfTheSweepsMadeByTheReadingCall)
         {"full FIFO", "seed=15\nrate=20000\nddr=0\nfifowords=300\n", 0x00FF, 0x0003, 0, false},
         {"sweep preset", "seed=16\nrate=8000\n", 0x00FF, 0, 57, false},
         {"rate=max", "seed=17\nrate=max\nddr=0\nfifowords=2048\n", 0x00FF, 0, 0, false},
+        {"replayed, scalers, preset", "seed=20\nrate=4000\ncounts=fixed\ntimes=pattern\ntags=fixed:3\nevents=1,2\n"
+                                      "scalerrate=700\n",
+         0x00FF, 0, 41, true},
+        {"replayed at rate=max", "seed=22\nrate=max\nddr=0\nfifowords=2048\ncounts=fixed\ntimes=pattern\n", 0x00FF, 0, 0,
+         true},
         {"model 4 with starts", "seed=18\nrate=3000\nmodel=4\ncaps=0x08C40000\ncounts=fixed\nevents=1,2\n", 0x800F, 0, 0,
          false},
     };
@@ -185,11 +190,17 @@ TEST(SimAhead, WordsOfSweepsLostToAFullFifoAreCounted)
 }
 
 // Four modules read by four threads at once, on the real clock: what the readers received is
-// what the control block says was generated and handed out, sweep by sweep.
+// what the control block says was generated and handed out, sweep by sweep. Modules 0 and 2 wait
+// for the generator threads, module 1's sweeps are replayed (fixed counts at pattern times),
+// module 3 takes what the threads made in time and makes the rest.
 TEST(SimAhead, FourModulesReadAtOnceAgreeWithTheControlBlock)
 {
-    SimTestBus b("devices=4\nrate=40000\nevents=1\nddrbytes=16777216\nmintransfer=16384\n", true);
+    SimTestBus b("devices=4\nrate=40000\nevents=1\nddrbytes=16777216\nmintransfer=16384\n"
+                 "[device1]\ncounts=fixed\ntimes=pattern\n",
+                 true);
     ASSERT_EQ(b.OpenAll(), 4);
+    b.Bus().Device(0)->SetAheadWait(true);
+    b.Bus().Device(2)->SetAheadWait(true);
     const uint16_t formats[4] = {0x09, 0x18, 0x1C, 0x29};
     for (int m = 0; m < 4; ++m) {
         RunSetup s;
@@ -217,6 +228,8 @@ TEST(SimAhead, FourModulesReadAtOnceAgreeWithTheControlBlock)
         got[m].insert(got[m].end(), tail.begin(), tail.end());
         EXPECT_GT(CountStream(got[m], formats[m]).starts, 1000u);
         EXPECT_EQ(CompareWithControl(got[m], formats[m], b.Control().Module[m]), "");
-        EXPECT_GT(b.Bus().Device(m)->Stats().sweepsAhead, 0u);
+        if (m != 3) {
+            EXPECT_GT(b.Bus().Device(m)->Stats().sweepsAhead, 0u);
+        }
     }
 }
