@@ -46,6 +46,7 @@ void ReadSlots(BlockState& b)
         v.write = gEval.WritePtr[s];
         v.room = SectionRoom(s);
         v.range = spec.range;
+        v.placeLimit = spec.range < 0x80000000u ? spec.range : 0x80000000u;
         v.roimin = spec.roimin;
         v.roimax = spec.roimax;
         v.roiSpan = spec.roimax > spec.roimin ? static_cast<uint64_t>(int64_t{spec.roimax} - spec.roimin) : 0;
@@ -119,6 +120,11 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.sweeps = rules.sweeps;
     if (rules.sField && gEvalPlan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
     ReadSlots(b);
+    // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
+    if (b.sweeps) {
+        for (int8_t& k : b.slotOf)
+            if (k >= 0 && b.slot[k].spectrum < 0) k = kNoSlot;
+    }
 }
 
 void CloseBlock(BlockState& b)

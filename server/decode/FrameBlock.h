@@ -39,6 +39,8 @@ struct alignas(64) SlotView {
     uint64_t roiSpan;  // roimax - roimin, 0 when the window is empty: in the ROI when
                        // (c - roimin) as unsigned is below it
     int64_t halfOffset; // EdgeHalves: range of the module's first spectrum, else 0
+    uint64_t placeLimit; // sweep-counter formats: a binned value below it is a channel of
+                         // the range (below the range and 2^31)
     int32_t shift;     // BinShift
     uint32_t invert;   // 0x10 when the edge bit of the input is inverted, else 0
     bool special;      // the plain loops need more than the common steps for this slot:

@@ -144,15 +144,19 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
             if constexpr (Endless) {
                 c = static_cast<int32_t>(value & static_cast<uint64_t>(kc.endlessMask));
                 placed = int64_t{c} < v.range;
+            } else if constexpr (kSweep) {
+                // Below the range, and a channel of 32 bits that is not negative.
+                placed &= static_cast<uint32_t>(value < v.placeLimit);
+                c = static_cast<int32_t>(value);
             } else {
-                placed &= static_cast<int64_t>(value) < v.range;
+                placed = static_cast<int64_t>(value) < v.range;
                 c = static_cast<int32_t>(value);
             }
         } else {
             if (static_cast<int64_t>(value) >= b.foldLimit) return kNothing;
             c = FoldChannel64(m, static_cast<int64_t>(value));
+            if constexpr (kSweep) placed &= static_cast<uint32_t>(c >= 0);
         }
-        if constexpr (kSweep) placed &= static_cast<uint32_t>(c >= 0);
     }
 
     // The sweep-slot hand-off: the channel of an event that passed the range.
@@ -220,10 +224,9 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
 // and S value, the null spectrum and the starts preset for every event, in the member's order.
 // The result is the slot the event is walked through, or -1 when the word ends here.
 template <DecoderTraits R, bool Simple>
-inline int SweepStart(BlockState& b, const SlotView& v, int k, uint32_t start, bool startEvents, uint64_t sweep,
-                      uint32_t sValue, uint32_t& nstarts)
+inline int SweepStart(const SlotView& v, int m, uint32_t* sTable, int k, uint32_t start, bool startEvents,
+                      uint64_t sweep, uint32_t sValue, uint32_t& nstarts)
 {
-    const int m = b.m;
     if constexpr (!Simple) {
         if (v.sw) AddSwValue(v.inputBit, static_cast<uint32_t>(sweep));
     }
@@ -244,18 +247,18 @@ inline int SweepStart(BlockState& b, const SlotView& v, int k, uint32_t start, b
             return -1;
         }
     } else {
-        if ((armed || b.sTable) && start) {
+        if ((armed || sTable) && start) {
             if (armed && BeyondStartsLimit(m, sweep)) {
                 gStatus[m].starts += static_cast<int32_t>(nstarts);
                 nstarts = 0;
                 PresetReached(m);
                 return -1;
             }
-            if (b.sTable) b.sTable[sweep & 0xFFFF] = sValue;
+            if (sTable) sTable[sweep & 0xFFFF] = sValue;
         }
         // A start word that goes no further ends here too: its null test and its starts preset
-        // drop nothing more.
-        if (!v.write) {
+        // drop nothing more. The common instance has a write position in every slot.
+        if (!Simple && !v.write) {
             nstarts += start;
             return -1;
         }
@@ -295,6 +298,7 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
     OutcomeTally tally;
     uint32_t nstarts = b.nstarts;
     int64_t highest = b.highest;
+    uint32_t* const sTable = b.sTable;
     const uint32_t noStartEvents = kc.startEvents ? 0 : 1;
     for (uint32_t n = 0; n < count; ++n) {
         if constexpr (R.acceptTest) {
@@ -323,19 +327,25 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
         const uint32_t tag = TagField<R>(raw, kc.tagPlace);
         int slot;
         uint64_t sweep = 0;
+        uint32_t lostHere = 0; // data_lost counted with the word's outcome
         if constexpr (kSweep) {
             // The sweep steps: unwrap, data_lost, replay window, highest sweep; then the start.
+            // (Every slot that takes words has a spectrum.)
             const SlotView& vk = b.slot[k];
-            const int s = vk.spectrum;
-            if (s < 0) continue;
-            sweep = SweepNumber<R, true>(s, raw, vk.pairOrRows);
-            if constexpr (R.lostAt == LostAt::Event) b.nofl[k] += lost;
-            if (OutsideReplayWindow<false>(sweep)) continue;
+            sweep = SweepNumber<R, !Simple>(vk.spectrum, raw, vk.pairOrRows);
+            if constexpr (R.lostAt == LostAt::Event) lostHere = lost * OutcomeTally::kOfl;
+            if (OutsideReplayWindow<false>(sweep)) {
+                b.nofl[k] += lostHere ? 1 : 0;
+                continue;
+            }
             if (static_cast<int64_t>(sweep) > highest) highest = static_cast<int64_t>(sweep);
             uint32_t sValue = 0;
             if constexpr (R.sField.bits != 0) sValue = SValue<R>(raw);
-            slot = SweepStart<R, Simple>(b, vk, k, start, kc.startEvents, sweep, sValue, nstarts);
-            if (slot < 0) continue;
+            slot = SweepStart<R, Simple>(b.slot[k], m, sTable, k, start, kc.startEvents, sweep, sValue, nstarts);
+            if (slot < 0) {
+                b.nofl[k] += lostHere ? 1 : 0;
+                continue;
+            }
         } else {
             if (!Simple && kc.startsPreset && start) {
                 b.nstarts = nstarts;
@@ -364,7 +374,7 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
             ++tally.n[k][kDispatched];
             break;
         }
-        ++tally.n[k][(static_cast<uint32_t>(out) & on) | kDispatched];
+        ++tally.n[k][(static_cast<uint32_t>(out) & on) | lostHere | kDispatched];
     }
     tally.Fold(b);
     b.nstarts = nstarts;
