@@ -22,6 +22,8 @@
 //                                                  module A's: a new layout (160, 139, 162), then
 //                                                  the files' ";@" lines
 //   getval <display> <channel>                     GetSVal of ROVUD.DLL, as the server asks
+//   frame <id> <lParam>                            WM_COMMAND to the display frame, as the server
+//                                                  sends its commands
 // The log holds "ready" once the start-up is done, every WM_COMMAND as "command <id> <lParam>",
 // and "error <line>" for a directive it does not understand (answer -1).
 #include <windows.h>
@@ -177,6 +179,13 @@ LRESULT Directive(const std::string& line)
             InitDefaults(1);
             PublishStatus();
             RunScenarioFiles();
+            return 0;
+        }
+    } else if (verb == "frame") {
+        uint32_t id = 0;
+        long long lParam = 0;
+        if (in >> id >> lParam) {
+            SendFrameCommand(id, static_cast<intptr_t>(lParam));
             return 0;
         }
     } else if (verb == "getval") {
