@@ -16,6 +16,7 @@
 #include "ServerFrame.h"
 #include "Settings.h"
 #include "ShellWin.h"
+#include "SpectrumMemory.h"
 #include "SpectrumSections.h"
 #include "resource.h"
 
@@ -300,4 +301,45 @@ TEST_F(AboutDialogTest, InstalledOptionsFollowTheChosenModule)
     EXPECT_FALSE(Shown(dialog, IDC_INSTALLED_MODULE));
     EXPECT_FALSE(Shown(dialog, IDC_INSTALLED_LABEL));
     EXPECT_EQ(ItemText(dialog, 1395), "TDC Inputs:               8 ");
+}
+
+// The start-up: "PORTEX.INF" read, the port opened when use is on, menu item 1107 checked only
+// while the link runs; a port outside COM1 to COM4 ("/com9" gives port 8) is refused.
+TEST_F(RemoteDialogTest, StartUpReadsPortexInfAndChecksTheMenuItem)
+{
+    const struct {
+        const char* file; // null: no file
+        bool open;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {nullptr, false, {}},
+        {"/use=0\n/com1\n", false, {}},
+        {"/use=1\n/com1\n/echo=3\n", true, {}},
+        {"/use=1\n/com9\n", false, {"Com Port not available!"}},
+    };
+    SpectrumViews saved = gViews[0];
+    std::string section(kTextSectionBytes, '\0');
+    gViews[0].textview = section.data();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        boxes.clear();
+        std::remove(kPortexInfName);
+        if (c.file) {
+            FILE* f = std::fopen(kPortexInfName, "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.file, f);
+            std::fclose(f);
+        }
+        CheckMenuItem(GetMenu(window), IDM_REMOTE, MF_BYCOMMAND | (c.open ? MF_UNCHECKED : MF_CHECKED));
+        SetupRemoteLink();
+        EXPECT_EQ(RemotePortOpen(), c.open);
+        EXPECT_EQ(RemoteMenuChecked(), c.open);
+        EXPECT_EQ(gRemote.settings.use != 0, c.open);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(gRemote.settings.window, window);
+        EXPECT_EQ(gRemote.settings.commandslot, section.data() + offsetof(SpectrumTexts, cmdline));
+        CloseRemotePort();
+    }
+    std::remove(kPortexInfName);
+    gViews[0] = saved;
 }
