@@ -121,7 +121,7 @@ std::string Fx3ResultText(Fx3Result result, const char* fileName)
     return "";
 }
 
-int LoadFx3Firmware(void* dialog)
+int LoadFx3Firmware(void* dialog, int)
 {
     uint32_t idle = 0;
     if (!dialog || !CalibBusy.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 1;

@@ -23,7 +23,8 @@ enum class Fx3Result {
 // The about dialog's button: asks for the file, writes it with progress. 0 written, -1 cancelled
 // or failed (a failure is named in a self-closing message), 1 nothing started (no dialog, or
 // CalibBusy set).
-int LoadFx3Firmware(void* dialog);
+// `mode` 0 is the about dialog's (the only caller).
+int LoadFx3Firmware(void* dialog, int mode);
 // Writes the image padded with 0xFF to a multiple of 64 bytes (one block more when it is one
 // already), block by block from address 0 of module A, reads it back and compares. 0 written,
 // -1 not (the file unreadable, too large, or a block read back differs). With a dialog, its

@@ -19,3 +19,4 @@ int CalibrateDelays(int module)
 }
 // No start waits for the GO-Line: the poll only takes the flag word, as the real poll does first.
 void PollDigInputs() { TriggerWait.exchange(0); }
+

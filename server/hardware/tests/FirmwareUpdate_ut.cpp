@@ -128,14 +128,14 @@ TEST_F(FirmwareTest, WithoutModuleANothingIsWritten)
 TEST_F(FirmwareTest, LoadFx3FirmwareAsksForTheFileAndShowsTheOutcome)
 {
     int dialog = 0;
-    EXPECT_EQ(LoadFx3Firmware(nullptr), 1);
+    EXPECT_EQ(LoadFx3Firmware(nullptr, 0), 1);
     CalibBusy = 1;
-    EXPECT_EQ(LoadFx3Firmware(&dialog), 1);
+    EXPECT_EQ(LoadFx3Firmware(&dialog, 0), 1);
     CalibBusy = 0;
     EXPECT_TRUE(Logged("AskOpenFileName").empty());
 
     // Cancelled: nothing shown, the flag clear.
-    EXPECT_EQ(LoadFx3Firmware(&dialog), -1);
+    EXPECT_EQ(LoadFx3Firmware(&dialog, 0), -1);
     EXPECT_EQ(Logged("AskOpenFileName "), std::vector<std::string>{"80"});
     EXPECT_EQ(CalibBusy, 0u);
     EXPECT_TRUE(Logged("ShowWaitInfo").empty());
@@ -165,7 +165,7 @@ TEST_F(FirmwareTest, LoadFx3FirmwareAsksForTheFileAndShowsTheOutcome)
             EXPECT_EQ(CalibBusy, 1u);
             return 1;
         };
-        EXPECT_EQ(LoadFx3Firmware(&dialog), result);
+        EXPECT_EQ(LoadFx3Firmware(&dialog, 0), result);
         AskFileNameHook = nullptr;
         EXPECT_EQ(CalibBusy, 0u);
         EXPECT_EQ(std::filesystem::current_path(), start);

@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<int> gRunNumber;
 
-constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll", "ferrox.dll"};
+constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll", "ferrox.dll", "PORTEX.dll"};
 
 bool SameNameNoCase(const std::string& a, const std::string& b)
 {
@@ -109,6 +109,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     control_ = "KORVSIM_" + tag;
     if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
     WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
+    for (const auto& file : run.files) WriteFileText(folder_ + file.first, file.second);
 
     std::string programFolder = ProgramFolder();
     if (!run.omit.empty()) {
@@ -211,6 +212,9 @@ void InfoWatcher::Run()
             // A dialog becomes visible once its text is set.
             if ((pid_ != 0 && owner != pid_) || !IsWindowVisible(w)) continue;
             ++shown;
+            // Counted before its text is published, so that a waiter who saw the text never
+            // reads the count of the pass before.
+            if (shown > shown_) shown_ = shown;
             std::lock_guard<std::mutex> guard(lock_);
             bool known = false;
             for (HWND s : seen_) known = known || s == w;
