@@ -17,6 +17,7 @@ namespace {
 constexpr ServerCommandRow kServerCommands[] = {
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
+    {CmdExecText, CmdExecText + 3, ExecTextCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
 };
 
@@ -85,6 +86,13 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 {
     PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
+}
+
+LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
+{
+    // 1123 runs the text for the current selection, 1124..1126 for spectrum 1, 2, 3.
+    RunDatCommandText(id == CmdExecText ? CurrentSelection : static_cast<int>(id - CmdExecText));
+    return 1;
 }
 
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
