@@ -57,10 +57,15 @@ void ExitOverTheSlot(ServerProcess& server, NearControlClient& client)
 
 TEST(NearControlProgram, SettingsLinesKeywordsAndEveryCode)
 {
-    ServerProcess server;
+    // Two modules: spectrum 1 is module B's first input, whose range is its own.
+    ServerRun run;
+    run.ini = "devices=2\n";
+    run.simulation = "devices=2\n";
+    ServerProcess server(run);
     HWND window = server.WaitForWindow(kStartMs);
     ASSERT_NE(window, nullptr);
     NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartMs));
 
     // A settings line for spectrum 1, applied and published; "OK" only with lParam 1.
     NearControlClient::Answer a = client.Run("range=1024", 1124, 1);
@@ -116,6 +121,7 @@ TEST(NearControlProgram, RegisterWritesReachTheSimulatedModuleAndReadsComeBack)
     HWND window = server.WaitForWindow(kStartMs);
     ASSERT_NE(window, nullptr);
     NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartMs));
 
     EXPECT_EQ(client.Run("w 39 5").reply, "ok\n");
     const auto writes = RegisterWrites(server.ControlBlock());
@@ -138,6 +144,7 @@ TEST(NearControlProgram, AnUnterminatedCommandLineIsCutAt79Characters)
     ASSERT_NE(window, nullptr);
     InfoWatcher watcher(server.Pid(), InfoWatcher::Press::Ok);
     NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartMs));
     ASSERT_TRUE(client.WriteSlot("waitinfo 5000 " + std::string(66, 'a'), std::string(80, 'b')));
     const NearControlClient::Answer a = client.Send(777, 1, 20000);
     ASSERT_TRUE(a.answered);

@@ -131,6 +131,8 @@ public:
         LRESULT result = 0;
         std::string reply;
     };
+    // Waits until the server has made the section (it does so after its window appears).
+    bool WaitForSection(int timeoutMs);
     // Writes `line` (at most 79 characters, terminated) and sends `code` (777, 1123..1126, 1139).
     Answer Run(const std::string& line, UINT code = 777, LPARAM lParam = 1, int timeoutMs = 10000);
     // Sends `code` as it is, the slot and the reply area untouched (1137, 1141, 1301, others).

@@ -323,6 +323,11 @@ char* NearControlClient::Texts()
     return view_;
 }
 
+bool NearControlClient::WaitForSection(int timeoutMs)
+{
+    return WaitUntil([&] { return Texts() != nullptr; }, timeoutMs);
+}
+
 bool NearControlClient::WriteSlot(const std::string& bytes, const std::string& after)
 {
     char* texts = Texts();
