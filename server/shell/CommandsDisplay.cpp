@@ -32,8 +32,8 @@ void ClearRectRois(int s)
     StoreSpectrumSetting(s);
 }
 
-// A rectangular ROI first, then a shaped one; the name is compared within the 20 characters of
-// a ROI name. 0 when none bears it.
+} // namespace
+
 int FindNamedRoi(const char* text)
 {
     char name[kRoiNameLen];
@@ -44,8 +44,6 @@ int FindNamedRoi(const char* text)
     if (found == 0 && ProiLoaded()) found = FindProiByName(name);
     return found;
 }
-
-} // namespace
 
 int CmdFrameLetter(const CommandCall& call)
 {
@@ -83,10 +81,7 @@ int CmdDeleteRois(const CommandCall& call)
     if (FrameExists()) {
         SendFrameCommand(call.row.value, 0);
     } else {
-        if (!IsSpectrum(call.index)) {
-            call.reply.Replace(kReplyInvalid);
-            return kCmdDone;
-        }
+        if (RefuseSpectrum(call)) return kCmdDone;
         ClearRectRois(call.index);
     }
     call.reply.Replace(kReplyOk);

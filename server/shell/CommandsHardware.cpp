@@ -26,13 +26,6 @@ bool ServiceMode()
     return gIni.factory != 0;
 }
 
-bool RefuseModule(const CommandCall& call)
-{
-    if (IsModule(call.index)) return false;
-    call.reply.Replace(kReplyNoModule);
-    return true;
-}
-
 int Refuse(const CommandCall& call)
 {
     call.reply.Replace(kReplyInvalid);
@@ -124,13 +117,12 @@ int CmdFwId(const CommandCall& call)
 
 int CmdUpdateFirmware(const CommandCall&)
 {
-    // The About dialog offers the controller update only in service mode; the mode the user
-    // set in KORV.INI is back when the dialog has closed.
+    // The About dialog offers the controller update only in service mode, which ends with the
+    // dialog.
     if (gIni.devices != 1) return kCmdDone;
-    const int32_t saved = gIni.factory;
     gIni.factory = 1;
     SendMainCommand(CmdAbout);
-    gIni.factory = saved;
+    gIni.factory = 0;
     return kCmdDone;
 }
 

@@ -84,10 +84,7 @@ int CmdSendMain(const CommandCall& call)
 
 int CmdSendMainIndex(const CommandCall& call)
 {
-    if (!IsSpectrum(call.index)) {
-        call.reply.Replace(kReplyInvalid);
-        return kCmdDone;
-    }
+    if (RefuseSpectrum(call)) return kCmdDone;
     SendMainCommand(call.row.value, call.index);
     call.reply.Replace(kReplyOk);
     return kCmdDone;
@@ -105,10 +102,7 @@ int CmdLoadLum(const CommandCall& call)
 
 int CmdLoadDat(const CommandCall& call)
 {
-    if (!IsSpectrum(call.index)) {
-        call.reply.Replace(kReplyInvalid);
-        return kCmdDone;
-    }
+    if (RefuseSpectrum(call)) return kCmdDone;
     {
         AutoIncOff off;
         if (SpectrumTexts* texts = SpecTexts(call.index)) {
@@ -126,10 +120,7 @@ int CmdLoadDat(const CommandCall& call)
 int CmdLoadCnf(const CommandCall& call)
 {
     // The index is the module whose settings file this is.
-    if (!IsModule(call.index)) {
-        call.reply.Replace(kReplyNoModule);
-        return kCmdDone;
-    }
+    if (RefuseModule(call)) return kCmdDone;
     if (gStatus[call.index].state != 0) return kCmdDone; // it acquires
     const char* text = call.Argument();
     char name[256];
@@ -153,10 +144,7 @@ int CmdIfRun(const CommandCall& call)
 
 int CmdSmooth(const CommandCall& call)
 {
-    if (!IsSpectrum(call.index)) {
-        call.reply.Replace(kReplyInvalid);
-        return kCmdDone;
-    }
+    if (RefuseSpectrum(call)) return kCmdDone;
     SmoothSpectrum(call.index, static_cast<uint32_t>(gDat.smoothpts));
     call.reply.Replace(kReplyOk);
     return kCmdDone;

@@ -215,6 +215,20 @@ bool IsSpectrum(int index)
     return index >= 0 && index < kMaxSpectra;
 }
 
+bool RefuseModule(const CommandCall& call)
+{
+    if (IsModule(call.index)) return false;
+    call.reply.Replace(kReplyNoModule);
+    return true;
+}
+
+bool RefuseSpectrum(const CommandCall& call)
+{
+    if (IsSpectrum(call.index)) return false;
+    call.reply.Replace(kReplyInvalid);
+    return true;
+}
+
 bool TakeDecimal(const char*& text, long long& value)
 {
     errno = 0;

@@ -82,6 +82,10 @@ inline constexpr int kCmdSuspended = -2; // "run" left its control file suspende
 int ConfiguredModules();                 // "devices=", 1..4
 bool IsModule(int index);                // 0 .. modules - 1
 bool IsSpectrum(int index);              // 0..63
+// The index as a module or a spectrum record: true (and the reply "module not found" or
+// "invalid parameter") when the row must not go on.
+bool RefuseModule(const CommandCall& call);
+bool RefuseSpectrum(const CommandCall& call);
 // The conversions of the arguments ("%d", "%ld"; "%x", "%lx"): blanks skipped, false when
 // nothing converts or the number does not fit (the argument then keeps its default); a hex
 // number never takes a minus sign. Take... moves the text behind the number.
@@ -91,11 +95,16 @@ bool ScanDecimal(const char* text, long long& value);
 bool ScanHex(const char* text, unsigned long long& value);
 int ClampToInt(long long value);
 
+// A ROI by name: a rectangular ROI first, then a shaped one when their library is loaded; the
+// name is compared within the 20 characters of a ROI name. The reference, or 0 when none bears
+// it.
+int FindNamedRoi(const char* text);
+
 // After a settings line from a client: the spectrum, every configured module and (with the
 // replay option) the replay setting published; with `dat` the data-file setting as well.
 void PublishSettingsLine(int spectrum, bool dat);
 
-// The handlers, by concern (CommandsRun.cpp, CommandsData.cpp, CommandsHooks.cpp,
+// The handlers, by concern (CommandsRun.cpp, CommandsHooks.cpp,
 // CommandsDisplay.cpp, CommandsHardware.cpp, CommandsReports.cpp).
 int CmdPostStart(const CommandCall& call);
 int CmdHalt(const CommandCall& call);

@@ -14,7 +14,6 @@
 #include "Interpreter.h"
 #include "Messages.h"
 #include "Notify.h"
-#include "ProiLib.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
@@ -92,20 +91,6 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
     return 1;
 }
 
-int FindRoiNamedInSlot()
-{
-    SpectrumTexts* texts = SpecTexts(0);
-    if (!texts) return 0;
-    // A ROI name has at most 20 characters: the slot is compared within them.
-    char name[kRoiNameLen];
-    const size_t n = strnlen(texts->cmdline, kRoiNameLen - 1);
-    std::memcpy(name, texts->cmdline, n);
-    name[n] = '\0';
-    int found = FindRoiByName(name);
-    if (found == 0 && ProiLoaded()) found = FindProiByName(name);
-    return found;
-}
-
 } // namespace
 
 intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t lParam)
@@ -124,8 +109,13 @@ intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t lParam)
         gTav[0].digval = word & 0xFF;
         return SetDigOutByte(0, word);
     }
-    case NearFindRoi:
-        return FindRoiNamedInSlot();
+    case NearFindRoi: {
+        SpectrumTexts* texts = SpecTexts(0);
+        if (!texts) return 0;
+        char line[kSlotChars];
+        TakeCommandLine(*texts, line);
+        return FindNamedRoi(line);
+    }
     case NearRoiSum:
         return RoiReferenceOk(reference) ? CalcRoiSum(static_cast<int>(reference)) : 0;
     case NearDeleteRoi:
