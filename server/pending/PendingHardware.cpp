@@ -97,3 +97,6 @@ void WaitDigInputOff(int, int) {}
 int SetDigOutByte(int, uint32_t) { return 0; }
 int WriteFirmwareFile(const char*, void*) { return -1; }
 int CalibrateDelaysByRun(int) { return 0; }
+
+// The controller firmware update: nothing is started.
+int LoadFx3Firmware(void*, int) { return 1; }

@@ -57,3 +57,8 @@ int WriteFirmwareFile(const char* name, void*)
     return DoubleWriteFirmwareResult;
 }
 int CalibrateDelaysByRun(int module) { Log("CalibrateDelaysByRun", module); return 0; }
+int LoadFx3Firmware(void*, int mode)
+{
+    Log("LoadFx3Firmware", mode);
+    return 1;
+}

@@ -9,9 +9,6 @@ void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spe
 int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
-int ReadPortexInf(const char*) { Log("ReadPortexInf"); return 1; }
-int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
-void SetupRemoteLink() { Log("SetupRemoteLink"); }
 void DdeInitiate(void*, intptr_t) { Log("DdeInitiate"); }
 void DdeTerminateAll() { Log("DdeTerminateAll"); }
 void (*CreateStatusDialogHook)();
@@ -21,7 +18,6 @@ void CreateStatusDialog()
     if (CreateStatusDialogHook) CreateStatusDialogHook();
 }
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
-void CloseRemotePort() { Log("CloseRemotePort"); }
 void RunTimerJobs() { Log("RunTimerJobs"); }
 void CheckScalerRefresh(int module) { Log("CheckScalerRefresh", module); }
 
@@ -32,8 +28,6 @@ int RunCmdFile(const char* name, int spectrum)
     if (RunCmdFileHook) RunCmdFileHook(name, spectrum);
     return 0;
 }
-bool DoubleRemotePortOpen;
-bool RemotePortOpen() { return DoubleRemotePortOpen; }
 
 namespace {
 // A report writes what it is and the size it was given, so a test sees the buffer handed on.
