@@ -61,15 +61,7 @@ inline bool BinnedTime(const SlotView& v, int s, uint64_t t, uint64_t offset64, 
         return true;
     }
     int32_t width = 0;
-    if (!PairEdges(s, static_cast<int64_t>(time), edge, &width)) return false;
-    const int64_t lead = gEval.LeadTime[s];
-    if (v.pair) {
-        if (width > gEval.PairMaxWidth[s]) return false;
-        *value = RoundShiftU64(static_cast<uint64_t>(lead + PulseOffset(s, width)), v.shift);
-    } else {
-        *value = RoundShiftU64(static_cast<uint64_t>(lead), v.shift);
-    }
-    return true;
+    return PairEdges(s, static_cast<int64_t>(time), edge, &width) && PulseValue<false>(s, v.pair, width, v.shift, value);
 }
 
 // The channel of a binned value in loops C and D: folded in periods mode, else the value below
@@ -345,22 +337,15 @@ void SweepTimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         SweepSearch found = SearchRing(ring, gEval.RefRingIndex[m], ref, v.shift);
         int64_t d = found.d;
         int64_t binned = found.binned;
-        if (!found.found) {
-            // Every entry lies after the event (the sweep numbers started again after an erase):
-            // the loop starts again as at the start of a run.
-            if (!reference) {
-                BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
-                continue;
-            }
-            gEval.RefWaiting[m] = 0;
-            RememberSweepReference<R, N>(b, ref, x.t);
-            d = 0;
-            binned = 0;
-        } else if (binned >= window) {
-            if (found.passedLater) {
-                if (reference) RememberSweepReference<R, N>(b, ref, x.t);
-                continue;
-            }
+        if (found.found && binned >= window && found.passedLater) {
+            // Beyond the window of an older reference while a later one is known.
+            if (reference) RememberSweepReference<R, N>(b, ref, x.t);
+            continue;
+        }
+        // Beyond the window of the newest reference before the event, or no entry at or before
+        // it at all (the sweep numbers started again after an erase): the event opens a new
+        // window if it is a reference (as at the start of a run), else it waits for one.
+        if (!found.found || binned >= window) {
             if (!reference) {
                 BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
                 continue;
@@ -375,14 +360,9 @@ void SweepTimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         // moved the cycle block has taken again).
         int32_t width = 0;
         if (v.pairOrRows) {
-            if (!PairEdges(s, d, edge, &width)) continue;
-            const int64_t lead = gEval.LeadTime[s];
-            if (v.pair) {
-                if (width > gEval.PairMaxWidth[s]) continue;
-                binned = RoundShiftI64(lead + PulseOffset(s, width), v.shift);
-            } else {
-                binned = RoundShiftI64(lead, v.shift);
-            }
+            uint64_t pulse;
+            if (!PairEdges(s, d, edge, &width) || !PulseValue<true>(s, v.pair, width, v.shift, &pulse)) continue;
+            binned = static_cast<int64_t>(pulse);
         }
         int32_t c;
         if (b.fold) {

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Decode.h"
+#include "Doubles.h"
 #include "EvalRun.h"
 #include "EventDecoder.h"
 #include "Evaluation.h"
@@ -278,14 +279,17 @@ void BM_SweepCycles(benchmark::State& state, EventDecoder decoder, uint16_t code
 }
 
 // Loop A with every hand-off to the derived spectra on: inputs 1 and 2 feed the sweep history
-// and the sweep slots, start words leave their S value.
+// and the sweep slots, start words leave their S value. The evaluation's doubles keep no log
+// here: the row measures the decoder's side of the hand-offs and the sweep slots.
 void BM_SweepHandOffs(benchmark::State& state, EventDecoder decoder, uint16_t code)
 {
     RunSetup s = Plain(code);
     s.swMask = 3;
     s.slotMask = 3;
     s.scaler = true;
+    DoubleLogOff = true;
     Decode(state, decoder, s, false);
+    DoubleLogOff = false;
 }
 
 // The worst reference search of loop B: every entry of the ring but the oldest lies after the

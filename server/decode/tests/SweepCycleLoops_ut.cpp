@@ -180,7 +180,7 @@ TEST_F(SweepCyclesTest, SettingsOfAnyValueCountInsideTheSection)
 
 TEST_F(SweepCyclesTest, PairsAcrossSweepsAndWidthInputsEdgeByEdge)
 {
-    for (uint16_t code : {0x1C, 0x09, 0x11, 0x31}) {
+    for (uint16_t code : kSweepClasses) {
         SCOPED_TRACE(MemberOf(code).name);
         RunSetup cft{.range = 1000, .swpreset = 1, .cycles = 2};
         cft.threshold[0] = kCftEdges;

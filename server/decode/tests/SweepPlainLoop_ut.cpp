@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kClasses[] = {0x1C, 0x09, 0x11, 0x31};
-constexpr uint32_t kModels[] = {4, 6};
-
 // STOP1 (slot 0, spectrum 0) in the numbering of `model`; STOP2 (slot 1).
 int Stop1(uint32_t model) { return model == 6 ? 8 : 9; }
 int Stop2(uint32_t model) { return Stop1(model) + 1; }
@@ -29,17 +26,6 @@ protected:
     }
     double Nges(int s) { return Value(s, SpectrumValue::inputevents); }
 };
-
-// Runs `f(code, model)` for each class in both numberings.
-template <typename F>
-void ForEachClass(F f)
-{
-    for (uint16_t code : kClasses)
-        for (uint32_t model : kModels) {
-            SCOPED_TRACE(testing::Message() << MemberOf(code).name << " model " << model);
-            f(code, model);
-        }
-}
 
 TEST_F(SweepPlainTest, StartWordsAndTheirHistogramRule)
 {

@@ -10,19 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kClasses[] = {0x1C, 0x09, 0x11, 0x31};
-constexpr uint32_t kModels[] = {4, 6};
-
-template <typename F>
-void ForEachClass(F f)
-{
-    for (uint16_t code : kClasses)
-        for (uint32_t model : kModels) {
-            SCOPED_TRACE(testing::Message() << MemberOf(code).name << " model " << model);
-            f(code, model);
-        }
-}
-
 class SweepTimeDiffTest : public SweepTest {
 protected:
     // Time differences, references on input 1 with their falling edge, a window of 1000.
