@@ -7,8 +7,10 @@
 #include <vector>
 
 std::vector<std::string>& DoubleLog();
-// Appends "name" or "name a" (a != -1) to the log.
+// Appends "name" or "name a" (a != -1) to the log, unless DoubleLogOff is set (the decoder
+// benchmark measures the calls, not the log).
 void Log(const char* name, long long a = -1);
+extern bool DoubleLogOff;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
