@@ -17,6 +17,8 @@ int CalibrateDelays(int module)
     CalibBusy.store(0, std::memory_order_relaxed);
     return 0;
 }
+// The calibration by measurement runs are not built: no request is left for later.
+int CalibrateDelaysByRun(int) { return 0; }
 // No start waits for the GO-Line: the poll only takes the flag word, as the real poll does first.
 void PollDigInputs() { TriggerWait.exchange(0); }
 

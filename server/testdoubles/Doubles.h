@@ -2,15 +2,15 @@
 // "Set80psMode 1" to the log, which a test reads and clears.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 std::vector<std::string>& DoubleLog();
-// Appends "name" or "name a" (a != -1) to the log.
+// Appends "name" or "name a" (a != -1) to the log, unless DoubleLogOff is set (the decoder
+// benchmark measures the calls, not the log).
 void Log(const char* name, long long a = -1);
-
-// What the OnStopActive double answers.
-extern bool DoubleOnStopActive;
+extern bool DoubleLogOff;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
@@ -24,6 +24,10 @@ extern int DoubleMessageBoxAnswer;
 extern bool DoubleWinExecResult;
 // Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
+// What the SendMainCommand double answers (the main window's result), or the hook that plays
+// the main window's command instead.
+extern intptr_t DoubleSendMainResult;
+extern intptr_t (*SendMainCommandHook)(uint32_t id, intptr_t lParam);
 
 // The main window's rectangle (left, top, width, height) as the MainWindowRect double reports
 // it while DoubleMainWindowShown is set.
@@ -39,13 +43,27 @@ extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title
 extern void (*HaltSystemHook)(int system);
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
-// The milliseconds the DelayMs double was asked to wait, all calls together.
-extern long long DoubleDelayMsTotal;
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
 
 // Modules 0..n-1 found and open, with their semaphores, on a device library that logs every
 // register write as "WriteRegister <module> <address> <value>" (hexadecimal, e.g.
-// "WriteRegister 0 8037 0031") and answers every read with 0x0005 (both SPI ready bits).
+// "WriteRegister 0 8037 0031"), every read of a group of four registers as
+// "ReadRegisters <module> <first>", every open and close as "fxopen <module>" and
+// "fxclose <module>", and answers every register read with LoggingModulesAnswer (reset to
+// 0x0005, both SPI ready bits, by the binding).
+inline constexpr uint16_t kLoggingModulesReady = 0x0005;
+extern uint16_t LoggingModulesAnswer;
 void BindLoggingModules(int modules);
 void UnbindLoggingModules();
+
+// Command files and reports: a hook called by RunCmdFile after it has logged
+// "RunCmdFile <name> <index>" (a test suspends the file there); whether the serial link is
+// open; what SendTextFile answers (0: the file cannot be opened). Each report logs its name,
+// arguments and the reply size it was given, and writes its name into the reply.
+extern void (*RunCmdFileHook)(const char* name, int spectrum);
+extern bool DoubleRemotePortOpen;
+extern int DoubleSendTextFileResult;
+// Called by the ShowWaitInfo double after it has logged: the user pressing "End", or another
+// command arriving while the message is shown.
+extern void (*ShowWaitInfoHook)(int ms, const char* text);

@@ -28,3 +28,4 @@ void HaltSystem(int system)
     Log("HaltSystem", system);
     if (HaltSystemHook) HaltSystemHook(system);
 }
+int CalibrateDelaysByRun(int module) { Log("CalibrateDelaysByRun", module); return 0; }

@@ -11,11 +11,18 @@
 
 namespace {
 
-constexpr uint16_t kAnswer = 0x0005; // both SPI ready bits: no transfer waits
 uint16_t gRequest[kMaxModules][8];
 
-intptr_t Open(int m, void*) { return 0x100 + m; }
-int Close(int, void*) { return 0; }
+intptr_t Open(int m, void*)
+{
+    Log("fxopen", m);
+    return 0x100 + m;
+}
+int Close(int m, void*)
+{
+    Log("fxclose", m);
+    return 0;
+}
 
 int Write(int m, void*, const void* buffer, int length, uint32_t* transferred)
 {
@@ -26,6 +33,9 @@ int Write(int m, void*, const void* buffer, int length, uint32_t* transferred)
         DoubleLog().push_back(line);
     } else if (length == 16 && m >= 0 && m < kMaxModules) {
         std::memcpy(gRequest[m], words, 16);
+        char line[48];
+        std::snprintf(line, sizeof line, "ReadRegisters %d %04x", m, words[1]);
+        DoubleLog().push_back(line);
     }
     *transferred = static_cast<uint32_t>(length);
     return 0;
@@ -35,7 +45,7 @@ int Read(int m, void*, void* record, uint32_t* transferred)
 {
     auto* answer = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(record) + 4);
     for (int i = 0; i < 4; ++i) {
-        answer[2 * i] = kAnswer;
+        answer[2 * i] = LoggingModulesAnswer;
         answer[2 * i + 1] = m >= 0 && m < kMaxModules ? gRequest[m][2 * i + 1] : 0;
     }
     *transferred = 16;
@@ -44,8 +54,11 @@ int Read(int m, void*, void* record, uint32_t* transferred)
 
 } // namespace
 
+uint16_t LoggingModulesAnswer = kLoggingModulesReady;
+
 void BindLoggingModules(int modules)
 {
+    LoggingModulesAnswer = kLoggingModulesReady;
     gFx = FxEntryPoints{};
     gFx.fxopen = Open;
     gFx.fxclose = Close;
@@ -53,7 +66,7 @@ void BindLoggingModules(int modules)
     gFx.readfx = Read;
     gFxDevTable.DeviceCount = static_cast<uint32_t>(modules);
     for (int m = 0; m < modules && m < kMaxModules; ++m) {
-        gFxHandle[m] = Open(m, nullptr);
+        gFxHandle[m] = 0x100 + m;
         CreateRegisterMutex(m);
     }
 }

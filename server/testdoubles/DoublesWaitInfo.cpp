@@ -7,8 +7,10 @@
 
 #include "WaitInfo.h"
 
-void ShowWaitInfo(int ms, const char* text) { Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms); }
-// Counted, not logged: the hardware waits many short delays; its tests put the simulated
-// modules' clock in their place.
-long long DoubleDelayMsTotal;
-void DelayMs(int ms) { DoubleDelayMsTotal += ms; }
+void (*ShowWaitInfoHook)(int ms, const char* text);
+void ShowWaitInfo(int ms, const char* text)
+{
+    Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms);
+    if (ShowWaitInfoHook) ShowWaitInfoHook(ms, text);
+}
+void DelayMs(int ms) { Log("DelayMs", ms); }
