@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "IniFile.h"
-#include "../tests/FakeProi.h"
-#include "../tests/ReaderState.h"
+#include "FakeProi.h"
+#include "ReaderState.h"
 #include "FuzzInput.h"
 #include "SettingKeys.h"
 

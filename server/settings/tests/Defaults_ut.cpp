@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Defaults.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"

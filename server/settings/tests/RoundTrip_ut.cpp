@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "Defaults.h"
 #include "FakeRovud.h"
 #include "MemorySections.h"
 #include "SettingsLoader.h"

@@ -2,6 +2,7 @@
 // table, loading them at start-up, and loading them again on request.
 #include <fstream>
 
+#include "Defaults.h"
 #include "FakeRovud.h"
 #include "FileDialogs.h"
 #include "MemorySections.h"

@@ -3,6 +3,7 @@
 // and the shaped-ROI control file.
 #include <algorithm>
 
+#include "Defaults.h"
 #include "Hardware.h"
 #include "WriterFixture.h"
 

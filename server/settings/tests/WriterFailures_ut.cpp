@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "Defaults.h"
 #include "SettingsFileNames.h"
 #include "WriterFixture.h"
 

@@ -67,10 +67,6 @@ extern StartupValues gIni;
 // The built-in values of "KORV.INI" before the file is read.
 void InitStartupValues();
 
-// InitDefaults mode 0 applies the built-in defaults; mode 1 loads and applies the settings
-// files.
-void InitDefaults(int mode);
-
 // Module of input spectrum s (s modulo the number of modules).
 inline int ModuleOfInput(int s) { return s % gIni.devices; }
 // Spectrum of input k (0..7) of module m.

@@ -1,6 +1,6 @@
 // Named shared sections backed by the paging file: the one place where the spectra's sections
 // meet the operating system. SectionSeam_win.cpp holds the Win32 side; tests that need no
-// other process link the plain-memory side (korv_memory_sections).
+// other process link the plain-memory side (server/fakes, korv_server_fakes).
 #pragma once
 
 #include <cstdint>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/FakeRovud.h"
-#include "../tests/MemorySections.h"
-#include "../tests/ReaderState.h"
+#include "FakeRovud.h"
+#include "MemorySections.h"
+#include "ReaderState.h"
 #include "DataBlocks.h"
 #include "DataFiles.h"
 #include "FuzzInput.h"

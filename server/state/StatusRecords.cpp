@@ -1,3 +1,3 @@
-#include "Evaluation.h"
+#include "StatusRecords.h"
 
 StatusData gStatus[kMaxSpectra];

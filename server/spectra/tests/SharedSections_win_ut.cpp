@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Defaults.h"
 #include "Doubles.h"
 #include "Messages.h"
 #include "ServerState.h"
