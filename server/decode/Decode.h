@@ -19,7 +19,8 @@ using SlotCounters = uint32_t[8];
 
 // Appends a masked stop word to the buffer of its input (KORV/DUZIR1 numbering; the A form:
 // VEROR). 1 when the buffer has become full (65536 words): the caller flushes before it offers
-// another word. A code without buffer, or a buffer never allocated, keeps nothing (0).
+// another word. A code without buffer, an input whose InputMask bit is clear, or a buffer
+// never allocated keeps nothing (0).
 int BufferStopEvent(int module, int code, uint64_t word);
 int BufferStopEventA(int module, int code, uint64_t word);
 // Histograms one buffered word of spectrum `spectrum` against reference time `ref`. 1 when it
@@ -47,6 +48,18 @@ void FlushStopBufferA5(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot)
 void FlushStopBufferA6(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
 void FlushStopBufferA7(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
 void FlushStopBufferA8(int module, uint64_t ref, uint32_t* nroi, uint32_t* ntot);
+
+// --- Interleaved pair sums (ISUM) -----------------------------------------------------------
+// Loop B of the decoder of time differences in Endless mode offers a stop event that it has
+// matched to reference j of the ring: code 9 settles the reference pair; an event of the pairs
+// 10/11, 12/13, 14/15 whose pair is configured is held in its stop buffer while the reference
+// pair is open, and once it is found looks for its partner in the partner's buffer, counts the
+// pair in the pair spectrum and flushes the partner's buffer against the reference (into the
+// block counters of the partner's slot). 1 when the event is held (the decoder ends the word),
+// 0 when the decoder goes on with it. t is the event's time, w its masked word. The A form
+// follows the VEROR numbering.
+int PairIsumEvent(int module, uint32_t j, int code, int64_t t, uint64_t w, SlotCounters nroi, SlotCounters ntot);
+int PairIsumEventA(int module, uint32_t j, int code, int64_t t, uint64_t w, SlotCounters nroi, SlotCounters ntot);
 
 // --- Multi-input sweep matching ---------------------------------------------------------------
 // Files the first channel of input spectrum `spectrum` (0..15) in sweep slot `slot` (the sweep

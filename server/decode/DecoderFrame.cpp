@@ -5,7 +5,7 @@
 #include "Hardware.h"
 #include "Settings.h"
 
-namespace frame {
+namespace frame::detail {
 
 namespace {
 
@@ -94,6 +94,15 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.refCode = gEval.RefCode[m];
     b.seqCycles = gEval.SeqCycles[m] != 0;
     b.tags = TagRuleOf(m);
+    b.tagField = rules.tags;
+    WordFormat format{};
+    if (rules.speedTags && WordFormatFor(rules.code, gModule[m].speed, &format)) b.tagField = format.tags;
+    // Endless mode of loops A and C: the mask from the first spectrum's range, as a signed
+    // 32-bit value widened to 64 bits (a range of 0 gives all ones).
+    b.endless = rules.endless && (gTav[m].sweepmode & SweepMode::Endless) != 0;
+    b.endlessMask = static_cast<int32_t>(gSetting[m].range - 1u);
+    b.pairs = gEval.IsumPairs[m] != 0;
+    b.isumDist4 = gEval.IsumMaxDist4[m];
     // The reference times per sweep slot, for the TOF spectrum of the plan.
     const int tof = gEvalPlan.TofList.count > 0 ? gEvalPlan.TofList.items[0] : -1;
     if (tof >= 0 && tof < kMaxSpectra && gEval.SlotTime[m]) {
@@ -132,7 +141,7 @@ void CloseBlock(BlockState& b)
     CarryOutPresetStop(m);
 }
 
-} // namespace frame
+} // namespace frame::detail
 
 void CarryOutPresetStop(int m)
 {

@@ -35,10 +35,11 @@ const DecoderRow kDecoderRows[] = {
     {8, 0x15, 0, {"EvalTime16Sweep26Tag16", DecodeNothing}, {"EvalTime16Sweep26Tag16A", DecodeNothing}},
     {8, 0x0D, 0, {"EvalTime30Sweep20Tag8", DecodeNothing}, {"EvalTime30Sweep20Tag8A", DecodeNothing}},
     {8, 0x05, 0, {"EvalTime42Tag16", EvalTime42Tag16}, {"EvalTime42Tag16A", EvalTime42Tag16A}},
-    {8, 0x25, 0, {"EvalTime36S22", DecodeNothing}, {"EvalTime36S22A", DecodeNothing}},
-    {8, 0x2D, 0, {"EvalTime36S22", DecodeNothing}, {"EvalTime36S22A", DecodeNothing}},
-    {8, 0x01, kDiffEndless, {"EvalTime53DiffEndless", DecodeNothing}, {"EvalTime53DiffEndlessA", DecodeNothing}},
-    {8, 0x01, 0, {"EvalTime53Tag", DecodeNothing}, {"EvalTime53TagA", DecodeNothing}},
+    {8, 0x25, 0, {"EvalTime36S22", EvalTime36S22}, {"EvalTime36S22A", EvalTime36S22A}},
+    {8, 0x2D, 0, {"EvalTime36S22", EvalTime36S22}, {"EvalTime36S22A", EvalTime36S22A}},
+    {8, 0x01, kDiffEndless, {"EvalTime53DiffEndless", EvalTime53DiffEndless},
+     {"EvalTime53DiffEndlessA", EvalTime53DiffEndlessA}},
+    {8, 0x01, 0, {"EvalTime53Tag", EvalTime53Tag}, {"EvalTime53TagA", EvalTime53TagA}},
 };
 
 } // namespace

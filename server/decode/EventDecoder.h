@@ -17,6 +17,13 @@ void EvalTime26(int module, const void* words, uint32_t count);       // 0x18, 3
 void EvalTime26A(int module, const void* words, uint32_t count);
 void EvalTime42Tag16(int module, const void* words, uint32_t count);  // 0x5
 void EvalTime42Tag16A(int module, const void* words, uint32_t count);
+void EvalTime36S22(int module, const void* words, uint32_t count);    // 0x25 and 0x2d
+void EvalTime36S22A(int module, const void* words, uint32_t count);
+void EvalTime53Tag(int module, const void* words, uint32_t count);    // 0x1
+void EvalTime53TagA(int module, const void* words, uint32_t count);
+// 0x1 with time differences in Endless mode (sweepmode bits 0 and 6)
+void EvalTime53DiffEndless(int module, const void* words, uint32_t count);
+void EvalTime53DiffEndlessA(int module, const void* words, uint32_t count);
 
 // A decoder that is not built yet: the block passes without being decoded.
 void DecodeNothing(int module, const void* words, uint32_t count);

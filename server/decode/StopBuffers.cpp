@@ -6,20 +6,22 @@
 
 #include "Decode.h"
 #include "DecodeHelpers.h"
+#include "FrameSteps.h"
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "WordFormats.h"
 
 namespace {
 
-constexpr uint32_t kEdgeBit = 0x10;
-constexpr uint32_t kRingMask = kSlotCount - 1;
 
 int StoreStopWord(int m, const InputCodeRow* codes, int code, uint64_t word)
 {
     if (m < 0 || m >= kMaxModules || code < 0 || code > 15) return 0;
     const InputCodeRow& row = codes[code];
     if (row.kind != CodeKind::Event) return 0;
+    // Only an enabled input keeps words: the buffer of a disabled one is never flushed, and a
+    // START word with a time (which no enable bit stops) would fill it for good.
+    if (!(gRun.InputMask[m] & (1u << row.slot))) return 0;
     uint64_t* buffer = gEval.StopBuffer[m][row.slot];
     if (!buffer) return 0;
     uint32_t& count = gEval.StopCount[m][row.slot];
@@ -27,29 +29,6 @@ int StoreStopWord(int m, const InputCodeRow* codes, int code, uint64_t word)
     if (count >= kSlotCount) return 1;
     buffer[count++] = word;
     return count == kSlotCount ? 1 : 0;
-}
-
-// The reference-pair settlement of the interleaved sums: a word p of the reference partner
-// input, offered before it is histogrammed, decides the pair state of the pending reference
-// while that state is still open.
-void SettleReferencePair(int m, uint64_t p, uint64_t ref)
-{
-    int32_t* state = gEval.RefPairState[m];
-    uint64_t* sum = gEval.RefPairSum[m];
-    if (!state || !sum) return;
-    const uint32_t idx = gEval.RefPairIndex[m] & kRingMask;
-    if (state[idx] != 0) return;
-    const uint64_t tp = p >> 5;
-    const int64_t diff = static_cast<int64_t>(tp - ref);
-    const int64_t maxDist = gEval.IsumMaxDist4[m];
-    if (Abs64(diff) <= maxDist) {
-        sum[idx] = tp + ref;
-        state[idx] = 1;
-        // The reference to be recorded next starts undecided.
-        state[gEval.RefRingIndex[m] & kRingMask] = 0;
-    } else if (diff > maxDist) {
-        state[idx] = -1;
-    }
 }
 
 void FlushAll(int m, int settleSlot, uint64_t ref, SlotCounters nroi, SlotCounters ntot)
@@ -62,7 +41,10 @@ void FlushAll(int m, int settleSlot, uint64_t ref, SlotCounters nroi, SlotCounte
         if (buffer && s >= 0) {
             const uint32_t count = gEval.StopCount[m][j] < kSlotCount ? gEval.StopCount[m][j] : kSlotCount;
             for (uint32_t i = 0; i < count; ++i) {
-                if (j == settleSlot && gEval.IsumPairs[m]) SettleReferencePair(m, buffer[i], ref);
+                if (j == settleSlot && gEval.IsumPairs[m]) {
+                    frame::detail::SettleReferencePair(m, gEval.RefPairIndex[m], static_cast<int64_t>(buffer[i] >> 5),
+                                                       ref, false);
+                }
                 if (AddBufferedEvent(m, s, buffer[i], ref, &nroi[j], &ntot[j])) break;
             }
         }
@@ -85,35 +67,20 @@ int BufferStopEventA(int module, int code, uint64_t word)
 
 int AddBufferedEvent(int m, int s, uint64_t w, uint64_t ref, uint32_t* nroi, uint32_t* ntot)
 {
+    using namespace frame::detail;
     if (m < 0 || m >= kMaxModules || s < 0 || s >= kInputSpectra) return 0;
-    uint32_t edge = static_cast<uint32_t>(w) & kEdgeBit;
+    uint32_t edge = static_cast<uint32_t>(w) & kEdge;
     const uint64_t t = w >> 5;
-    if (gEval.InvertEdge[s]) edge ^= kEdgeBit;
+    if (gEval.InvertEdge[s]) edge ^= kEdge;
 
     // The difference to the reference, or the pulse made of a leading and a trailing edge.
-    int64_t d;
-    int64_t width = 0;
-    const int64_t diff = static_cast<int64_t>(t - ref);
-    if (!gEval.PairMode[s] && !gEval.WidthRows[s]) {
-        d = diff;
-    } else {
-        if (!gEval.LeadPending[s]) {
-            if (edge == 0) {
-                gEval.LeadTime[s] = diff;
-                gEval.LeadPending[s] = 1;
-            }
-            return 0;
-        }
-        if (edge == 0) {
-            gEval.LeadTime[s] = diff; // a newer leading edge replaces the older
-            return 0;
-        }
-        gEval.LeadPending[s] = 0;
-        width = static_cast<int32_t>(static_cast<uint32_t>(diff) - static_cast<uint32_t>(gEval.LeadTime[s]));
-        if (width < 0) return 0;
+    int64_t d = static_cast<int64_t>(t - ref);
+    int32_t width = 0;
+    if (gEval.PairMode[s] || gEval.WidthRows[s]) {
+        if (!PairEdges(s, d, edge, &width)) return 0;
         if (gEval.PairMode[s]) {
             if (width > gEval.PairMaxWidth[s]) return 0;
-            d = gEval.LeadTime[s] + static_cast<int64_t>(gEval.PairFactor[s] * static_cast<double>(width) + 0.5);
+            d = gEval.LeadTime[s] + PulseOffset(s, width);
         } else {
             d = gEval.LeadTime[s];
         }
@@ -128,28 +95,15 @@ int AddBufferedEvent(int m, int s, uint64_t w, uint64_t ref, uint32_t* nroi, uin
     }
     const int64_t sweep = gSetting[m].range; // L: the sweep of one reference
     if (c < 0 || c >= sweep) return 1;
-    if (gEval.EdgeHalves[s] && edge == kEdgeBit) c += sweep;
-    if (gEval.WidthRows[s]) c += width * sweep;
+    if (gEval.EdgeHalves[s] && edge == kEdge) c += sweep;
+    if (gEval.WidthRows[s]) c += int64_t{width} * sweep;
 
     // The ROI is tested after the splits.
     const SettingData& spec = gSetting[s];
     if (spec.roimin <= c && c < spec.roimax) {
         if (gEval.RoiPresetOn[s].load(std::memory_order_relaxed)) {
-            if (spec.evpreset <= gStatus[s].roisum + *nroi) {
-                gStatus[s].roisum += *nroi;
-                *nroi = 0;
-                gEval.RefWaiting[m] = 1;
-                if (gEval.SeqCycles[m]) {
-                    const double sum = gStatus[s].roisum;
-                    gRun.SequenceSum[m].store(gRun.SequenceSum[m].load(std::memory_order_relaxed) + sum,
-                                              std::memory_order_relaxed);
-                    gStatus[s].roisum = 0;
-                    NextSequentialCycle(m);
-                } else {
-                    RequestPresetStop(m); // carried out by the decoder after its block
-                }
-            }
-            if (!gEval.AcceptEvents[m].load(std::memory_order_relaxed)) return 0;
+            RoiPresetReached(m, s, s, spec.evpreset, *nroi);
+            if (!Accepting(m)) return 0;
         }
         ++*nroi;
     }

@@ -1,7 +1,10 @@
 // Speed of the event decoders: 1e7 words of a realistic stream (one START per sweep, a few
 // stop events on the module's inputs at times of a flat background with two peaks, a rare
 // data_lost mark and counter word; no presets), decoded in blocks of the readout's size.
-// For comparison, a pass that only reads the same words.
+// For comparison, a pass that only reads the same words. The time-difference rows take an
+// Endless stream in time order: one reference (STOP1, falling edge) per sweep, the stops of
+// the sweep after it; and the worst partner search of the interleaved pairs, against a
+// partner buffer kept near full.
 //   decode_bench [Google Benchmark options]   (tools/bench.sh builds and runs it)
 #include <cstdint>
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Decode.h"
 #include "EvalRun.h"
 #include "EventDecoder.h"
 #include "Evaluation.h"
@@ -23,10 +27,12 @@ constexpr uint32_t kWords = 10000000;
 constexpr uint32_t kRange = 4096;       // channels per spectrum (and sub-spectrum)
 constexpr uint32_t kBlockBytes = 262144; // "blocksize=" of the readout
 
-// The stream of one module with eight inputs; `tags` fills the tag field of 0x5 words.
-std::vector<unsigned char> MakeStream(uint16_t code, bool tags)
+// The stream of one module with eight inputs; `tags` fills the tag field (the S field of
+// formats with counter stamps).
+std::vector<unsigned char> MakeStream(uint16_t code, bool tags, int speed = 6)
 {
-    const WordEncoder words(code);
+    const WordEncoder words(code, speed);
+    const bool sField = words.Format().s1.bits != 0;
     const uint32_t width = EventWidthOf(code);
     std::mt19937_64 rng(20240601);
     std::uniform_int_distribution<int> stops(1, 6);
@@ -47,7 +53,7 @@ std::vector<unsigned char> MakeStream(uint16_t code, bool tags)
             double t = p < 40 ? peak1(rng) : p < 70 ? peak2(rng) : static_cast<double>(flat(rng));
             if (t < 0) t = 0;
             EventFields f{.code = input(rng), .falling = percent(rng) < 50, .time = static_cast<uint64_t>(t)};
-            if (tags) f.tag = tag(rng);
+            if (tags) (sField ? f.s1 : f.tag) = tag(rng);
             f.lost = percent(rng) == 0 && percent(rng) < 10;
             put(words.Encode(f));
         }
@@ -57,13 +63,48 @@ std::vector<unsigned char> MakeStream(uint16_t code, bool tags)
     return out;
 }
 
+// An Endless stream of 0x1 in time order: sweep k's reference at k x kPeriod, its stops after it.
+constexpr uint64_t kPeriod = 5000;
+std::vector<unsigned char> MakeDiffStream()
+{
+    const WordEncoder words(0x1);
+    std::mt19937_64 rng(20240602);
+    std::uniform_int_distribution<int> stops(1, 6);
+    std::uniform_int_distribution<int> input(10, 15);
+    std::uniform_int_distribution<uint64_t> flat(0, kRange - 1);
+    std::vector<unsigned char> out(size_t{kWords} * 8);
+    uint32_t n = 0;
+    std::vector<uint64_t> times;
+    for (uint64_t base = kPeriod; n < kWords; base += kPeriod) {
+        const uint64_t ref = words.Encode({.code = 9, .falling = true, .time = base});
+        std::memcpy(out.data() + size_t{n++} * 8, &ref, 8);
+        times.clear();
+        for (int i = stops(rng); i > 0; --i) times.push_back(flat(rng));
+        std::sort(times.begin(), times.end());
+        for (uint64_t t : times) {
+            if (n == kWords) break;
+            const uint64_t w = words.Encode({.code = input(rng), .time = base + t});
+            std::memcpy(out.data() + size_t{n++} * 8, &w, 8);
+        }
+    }
+    return out;
+}
+
 void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags)
 {
     static EvalRun run;
     run.Start(setup);
-    const std::vector<unsigned char> stream = MakeStream(setup.timePatch, tags);
+    const bool diff = (setup.sweepmode & SweepMode::TimeDiff) != 0;
+    const std::vector<unsigned char> stream = diff ? MakeDiffStream() : MakeStream(setup.timePatch, tags, setup.speed);
     const uint32_t width = EventWidthOf(setup.timePatch);
+    double earlier = 0; // counted in the passes before the last restart
     for (auto _ : state) {
+        if (diff) { // every pass is a run of its own: a fresh ring and fresh buffers
+            state.PauseTiming();
+            for (const StatusData& status : gStatus) earlier += status.totalsum;
+            run.Start(setup);
+            state.ResumeTiming();
+        }
         for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
             const size_t bytes = std::min<size_t>(kBlockBytes, stream.size() - at);
             decoder(0, stream.data() + at, static_cast<uint32_t>(bytes / width));
@@ -72,7 +113,7 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWords);
     // Events counted in a spectrum, per pass over the stream.
-    double counted = 0;
+    double counted = earlier;
     for (const StatusData& status : gStatus) counted += status.totalsum;
     state.counters["counted"] = benchmark::Counter(counted / static_cast<double>(state.iterations()));
 }
@@ -116,6 +157,73 @@ void BM_EvalTime42Tag16Tags(benchmark::State& state)
            true);
 }
 
+constexpr RunSetup kPlain{.range = kRange, .roimin = 800, .roimax = 1000};
+
+RunSetup Plain(uint16_t code, int speed = 6, uint32_t sweepmode = 0)
+{
+    RunSetup s = kPlain;
+    s.timePatch = code;
+    s.speed = speed;
+    s.sweepmode = sweepmode;
+    if (sweepmode & SweepMode::TagBits) {
+        s.cycles = 4;
+        s.tagbits = 2;
+    }
+    return s;
+}
+
+// 0x25 and 0x2d: loop A, and loop C with the S field as tags.
+void BM_EvalTime36S22_25(benchmark::State& state) { Decode(state, EvalTime36S22, Plain(0x25), false); }
+void BM_EvalTime36S22_2D(benchmark::State& state) { Decode(state, EvalTime36S22, Plain(0x2D), false); }
+void BM_EvalTime36S22_25Tags(benchmark::State& state)
+{
+    Decode(state, EvalTime36S22, Plain(0x25, 6, SweepMode::TagBits), true);
+}
+void BM_EvalTime36S22_2DTags(benchmark::State& state)
+{
+    Decode(state, EvalTime36S22, Plain(0x2D, 6, SweepMode::TagBits), true);
+}
+
+// 0x1 at speed codes 3 and 6: loop A, the Endless channel, loop C.
+void BM_EvalTime53Tag_1(benchmark::State& state, int speed, uint32_t sweepmode, bool tags)
+{
+    Decode(state, EvalTime53Tag, Plain(0x1, speed, sweepmode), tags);
+}
+
+// 0x1 with time differences in Endless mode, without and with the three pairs.
+void BM_EvalTime53DiffEndless_1(benchmark::State& state, uint32_t pairs)
+{
+    RunSetup s = Plain(0x1, 6, SweepMode::TimeDiff | SweepMode::Endless);
+    s.isumPairs = pairs;
+    for (uint16_t& d : s.minChannel) d = 8;
+    Decode(state, EvalTime53DiffEndless, s, false);
+}
+
+// The worst partner search: the reference pair found, the partner buffer holding 65000 events
+// too early to pair, so every event of the pair walks all of them and is held.
+void BM_PairIsumEventWorstSearch(benchmark::State& state)
+{
+    static EvalRun run;
+    RunSetup s = Plain(0x1, 6, SweepMode::TimeDiff | SweepMode::Endless);
+    s.isumPairs = 1;
+    run.Start(s);
+    gEval.RefRing[0][0] = 1000000;
+    gEval.RefPairState[0][0] = 1;
+    gEval.RefPairSum[0][0] = 2000000;
+    const WordEncoder words(0x1);
+    constexpr uint32_t kHeld = 65000;
+    for (uint32_t i = 0; i < kHeld; ++i) gEval.StopBuffer[0][2][i] = words.Encode({.code = 11, .time = 1000 + i});
+    gEval.StopCount[0][2] = kHeld;
+    const uint64_t w = words.Encode({.code = 10, .time = 1000500});
+    SlotCounters nroi{}, ntot{};
+    for (auto _ : state) {
+        gEval.StopCount[0][1] = 0; // the held event is let go again
+        benchmark::DoNotOptimize(PairIsumEvent(0, 0, 10, 1000500, w, nroi, ntot));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["partners"] = kHeld;
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadOnly32)->Unit(benchmark::kMillisecond);
@@ -123,4 +231,17 @@ BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnly64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime36S22_2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime36S22_25Tags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime36S22_2DTags)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3, 3, 0u, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Endless, 3, SweepMode::Endless, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Tags, 3, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6, 6, 0u, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Endless, 6, SweepMode::Endless, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Tags, 6, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, NoPairs, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, ThreePairs, 7u)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairIsumEventWorstSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
-// Fuzz target of the event decoders: random settings of a run (formats 0x18 and 0x5, both
-// numberings, every mode and preset, live settings changed after the sections were laid out)
-// and random blocks, decoded through the decoder choice. Every count must land inside a
-// mapped section (the sanitizers watch the sections) and be accounted for in the status of
-// its spectrum.
+// Fuzz target of the event decoders: random settings of a run (formats 0x18, 0x5, 0x25, 0x2d
+// and 0x1, both numberings, every mode and preset, interleaved pairs, live settings changed
+// after the sections were laid out) and random blocks, decoded through the decoder choice.
+// Every count must land inside a mapped section (the sanitizers watch the sections) and, but
+// for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
 //
 // The input drives every decision; once it is used up, a generator seeded from the input
 // goes on, so that short inputs still give whole runs and blocks.
@@ -63,8 +63,8 @@ RunSetup RandomSetup(Source& in)
     RunSetup s;
     s.modules = 1 + static_cast<int>(in.Below(kMaxModules));
     s.model = in.Pick({4u, 5u, 6u});
-    s.timePatch = in.Chance(50) ? 0x18 : 0x5;
-    s.speed = 3 + static_cast<int>(in.Below(5));
+    s.timePatch = in.Pick({uint16_t{0x18}, uint16_t{0x5}, uint16_t{0x25}, uint16_t{0x2D}, uint16_t{0x1}, uint16_t{0x1}});
+    s.speed = in.Chance(90) ? 3 + static_cast<int>(in.Below(5)) : static_cast<int>(in.U32());
     s.tofnum = 1 + static_cast<int32_t>(in.Below(kMaxInputs));
     s.range = in.Chance(10) ? 0 : 1 + in.Below(1024);
     s.roimin = static_cast<int32_t>(in.Below(s.range + 2)) - 1;
@@ -85,17 +85,25 @@ RunSetup RandomSetup(Source& in)
     s.fstchan = in.Chance(30) ? in.Below(4) : 0;
     for (uint32_t& t : s.threshold) t = in.Pick({0x2092Cu, 0x92Cu, 0x2492Cu, 0x2892Cu, 0x2C92Cu, 0xC92Cu});
     s.slotMask = in.Chance(20) ? static_cast<uint16_t>(in.U32()) : 0;
+    if (s.timePatch == 0x1 && in.Chance(50)) s.sweepmode |= SweepMode::TimeDiff | SweepMode::Endless;
+    if (in.Chance(40)) {
+        s.isumPairs = in.Below(8);
+        for (uint16_t& d : s.minChannel) d = static_cast<uint16_t>(in.Chance(50) ? in.Below(16) : in.U32());
+    }
     s.stopBuffers = in.Chance(20);
     return s;
 }
 
 // Settings changed behind the decoders' back: ranges and cycles beyond the laid-out
-// sections, a section smaller than its range, presets already reached.
+// sections, a section smaller than its range, presets already reached, pair spectra grown
+// past their sections or pointing anywhere.
 void Tamper(Source& in, int modules)
 {
     for (int i = static_cast<int>(in.Below(4)); i > 0; --i) {
         const int s = static_cast<int>(in.Below(modules * kMaxInputs));
-        switch (in.Below(6)) {
+        switch (in.Below(8)) {
+        case 6: gSetting[gDef.nbase + in.Below(3)].range = in.Chance(50) ? in.U32() : 4096; break;
+        case 7: gEvalPlan.IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
         case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;
         case 1: gTav[s % modules].cycles = static_cast<int32_t>(in.U32()); break;
         case 2: MappedChannels[s] /= 2; break;
@@ -122,6 +130,8 @@ uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock
     }
     f.time = in.Chance(10) ? in.U64() : (in.Chance(50) ? clock - in.Below(32) : in.Below(2048));
     f.tag = in.Below(1u << 16);
+    f.s1 = in.U32();
+    f.s2 = in.U32();
     f.lost = in.Chance(10);
     return words.Encode(f);
 }
@@ -155,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Every count lies in the mapped part of its section and was added to its spectrum's
-    // status.
+    // status (pair spectra have none).
+    const bool pairs = gEval.IsumPairs[0] != 0;
     for (int s = 0; s < kMaxSpectra; ++s) {
         const std::vector<uint32_t>& counts = run.counts[s];
         for (size_t c = MappedChannels[s]; c < counts.size(); ++c) {
@@ -163,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "spectrum %d: count at channel %zu beyond the section\n", s, c);
             std::abort();
         }
+        if (pairs && s >= gDef.nbase) continue;
         if (static_cast<double>(run.Total(s)) == gStatus[s].totalsum) continue;
         std::fprintf(stderr, "spectrum %d: %llu counts, total %.0f\n", s,
                      static_cast<unsigned long long>(run.Total(s)), gStatus[s].totalsum);

@@ -73,8 +73,21 @@ TEST(DecoderChoice, BuiltDecodersAndTheOthers)
     EXPECT_EQ(ChooseDecoder(4, 6, 0x18, 0).decode, &EvalTime26A);
     EXPECT_EQ(ChooseDecoder(8, 4, 0x5, 0).decode, &EvalTime42Tag16);
     EXPECT_EQ(ChooseDecoder(8, 6, 0x5, 0).decode, &EvalTime42Tag16A);
-    // Decoders of later formats pass their blocks over until they are built.
-    for (uint32_t code : {0x1u, 0x9u, 0xDu, 0x11u, 0x15u, 0x21u, 0x25u, 0x29u, 0x2Du, 0x31u, 0x35u})
+    for (uint32_t code : {0x25u, 0x2Du}) {
+        EXPECT_EQ(ChooseDecoder(8, 5, code, 0).decode, &EvalTime36S22);
+        EXPECT_EQ(ChooseDecoder(8, 6, code, 0).decode, &EvalTime36S22A);
+    }
+    // 0x1: time differences in Endless mode need both sweepmode bits.
+    for (uint32_t sweepmode : {0u, SweepMode::TimeDiff, SweepMode::Endless, SweepMode::TagBits | SweepMode::TimeDiff}) {
+        EXPECT_EQ(ChooseDecoder(8, 4, 0x1, sweepmode).decode, &EvalTime53Tag) << sweepmode;
+        EXPECT_EQ(ChooseDecoder(8, 6, 0x1, sweepmode).decode, &EvalTime53TagA) << sweepmode;
+    }
+    for (uint32_t sweepmode : {kDiffEndless, kDiffEndless | SweepMode::TagBits}) {
+        EXPECT_EQ(ChooseDecoder(8, 4, 0x1, sweepmode).decode, &EvalTime53DiffEndless) << sweepmode;
+        EXPECT_EQ(ChooseDecoder(8, 6, 0x1, sweepmode).decode, &EvalTime53DiffEndlessA) << sweepmode;
+    }
+    // Decoders of the formats with sweep counter pass their blocks over until they are built.
+    for (uint32_t code : {0x9u, 0xDu, 0x11u, 0x15u, 0x21u, 0x29u, 0x31u, 0x35u})
         EXPECT_EQ(ChooseDecoder(8, 4, code, 0).decode, &DecodeNothing) << code;
     EXPECT_EQ(ChooseDecoder(4, 4, 0x1C, 0).decode, &DecodeNothing);
 }
@@ -93,6 +106,10 @@ TEST_F(DecodeEventBlockTest, WholeWordsToTheModulesDecoder)
         {6, 0x18, {{1, 5}, {2, 5}}},
         {5, 0x05, {{0, 5}, {1, 5}}},
         {6, 0x05, {{1, 5}, {2, 5}}},
+        {4, 0x25, {{0, 5}, {1, 5}}},
+        {6, 0x2D, {{1, 5}, {2, 5}}},
+        {5, 0x01, {{0, 5}, {1, 5}}},
+        {6, 0x01, {{1, 5}, {2, 5}}},
         {4, 0x09, {}}, // not built yet
         {4, 0x03, {}}, // no decoder
     };

@@ -136,7 +136,8 @@ void EvalRun::Start(const RunSetup& runSetup)
             spec.roimin = setup.roimin;
             spec.roimax = setup.roimax < 0 ? static_cast<int32_t>(setup.range) : setup.roimax;
             spec.evpreset = setup.evpreset;
-            spec.bitshift = setup.bitshift;
+            spec.bitshift = setup.minChannel[k] ? (setup.bitshift & 0xFFFF) | uint32_t{setup.minChannel[k]} << 16
+                                                : setup.bitshift;
             spec.cftfak = setup.cftfak;
             // Active inputs carry the system number and the copied sweepmode bits 8..11 (the
             // pulse-width bit only where the input's edge mode is both edges).
@@ -154,6 +155,20 @@ void EvalRun::Start(const RunSetup& runSetup)
                 MappedRange[s] = setup.range;
                 MappedChannels[s] = SpecChannels[s] = channels;
             }
+        }
+    }
+    // The pair spectra, derived spectra of twice the input range.
+    if (n == 1 && setup.isumPairs) {
+        int32_t* pairSpectra[] = {&gEvalPlan.IsumSpectrum1, &gEvalPlan.IsumSpectrum2, &gEvalPlan.IsumSpectrum3};
+        for (int pair = 0; pair < 3; ++pair) {
+            if (!(setup.isumPairs & (1u << pair))) continue;
+            const int s = gDef.nbase + pair;
+            *pairSpectra[pair] = s;
+            gSetting[s].range = 2 * setup.range;
+            counts[s].assign(gSetting[s].range, 0);
+            gViews[s].countsview = counts[s].data();
+            MappedRange[s] = gSetting[s].range;
+            MappedChannels[s] = SpecChannels[s] = gSetting[s].range;
         }
     }
     for (int m = 0; m < n; ++m) PrepareModule(m);
@@ -236,7 +251,25 @@ void EvalRun::PrepareModule(int m)
     }
     e.AcceptEvents[m] = 1;
     e.PresetStop[m] = 0;
+    PreparePairs(m);
     AllocTables(m);
+}
+
+// The interleaved pairs of the plan: the distances from SlotMinChannel of each pair's first
+// input (and of the reference pair's), raised to at least 1.
+void EvalRun::PreparePairs(int m)
+{
+    EvalState& e = gEval;
+    e.IsumPairs[m] = m == 0 && setup.modules == 1 ? setup.isumPairs & 7 : 0;
+    if (!e.IsumPairs[m]) return;
+    const bool veror = setup.model == kVerorModel;
+    const int first[4] = {veror ? 2 : 1, veror ? 4 : 3, veror ? 6 : 5, veror ? 0 : 7};
+    int32_t* dist[4] = {&e.IsumMaxDist1[m], &e.IsumMaxDist2[m], &e.IsumMaxDist3[m], &e.IsumMaxDist4[m]};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t d = e.SlotMinChannel[m + first[i]];
+        *dist[i] = d < 1 ? 1 : static_cast<int32_t>(d);
+    }
+    e.RefPairIndex[m] = 0;
 }
 
 void EvalRun::AllocTables(int m)
@@ -260,10 +293,16 @@ void EvalRun::AllocTables(int m)
             }
         }
     }
-    if (e.TimeDiffMode[m] || setup.stopBuffers) {
+    if (e.TimeDiffMode[m] || e.IsumPairs[m] || setup.stopBuffers) {
         refRing[m].assign(kSlotCount, 0);
         e.RefRing[m] = refRing[m].data();
         e.RefRingIndex[m] = 0;
+        if (e.IsumPairs[m]) {
+            refPairSum[m].assign(kSlotCount, 0);
+            refPairState[m].assign(kSlotCount, 0);
+            e.RefPairSum[m] = refPairSum[m].data();
+            e.RefPairState[m] = refPairState[m].data();
+        }
         for (int j = 0; j < kMaxInputs; ++j) {
             if (!(gRun.InputMask[m] & (1u << j))) continue;
             stopBuffers[m][j].assign(kSlotCount, 0);

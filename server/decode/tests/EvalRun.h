@@ -42,6 +42,13 @@ struct RunSetup {
     // Threshold words by input slot: slots 0..4 are vdac1..vdac5, 5 and 6 the module record's
     // 16-bit words 6 and 7, slot 7 (the start channel) vdac0. Bit 17: edge not inverted.
     uint32_t threshold[8] = {0x2092C, 0x2092C, 0x2092C, 0x2092C, 0x2092C, 0x92C, 0x92C, 0x2092C};
+    // High 16 bits of `bitshift` by input (0: those of `bitshift`): SlotMinChannel, from which
+    // the pair distances come.
+    uint16_t minChannel[8] = {};
+    // Interleaved pairs 1..3 with a pair spectrum (bits 0..2). As the plan recognises them,
+    // only module A of a one-module system pairs; the pair spectra are derived spectra 8, 9
+    // and 10, of twice the input range.
+    uint32_t isumPairs = 0;
     uint16_t slotMask = 0;       // the plan's SlotMask of every module (0: no derived spectra)
     bool stopBuffers = false;    // allocate stop buffers and reference ring also outside
                                  // time-difference mode
@@ -73,9 +80,12 @@ private:
     void ReleaseMemory();
     void PrepareModule(int m);
     void AllocTables(int m);
+    void PreparePairs(int m);
 
     std::vector<uint64_t> stopBuffers[kMaxModules][kMaxInputs];
     std::vector<uint64_t> refRing[kMaxModules];
+    std::vector<uint64_t> refPairSum[kMaxModules];
+    std::vector<int32_t> refPairState[kMaxModules];
     std::vector<uint32_t> slotInputs[kMaxModules];
     std::vector<uint32_t> slotTag[kMaxModules];
     std::vector<uint32_t> slotFirst[kInputSpectra];

@@ -29,6 +29,11 @@ protected:
         for (int64_t d : diffs) EXPECT_EQ(BufferStopEvent(0, code, words_.Masked(code, ref + d, falling)), 0);
     }
 
+    void ExpectNoCounts()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) EXPECT_EQ(Total(s), 0u) << s;
+    }
+
     WordBuilder words_{0x5};
     SlotCounters nroi_{};
     SlotCounters ntot_{};
@@ -146,6 +151,46 @@ TEST_F(StopBufferTest, PulsePairsAcrossFlushes)
     FlushStopBuffers(0, 1000, nroi_, ntot_);
     EXPECT_EQ(Count(1, 52), 1u);
     EXPECT_EQ(Total(1), 2u);
+}
+
+TEST_F(StopBufferTest, PulseOffsetHeldInside32Bits)
+{
+    RunSetup setup = TimeDiff();
+    setup.threshold[1] = 0x20000 | 0xC000;
+    StartRun(setup);
+    // A factor no setting gives, so that the place in the pulse passes 2^32: held at the
+    // largest 32-bit value, the event lies beyond the sweep. Taken in 64 bits its low half
+    // would have wrapped to channel 10 + 5.
+    gEval.PairFactor[1] = (4294967296.0 + 4.5) / 20.0;
+    gEval.PairMaxWidth[1] = 1000;
+    BufferAt(10, 1000, {10});
+    BufferAt(10, 1000, {30}, true);
+    FlushStopBuffer2(0, 1000, &nroi_[1], &ntot_[1]);
+    EXPECT_EQ(Total(1), 0u);
+    EXPECT_EQ(gEval.StopCount[0][1], 1u); // the trailing edge waits: beyond this sweep
+    gEval.PairFactor[1] = 0.5;
+    BufferAt(10, 1000, {40});
+    BufferAt(10, 1000, {60}, true);
+    FlushStopBuffers(0, 1000, nroi_, ntot_);
+    EXPECT_EQ(Count(1, 50), 1u);
+}
+
+TEST_F(StopBufferTest, DisabledInputKeepsNothing)
+{
+    // Buffers left from an earlier run whose inputs are now off: the start channel (a START
+    // word with a time passes no enable bit) and, in VEROR numbering, STOP2.
+    RunSetup setup = TimeDiff(1u << (SweepMode::InputOffShift + 1));
+    StartRun(setup);
+    std::vector<uint64_t> left[2] = {std::vector<uint64_t>(kSlotCount), std::vector<uint64_t>(kSlotCount)};
+    gEval.StopBuffer[0][7] = left[0].data();
+    gEval.StopBuffer[0][1] = left[1].data();
+    EXPECT_EQ(BufferStopEvent(0, 6, words_.Masked(6, 1005)), 0);
+    EXPECT_EQ(BufferStopEventA(0, 9, words_.Masked(9, 1005)), 0);
+    EXPECT_EQ(gEval.StopCount[0][7], 0u);
+    EXPECT_EQ(gEval.StopCount[0][1], 0u);
+    FlushStopBuffers(0, 1000, nroi_, ntot_);
+    ExpectNoCounts();
+    gEval.StopBuffer[0][7] = gEval.StopBuffer[0][1] = nullptr;
 }
 
 TEST_F(StopBufferTest, WidthPicksTheRow)
