@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# One Wine session for a whole test run: one Xvfb display, one prefix (created and configured
-# once), one persistent wineserver and one warm-up process.
+# One Wine session for a whole test run: one Xvfb display (or the display named by
+# KORV_WINE_DISPLAY), one prefix (created and configured once), one persistent wineserver and
+# one warm-up process.
 #   wine-session.sh start <state-dir>   bring the session up (idempotent)
 #   wine-session.sh stop  <state-dir>   end wineserver and Xvfb
-# The state folder keeps the prefix, the display number and an env file that wine-run.sh reads.
+# The state folder keeps the prefix, the display name and an env file that wine-run.sh reads.
 set -euo pipefail
 cmd=${1:?start|stop}
 state=${2:?state folder}
@@ -15,12 +16,27 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
-display_alive() {
-  [ -s "$state/display" ] && xdpyinfo -display ":$(cat "$state/display")" >/dev/null 2>&1
+# The session's display name (an older session folder keeps the Xvfb number alone).
+display_name() {
+  local d
+  d=$(cat "$state/display" 2>/dev/null) || return 1
+  case "$d" in *:*) printf '%s' "$d" ;; *) printf ':%s' "$d" ;; esac
 }
 
-start_xvfb() {
-  display_alive && return 0
+display_alive() {
+  [ -s "$state/display" ] && xdpyinfo -display "$(display_name)" >/dev/null 2>&1
+}
+
+# KORV_WINE_DISPLAY names a display to use instead of an Xvfb of the session's own (tools/run.sh
+# passes the user's display); it is never stopped by this script.
+start_display() {
+  if [ -n "${KORV_WINE_DISPLAY:-}" ] && xdpyinfo -display "$KORV_WINE_DISPLAY" >/dev/null 2>&1; then
+    if [ -s "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+    rm -f "$state/xvfb.pid"
+    printf '%s' "$KORV_WINE_DISPLAY" > "$state/display"
+    return 0
+  fi
+  display_alive && [ -s "$state/xvfb.pid" ] && return 0
   rm -f "$state/display" "$state/display.tmp"
   # setsid: a ctest time-out kills the whole process tree of a test, never the display.
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
@@ -28,7 +44,7 @@ start_xvfb() {
   echo $! > "$state/xvfb.pid"
   for _ in $(seq 1 100); do
     if [ -s "$state/display.tmp" ]; then
-      tr -d '\n' < "$state/display.tmp" > "$state/display"
+      printf ':%s' "$(tr -d '\n' < "$state/display.tmp")" > "$state/display"
       display_alive && return 0
     fi
     sleep 0.1
@@ -39,8 +55,9 @@ start_xvfb() {
 
 case "$cmd" in
 start)
-  start_xvfb
-  export DISPLAY=":$(cat "$state/display")"
+  start_display
+  DISPLAY="$(display_name)"
+  export DISPLAY
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
@@ -62,7 +79,7 @@ export WINEPREFIX="$WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
-export DISPLAY=":$(cat "$state/display")"
+export DISPLAY="$(display_name)"
 ENV
   ;;
 stop)

@@ -20,6 +20,9 @@ void CopySettingsToDlg();
 extern int32_t CalcListCount;
 extern int32_t CalcList[kMaxSpectra];
 
+// The current module (0..3) of the settings dialogs; the "Scaler Settings" dialog opens on it.
+extern int32_t DlgModule;
+
 // Open dialogs (HWND; null when closed) and their refresh.
 extern void* hHardwDlg;
 extern void* hSysDefDlg;

@@ -22,6 +22,10 @@ void EvaluateEvent(uint32_t spectrumBits, int module);
 void UpdateSpectrumStatus(int spectrum);
 void EraseSystemSpectra(int system);
 
+// The evaluation libraries of the evaluation plan: their exit functions, then their release
+// (shut-down).
+void FreeEvalDlls();
+
 // ROIs and conditions.
 int DeleteSpectrumRoi(int reference);  // the reference of the ROI to select next, or 0
 int FindRoiByName(const char* name);   // spectrum | (n << 16), or 0

@@ -31,3 +31,13 @@ extern int DoubleMainWindowRect[4];
 // What the file-dialog doubles answer (null: the user cancels). `save` tells the save dialog
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
+
+// Hardware start-up and runs: what StartHardware answers; hooks called by the HaltSystem and
+// PollDigInputs doubles (after HaltSystem has logged "HaltSystem <system>"); PollDigInputs is
+// only counted.
+extern int DoubleStartHardwareResult;
+extern void (*HaltSystemHook)(int system);
+extern void (*PollDigInputsHook)();
+extern long long DoublePollCount;
+// Called by the CreateStatusDialog double after it has logged.
+extern void (*CreateStatusDialogHook)();

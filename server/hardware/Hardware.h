@@ -31,7 +31,22 @@ int SetModuleHardware(int module, int flags);
 void UpdateDigOutputs();
 void SetupModuleCounters(int module);
 
+// Start-up and shut-down. StartHardware: 0 no module opened (the server runs without
+// hardware), 1 modules present, 2 the server is closing (WM_CLOSE has been posted).
+int StartHardware();
+int OpenModules();
+// Closes every module, the last first; the absent and opened flags stay.
+void CloseModules();
+void CalcBinFactors(int module);
+int WriteCalDelays(int module);   // -1 for an absent module, else 0
+int CalibrateDelays(int module);  // hardware input-delay calibration; 0
+
+// The trigger poll of the GO-Line (module A): takes TriggerWait and clears it in one exchange.
+void PollDigInputs();
+
 // Runs.
+// The Halt of system 1..4: the first call stops its modules, a further call forces the end.
+void HaltSystem(int system);
 void HandleDataBlock(int module, const void* buffer, uint32_t bytes);
 void StopModule(int module);
 void StartSystem(int system, int continueFlag);
@@ -43,3 +58,8 @@ void WriteListTrailer(int module);
 extern std::atomic<uint32_t> CalibBusy;
 // Set when a falling edge of the GO-Line stopped the modules of a system.
 extern std::atomic<uint32_t> GoLineStopped;
+// Bit 4 (bits 4..7): a start of system 1 waits for the GO-Line trigger, and the message loop
+// polls; any bit: the trigger poll is due.
+extern std::atomic<uint32_t> TriggerWait;
+// Set while readout threads are created or joined: Start, Halt, Continue and Close wait for it.
+extern std::atomic<uint32_t> StartStopBusy;

@@ -136,6 +136,9 @@ int LoadSettingsFile(const char* name, int index, int mode)
         if (fileName.size() >= sizeof SuspendFile) return 1;
         f = std::fopen(name, "rb");
         if (!f) return 1;
+        // An "End" pressed before this reading began belongs to an earlier one; only a
+        // resumption keeps it.
+        WaitInfoCancel = 0;
     } else {
         SuspendCode = 0;
         fileName = SuspendFile;
@@ -161,7 +164,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
                 break;
             }
             if (mode == LoadRunsCommands) {
-                const int e = ExecCmd(line, index, nullptr);
+                const int e = ExecCmd(line, index, nullptr, 0);
                 if (e < 0) {
                     SuspendCode = e == -2 ? 2 : 1;
                     SuspendPos = FileTell(f);

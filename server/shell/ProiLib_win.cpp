@@ -10,6 +10,8 @@ static_assert(std::is_same_v<decltype(ProiLibApi::CreateProi), CreateProiFn>,
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteAllProis), DeleteAllProisFn>);
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteDspProis), DeleteDspProisFn>);
 
+ProiApi gProiApi;
+
 namespace {
 
 GetDspProisFn gBoundGetDspProis;

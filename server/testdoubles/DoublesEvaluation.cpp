@@ -19,3 +19,4 @@ int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); retu
 int DoubleFindProiResult;
 int FindProiByName(const char* name) { Log((std::string("FindProiByName ") + name).c_str()); return DoubleFindProiResult; }
 void ClearConditions() { Log("ClearConditions"); }
+void FreeEvalDlls() { Log("FreeEvalDlls"); }

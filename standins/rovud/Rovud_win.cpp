@@ -4,6 +4,8 @@
 // an exception out (nothing here throws).
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,6 +41,49 @@ constexpr DWORD kClientStartingMs = 30000;
 constexpr int kMaxDisplays = 128;
 // The record that GetQD4Setting fills: no server of this suite has one.
 constexpr size_t kQD4SettingBytes = 112;
+
+// ROVUD_LOG names a file that gets one line per call: process id, function, index (where the
+// function takes one) and, for a SettingData store, its range; an unload by FreeLibrary adds a
+// last line "<pid> unload". Unset or empty: no log.
+constexpr char kLogVariable[] = "ROVUD_LOG";
+constexpr int kNoIndex = INT32_MIN;
+char gLogPath[MAX_PATH];
+
+void AppendLogLine(const char* text)
+{
+    if (!gLogPath[0]) return;
+    // Appending writes land whole at the end, whichever process writes.
+    HANDLE f = CreateFileA(gLogPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(f, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    CloseHandle(f);
+}
+
+void LogCall(const char* function, int index, long long range = -1)
+{
+    if (!gLogPath[0]) return;
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "%lu %s", GetCurrentProcessId(), function);
+    if (index != kNoIndex) n += std::snprintf(line + n, sizeof line - n, " %d", index);
+    if (range >= 0) n += std::snprintf(line + n, sizeof line - n, " range=%lld", range);
+    std::snprintf(line + n, sizeof line - n, "\n");
+    AppendLogLine(line);
+}
+
+void OpenLog()
+{
+    const DWORD n = GetEnvironmentVariableA(kLogVariable, gLogPath, sizeof gLogPath);
+    if (n == 0 || n >= sizeof gLogPath) gLogPath[0] = 0;
+}
+
+void LogUnload()
+{
+    char line[48];
+    std::snprintf(line, sizeof line, "%lu unload\n", GetCurrentProcessId());
+    AppendLogLine(line);
+}
 
 HANDLE gMapping = nullptr;
 HANDLE gLock = nullptr;
@@ -210,50 +255,133 @@ int StartDisplayProgram()
 // Exported by name through ROVUD.def.
 extern "C" {
 
-int StoreSettingData(const SettingData* rec, int spectrum) { return PutRecord(Slot::Setting, spectrum, rec); }
-int GetSettingData(SettingData* rec, int spectrum) { return GetRecord(Slot::Setting, spectrum, rec); }
+int StoreSettingData(const SettingData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum, rec ? static_cast<long long>(rec->range) : -1);
+    return PutRecord(Slot::Setting, spectrum, rec);
+}
+int GetSettingData(SettingData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return GetRecord(Slot::Setting, spectrum, rec);
+}
 // The display program stores through these where they exist; the server's command 139 reads
 // what it stored with GetSettingData, so both pairs use the one slot of the spectrum.
-int StoreExtSettingData(const SettingData* rec, int spectrum) { return PutRecord(Slot::Setting, spectrum, rec); }
-int GetExtSettingData(SettingData* rec, int spectrum) { return GetRecord(Slot::Setting, spectrum, rec); }
-int StoreTAVSetting(const TAVSetting* rec, int module) { return PutRecord(Slot::Tav, module, rec); }
-int GetTAVSetting(TAVSetting* rec, int module) { return GetRecord(Slot::Tav, module, rec); }
-int StoreDatSetting(const DatSetting* rec) { return PutRecord(Slot::Dat, 0, rec); }
-int GetDatSetting(DatSetting* rec) { return GetRecord(Slot::Dat, 0, rec); }
-int StoreReplaySetting(const ReplaySetting* rec) { return PutRecord(Slot::Replay, 0, rec); }
-int GetReplaySetting(ReplaySetting* rec) { return GetRecord(Slot::Replay, 0, rec); }
-int StoreDefData(const DefData* rec) { return PutRecord(Slot::Def, 0, rec); }
+int StoreExtSettingData(const SettingData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum, rec ? static_cast<long long>(rec->range) : -1);
+    return PutRecord(Slot::Setting, spectrum, rec);
+}
+int GetExtSettingData(SettingData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return GetRecord(Slot::Setting, spectrum, rec);
+}
+int StoreTAVSetting(const TAVSetting* rec, int module)
+{
+    LogCall(__func__, module);
+    return PutRecord(Slot::Tav, module, rec);
+}
+int GetTAVSetting(TAVSetting* rec, int module)
+{
+    LogCall(__func__, module);
+    return GetRecord(Slot::Tav, module, rec);
+}
+int StoreDatSetting(const DatSetting* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return PutRecord(Slot::Dat, 0, rec);
+}
+int GetDatSetting(DatSetting* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return GetRecord(Slot::Dat, 0, rec);
+}
+int StoreReplaySetting(const ReplaySetting* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return PutRecord(Slot::Replay, 0, rec);
+}
+int GetReplaySetting(ReplaySetting* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return GetRecord(Slot::Replay, 0, rec);
+}
+int StoreDefData(const DefData* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return PutRecord(Slot::Def, 0, rec);
+}
 // 0 until the server stored its definition, and again after DestroyClient: "no server".
-int GetDefData(DefData* rec) { return GetRecord(Slot::Def, 0, rec); }
-int StoreCDefData(const CDefData* rec) { return PutRecord(Slot::CDef, 0, rec); }
-int GetCDefData(CDefDataClient* rec) { return GetRecord(Slot::CDef, 0, rec); }
-int StoreStatusData(const StatusData* rec, int spectrum) { return PutRecord(Slot::Status, spectrum, rec); }
-int GetStatusData(StatusData* rec, int spectrum) { return GetRecord(Slot::Status, spectrum, rec); }
+int GetDefData(DefData* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return GetRecord(Slot::Def, 0, rec);
+}
+int StoreCDefData(const CDefData* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return PutRecord(Slot::CDef, 0, rec);
+}
+int GetCDefData(CDefDataClient* rec)
+{
+    LogCall(__func__, kNoIndex);
+    return GetRecord(Slot::CDef, 0, rec);
+}
+int StoreStatusData(const StatusData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return PutRecord(Slot::Status, spectrum, rec);
+}
+int GetStatusData(StatusData* rec, int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return GetRecord(Slot::Status, spectrum, rec);
+}
 
 // The module-wide status stands in the record of the module's first spectrum, spectrum m.
 int GetMStatusData(StatusData* rec, int module)
 {
+    LogCall(__func__, module);
     if (module < 0 || module >= rovud::kClientModules) return 0;
     return GetRecord(Slot::Status, module, rec);
 }
 
 int GetQD4Setting(void* rec, int module)
 {
+    LogCall(__func__, module);
     if (!rec || module < 0 || module >= rovud::kClientModules) return 0;
     std::memset(rec, 0, kQD4SettingBytes);
     return 1;
 }
 
 // The views are addresses in the server's process: kept as they came, never followed.
-int StoreData(const SpectrumViews* views, int spectrum) { return PutRecord(Slot::Views, spectrum, views); }
+int StoreData(const SpectrumViews* views, int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return PutRecord(Slot::Views, spectrum, views);
+}
 
-int SetScSetting(const ScSetting* rec, int module) { return PutRecord(Slot::Sc, module, rec); }
-int GetScSetting(ScSetting* rec, int module) { return GetRecord(Slot::Sc, module, rec); }
-int SetScInfo(const ScInfo* rec, int module) { return PutRecord(Slot::ScInfo, module, rec); }
+int SetScSetting(const ScSetting* rec, int module)
+{
+    LogCall(__func__, module);
+    return PutRecord(Slot::Sc, module, rec);
+}
+int GetScSetting(ScSetting* rec, int module)
+{
+    LogCall(__func__, module);
+    return GetRecord(Slot::Sc, module, rec);
+}
+int SetScInfo(const ScInfo* rec, int module)
+{
+    LogCall(__func__, module);
+    return PutRecord(Slot::ScInfo, module, rec);
+}
 
 // (any record, -1): the module count, from the CDefData stored last.
 int GetScInfo(ScInfo* rec, int module)
 {
+    LogCall(__func__, module);
     if (module == -1) {
         StoreLock lock;
         return lock ? rovud::ModuleCount(*gStore) : 0;
@@ -265,6 +393,7 @@ int GetScInfo(ScInfo* rec, int module)
 // nonzero when the display exists). 0 without a frame, or when it does not answer in time.
 int GetSVal(int display, int channel)
 {
+    LogCall(__func__, display);
     if (display < 0 || display >= kMaxDisplays || channel < -2) return 0;
     HWND frame = FindFrame();
     if (!frame) return 0;
@@ -282,6 +411,7 @@ int GetSVal(int display, int channel)
 // start failed (WinExec's codes).
 int ClientExec(void* serverWindow)
 {
+    LogCall(__func__, kNoIndex);
     std::lock_guard<std::mutex> guard(gClientMutex);
     if (ClientSuppressed() || FindFrame() || ClientStarting()) return 32;
     return StartDisplayProgram();
@@ -290,6 +420,7 @@ int ClientExec(void* serverWindow)
 // The server goes: clients see "no server" from now on, and the display frame is asked to close.
 int DestroyClient(void)
 {
+    LogCall(__func__, kNoIndex);
     {
         StoreLock lock;
         if (lock) rovud::Forget(*gStore, Slot::Def, 0);
@@ -299,24 +430,88 @@ int DestroyClient(void)
 }
 
 // At least 32 when the server window exists.
-int ServExec(void* frameWindow) { return FindServer() ? 32 : 0; }
+int ServExec(void* frameWindow)
+{
+    LogCall(__func__, kNoIndex);
+    return FindServer() ? 32 : 0;
+}
 
-int UnregisterClient(void) { return 0; }
-int NewData(void) { return 0; }
-int SaveSetting(void* arg) { return 0; }
-int RunCmd(void* arg) { return 0; }
+int UnregisterClient(void)
+{
+    LogCall(__func__, kNoIndex);
+    return 0;
+}
+int NewData(void)
+{
+    LogCall(__func__, kNoIndex);
+    return 0;
+}
+int SaveSetting(void* arg)
+{
+    LogCall(__func__, kNoIndex);
+    return 0;
+}
+int RunCmd(void* arg)
+{
+    LogCall(__func__, kNoIndex);
+    return 0;
+}
 
-int GetStatus(int value) { return PostToServer(Request::GetStatus, value); }
-int NewSetting(int spectrum) { return PostToServer(Request::NewSetting, spectrum); }
-int Start(int system) { return PostToServer(Request::Start, system); }
-int Halt(int system) { return PostToServer(Request::Halt, system); }
-int Continue(int system) { return PostToServer(Request::Continue, system); }
-int Erase(int system) { return PostToServer(Request::Erase, system); }
-int LoadData(int spectrum, int kind) { return PostToServer(Request::LoadData, spectrum, kind); }
-int AddData(int spectrum, int kind) { return PostToServer(Request::AddData, spectrum, kind); }
-int SaveData(int spectrum, int mode) { return PostToServer(Request::SaveData, spectrum, mode); }
-int HardwareDlg(int dialog) { return PostToServer(Request::HardwareDlg, dialog); }
-int LedBlink(int module) { return PostToServer(Request::LedBlink, module); }
+int GetStatus(int value)
+{
+    LogCall(__func__, value);
+    return PostToServer(Request::GetStatus, value);
+}
+int NewSetting(int spectrum)
+{
+    LogCall(__func__, spectrum);
+    return PostToServer(Request::NewSetting, spectrum);
+}
+int Start(int system)
+{
+    LogCall(__func__, system);
+    return PostToServer(Request::Start, system);
+}
+int Halt(int system)
+{
+    LogCall(__func__, system);
+    return PostToServer(Request::Halt, system);
+}
+int Continue(int system)
+{
+    LogCall(__func__, system);
+    return PostToServer(Request::Continue, system);
+}
+int Erase(int system)
+{
+    LogCall(__func__, system);
+    return PostToServer(Request::Erase, system);
+}
+int LoadData(int spectrum, int kind)
+{
+    LogCall(__func__, spectrum);
+    return PostToServer(Request::LoadData, spectrum, kind);
+}
+int AddData(int spectrum, int kind)
+{
+    LogCall(__func__, spectrum);
+    return PostToServer(Request::AddData, spectrum, kind);
+}
+int SaveData(int spectrum, int mode)
+{
+    LogCall(__func__, spectrum);
+    return PostToServer(Request::SaveData, spectrum, mode);
+}
+int HardwareDlg(int dialog)
+{
+    LogCall(__func__, dialog);
+    return PostToServer(Request::HardwareDlg, dialog);
+}
+int LedBlink(int module)
+{
+    LogCall(__func__, module);
+    return PostToServer(Request::LedBlink, module);
+}
 
 } // extern "C"
 
@@ -370,10 +565,12 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
+        OpenLog();
         OpenStore();
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         // Unloaded by FreeLibrary; at process exit the system releases everything itself.
         CloseStore();
+        LogUnload();
     }
     return TRUE;
 }

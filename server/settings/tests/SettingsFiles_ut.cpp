@@ -177,12 +177,23 @@ TEST_F(SettingsFileTest, TheEndButtonStopsTheFileAtItsNextCommand)
     EXPECT_EQ(gIni.fastcalib, 1);
     EXPECT_EQ(WaitInfoCancel, 0);
 
+    // An "End" pressed before a reading began (on a message at start-up, say) belongs to no
+    // file: a reading that starts afresh clears it and runs every line.
     WaitInfoCancel = 1;
     const std::string next = WriteFile("next.ctl", "fastcalib=7\nbeep *\nfastcalib=8\n");
     EXPECT_EQ(LoadSettingsFile(next.c_str(), 0), 0);
-    EXPECT_EQ(gIni.fastcalib, 7);
+    EXPECT_EQ(gIni.fastcalib, 8);
     EXPECT_EQ(WaitInfoCancel, 0);
-    EXPECT_EQ(Commands(), std::vector<std::string>{"waitinfo 3000 measuring 0"});
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"waitinfo 3000 measuring 0", "beep * 0"}));
+
+    // A resumption keeps it: "End" pressed during the run stops the file at its next command.
+    const std::string run = WriteFile("run.ctl", "start\nfastcalib=9\nbeep *\nfastcalib=10\n");
+    EXPECT_EQ(LoadSettingsFile(run.c_str(), 0), 0);
+    EXPECT_EQ(SuspendCode, 1);
+    WaitInfoCancel = 1;
+    EXPECT_EQ(LoadSettingsFile(nullptr, SuspendIndex), 0);
+    EXPECT_EQ(gIni.fastcalib, 9);
+    EXPECT_EQ(WaitInfoCancel, 0);
 }
 
 TEST_F(SettingsFileTest, ModuleSelectionMovesTheIndex)

@@ -1,0 +1,107 @@
+#include "MainCommands_win.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "Evaluation.h"
+#include "Messages.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "Rovud.h"
+#include "DataLib.h"
+
+namespace {
+
+// Sorted by id, ranges never overlapping.
+constexpr ServerCommandRow kServerCommands[] = {
+    {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
+    {CmdExit, CmdExit, ExitMenuCmd},
+    {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
+};
+
+constexpr bool RowsInOrder()
+{
+    for (size_t i = 0; i < std::size(kServerCommands); ++i) {
+        if (kServerCommands[i].first > kServerCommands[i].last) return false;
+        if (i > 0 && kServerCommands[i - 1].last >= kServerCommands[i].first) return false;
+    }
+    return true;
+}
+static_assert(RowsInOrder(), "command rows sorted by id, without overlaps");
+
+int Devices()
+{
+    return std::clamp(gIni.devices, 1, kMaxModules);
+}
+
+int BaseSpectra()
+{
+    return std::clamp(gDef.nbase, 0, kMaxSpectra);
+}
+
+} // namespace
+
+LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const uint32_t id = LOWORD(wParam);
+    const auto row = std::upper_bound(std::begin(kServerCommands), std::end(kServerCommands), id,
+                                      [](uint32_t v, const ServerCommandRow& r) { return v < r.first; });
+    if (row != std::begin(kServerCommands)) {
+        const ServerCommandRow& r = *std::prev(row);
+        if (id >= r.first && id <= r.last) return r.run(window, id, lParam);
+    }
+    return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
+{
+    HWND status = static_cast<HWND>(hStatusDlg);
+    if (!status) {
+        CreateStatusDialog();
+        for (int s = 0; s < BaseSpectra(); ++s) {
+            UpdateSpectrumStatus(s);
+            EnableStatusControls(hStatusDlg, s);
+        }
+        return 0;
+    }
+    ShowWindow(window, SW_SHOW);
+    ShowWindow(status, SW_SHOW);
+    UpdateWindow(window);
+    // The status dialog's client area, plus the main window's border and menu, plus 3 pixels.
+    RECT outer, inner, dialog;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &inner);
+    GetClientRect(status, &dialog);
+    const int width = dialog.right + (outer.right - outer.left - inner.right) + 3;
+    const int height = dialog.bottom + (outer.bottom - outer.top - inner.bottom) + 3;
+    MoveWindow(window, outer.left, outer.top, width, height, TRUE);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return 0;
+}
+
+LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
+{
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
+{
+    if (FrameExists()) return 0;
+    SetCurrentDirectoryA(StartDirectory);
+    if (gRovud.ClientExec) gRovud.ClientExec(window);
+    return 0;
+}
+
+void RunTimer1Jobs()
+{
+    RunTimerJobs();
+    const int devices = Devices();
+    for (int m = 0; m < devices; ++m) CheckScalerRefresh(m);
+    for (int s = 0; s < BaseSpectra(); ++s) {
+        const int m = s % devices;
+        if ((gStatus[m].state & 1) && gSetting[s].active != 0) UpdateSpectrumStatus(s);
+    }
+}

@@ -1,0 +1,14 @@
+// Jobs for the user-interface thread: any thread hands over a job, the main window runs it
+// from whatever message loop runs on that thread (the main loop or a modal one). The message
+// that wakes the main window carries nothing: the jobs wait in a queue of this process, so a
+// message from another process can only make the window look at an empty queue.
+#pragma once
+
+#include <functional>
+
+// False when there is no main window to run it (the job is dropped).
+bool PostMainJob(std::function<void()> job);
+// Runs every queued job (the main window calls it for its job message).
+void RunMainJobs();
+// True on the thread that owns the main window, and while there is none.
+bool OnUiThread();

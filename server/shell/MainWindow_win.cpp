@@ -1,0 +1,38 @@
+// The window procedure of the main window "KORV Server".
+#include <windows.h>
+#include <dde.h>
+
+#include "MainCommands_win.h"
+#include "Messages.h"
+#include "Shell.h"
+#include "ShellWin.h"
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Registered numbers are compared as 16 bits; 0 means not registered yet.
+    if (NearControlCode != 0 && static_cast<uint16_t>(message) == NearControlCode)
+        return HandleNearControl(window, wParam, lParam);
+    switch (message) {
+    case WM_TIMER:
+        RunTimer1Jobs();
+        return 0;
+    case WM_DDE_INITIATE:
+        DdeInitiate(reinterpret_cast<void*>(wParam), lParam);
+        break;
+    case WM_COMMAND:
+        return RunServerCommand(window, wParam, lParam);
+    case WM_DESTROY:
+        MainWindowDestroyed();
+        return 0;
+    case WM_SIZE:
+        // Only a restored window snaps back to the status dialog's size.
+        if (wParam == SIZE_RESTORED) PostMessageA(window, WM_COMMAND, CmdFitStatusDialog, 0);
+        return 0;
+    case WM_CLOSE:
+        return CloseMainWindow(window);
+    case kMainJobMessage:
+        RunMainJobs();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

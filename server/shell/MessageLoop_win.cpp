@@ -1,0 +1,71 @@
+// The message loop of the server, and the end of a scripted run ("/exitafter=").
+#include <windows.h>
+
+#include <atomic>
+
+#include "Hardware.h"
+#include "Shell.h"
+
+namespace {
+
+// Bits 4..7 of TriggerWait: a start waits for the GO-Line trigger.
+constexpr uint32_t kTriggerPollBits = 0xF0;
+
+UINT_PTR gExitTimer;
+std::atomic<bool> gExitDue;
+
+// A thread timer with its own procedure (WM_TIMER of the main window runs the jobs of timer 1
+// whatever its id). It only marks the end as due: the end itself runs from the message loop,
+// after any modal loop that was open at the time has ended.
+VOID CALLBACK ExitAfterTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(nullptr, gExitTimer);
+    gExitTimer = 0;
+    gExitDue = true;
+    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_NULL, 0, 0);
+}
+
+void ArmExitAfter()
+{
+    if (gOptions.exitAfterMs < 0) return;
+    gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gOptions.exitAfterMs), ExitAfterTimerProc);
+}
+
+void RunDueExit()
+{
+    if (gExitDue.exchange(false)) ExitServer();
+}
+
+} // namespace
+
+intptr_t RunMessageLoop()
+{
+    ArmExitAfter();
+    MSG msg = {};
+    for (;;) {
+        const uint32_t wait = TriggerWait.load(std::memory_order_relaxed);
+        if (wait & kTriggerPollBits) {
+            // No sleep and no wait: the trigger poll runs between any two messages.
+            PollDigInputs();
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (msg.message == WM_QUIT) break;
+        } else {
+            if (wait != 0) PollDigInputs();
+            const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+            if (got == 0) break;
+            if (got == -1) {
+                msg.wParam = 0;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        RunDueExit();
+    }
+    if (gExitTimer) KillTimer(nullptr, gExitTimer);
+    gExitTimer = 0;
+    return static_cast<intptr_t>(msg.wParam);
+}

@@ -1,0 +1,169 @@
+// Self-closing messages and delays.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "MainJobs.h"
+#include "Messages.h"
+#include "Notify.h"
+#include "ServerFrame.h"
+#include "ShellWin.h"
+#include "WaitInfo.h"
+#include "resource.h"
+
+namespace {
+
+// Waits up to this long spin; longer ones are a pause with messages flowing.
+constexpr int kSpinLimitMs = 200;
+
+// One variant of the message: its timer, tick count, open dialog and procedures. The text
+// buffer and WaitInfoCancel are shared by both.
+struct WaitInfoChannel {
+    uintptr_t* timer;
+    int32_t* ticks;
+    void** dialog;
+    DLGPROC dialogProc;
+    TIMERPROC timerProc;
+};
+
+HINSTANCE Instance()
+{
+    return ServerInstance ? static_cast<HINSTANCE>(ServerInstance) : GetModuleHandleA(nullptr);
+}
+
+HWND Owner()
+{
+    HWND main = static_cast<HWND>(MainWindow);
+    return main && IsWindow(main) ? main : nullptr;
+}
+
+void CopyWaitText(const char* text)
+{
+    const size_t n = std::min(std::strlen(text), sizeof WaitInfoText - 1);
+    std::memcpy(WaitInfoText, text, n);
+    WaitInfoText[n] = 0;
+}
+
+void Show(const WaitInfoChannel& c, int ms, const char* text)
+{
+    ms = std::max(ms, 0);
+    // A message further out on the call stack keeps its timer and count; this one closes at
+    // that timer's next or second tick.
+    if (*c.timer == 0) {
+        *c.ticks = 0;
+        *c.timer = SetTimer(nullptr, 1, static_cast<UINT>(ms / 2), c.timerProc);
+    }
+    if (text && *text) {
+        MainWindowToFront();
+        SendFrameCommand(FrameBeforeMessage);
+        CopyWaitText(text);
+        if (DialogBoxParamA(Instance(), "DLGWAITINFO1", Owner(), c.dialogProc, 0) == 0) WaitInfoCancel = 1;
+    } else {
+        WaitInfoText[0] = 0;
+        DialogBoxParamA(Instance(), "DLGDUMMY", Owner(), c.dialogProc, 0);
+    }
+    KillTimer(nullptr, *c.timer);
+    *c.timer = 0;
+}
+
+// Worker threads never wait on a dialog: a text goes to the user-interface thread, a pause is
+// a sleep.
+bool HandOver(int ms, const char* text, int slot)
+{
+    if (OnUiThread()) return false;
+    if (text && *text) {
+        std::string copy(text, std::min(std::strlen(text), sizeof WaitInfoText - 1));
+        PostMainJob([ms, copy, slot] {
+            if (slot < 0) ShowWaitInfo(ms, copy.c_str());
+            else ShowWaitInfoSlot(ms, copy.c_str(), slot);
+        });
+    } else {
+        Sleep(static_cast<DWORD>(std::max(ms, 0)));
+    }
+    return true;
+}
+
+INT_PTR DialogOn(void** openDialog, HWND dialog, UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        if (WaitInfoText[0]) SetDlgItemTextA(dialog, IDC_WAITINFO_TEXT, WaitInfoText);
+        // An older message gives way to this one.
+        if (*openDialog) SendMessageA(static_cast<HWND>(*openDialog), WM_COMMAND, IDOK, 0);
+        *openDialog = dialog;
+        return TRUE;
+    case WM_COMMAND: {
+        const WORD id = LOWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) {
+            EndDialog(dialog, id == IDOK ? 1 : 0);
+            // Only this dialog's own handle: a late IDOK to a dialog that already gave way
+            // must not make the newer one unreachable for the timer.
+            if (*openDialog == dialog) *openDialog = nullptr;
+        }
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+// The first tick (after ms / 2) only counts; the second closes the message.
+void TickOn(void* openDialog, int32_t* ticks)
+{
+    if (openDialog && *ticks != 0) PostMessageA(static_cast<HWND>(openDialog), WM_COMMAND, IDOK, 0);
+    ++*ticks;
+}
+
+} // namespace
+
+INT_PTR CALLBACK WaitInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    return DialogOn(&WaitInfoDialog, dialog, message, wParam);
+}
+
+INT_PTR CALLBACK WaitInfoSlotDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    return DialogOn(&WaitInfoSlotDialog, dialog, message, wParam);
+}
+
+VOID CALLBACK WaitInfoTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    TickOn(WaitInfoDialog, &WaitInfoTicks);
+}
+
+VOID CALLBACK WaitInfoSlotTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    TickOn(WaitInfoSlotDialog, &WaitInfoSlotTicks);
+}
+
+void ShowWaitInfo(int ms, const char* text)
+{
+    if (HandOver(ms, text, -1)) return;
+    Show({&WaitInfoTimer, &WaitInfoTicks, &WaitInfoDialog, WaitInfoDlgProc, WaitInfoTimerProc}, ms, text);
+}
+
+void ShowWaitInfoSlot(int ms, const char* text, int slot)
+{
+    slot = std::clamp(slot, 0, kWaitInfoSlots - 1);
+    if (HandOver(ms, text, slot)) return;
+    Show({&WaitInfoSlotTimer[slot], &WaitInfoSlotTicks, &WaitInfoSlotDialog, WaitInfoSlotDlgProc,
+          WaitInfoSlotTimerProc},
+         ms, text);
+}
+
+void DelayMs(int ms)
+{
+    if (ms > kSpinLimitMs) {
+        ShowWaitInfo(ms, nullptr);
+        return;
+    }
+    // A monotonic clock: the wall clock can be set back while we spin.
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG ticks = frequency.QuadPart * std::max(ms, 0) / 1000;
+    do {
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < ticks);
+}

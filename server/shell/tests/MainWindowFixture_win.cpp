@@ -1,0 +1,126 @@
+#include "MainWindowFixture.h"
+
+#include "DataLib.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "Messages.h"
+#include "ModalUi.h"
+#include "ProiLib.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "ShellWin.h"
+
+int LogPosition(const std::string& line)
+{
+    const auto& log = DoubleLog();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == line) return static_cast<int>(i);
+    return -1;
+}
+
+INT_PTR MainWindowTest::AnswerBox(const ModalUiRequest* request, void* context)
+{
+    auto* self = static_cast<MainWindowTest*>(context);
+    self->boxes.push_back(request->text ? request->text : "");
+    Log((std::string("Box ") + (request->text ? request->text : "")).c_str(), request->flags);
+    if (self->answers.empty()) return IDOK;
+    const int answer = self->answers.front();
+    self->answers.erase(self->answers.begin());
+    return answer;
+}
+
+void MainWindowTest::SetUp()
+{
+    DoubleLog().clear();
+    InitStartupValues();
+    gDef.nbase = kMaxInputs;
+    gDef.nused = kMaxInputs;
+    for (SettingData& s : gSetting) s = SettingData{};
+    for (StatusData& s : gStatus) s = StatusData{};
+    SetModules(1);
+    HaltSystemHook = nullptr;
+    PollDigInputsHook = nullptr;
+    CreateStatusDialogHook = nullptr;
+    DoublePollCount = 0;
+    TriggerWait = 0;
+    StartStopBusy = 0;
+    WaitInfoCancel = 0;
+    hStatusDlg = nullptr;
+    GetCurrentDirectoryA(sizeof StartDirectory, StartDirectory);
+
+    gRovud = RovudApi{};
+    gRovud.DestroyClient = [] {
+        Log("DestroyClient");
+        return 1;
+    };
+    gRovud.ClientExec = [](void*) {
+        Log("ClientExec");
+        return 33;
+    };
+    gProi = ProiLibApi{};
+    gProi.DeleteAllProis = [] { Log("DeleteAllProis"); };
+    SetModalUiHook(AnswerBox, this);
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    ServerInstance = instance;
+    ASSERT_TRUE(RegisterServerClasses(instance));
+    window = CreateMainWindow(instance);
+    ASSERT_NE(window, nullptr);
+    MainWindow = window;
+    NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
+    StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
+}
+
+void MainWindowTest::TearDown()
+{
+    if (window && IsWindow(window)) DestroyWindow(window);
+    // The destruction posts WM_QUIT; no later test may find it.
+    Pump(0);
+    QuitPosted();
+    MainWindow = nullptr;
+    ServerInstance = nullptr;
+    hStatusDlg = nullptr;
+    SetModalUiHook(nullptr, nullptr);
+    gRovud = RovudApi{};
+    gProi = ProiLibApi{};
+    HaltSystemHook = nullptr;
+    PollDigInputsHook = nullptr;
+    CreateStatusDialogHook = nullptr;
+    TriggerWait = 0;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    UnregisterClassA(kServerClass, instance);
+    UnregisterClassA(kServerDdeClass, instance);
+}
+
+void MainWindowTest::SetModules(int devices)
+{
+    gIni.devices = devices;
+    gDef.sysdef = 0;
+    for (int m = 0; m < devices; ++m) {
+        gSetting[m].active = static_cast<uint32_t>(m + 1);
+        gTav[m].sysnum = m + 1;
+        gDef.sysdef |= static_cast<uint32_t>(m) << (2 * m);
+    }
+}
+
+void MainWindowTest::Pump(int ms)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (ms > 0) Sleep(5);
+    } while (GetTickCount64() < end);
+}
+
+bool MainWindowTest::QuitPosted()
+{
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}

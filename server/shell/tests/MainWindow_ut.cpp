@@ -1,0 +1,323 @@
+// The main window in process: closing, the end without questions, the message loop, its
+// commands and timer, with the recording doubles of the neighbours.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "MainWindowFixture.h"
+#include "Messages.h"
+#include "ServerTestKit.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "ShellWin.h"
+
+namespace {
+
+constexpr UINT kYesNoDefaultNo = MB_YESNO | MB_DEFBUTTON2;
+
+// Modules whose HaltSystem double ends their measurement this long after the call (-1: never;
+// then only a second, forcing call ends it).
+int gFinishAfterMs;
+UINT_PTR gFinishTimer;
+int gHaltCalls;
+
+void EndEveryRun()
+{
+    for (StatusData& s : gStatus) s.state = 0;
+    Log("Finished");
+}
+
+VOID CALLBACK FinishTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(nullptr, gFinishTimer);
+    EndEveryRun();
+}
+
+void HaltAndFinish(int)
+{
+    if (++gHaltCalls > 1) {
+        EndEveryRun(); // the forced end
+        return;
+    }
+    for (int m = 0; m < gIni.devices; ++m)
+        if (gStatus[m].state & 1) gStatus[m].state |= 2; // stopped, reading out
+    if (gFinishAfterMs >= 0) gFinishTimer = SetTimer(nullptr, 0, static_cast<UINT>(gFinishAfterMs), FinishTimer);
+}
+
+class CloseTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        gHaltCalls = 0;
+        gFinishAfterMs = 300;
+        HaltSystemHook = HaltAndFinish;
+    }
+};
+
+} // namespace
+
+TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame)
+{
+    PeerWindow frame(kFrameClass);
+    answers = {IDNO};
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Save Settings ?"}));
+    EXPECT_GE(LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
+    // Shaped ROIs deleted and the clients released before the question, the window after it.
+    EXPECT_LT(LogPosition("DeleteAllProis"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogPosition("DestroyClient"), LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
+    EXPECT_LT(LogPosition("DdeTerminateAll"), static_cast<int>(DoubleLog().size()));
+    EXPECT_TRUE(QuitPosted());
+    Sleep(100);
+    for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
+}
+
+TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
+{
+    SetModules(2);
+    gStatus[0].state = 1;
+    gStatus[1].state = 1;
+    answers = {IDCANCEL, IDOK};
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Measurement is running! Ok to stop?",
+                                               "Measurement is running! Ok to stop?"}));
+    EXPECT_EQ(LogPosition("HaltSystem 1"), -1);
+    EXPECT_GE(LogPosition("HaltSystem 2"), 0);
+    EXPECT_EQ(LogPosition("DestroyClient"), -1);
+}
+
+TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
+{
+    // Module A in system 4.
+    gSetting[0].active = 4;
+    gStatus[0].state = 1;
+    answers = {IDOK, IDNO};
+    const ULONGLONG start = GetTickCount64();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_GE(GetTickCount64() - start, 250u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(gHaltCalls, 1);
+    EXPECT_LT(LogPosition("HaltSystem 4"), LogPosition("Finished"));
+    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_EQ(boxes.back(), "Save Settings ?");
+}
+
+TEST_F(CloseTest, AStartOrStopInProgressKeepsTheWindowAfterOneWait)
+{
+    StartStopBusy = 1;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_GE(GetTickCount64() - start, 3900u);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CloseTest, ExitServerHaltsWithoutQuestionsAndWaitsForTheFinish)
+{
+    SetModules(2);
+    gStatus[1].state = 1;
+    ExitServer();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gHaltCalls, 1);
+    EXPECT_LT(LogPosition("HaltSystem 2"), LogPosition("Finished"));
+    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
+{
+    gFinishAfterMs = -1;
+    gStatus[0].state = 1;
+    const ULONGLONG start = GetTickCount64();
+    ExitServer();
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took, 9900u);
+    EXPECT_LT(took, 15000u);
+    EXPECT_EQ(gHaltCalls, 2);
+    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
+{
+    // A second HaltSystem would force the end of a module that still drains its FIFO.
+    gStatus[0].state = 3;
+    gFinishAfterMs = -1;
+    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        EndEveryRun();
+    });
+    answers = {IDOK, IDNO};
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(gHaltCalls, 0);
+    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(MainWindowTest, DestroyEndsTheConversationsAndPostsQuit)
+{
+    DestroyWindow(window);
+    EXPECT_GE(LogPosition("DdeTerminateAll"), 0);
+    EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(MainWindowTest, ExitMenuCommandPostsClose)
+{
+    answers = {IDNO};
+    SendMessageA(window, WM_COMMAND, CmdExit, 0);
+    EXPECT_TRUE(IsWindow(window));
+    Pump(100);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Save Settings ?"}));
+}
+
+TEST_F(MainWindowTest, DisplayProgramIsStartedFromTheStartDirectoryOnlyWithoutItsFrame)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+    strcpy(StartDirectory, temp);
+    {
+        PeerWindow frame(kFrameClass);
+        SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
+        EXPECT_EQ(LogPosition("ClientExec"), -1);
+    }
+    SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
+    EXPECT_GE(LogPosition("ClientExec"), 0);
+    char now[MAX_PATH];
+    GetCurrentDirectoryA(sizeof now, now);
+    EXPECT_EQ(std::string(now) + "\\", std::string(temp));
+    SetCurrentDirectoryA(before);
+}
+
+TEST_F(MainWindowTest, MessagesWithoutAHandlerChangeNothing)
+{
+    // A command id without a row, a registered message of no interest, WM_NULL.
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, 199, 12345), 0);
+    EXPECT_EQ(SendMessageA(window, RegisterWindowMessageA(kStatusMessageName), StatusChanged, 7), 0);
+    EXPECT_EQ(SendMessageA(window, WM_NULL, 0, 0), 0);
+    EXPECT_TRUE(DoubleLog().empty());
+    EXPECT_TRUE(IsWindow(window));
+    // "LUMNEARCONTROL" goes to its handler, whatever the parameters.
+    SendMessageA(window, RegisterWindowMessageA(kNearControlMessageName), 1301, -1);
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"HandleNearControl 1301"}));
+}
+
+TEST_F(MainWindowTest, RestoredSizeFitsTheWindowAroundTheStatusDialog)
+{
+    SetModules(2);
+    gDef.nbase = 4;
+    static HWND status;
+    CreateStatusDialogHook = [] {
+        status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 420, 260,
+                                 static_cast<HWND>(MainWindow), nullptr, nullptr, nullptr);
+        hStatusDlg = status;
+    };
+    MSG msg;
+    SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_FALSE(PeekMessageA(&msg, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, CmdFitStatusDialog);
+
+    // The first 250 creates the dialog and fills it.
+    DispatchMessageA(&msg);
+    ASSERT_EQ(hStatusDlg, status);
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"CreateStatusDialog", "UpdateSpectrumStatus 0",
+                                                     "EnableStatusControls 0", "UpdateSpectrumStatus 1",
+                                                     "EnableStatusControls 1", "UpdateSpectrumStatus 2",
+                                                     "EnableStatusControls 2", "UpdateSpectrumStatus 3",
+                                                     "EnableStatusControls 3"}));
+    // The next one fits the window: the dialog's client area, the frame and menu, 3 pixels.
+    SendMessageA(window, WM_COMMAND, CmdFitStatusDialog, 0);
+    Pump(100);
+    RECT outer, inner;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &inner);
+    EXPECT_EQ(inner.right, 423);
+    EXPECT_EQ(inner.bottom, 263);
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST_F(MainWindowTest, TimerOneRunsTheJobsAndPublishesTheSpectraOfMeasuringModules)
+{
+    SetModules(2);
+    gDef.nbase = 6;
+    gStatus[1].state = 1; // module B measures: spectra 1, 3, 5
+    gSetting[3].active = 2;
+    gSetting[5].active = 0; // off
+    SendMessageA(window, WM_TIMER, 77, 0);
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"RunTimerJobs", "CheckScalerRefresh 0", "CheckScalerRefresh 1",
+                                                     "UpdateSpectrumStatus 1", "UpdateSpectrumStatus 3"}));
+}
+
+TEST_F(MainWindowTest, AJobFromAWorkerThreadRunsOnTheUserInterfaceThread)
+{
+    DWORD ranOn = 0;
+    std::thread worker([&] { EXPECT_TRUE(PostMainJob([&] { ranOn = GetCurrentThreadId(); })); });
+    worker.join();
+    EXPECT_EQ(ranOn, 0u);
+    Pump(50);
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    // The job message from anywhere else finds an empty queue.
+    SendMessageA(window, kMainJobMessage, 0, 0x12345678);
+}
+
+TEST_F(MainWindowTest, TheLoopPollsWithoutWaitingWhileAStartWaitsForTheTrigger)
+{
+    TriggerWait = 16;
+    PollDigInputsHook = [] {
+        if (DoublePollCount == 5000) PostQuitMessage(3);
+    };
+    EXPECT_EQ(RunMessageLoop(), 3);
+    EXPECT_EQ(DoublePollCount, 5000);
+}
+
+TEST_F(MainWindowTest, TheLoopBlocksWhenNoStartWaitsForTheTrigger)
+{
+    // Bit 0 only: one poll per message; no bit: none.
+    for (uint32_t wait : {1u, 0u}) {
+        TriggerWait = wait;
+        DoublePollCount = 0;
+        for (int i = 0; i < 3; ++i) PostMessageA(window, WM_NULL, 0, 0);
+        const DWORD ui = GetCurrentThreadId();
+        std::thread quit([ui] {
+            Sleep(300);
+            PostThreadMessageA(ui, WM_QUIT, 0, 0);
+        });
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(RunMessageLoop(), 0);
+        quit.join();
+        EXPECT_GE(GetTickCount64() - start, 250u);
+        if (wait) {
+            EXPECT_GE(DoublePollCount, 4);
+            EXPECT_LT(DoublePollCount, 20);
+        } else {
+            EXPECT_EQ(DoublePollCount, 0);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ExitAfterEndsTheLoopThroughExitServerOnceAMessageHasClosed)
+{
+    gOptions.exitAfterMs = 200;
+    // A self-closing message open when the time is up ends first.
+    PostMainJob([] { ShowWaitInfo(1000, "still showing"); });
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RunMessageLoop(), 0);
+    gOptions.exitAfterMs = -1;
+    EXPECT_GE(GetTickCount64() - start, 900u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_GE(LogPosition("DestroyClient"), 0);
+    EXPECT_TRUE(boxes.empty());
+}

@@ -1,0 +1,128 @@
+// Test kit for the server program: korv.exe started in a folder of its own, the windows that
+// the tests put beside it (a display frame, a listener of the broadcasts) and a watcher of its
+// self-closing messages. Every test that uses it creates or finds the system's windows and
+// holds the ctest lock korv_windows.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How to start the server.
+struct ServerRun {
+    std::string ini = "devices=1\n";     // KORV.INI (empty: no file)
+    std::string simulation = "devices=1\n"; // ferroxsim.ini; a "control=" line of its own is added
+    std::string arguments;              // the command line after the program name
+    std::string uiAnswer = "1";         // KORV_UI_AUTO: the answer of every message box ("" unset)
+    // Libraries left out of the program folder: the program and the others are then copied into
+    // a folder of the run's own.
+    std::vector<std::string> omit;
+};
+
+// A korv.exe that runs while the object lives; the destructor ends it on every path and removes
+// its folder. The environment names a data-exchange store, ROVUD log, UI log and simulation
+// configuration of its own, and starts no display program.
+class ServerProcess {
+public:
+    explicit ServerProcess(const ServerRun& run = ServerRun{});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    DWORD Pid() const { return pid_; }
+    // The start folder (KORV.INI, the logs); ends with a backslash.
+    const std::string& Folder() const { return folder_; }
+    // The main window "KORV Server" of this process, or null after the time-out.
+    HWND WaitForWindow(int timeoutMs) const;
+    // True when the process ended within the time-out; its exit code then.
+    bool WaitExit(int timeoutMs, DWORD* code = nullptr) const;
+    // The lines of the ROVUD log without the process id, and of the UI log ("kind|caption|text").
+    std::vector<std::string> RovudLog() const;
+    std::vector<std::string> UiLog() const;
+    // The name of the simulation's control block.
+    const std::string& ControlBlock() const { return control_; }
+
+private:
+    std::string folder_;
+    std::string control_;
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// Reads a file's lines (without line ends); none when it does not exist.
+std::vector<std::string> ReadLines(const std::string& path);
+// The folder of the running test program (build/win/bin), ending with a backslash.
+std::string ProgramFolder();
+
+// Finds the server's "KORV - Info" dialogs (of one process, or any with pid 0), reads their
+// text (control 166) and presses OK or End, or nothing.
+class InfoWatcher {
+public:
+    enum class Press { Nothing, Ok, End };
+    explicit InfoWatcher(DWORD pid, Press press = Press::Nothing);
+    ~InfoWatcher();
+    InfoWatcher(const InfoWatcher&) = delete;
+    InfoWatcher& operator=(const InfoWatcher&) = delete;
+
+    // Every text seen so far, one entry per dialog, in the order the dialogs appeared.
+    std::vector<std::string> Texts();
+    // Waits until a dialog with this text has appeared.
+    bool WaitForText(const std::string& text, int timeoutMs);
+    // Waits until no "KORV - Info" dialog of the process is visible.
+    bool WaitUntilNoneShown(int timeoutMs);
+
+private:
+    void Run();
+    DWORD pid_;
+    Press press_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<HWND> seen_;
+    std::vector<std::string> texts_;
+    std::atomic<int> shown_{0};
+    std::thread thread_;
+};
+
+// A top-level window of the test process on a thread of its own, logging what it gets:
+// "WM_COMMAND <id> <lParam>" and "KORVStatus <code> <lParam>" (sent or broadcast). With the
+// class "zekframe-KORV" it plays the display frame: it answers a sent "KORVStatus" 160 at once.
+class PeerWindow {
+public:
+    explicit PeerWindow(const char* className);
+    ~PeerWindow();
+    PeerWindow(const PeerWindow&) = delete;
+    PeerWindow& operator=(const PeerWindow&) = delete;
+
+    HWND Window() const { return window_; }
+    std::vector<std::string> Log();
+    // Waits until the log holds `line`.
+    bool WaitFor(const std::string& line, int timeoutMs);
+
+private:
+    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Run();
+    std::string className_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+    UINT statusMessage_ = 0;
+    std::mutex lock_;
+    std::vector<std::string> log_;
+    std::thread thread_;
+};
+
+// Polls `done` every 10 ms until it holds or the time is up.
+template <typename F>
+bool WaitUntil(F done, int timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(10);
+    }
+}

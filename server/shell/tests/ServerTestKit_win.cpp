@@ -1,0 +1,294 @@
+#include "ServerTestKit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "Messages.h"
+
+namespace {
+
+std::atomic<int> gRunNumber;
+
+constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll", "ferrox.dll"};
+
+bool SameNameNoCase(const std::string& a, const std::string& b)
+{
+    return _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+void WriteFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveFolder(folder + name + "\\");
+            else DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The test process's environment with the variables of `overrides` replaced.
+std::string EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& overrides)
+{
+    std::string block;
+    char* env = GetEnvironmentStringsA();
+    for (const char* p = env; *p; p += std::strlen(p) + 1) {
+        const std::string entry = p;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& o : overrides) replaced = replaced || SameNameNoCase(o.first, name);
+        if (!replaced) block += entry + '\0';
+    }
+    FreeEnvironmentStringsA(env);
+    for (const auto& o : overrides)
+        if (!o.second.empty()) block += o.first + "=" + o.second + '\0';
+    block += '\0';
+    return block;
+}
+
+HWND FindWindowOfProcess(const char* className, DWORD pid)
+{
+    for (HWND w = FindWindowExA(nullptr, nullptr, className, nullptr); w;
+         w = FindWindowExA(nullptr, w, className, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (pid == 0 || owner == pid) return w;
+    }
+    return nullptr;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+} // namespace
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, n);
+    return folder.substr(0, folder.rfind('\\') + 1);
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ServerProcess::ServerProcess(const ServerRun& run)
+{
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++gRunNumber);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    folder_ = std::string(temp) + "korvrun_" + tag + "\\";
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    control_ = "KORVSIM_" + tag;
+    if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
+    WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
+
+    std::string programFolder = ProgramFolder();
+    if (!run.omit.empty()) {
+        const std::string own = folder_ + "bin\\";
+        CreateDirectoryA(own.c_str(), nullptr);
+        for (const char* file : kProgramFiles) {
+            bool omitted = false;
+            for (const std::string& o : run.omit) omitted = omitted || SameNameNoCase(o, file);
+            if (!omitted) CopyFileA((programFolder + file).c_str(), (own + file).c_str(), FALSE);
+        }
+        programFolder = own;
+    }
+    const std::string program = programFolder + "korv.exe";
+    std::string commandLine = "\"" + program + "\"";
+    if (!run.arguments.empty()) commandLine += " " + run.arguments;
+    std::string env = EnvironmentBlock({{"ROVUD_STORE", "kt" + tag},
+                                        {"ROVUD_LOG", folder_ + "rovud.log"},
+                                        {"ROVUD_NO_CLIENT", "1"},
+                                        {"KORV_UI_AUTO", run.uiAnswer},
+                                        {"KORV_UI_LOG", folder_ + "ui.log"},
+                                        {"FERROXSIM_INI", folder_ + "ferroxsim.ini"}});
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, env.data(),
+                       folder_.c_str(), &si, &pi)) {
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+        pid_ = pi.dwProcessId;
+    }
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (process_) {
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_, 99);
+            WaitForSingleObject(process_, 10000);
+        }
+        CloseHandle(process_);
+    }
+    RemoveFolder(folder_);
+}
+
+HWND ServerProcess::WaitForWindow(int timeoutMs) const
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindWindowOfProcess(kServerClass, pid_)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool ServerProcess::WaitExit(int timeoutMs, DWORD* code) const
+{
+    if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return false;
+    if (code) GetExitCodeProcess(process_, code);
+    return true;
+}
+
+std::vector<std::string> ServerProcess::RovudLog() const
+{
+    std::vector<std::string> lines = ReadLines(folder_ + "rovud.log");
+    for (std::string& line : lines) line = line.substr(line.find(' ') + 1);
+    return lines;
+}
+
+std::vector<std::string> ServerProcess::UiLog() const
+{
+    return ReadLines(folder_ + "ui.log");
+}
+
+InfoWatcher::InfoWatcher(DWORD pid, Press press) : pid_(pid), press_(press), thread_([this] { Run(); }) {}
+
+InfoWatcher::~InfoWatcher()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+void InfoWatcher::Run()
+{
+    while (!stop_) {
+        int shown = 0;
+        for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", "KORV - Info"); w;
+             w = FindWindowExA(nullptr, w, "#32770", "KORV - Info")) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            // A dialog becomes visible once its text is set.
+            if ((pid_ != 0 && owner != pid_) || !IsWindowVisible(w)) continue;
+            ++shown;
+            std::lock_guard<std::mutex> guard(lock_);
+            bool known = false;
+            for (HWND s : seen_) known = known || s == w;
+            if (known) continue;
+            char text[1100] = {};
+            GetDlgItemTextA(w, 166, text, sizeof text);
+            seen_.push_back(w);
+            texts_.push_back(text);
+            if (press_ != Press::Nothing) PostMessageA(w, WM_COMMAND, press_ == Press::Ok ? IDOK : IDCANCEL, 0);
+        }
+        shown_ = shown;
+        Sleep(20);
+    }
+}
+
+std::vector<std::string> InfoWatcher::Texts()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return texts_;
+}
+
+bool InfoWatcher::WaitForText(const std::string& text, int timeoutMs)
+{
+    return WaitUntil([&] { return HasLine(Texts(), text); }, timeoutMs);
+}
+
+bool InfoWatcher::WaitUntilNoneShown(int timeoutMs)
+{
+    return WaitUntil([&] { return shown_ == 0; }, timeoutMs);
+}
+
+PeerWindow::PeerWindow(const char* className) : className_(className)
+{
+    statusMessage_ = RegisterWindowMessageA(kStatusMessageName);
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+        threadId_ = GetCurrentThreadId();
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = WndProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = className_.c_str();
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, className_.c_str(), className_.c_str(), WS_OVERLAPPED, 0, 0, 100, 100,
+                                  nullptr, nullptr, wc.hInstance, this);
+        SetEvent(ready);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    });
+    WaitForSingleObject(ready, 10000);
+    CloseHandle(ready);
+}
+
+PeerWindow::~PeerWindow()
+{
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    else PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+}
+
+LRESULT CALLBACK PeerWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<PeerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && (message == WM_COMMAND || message == self->statusMessage_)) {
+        const char* kind = message == WM_COMMAND ? "WM_COMMAND" : "KORVStatus";
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %u %lld", kind, static_cast<unsigned>(LOWORD(wParam)),
+                      static_cast<long long>(lParam));
+        std::lock_guard<std::mutex> guard(self->lock_);
+        self->log_.push_back(line);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<std::string> PeerWindow::Log()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return log_;
+}
+
+bool PeerWindow::WaitFor(const std::string& line, int timeoutMs)
+{
+    return WaitUntil([&] { return HasLine(Log(), line); }, timeoutMs);
+}
