@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds both builds and runs every test:
+# Sets up what is missing (tools/install-deps.sh, checked by tools/check-deps.sh), builds both
+# builds and runs every test:
 #   - build/win:  the Windows programs, libraries and stand-ins (MinGW-w64), tests under Wine;
 #   - build/host: the standard C++ code with the machine's g++, ASan and UBSan.
 # Usage: tools/test.sh [ctest arguments...]
@@ -7,6 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/tools/install-deps.sh"
+# Every command the scripts and the build call must come from a package installed above.
+"$root/tools/check-deps.sh"
 
 jobs=${KORV_JOBS:-$(nproc)}
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,150 @@
+// Redraw benchmark of the display program (run under Wine, not a test): RedrawDisplay mode 1
+// and PaintDisplay of single views of 4096, 65536 and 1048576 channels in a plot about 1000
+// pixels wide, and of eight displays of 65536 channels together, while an acquisition runs.
+// Usage: vorlix_bench.exe [repetitions]
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "ColorTable.h"
+#include "DisplayRecord.h"
+#include "DisplayRules.h"
+#include "DisplayState.h"
+#include "DisplayWindows.h"
+#include "Options.h"
+#include "Redraw.h"
+#include "ServerData.h"
+#include "UpdateState.h"
+
+namespace {
+
+std::vector<uint32_t> Spectrum(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint32_t> c(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(n);
+        double v = 200 * std::exp(-3 * x);
+        for (double peak : {0.1, 0.37, 0.62, 0.81}) v += 5000 * std::exp(-std::pow((x - peak) * 300, 2));
+        c[i] = static_cast<uint32_t>(v) + random() % 30;
+    }
+    return c;
+}
+
+std::vector<std::vector<uint32_t>> gCounts(kMaxSpectra);
+
+void SetSpectrum(int s, size_t channels)
+{
+    gCounts[s] = Spectrum(channels, static_cast<unsigned>(s));
+    gServer.views[s].countsview = gCounts[s].data();
+    gServer.bytes[s].counts = channels * sizeof(uint32_t);
+    gServer.settings[s].range = static_cast<uint32_t>(channels);
+    gServer.settings[s].active = 1;
+}
+
+// A display window of spectrum s whose plot is about 1000 pixels wide.
+DisplayRecord* Open(int index, int s, int y)
+{
+    auto* d = new DisplayRecord{};
+    gDisplays.records[index] = d;
+    FillBaseRecord(*d, index, s);
+    d->window = CreateWindowA("VorlixBench", "bench", WS_POPUP | WS_VISIBLE, 0, y, 1112, 300, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    d->windowDC = GetDC(d->window);
+    d->metrics[0] = 5;
+    d->metrics[1] = 5;
+    d->metrics[2] = 90;
+    d->metrics[3] = 70;
+    d->curveStyle = CurveSpline;
+    d->pixelModes = PixelMode::Max;
+    CreateDisplayDCs(*d);
+    LayoutDisplay(*d);
+    RedrawDisplay(*d, 0);
+    return d;
+}
+
+void Close(DisplayRecord* d)
+{
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(d->dataBitmap), static_cast<HGDIOBJ>(d->plotBitmap)})
+        if (o) DeleteObject(o);
+    DeleteDC(d->dataDC);
+    DeleteDC(d->plotDC);
+    DestroyWindow(d->window);
+    gDisplays.records[d->displayIndex] = nullptr;
+    delete d;
+}
+
+double Seconds()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// Milliseconds per timer refresh of all given displays (mode 1 redraw and paint each).
+double Refresh(const std::vector<DisplayRecord*>& displays, int repetitions)
+{
+    // Counts grow between refreshes, as during a measurement.
+    const double start = Seconds();
+    for (int r = 0; r < repetitions; ++r) {
+        for (DisplayRecord* d : displays) {
+            gCounts[d->spectrum][(r * 7919) % gCounts[d->spectrum].size()] += 3;
+            RedrawDisplay(*d, 1);
+            PaintDisplay(*d);
+        }
+        GdiFlush();
+    }
+    return (Seconds() - start) * 1000.0 / repetitions;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VorlixBench";
+    RegisterClassA(&wc);
+    ResetDisplayState();
+    ParseOptionLine("/device=KORV");
+    SetOptionDefaults();
+    DetectScreenColors();
+    SetDefaultColors(nullptr);
+    ReadColorFile("VORLIX.COL", gColors);
+    BuildLogPalette(nullptr, gColors);
+    CreateTextFonts();
+    gServer.connected = 1;
+    gServer.compact.baseSpectra = 16;
+    gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+
+    std::printf("VORLIX redraw benchmark: RedrawDisplay mode 1 + PaintDisplay, %d repetitions\n", repetitions);
+    const size_t sizes[] = {4096, 65536, 1048576};
+    for (size_t i = 0; i < 3; ++i) {
+        SetSpectrum(static_cast<int>(i), sizes[i]);
+        DisplayRecord* d = Open(16 + static_cast<int>(i), static_cast<int>(i), 0);
+        const double ms = Refresh({d}, repetitions);
+        std::printf("  one display of %7zu channels, plot %d x %d pixels: %8.3f ms\n", sizes[i], d->full.xPixels,
+                    d->full.yPixels, ms);
+        Close(d);
+    }
+    std::vector<DisplayRecord*> eight;
+    for (int s = 0; s < 8; ++s) {
+        SetSpectrum(8 + s, 65536);
+        eight.push_back(Open(24 + s, 8 + s, 20 * s));
+    }
+    const double ms = Refresh(eight, repetitions);
+    std::printf("  eight displays of   65536 channels together:        %8.3f ms (aim: below 200 ms)\n", ms);
+    for (DisplayRecord* d : eight) Close(d);
+    DeleteColorObjects();
+    DeleteTextFonts();
+    return 0;
+}

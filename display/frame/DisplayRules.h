@@ -1,0 +1,20 @@
+// How display records are set up from the server's records: the base record of a connected
+// spectrum, the single and MAP views, and the scope test.
+#pragma once
+
+#include <cstdint>
+
+#include "DisplayRecord.h"
+
+// The channels of a spectrum's setting copy, kept within its mapped counts view.
+int32_t SpectrumChannels(int spectrum);
+
+// Fills the zero-initialised base record `index` for spectrum s; returns the range to publish
+// for it (the range, or half of it for a half-range spectrum).
+uint32_t FillBaseRecord(DisplayRecord& d, int index, int spectrum);
+void InitSingleView(DisplayRecord& d);
+void InitMapView(DisplayRecord& d);
+// NUBIS family: a spectrum below the base slots whose module's sweep word lacks bit 16.
+int IsScopeDisplay(const DisplayRecord* d);
+// The default title of a spectrum without a name.
+void DefaultDisplayTitle(char* out, int size, int spectrum, int index);

@@ -1,0 +1,26 @@
+// What the portable display code asks of the window system. The program links the Win32 side
+// (DisplaySeam_win.cpp); host-build tests link a recording fake.
+#pragma once
+
+#include "DisplayHandles.h"
+
+// Message-box types, with the values of the Win32 flags.
+namespace BoxType {
+inline constexpr unsigned Ok = 0x0;
+inline constexpr unsigned OkCancel = 0x1;
+inline constexpr unsigned IconStop = 0x10;
+inline constexpr unsigned IconQuestion = 0x20;
+inline constexpr unsigned IconExclamation = 0x30;
+inline constexpr unsigned IconInformation = 0x40;
+inline constexpr unsigned SystemModal = 0x1000;
+inline constexpr int AnswerOk = 1;
+} // namespace BoxType
+
+// A message box owned by the frame with the program's caption (string 18); the button pressed.
+int SeamMessageBox(const char* text, unsigned type);
+// The number of shaped ROIs of a spectrum (GetRoiCnt of the ROI library), 0 without it.
+int SeamShapedRoiCount(int spectrum);
+// Hides a child window (a scroll bar); nothing for none.
+void SeamHideWindow(WindowHandle window);
+// Moves a visible scroll bar's thumb (redrawn); nothing for none or a hidden bar.
+void SeamSetVisibleScrollPos(WindowHandle bar, int position);

@@ -1,0 +1,79 @@
+// The frame window of VORLIX and everything that hangs on it: window classes, start-up, the
+// server's notifications, the message boxes of the string table and the libraries loaded by
+// name. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "DisplayRecord.h"
+#include "Options.h"
+#include "ProiBind.h"
+#include "Rovud.h"
+
+inline constexpr int kMdiClientId = 3244;
+inline constexpr int kFirstChildId = 4100;
+inline constexpr int kToolbarId = 400;
+inline constexpr int kToolbarRowHeight = 30;
+inline constexpr int kStatusPanelWidth = 92;
+inline constexpr UINT kCmdStatusBar = 1062;
+inline constexpr UINT kCmdToolBar = 1063;
+inline constexpr UINT kCmdStatusLarge = 173;
+inline constexpr UINT kCmdStatusSmall = 174;
+inline constexpr UINT kCmdStatusNone = 175;
+
+struct FrameState {
+    HINSTANCE instance = nullptr;
+    HWND frame;
+    HWND mdiClient;
+    HWND statusBar;
+    HWND toolbar;
+    HWND statusPanel;
+    HWND server;               // found by its title
+    HACCEL accelerators;       // "IDWEPWACC"
+    UINT statusMessage;        // "KORVStatus" (per family)
+    UINT valueMessage;         // "KORVGetval"
+    int32_t statusBarHeight;   // text height + external leading of the frame's font + 8
+    int32_t minimized;
+    HMODULE roiLibrary;        // null: shaped ROIs are not offered
+    HMODULE dataLibrary;
+    HMODULE formulaLibrary;
+    ProiApi proi;
+    RovudApi rovud;
+    HBITMAP markerImages[2];   // resources 104 (OR) and 105 (AND)
+    HBITMAP toolBitmaps[kToolTableSize];
+    int32_t actionMenuEnabled[4] = {1, 1, 1, 1}; // last state of the Action menus
+    char frameClass[80];
+    char title[120];
+};
+extern FrameState gFrame;
+
+// The body of WinMain: options, single instance, classes, start-up and the message loop.
+int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
+BOOL RegisterClasses();
+BOOL InitInstance(const char* commandLine, int show);
+LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The registered status message's handler.
+LRESULT OnServerStatus(WPARAM code);
+void UpdateSystemMenus();
+// Clears the frame state before a start-up (tests run several in one process).
+void ResetFrameState();
+
+// Message boxes with string-table texts, owned by the frame, captioned with string 18.
+int ResMessageBox(UINT flags, UINT id);
+int ResMessageBoxInt(UINT flags, UINT id, int number);
+int ResMessageBoxStr(UINT flags, UINT id, const char* text);
+// A message box with the caption string 18, owned by the frame.
+int ShowFrameMessage(const char* text, UINT flags);
+// The record of the active display window, or null.
+DisplayRecord* GetActiveDisplay();
+// Destroys every display window.
+void CloseAllChildren();
+void FillBackground(HDC dc, const RECT* rect);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The server connection (maps the sections and opens a display per spectrum): 1 connected.
+int ConnectServerData();
+void DisconnectServerData();
+void OpenScopeSemaphores();

@@ -1,0 +1,34 @@
+// Conversions between channels and pixels of a display, and bounded reads of its counts.
+// Every channel read outside 0 .. channels-1 of the record, or outside the mapped view, gives 0.
+#pragma once
+
+#include <cstdint>
+
+#include "DisplayRecord.h"
+
+// The count of the record's spectrum at linear channel c.
+uint32_t RecordCount(const DisplayRecord& d, int64_t channel);
+
+// Channel (and count value) to pixel of a single view.
+void ChannelToPixel(const DisplayRecord& d, int32_t xChannel, int32_t yChannel, int32_t* xPixel, int32_t* yPixel,
+                    double value, int mode);
+// Pixel to channel (and the count value at the pixel's height) of a single view.
+void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int32_t* xChannel, int32_t* yChannel,
+                    double* value);
+// Offset and factor of a logarithmic count axis n pixels long: a count c lies at
+// offset - log10(c) x factor from the axis origin.
+void LogAxisParams(double* offset, double* factor, double lower, double upper, int32_t n);
+// Lowers min and raises max over the counts at base + c for c = first + n down to first.
+void ChannelRunMinMax(const DisplayRecord& d, int64_t base, int64_t first, int ignored, int64_t n, uint32_t* min,
+                      double* max);
+// row x the spectrum's x dimension.
+int64_t RowOffset(const DisplayRecord& d, int64_t row);
+// The count at channel a + b.
+uint32_t GetChannelValue(const DisplayRecord& d, int64_t a, int64_t b);
+// Splits a linear channel by the row length (a 0 row length first becomes the spectrum's x
+// dimension, or 1); returns y x rowLength.
+int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y);
+// The value of a display at a channel by its derived kind (plain, slices and halves).
+double GetDisplayValue(const DisplayRecord& d, int64_t channel);
+// True when (x, y) lies inside the plot rectangle.
+int PointInPlot(const DisplayRecord& d, int32_t x, int32_t y);

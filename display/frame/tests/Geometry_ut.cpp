@@ -1,0 +1,193 @@
+// Channel and pixel conversions of single views and bounded reads of counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DisplayFixture.h"
+#include "Geometry.h"
+
+namespace {
+
+class GeometryTest : public DisplayFixture {};
+
+TEST_F(GeometryTest, ChannelToPixelOfLinearAndLogarithmicScales)
+{
+    SetSpectrum(0, std::vector<uint32_t>(1000));
+    DisplayRecord& d = Record(1, 0, 100, 50, 40, 20);
+    ShowRange(d, 0, 1000, 0, 99);
+    struct Case {
+        int32_t channel;
+        double value;
+        int scaletype;
+        int32_t x;
+        int32_t y;
+    };
+    // W = 100 pixels for 1000 channels: x = trunc(c 100 / 1000) + 40; bottom B = 20 + 50 - 1.
+    const Case cases[] = {
+        {0, 0, kScaleLinear, 40, 69},   {999, 99, kScaleLinear, 139, 69 - 49},
+        {500, 50, kScaleLinear, 90, 44}, {10, 1, kScaleLog, 41, 69 - 16},
+        {10, 0, kScaleLog, 41, 69},      {10, 99, kScaleLog, 41, 69 - 50},
+    };
+    for (const Case& c : cases) {
+        d.scale.scaletype = c.scaletype;
+        int32_t x = -1, y = -1;
+        ChannelToPixel(d, c.channel, 0, &x, &y, c.value, 0);
+        EXPECT_EQ(x, c.x) << c.channel << " " << c.value;
+        EXPECT_EQ(y, c.y) << c.channel << " " << c.value;
+    }
+    // More pixels than channels: integer arithmetic.
+    ShowRange(d, 10, 30, 0, 99);
+    int32_t x = 0, y = 0;
+    ChannelToPixel(d, 25, 0, &x, &y, 0, 0);
+    EXPECT_EQ(x, 40 + 15 * 100 / 30);
+}
+
+TEST_F(GeometryTest, APixelCoveringSeveralChannelsReadsItsHighestChannel)
+{
+    // 1000 channels in a 100-pixel plot: each pixel covers about ten channels.
+    std::vector<uint32_t> counts(1000, 5);
+    counts[13] = 40;
+    counts[17] = 40; // a tie: the higher channel wins
+    counts[250] = 7;
+    SetSpectrum(0, counts);
+    DisplayRecord& d = Record(1, 0, 100, 50, 40, 20);
+    ShowRange(d, 0, 1000, 0, 99);
+    double value = 0;
+    int32_t channel = -1, row = 0;
+    PixelToChannel(d, 41, 30, &channel, &row, &value);
+    EXPECT_EQ(channel, 17);
+    PixelToChannel(d, 64, 30, &channel, &row, &value);
+    EXPECT_EQ(channel, 250);
+    // All equal: the highest channel of the pixel (channels 101 .. 111).
+    PixelToChannel(d, 50, 30, &channel, &row, &value);
+    EXPECT_EQ(channel, 111);
+    // The last pixel stops at the last channel.
+    PixelToChannel(d, 139, 30, &channel, &row, &value);
+    EXPECT_EQ(channel, 999);
+}
+
+TEST_F(GeometryTest, PixelValuesInvertTheScale)
+{
+    SetSpectrum(0, std::vector<uint32_t>(10));
+    DisplayRecord& d = Record(1, 0, 100, 50, 40, 20);
+    ShowRange(d, 0, 10, 0, 999);
+    struct Case {
+        int scaletype;
+        int32_t lower;
+        double upper;
+        int32_t y;
+        double value;
+    };
+    const Case cases[] = {
+        {kScaleLinear, 0, 999, 70, 0},   // the row below the plot
+        {kScaleLinear, 0, 999, 45, 500}, // (20 - 45 + 50) x 1000 / 50
+        {kScaleLinear, 0, 9, 45, 5},     // span below H: integer steps
+        {kScaleLinear, 0, 9, 20, 10},
+        {kScaleLog, 0, 1000, 69, 0},     // base 0.1 at the bottom row
+        {kScaleLog, 0, 1000, 20, 831},   // 0.1 x 10000^(49/50) at the top row
+    };
+    for (const Case& c : cases) {
+        d.scale.scaletype = c.scaletype;
+        ShowRange(d, 0, 10, c.lower, c.upper);
+        double value = -1;
+        int32_t channel = 0, row = 0;
+        PixelToChannel(d, 50, c.y, &channel, &row, &value);
+        EXPECT_NEAR(value, c.value, 1.0) << c.y;
+    }
+    // A count of 0 on a logarithmic scale stays on the bottom row; the readout inverts it.
+    d.scale.scaletype = kScaleLog;
+    ShowRange(d, 0, 10, 0, 1000);
+    int32_t x = 0, y = 0;
+    ChannelToPixel(d, 5, 0, &x, &y, 0, 0);
+    EXPECT_EQ(y, 69);
+    ChannelToPixel(d, 5, 0, &x, &y, 100, 0);
+    double value = 0;
+    int32_t channel = 0, row = 0;
+    PixelToChannel(d, x, y, &channel, &row, &value);
+    EXPECT_NEAR(value, 100, 15);
+}
+
+TEST_F(GeometryTest, ChannelRunsAndReadsStayInsideTheRecordAndTheView)
+{
+    std::vector<uint32_t> counts(100);
+    for (int i = 0; i < 100; ++i) counts[i] = 10 + i;
+    SetSpectrum(0, counts, 100);
+    DisplayRecord& d = Record(1, 0);
+    uint32_t mn = 2147483647;
+    double mx = 0;
+    ChannelRunMinMax(d, 0, 20, 0, 0, &mn, &mx); // n = 0: exactly one channel
+    EXPECT_EQ(mn, 30u);
+    EXPECT_EQ(mx, 30.0);
+    mn = 2147483647;
+    mx = 0;
+    ChannelRunMinMax(d, 10, 20, 0, 9, &mn, &mx); // channels 30 .. 39, unrolled
+    EXPECT_EQ(mn, 40u);
+    EXPECT_EQ(mx, 49.0);
+    mn = 2147483647;
+    mx = 0;
+    ChannelRunMinMax(d, 0, 95, 0, 10, &mn, &mx); // runs past the last channel: those read 0
+    EXPECT_EQ(mn, 0u);
+    EXPECT_EQ(mx, 109.0);
+    mn = 7;
+    ChannelRunMinMax(d, 0, 5, 0, -1, &mn, &mx);
+    EXPECT_EQ(mn, 7u);
+
+    // The record claims more channels than the section holds: reads past the view give 0.
+    d.channels = 4096;
+    EXPECT_EQ(GetChannelValue(d, 0, 99), 109u);
+    EXPECT_EQ(GetChannelValue(d, 50, 50), 0u);
+    EXPECT_EQ(GetChannelValue(d, 0, -1), 0u);
+    mn = 2147483647;
+    mx = 0;
+    ChannelRunMinMax(d, 0, 90, 0, 4000, &mn, &mx);
+    EXPECT_EQ(mn, 0u);
+    EXPECT_EQ(mx, 109.0);
+    d.channels = 50;
+    EXPECT_EQ(GetChannelValue(d, 0, 60), 0u);
+}
+
+TEST_F(GeometryTest, DisplayValuesByDerivedKind)
+{
+    std::vector<uint32_t> counts(40);
+    for (int i = 0; i < 40; ++i) counts[i] = i;
+    SetSpectrum(0, counts);
+    gServer.settings[0].xdim = 8; // five rows of eight
+    DisplayRecord& d = Record(1, 0);
+    d.derivedParam = 2;
+    d.rowLength = 20;
+    struct Case {
+        uint16_t kind;
+        int64_t channel;
+        double value;
+    };
+    const Case cases[] = {
+        {DerivedKind::Plain, 7, 7},        {DerivedKind::FirstHalf, 7, 7},
+        {DerivedKind::XSlice, 3, 3 * 8 + 2}, {DerivedKind::YSlice, 3, 3 + 2 * 8},
+        {DerivedKind::SecondHalf, 3, 23},  {DerivedKind::Plain, 40, 0},
+        {DerivedKind::XSlice, 5, 0},       {DerivedKind::YProjection, 3, 0},
+    };
+    for (const Case& c : cases) {
+        d.derivedKind = c.kind;
+        EXPECT_EQ(GetDisplayValue(d, c.channel), c.value) << c.kind << " " << c.channel;
+    }
+    int32_t x = 0, y = 0;
+    d.rowLength = 0;
+    EXPECT_EQ(SplitChannel(d, 19, &x, &y), 16);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(d.rowLength, 8);
+    EXPECT_EQ(RowOffset(d, 3), 24);
+}
+
+TEST_F(GeometryTest, LogAxisParameters)
+{
+    double o = 0, f = 0;
+    LogAxisParams(&o, &f, 0, 1000, 100);
+    EXPECT_DOUBLE_EQ(f, 100 / std::log10(10000.0));
+    EXPECT_DOUBLE_EQ(o, -f + 99);
+    LogAxisParams(&o, &f, 10, 10, 100);
+    EXPECT_EQ(f, 0);
+    EXPECT_EQ(o, 99);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "Autoscale.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "DisplayRecord.h"
+#include "DisplayRules.h"
+#include "Geometry.h"
+#include "Options.h"
+#include "PlotMath.h"
+#include "ServerData.h"
+
+namespace {
+
+// The visible values of a display by its derived kind, in channel order, with their channel
+// numbers (odd and even refer to the channel itself). Plain and half displays read every
+// visible row.
+struct VisibleRange {
+    uint32_t max = 4;
+    uint32_t min = 2147483647;
+    double odd = 0;
+    double even = 0;
+    bool known = true; // the kind has values here
+};
+
+void Take(VisibleRange& r, int64_t x, uint32_t v)
+{
+    r.max = std::max(r.max, v);
+    r.min = std::min(r.min, v);
+    (x & 1 ? r.odd : r.even) += v;
+}
+
+VisibleRange ScanVisible(const DisplayRecord& d)
+{
+    VisibleRange r;
+    const DisplayRegion& v = d.view;
+    const int64_t xdim = SettingXdim(d.spectrum);
+    switch (d.derivedKind) {
+    case DerivedKind::Plain:
+    case DerivedKind::FirstHalf:
+    case DerivedKind::SecondHalf: {
+        const int64_t offset = d.derivedKind == DerivedKind::SecondHalf ? d.rowLength : 0;
+        for (int64_t y = v.yFirst; y <= v.yLast; ++y) {
+            const int64_t row = offset + RowOffset(d, y);
+            for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, GetChannelValue(d, row, x));
+        }
+        break;
+    }
+    case DerivedKind::YSlice:
+        for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, RecordCount(d, x + xdim * d.derivedParam));
+        break;
+    case DerivedKind::XSlice:
+        for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, RecordCount(d, xdim * x + d.derivedParam));
+        break;
+    default:
+        r.known = false;
+        break;
+    }
+    return r;
+}
+
+void StoreSums(DisplayRecord& d, const VisibleRange& r)
+{
+    d.visibleSum = r.odd + r.even;
+    d.visibleOddSum = r.odd;
+    d.visibleEvenSum = r.even;
+}
+
+void Autoscale(DisplayRecord& d)
+{
+    // The whole spectrum's maximum, whatever the derived kind.
+    uint32_t max = 4;
+    const int64_t n = std::min<int64_t>(d.channels, MappedChannels(d.spectrum));
+    const uint32_t* counts = gServer.views[d.spectrum].countsview;
+    for (int64_t c = std::max<int64_t>(gOptions.firstChannel, 0); c < n; ++c) max = std::max(max, counts[c]);
+    if (!IsScopeDisplay(&d)) d.full.upper = AddLeadingUnit(static_cast<double>(max) + max / 10);
+    d.scopeStep = std::max(DivToInt(d.full.upper + 1, 16), 1);
+
+    const VisibleRange r = ScanVisible(d);
+    const uint32_t visMax = r.known ? r.max : 4;
+    if (!d.scale.autoscmin && d.scale.autoscale) {
+        if (d.scale.scaletype == kScaleLinear) {
+            d.view.upper = AddLeadingUnit(static_cast<double>(visMax) + visMax / 10);
+        } else {
+            d.view.upper = NextDecade(visMax);
+            d.full.upper = std::max(d.full.upper, d.view.upper);
+        }
+    } else if (d.scale.autoscmin) {
+        if (d.scale.scaletype == kScaleLinear) {
+            d.view.lower = static_cast<int32_t>(r.min);
+            d.view.upper = r.min + AddLeadingUnit(static_cast<uint32_t>(visMax - r.min));
+        } else {
+            d.view.upper = NextDecade(visMax);
+        }
+    }
+    if (d.scale.autoscale || d.scale.autoscmin) d.view.span = d.view.upper - d.view.lower + 1;
+    d.full.span = d.full.upper - d.full.lower + 1;
+    StoreSums(d, r.known ? r : VisibleRange{});
+}
+
+} // namespace
+
+void AutoscaleDisplays(int first, int end)
+{
+    for (int i = std::max(first, 0); i < std::min(end, kMaxDisplays); ++i) {
+        DisplayRecord* d = DisplayAt(i);
+        if (!d || MappedChannels(d->spectrum) == 0) continue;
+        Autoscale(*d);
+    }
+}
+
+void SumVisibleRange(int index)
+{
+    DisplayRecord* d = DisplayAt(index);
+    if (!d) return;
+    const VisibleRange r = ScanVisible(*d);
+    StoreSums(*d, r.known ? r : VisibleRange{});
+}

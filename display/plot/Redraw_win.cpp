@@ -1,0 +1,242 @@
+// The redraw pipeline: text fonts, the data and plot bitmaps, the content and the texts.
+#include <algorithm>
+
+#include "Autoscale.h"
+#include "ColorTable.h"
+#include "CurvePlot.h"
+#include "Layout.h"
+#include "Options.h"
+#include "Redraw.h"
+#include "UpdateState.h"
+
+TextFonts gFonts;
+
+namespace {
+
+// GDI drawing of the curve plotters on a data DC.
+class GdiCanvas : public CurveCanvas {
+public:
+    explicit GdiCanvas(HDC dc) : dc_(dc) {}
+    void BeginSegment(uint32_t color) override
+    {
+        const uint32_t i = ColorIndex(gColors, color);
+        oldPen_ = gColors.Pens[i] ? SelectObject(dc_, gColors.Pens[i]) : nullptr;
+        oldBrush_ = gColors.Brushes[i] ? SelectObject(dc_, gColors.Brushes[i]) : nullptr;
+    }
+    void EndSegment() override
+    {
+        if (oldPen_) SelectObject(dc_, oldPen_);
+        if (oldBrush_) SelectObject(dc_, oldBrush_);
+        oldPen_ = oldBrush_ = nullptr;
+    }
+    void MoveTo(int32_t x, int32_t y) override { MoveToEx(dc_, x, y, nullptr); }
+    void LineTo(int32_t x, int32_t y) override { ::LineTo(dc_, x, y); }
+    void FillSquare(int32_t left, int32_t top, int32_t side) override { PatBlt(dc_, left, top, side, side, PATCOPY); }
+    double PixelAspect() const override
+    {
+        const int y = GetDeviceCaps(dc_, LOGPIXELSY);
+        return y > 0 ? static_cast<double>(GetDeviceCaps(dc_, LOGPIXELSX)) / y : 1.0;
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ oldPen_ = nullptr;
+    HGDIOBJ oldBrush_ = nullptr;
+};
+
+HFONT Font(int height, int weight, DWORD charset, const char* face, int escapement = 0)
+{
+    return CreateFontA(height, 0, escapement, escapement, weight, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH, face);
+}
+
+void CreateHelvFonts()
+{
+    if (gOptions.fontsize < 8) gOptions.fontsize = 8;
+    gFonts.TextFont = Font(gOptions.fontsize, 400, ANSI_CHARSET, "Helv");
+    gFonts.BoldTextFont = Font(gOptions.fontsize, 700, ANSI_CHARSET, "Helv");
+}
+
+void DeleteFont(HFONT& f)
+{
+    if (f) DeleteObject(f);
+    f = nullptr;
+}
+
+// A bitmap that the screen can show (a memory DC alone would give a monochrome one).
+HBITMAP ScreenBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP b = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    return b;
+}
+
+// Resume row of an interrupted MAP drawing (the MAP view's own step, not yet there).
+void PrepareContent(DisplayRecord&) {}
+
+void Finish(DisplayRecord& d)
+{
+    StretchDataBitmap(d);
+    InvertRoiPixels(d);
+}
+
+} // namespace
+
+void CreateTextFonts()
+{
+    CreateHelvFonts();
+    gFonts.LabelFont = Font(12, 400, OEM_CHARSET, "System");
+    gFonts.VerticalLabelFont = Font(15, 400, OEM_CHARSET, "System", 900);
+    SetTextColumns();
+}
+
+void RecreateTextFonts()
+{
+    DeleteFont(gFonts.TextFont);
+    DeleteFont(gFonts.BoldTextFont);
+    CreateHelvFonts();
+    SetTextColumns();
+}
+
+void DeleteTextFonts()
+{
+    DeleteFont(gFonts.TextFont);
+    DeleteFont(gFonts.BoldTextFont);
+    DeleteFont(gFonts.LabelFont);
+    DeleteFont(gFonts.VerticalLabelFont);
+}
+
+void CreateDataBitmap(DisplayRecord& d)
+{
+    if (d.dataBitmap) DeleteObject(d.dataBitmap);
+    d.dataBitmap = nullptr;
+    switch (d.viewKind) {
+    case ViewSingle:
+        d.dataBitmap = ScreenBitmap(d.full.xPixels, d.full.yPixels);
+        break;
+    case ViewMap:
+        d.dataBitmap = ScreenBitmap(d.mapView.width, d.mapView.height);
+        break;
+    case ViewIso:
+        d.dataBitmap = ScreenBitmap(d.iso.width, d.iso.height);
+        break;
+    default:
+        return;
+    }
+    ClearDataBitmap(d);
+}
+
+void CreatePlotBitmap(DisplayRecord& d)
+{
+    if (d.plotBitmap) DeleteObject(d.plotBitmap);
+    d.plotBitmap = ScreenBitmap(d.full.xPixels, d.full.yPixels);
+}
+
+void ClearDataBitmap(DisplayRecord& d)
+{
+    if (!d.dataBitmap || !d.dataDC) return;
+    const uint32_t item = d.viewKind == ViewSingle ? gColors.S[0] : gColors.M[0];
+    HBRUSH brush = gColors.Brushes[ColorIndex(gColors, item)];
+    HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+    BITMAP bm{};
+    GetObjectA(d.dataBitmap, sizeof bm, &bm);
+    const RECT all{0, 0, bm.bmWidth, bm.bmHeight};
+    if (brush) FillRect(d.dataDC, &all, brush);
+    SelectObject(d.dataDC, old);
+    d.updatePending = 0;
+}
+
+HBITMAP CreateWhiteMask(int width, int height)
+{
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    if (!mask) return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return mask;
+}
+
+void DeleteRoiMask(DisplayRecord& d)
+{
+    if (d.roiMask) DeleteObject(d.roiMask);
+    d.roiMask = nullptr;
+}
+
+void DrawDisplayContent(DisplayRecord& d)
+{
+    if (!d.dataBitmap || !d.dataDC) return;
+    const int index = d.displayIndex;
+    switch (d.viewKind) {
+    case ViewSingle: {
+        if (gUpdate.runningAtTick) SumVisibleRange(index);
+        ClearDataBitmap(d);
+        HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        GdiCanvas canvas(d.dataDC);
+        PaintCurveArea(d, canvas);
+        SelectObject(d.dataDC, old);
+        break;
+    }
+    case ViewMap:
+    case ViewIso:
+        if (gUpdate.runningAtTick) {
+            AutoscaleDisplays(index, index + 1);
+            d.fullRedraw = 1;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawDisplayTexts(DisplayRecord& d)
+{
+    if (!d.windowDC) return;
+    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(d.windowDC, gFonts.TextFont) : nullptr;
+    SetBkColor(d.windowDC, gColors.TxtBg);
+    SetTextColor(d.windowDC, gColors.TxtFg);
+    if (d.scaleScroll) SetScrollPos(d.scaleScroll, SB_CTL, d.scalePos, TRUE);
+    d.fullRedraw = 0;
+    if (oldFont) SelectObject(d.windowDC, oldFont);
+}
+
+void RedrawDisplay(DisplayRecord& d, int mode)
+{
+    // Mode 0 draws into the bitmaps a display already has; a new one (or modes 2 and 3) first
+    // gets bitmaps of its current size.
+    const bool rebuild = mode == 2 || mode == 3 || (mode == 0 && !d.dataBitmap);
+    if (mode < 0 || mode > 3) return;
+    if (rebuild) CreateDataBitmap(d);
+    if (mode != 1) PrepareContent(d);
+    DrawDisplayContent(d);
+    if (rebuild) CreatePlotBitmap(d);
+    Finish(d);
+}
+
+void RecreateDisplayBitmaps(DisplayRecord& d)
+{
+    CreateDataBitmap(d);
+    PrepareContent(d);
+    DrawDisplayContent(d);
+    if (d.drawKind != 1) {
+        CreatePlotBitmap(d);
+        StretchDataBitmap(d);
+    }
+}
+
+void InvertRoiPixels(DisplayRecord& d)
+{
+    if (d.viewKind != ViewMap || !d.roiMask || !d.mapView.invroipix || !d.plotBitmap || !d.plotDC) return;
+    HDC maskDC = CreateCompatibleDC(d.windowDC);
+    HGDIOBJ oldMask = SelectObject(maskDC, d.roiMask);
+    HGDIOBJ oldPlot = SelectObject(d.plotDC, d.plotBitmap);
+    const int rows = d.full.yCount;
+    StretchBlt(d.plotDC, 0, 0, d.full.xPixels, d.full.yPixels, maskDC, d.view.xFirst,
+               rows - d.view.yFirst - d.view.yCount, d.view.xCount, d.view.yCount, 0x990066);
+    SelectObject(d.plotDC, oldPlot);
+    SelectObject(maskDC, oldMask);
+    DeleteDC(maskDC);
+}

@@ -1,0 +1,270 @@
+// The data bitmap of a single view, pixel by pixel, for both plotters and every curve type on
+// small spectra: GDI draws what the plotters decide, in the colour of each curve, on the
+// background item.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ColorTable.h"
+#include "DisplayRecord.h"
+#include "DisplayState.h"
+#include "DisplayTestSupport.h"
+#include "Layout.h"
+#include "Options.h"
+#include "Redraw.h"
+#include "ServerData.h"
+
+namespace {
+
+using vorlix_test::PixelOf;
+
+class CurvePixelsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetDisplayState();
+        ParseOptionLine("/device=KORV");
+        SetOptionDefaults();
+        gServer.connected = 1;
+        gColorState.ScreenColors = 256;
+        SetDefaultIndices(gColors, 16);
+        for (int k = 0; k < 16; ++k) gColors.RGB[k] = RGB(10 * k, 255 - 9 * k, (37 * k) & 0xFF);
+        ApplyColorTable(gColors);
+    }
+    void TearDown() override
+    {
+        if (d_.dataBitmap) DeleteObject(d_.dataBitmap);
+        if (d_.plotBitmap) DeleteObject(d_.plotBitmap);
+        if (d_.dataDC) DeleteDC(d_.dataDC);
+        if (d_.plotDC) DeleteDC(d_.plotDC);
+        DeleteColorObjects();
+        ResetDisplayState();
+    }
+
+    // Draws `counts` (all visible) into a W x H data bitmap with the count scale 0..upper and
+    // compares every pixel with `picture` ('#' the curve's colour item, '.' the background).
+    void Expect(std::vector<uint32_t> counts, int W, int H, double upper, uint32_t type, uint32_t modes,
+                uint32_t symbolSize, int item, const std::vector<std::string>& picture)
+    {
+        counts_ = std::move(counts);
+        gServer.views[0].countsview = counts_.data();
+        gServer.bytes[0].counts = counts_.size() * 4;
+        gServer.settings[0].range = static_cast<uint32_t>(counts_.size());
+        const int n = static_cast<int>(counts_.size());
+        d_ = DisplayRecord{};
+        d_.channels = n;
+        d_.scale.scaletype = kScaleLinear;
+        d_.scale.scalegrow = 1;
+        d_.full = DisplayRegion{0, n - 1, n, 0, W - 1, W, 0, 0, 1, 0, H - 1, H, 0, upper + 1, upper};
+        d_.view = d_.full;
+        d_.curveStyle = type;
+        d_.symbolSize = symbolSize;
+        d_.pixelModes = modes;
+        d_.segCount = 1;
+        d_.segPixels[1] = W;
+        d_.segChannels[1] = n;
+        d_.segColors[0] = d_.segColors[2] = 15;
+        d_.segColors[1] = 6;
+        d_.compareList[0] = 1;
+        d_.compareList[1] = -1;
+        d_.dataDC = CreateCompatibleDC(nullptr);
+        d_.plotDC = CreateCompatibleDC(nullptr);
+        RedrawDisplay(d_, 3);
+        ASSERT_NE(d_.dataBitmap, nullptr);
+        const vorlix_test::Pixels p = vorlix_test::ReadBitmap(d_.dataBitmap);
+        ASSERT_EQ(p.width, W);
+        ASSERT_EQ(p.height, H);
+        const uint32_t curve = PixelOf(gColors.RGB[item]);
+        const uint32_t background = PixelOf(gColors.RGB[0]);
+        std::string drawn;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const uint32_t v = p.at(x, y);
+                drawn += v == curve ? '#' : v == background ? '.' : '?';
+            }
+            drawn += '\n';
+        }
+        std::string expected;
+        for (const std::string& row : picture) expected += row + "\n";
+        EXPECT_EQ(drawn, expected);
+        // The plot bitmap holds the same picture (single views stretch 1:1).
+        EXPECT_EQ(vorlix_test::ReadBitmap(d_.plotBitmap).data, p.data);
+    }
+
+    std::vector<uint32_t> counts_;
+    DisplayRecord d_{};
+};
+
+// Stretched: four channels in eight pixels, x = 0, 2, 4, 6; scale 0..4 over ten rows,
+// y = 9 - trunc(v 10 / 5). Channel 2 (5 counts) lies above the scale.
+TEST_F(CurvePixelsTest, StretchedHistogram)
+{
+    Expect({0, 2, 5, 4}, 8, 10, 4, CurveHistogram, PixelMode::Max, 2, 15,
+           {"...###..",
+            "...#.##.",
+            "...#....",
+            "...#....",
+            "...#....",
+            ".###....",
+            ".#......",
+            ".#......",
+            ".#......",
+            ".#......"});
+}
+
+TEST_F(CurvePixelsTest, StretchedLines)
+{
+    Expect({0, 2, 5, 4}, 8, 10, 4, CurveLines, PixelMode::Max, 2, 15,
+           {"........",
+            "....#...",
+            "....#.#.",
+            "....#.#.",
+            "....#.#.",
+            "....#.#.",
+            "..#.#.#.",
+            "..#.#.#.",
+            "..#.#.#.",
+            "..#.#.#."});
+}
+
+TEST_F(CurvePixelsTest, StretchedDots)
+{
+    // Squares of the size word 2, centred on a 6 x 6 symbol cell: left x - 2, top y - 2.
+    Expect({0, 2, 5, 4}, 8, 10, 4, CurveDot, PixelMode::Max, 2, 15,
+           {"....##..",
+            "........",
+            "........",
+            "##......",
+            "##......",
+            "........",
+            "........",
+            "........",
+            "........",
+            "........"});
+}
+
+TEST_F(CurvePixelsTest, StretchedSpline)
+{
+    // One pixel per channel, scale 0..9: y = 9 - v; steps of one row draw single pixels.
+    Expect({1, 2, 2, 3, 2, 1, 1, 1}, 8, 10, 9, CurveSpline, PixelMode::Max, 2, 15,
+           {"........",
+            "........",
+            "........",
+            "........",
+            "........",
+            "........",
+            "...#....",
+            ".##.#...",
+            "#....##.",
+            "#......."});
+}
+
+// Compressed: twenty channels in four pixels; columns 1, 2, 3 hold channels 0-4, 5-9, 10-14
+// (maxima 5, 8, 3; minima 1, 4, 2; means 2, 5, 2), column 0 is empty; scale 0..9, y = 10 - v;
+// column k is drawn at x = k - 1 and the last column once more at x = 3.
+const std::vector<uint32_t> kTwenty = {1, 5, 2, 1, 3, 8, 4, 6, 4, 7, 2, 3, 2, 3, 2, 9, 9, 9, 9, 9};
+
+TEST_F(CurvePixelsTest, CompressedMaximumHistogram)
+{
+    Expect(kTwenty, 4, 10, 9, CurveHistogram, PixelMode::Max, 1, 15,
+           {"....", "....", ".##.", ".##.", ".##.", "###.", "#.#.", "#.##", "#...", "#..."});
+}
+
+TEST_F(CurvePixelsTest, CompressedMinimumDotsInTheMinimumColour)
+{
+    Expect(kTwenty, 4, 10, 9, CurveDot, PixelMode::Min, 1, 3,
+           {"....", "....", "....", "....", "....", "....", ".#..", "....", "..##", "#..."});
+}
+
+TEST_F(CurvePixelsTest, CompressedMeanDotsInTheMeanColour)
+{
+    Expect(kTwenty, 4, 10, 9, CurveDot, PixelMode::Mean, 1, 2,
+           {"....", "....", "....", "....", "....", ".#..", "....", "....", "#.##", "...."});
+}
+
+TEST_F(CurvePixelsTest, CompressedLinesOfTheMaximum)
+{
+    // Sticks from the row below the plot to each column's value (the end pixel not drawn).
+    Expect(kTwenty, 4, 10, 9, CurveLines, PixelMode::Max, 1, 15,
+           {"....", "....", "....", ".#..", ".#..", ".#..", "##..", "##..", "####", "####"});
+}
+
+} // namespace
+
+namespace {
+
+class ColorsAndFontsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetDisplayState();
+        ParseOptionLine("/device=KORV");
+        SetOptionDefaults();
+    }
+    void TearDown() override
+    {
+        DeleteColorObjects();
+        DeleteTextFonts();
+        ResetDisplayState();
+    }
+};
+
+TEST_F(ColorsAndFontsTest, ATrueColourScreenWithoutColourFileDrawsInBlack)
+{
+    vorlix_test::WorkFolder folder{"", ""};
+    std::filesystem::remove(std::filesystem::path(folder.path()) / "VORLIX.COL");
+    InitColors();
+    EXPECT_EQ(gColorState.ScreenColors, 256);
+    EXPECT_EQ(gColorState.PaletteScreen, 0);
+    EXPECT_EQ(gColors.colors, 256);
+    EXPECT_EQ(gColors.mapcol, 256);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(gColors.RGB[i], 0u) << i;
+    EXPECT_EQ(gColors.Desktop, 0xFFFFFFu);
+    EXPECT_EQ(gColors.Window & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(gColors.TxtFg & 0xFFFFFF, 0u);
+    EXPECT_NE(gColors.Brushes[255], nullptr);
+}
+
+TEST_F(ColorsAndFontsTest, TheShippedColourFileGivesEveryItemItsOwnColour)
+{
+    vorlix_test::WorkFolder folder{"", ""};
+    InitColors();
+    ASSERT_EQ(gColors.colors, 64);
+    EXPECT_EQ(gColors.mapcol, 48);
+    std::set<uint32_t> items;
+    for (int k = 0; k < 16; ++k) items.insert(gColors.SRGB[k] & 0xFFFFFF);
+    EXPECT_EQ(items.size(), 16u);
+    EXPECT_EQ(items.count(gColors.Window & 0xFFFFFF), 0u);
+    EXPECT_EQ(items.count(gColors.MapRGB[0]), 0u);
+    // The map colours run from blue to red.
+    EXPECT_EQ(gColors.MapRGB[1], static_cast<uint32_t>(RGB(0, 0, 255)));
+    EXPECT_EQ(gColors.MapRGB[47], static_cast<uint32_t>(RGB(255, 0, 0)));
+    std::set<uint32_t> map(gColors.MapRGB + 1, gColors.MapRGB + 48);
+    EXPECT_EQ(map.size(), 47u);
+}
+
+TEST_F(ColorsAndFontsTest, SmallFontSizesAreRaisedToEight)
+{
+    gOptions.fontsize = 6;
+    CreateTextFonts();
+    EXPECT_EQ(gOptions.fontsize, 8);
+    LOGFONTA lf{};
+    GetObjectA(gFonts.TextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, 8);
+    EXPECT_EQ(lf.lfWeight, 400);
+    GetObjectA(gFonts.BoldTextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, 700);
+    GetObjectA(gFonts.VerticalLabelFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfEscapement, 900);
+    EXPECT_EQ(lf.lfHeight, 15);
+    gOptions.fontsize = 20;
+    RecreateTextFonts();
+    GetObjectA(gFonts.TextFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, 20);
+    EXPECT_EQ(gReadout.columns[0], 110);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// What the display program's Windows tests share: pixels read back from windows and bitmaps,
+// a message pump, a working folder with the program's files, and the frame run in-process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorlix_test {
+
+// Pixels as 0x00RRGGBB, row by row from the top.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> data;
+    uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * width + x]; }
+    // How many pixels of the rectangle [x0, x1) x [y0, y1) have the colour.
+    int Count(uint32_t color, int x0, int y0, int x1, int y1) const;
+};
+
+// The colour a 0x00BBGGRR colour value (palette flag ignored) has in Pixels.
+uint32_t PixelOf(COLORREF color);
+// A window's client area as the window paints it for PrintWindow (WM_PRINTCLIENT).
+Pixels ReadClient(HWND window);
+// A bitmap's pixels.
+Pixels ReadBitmap(HBITMAP bitmap);
+
+// Dispatches this thread's messages until `done` holds or the time is up; the last `done`.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+void PumpFor(DWORD ms);
+
+// A fresh folder as the current directory with the program's files: VORLIX.COL copied from the
+// program's folder, and VORLIX.CFG and KORV.INI written from the given texts (none when empty).
+class WorkFolder {
+public:
+    WorkFolder(const std::string& cfg, const std::string& korvIni);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::string& path() const { return path_; }
+    void Write(const char* name, const std::string& text) const;
+
+private:
+    std::string previous_;
+    std::string path_;
+};
+
+// Answers every modal request of this process (message boxes with `answer`) and records them
+// as "kind|caption|text".
+class ModalRecorder {
+public:
+    explicit ModalRecorder(int answer = IDOK);
+    ~ModalRecorder();
+    std::vector<std::string> requests;
+    int answer;
+};
+
+} // namespace vorlix_test

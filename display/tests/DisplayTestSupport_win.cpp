@@ -1,0 +1,150 @@
+#include "DisplayTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "ModalUi.h"
+#include "RovudTestSupport.h"
+
+namespace vorlix_test {
+
+int Pixels::Count(uint32_t color, int x0, int y0, int x1, int y1) const
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += at(x, y) == color;
+    return n;
+}
+
+uint32_t PixelOf(COLORREF c)
+{
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+namespace {
+
+Pixels ReadSelected(HDC dc, HBITMAP bitmap, int width, int height)
+{
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.data.resize(static_cast<size_t>(width) * height);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(dc, bitmap, 0, height, p.data.data(), &bi, DIB_RGB_COLORS);
+    for (uint32_t& v : p.data) v &= 0xFFFFFF;
+    return p;
+}
+
+} // namespace
+
+Pixels ReadClient(HWND window)
+{
+    RECT r{};
+    GetClientRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PrintWindow(window, dc, PW_CLIENTONLY);
+    SelectObject(dc, old);
+    Pixels p = ReadSelected(dc, bitmap, r.right, r.bottom);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+Pixels ReadBitmap(HBITMAP bitmap)
+{
+    BITMAP bm{};
+    GetObjectA(bitmap, sizeof bm, &bm);
+    HDC screen = GetDC(nullptr);
+    Pixels p = ReadSelected(screen, bitmap, bm.bmWidth, bm.bmHeight);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+WorkFolder::WorkFolder(const std::string& cfg, const std::string& korvIni)
+{
+    namespace fs = std::filesystem;
+    static std::atomic<int> counter{0};
+    previous_ = fs::current_path().string();
+    char name[80];
+    std::snprintf(name, sizeof name, "vorlix_%lu_%d", static_cast<unsigned long>(GetCurrentProcessId()), counter++);
+    const fs::path p = fs::temp_directory_path() / name;
+    fs::create_directories(p);
+    path_ = p.string();
+    std::error_code error;
+    fs::copy_file(fs::path(rovud_test::ProgramFolder()) / "VORLIX.COL", p / "VORLIX.COL",
+                  fs::copy_options::overwrite_existing, error);
+    fs::current_path(p);
+    if (!cfg.empty()) Write("VORLIX.CFG", cfg);
+    if (!korvIni.empty()) Write("KORV.INI", korvIni);
+}
+
+WorkFolder::~WorkFolder()
+{
+    std::error_code error;
+    std::filesystem::current_path(previous_, error);
+    std::filesystem::remove_all(path_, error);
+}
+
+void WorkFolder::Write(const char* name, const std::string& text) const
+{
+    std::ofstream f(std::filesystem::path(path_) / name, std::ios::binary);
+    f << text;
+}
+
+namespace {
+
+INT_PTR Record(const ModalUiRequest* r, void* context)
+{
+    auto* self = static_cast<ModalRecorder*>(context);
+    self->requests.push_back(std::to_string(r->kind) + "|" + (r->caption ? r->caption : "") + "|" +
+                             (r->text ? r->text : ""));
+    return r->kind == ModalMessageBox ? self->answer : FALSE;
+}
+
+} // namespace
+
+ModalRecorder::ModalRecorder(int a) : answer(a)
+{
+    SetModalUiHook(Record, this);
+}
+
+ModalRecorder::~ModalRecorder()
+{
+    SetModalUiHook(nullptr, nullptr);
+}
+
+} // namespace vorlix_test
