@@ -105,7 +105,7 @@ public:
             count_ = gRovud.GetSVal ? source.count : 0;
         } else if (IsSpectrum(source.spectrum) && SpecCounts(source.spectrum)) {
             counts_ = SpecCounts(source.spectrum);
-            count_ = std::min<uint64_t>(source.count, MappedChannels[source.spectrum]);
+            count_ = std::min<uint64_t>(source.count, gSections.MappedChannels[source.spectrum]);
         }
     }
     uint64_t Count() const { return count_; }
@@ -270,7 +270,7 @@ public:
     BlockTarget(int s, int op, uint64_t n, bool apply) : s_(s), op_(op), n_(n)
     {
         counts_ = apply ? SpecCounts(s) : nullptr;
-        channels_ = counts_ ? std::min<uint64_t>(n, MappedChannels[s]) : 0;
+        channels_ = counts_ ? std::min<uint64_t>(n, gSections.MappedChannels[s]) : 0;
         if (Calibrated()) {
             buffer_.reset(new (std::nothrow) uint32_t[std::max<uint64_t>(n, 1)]());
             if (!buffer_) {
@@ -382,7 +382,7 @@ std::string DataBlockHead(int s, uint64_t count)
 int WriteSpectrumBlocks(int s, uint64_t first, uint64_t count, FILE* file)
 {
     const uint32_t* counts = IsSpectrum(s) ? SpecCounts(s) : nullptr;
-    if (!counts || first > MappedChannels[s] || count > MappedChannels[s] - first) return 0;
+    if (!counts || first > gSections.MappedChannels[s] || count > gSections.MappedChannels[s] - first) return 0;
     return WriteWords(count, file, [&](uint64_t i) { return counts[first + i]; });
 }
 
@@ -425,7 +425,7 @@ int WriteTextBlock(const BlockSource& source, int format, FILE* file)
 void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule, FILE* file)
 {
     if (!IsSpectrum(s)) return;
-    const uint64_t n = SpecChannels[s];
+    const uint64_t n = gSections.SpecChannels[s];
     BlockTarget target(s, op, n, SpectrumActive(s));
     if (!target.Ready()) return;
     TextReader in(file);
@@ -451,7 +451,7 @@ void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule,
 void ReadSpectrumBlocks(int s, int op, FILE* file)
 {
     if (!IsSpectrum(s) || !SpecCounts(s)) return;
-    const uint64_t n = SpecChannels[s];
+    const uint64_t n = gSections.SpecChannels[s];
     BlockTarget target(s, op, n, true);
     if (!target.Ready()) return;
     uint8_t buffer[kBlockWords * 4];

@@ -23,6 +23,7 @@
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 
@@ -37,11 +38,6 @@ constexpr int kNameBytes = 256;
 constexpr int kHeadLineChars = 80;  // the rest of the last value line, or a block head
 constexpr int kLineChars = 256;     // one more line before the next block head
 constexpr uint32_t kLoadingSettings = 1u << 0; // AutomationState bit while a settings file runs
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 int BaseSpectra()
 {
@@ -93,12 +89,12 @@ void ClearForLumFile(int r, int op)
     ResetModuleSpectra(r);
     ClearConditions();
     if (op != 0) return;
-    if (Devices() == 1 || gDef.nsystems < 2) {
+    if (ModuleCount() == 1 || gDef.nsystems < 2) {
         ClearCalcSpectra(0);
         EraseSystemSpectra(SystemOfModule(r));
         CommentHistory[0] = '\0';
         for (SettingData& d : gSetting) d = SettingData{};
-        std::fill(std::begin(MappedRange), std::end(MappedRange), 0u);
+        std::fill(std::begin(gSections.MappedRange), std::end(gSections.MappedRange), 0u);
         gDef.nused = gDef.nbase;
     }
 }
@@ -148,7 +144,7 @@ public:
         try {
             for (int s = 0; s < kMaxSpectra; ++s) {
                 kept_[s].view = SpecCounts(s);
-                const uint64_t n = kept_[s].view ? MappedChannels[s] : 0;
+                const uint64_t n = kept_[s].view ? gSections.MappedChannels[s] : 0;
                 kept_[s].counts.assign(kept_[s].view, kept_[s].view + n);
             }
         } catch (const std::bad_alloc&) {
@@ -164,7 +160,7 @@ public:
         for (int s = 0; s < kMaxSpectra; ++s) {
             const Kept& k = kept_[s];
             uint32_t* now = SpecCounts(s);
-            const uint64_t n = now ? MappedChannels[s] : 0;
+            const uint64_t n = now ? gSections.MappedChannels[s] : 0;
             if (!now || (now == k.view && n == k.counts.size())) continue;
             const uint64_t own = std::min<uint64_t>(n, k.counts.size());
             std::copy_n(k.counts.begin(), own, now);
@@ -209,8 +205,8 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         return;
     }
     int s = std::clamp(index, 0, kMaxSpectra - 1);
-    LoadKind = kind;
-    int r = s % Devices();
+    gReader.LoadKind = kind;
+    int r = s % ModuleCount();
 
     // An add or subtract keeps the live counts through the re-layout below.
     std::unique_ptr<KeptCounts> kept;
@@ -243,9 +239,9 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     const char* headerName = name;
     if (settingsFile) {
-        AutomationState.fetch_or(kLoadingSettings, std::memory_order_relaxed);
-        if (SuspendCode == 1) headerName = nullptr;
-        else CopyText(SuspendFile, sizeof SuspendFile, name);
+        gShell.AutomationState.fetch_or(kLoadingSettings, std::memory_order_relaxed);
+        if (gReader.SuspendCode == 1) headerName = nullptr;
+        else CopyText(gReader.SuspendFile, sizeof gReader.SuspendFile, name);
     } else {
         ClearSpectrumDefinition(s);
         if (op == 0) MakeDataShortName(s);
@@ -259,11 +255,11 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         SaveCalibration(s);
     }
 
-    DataBlockPos = -1;
-    DataLoadOp = op;
+    gReader.DataBlockPos = -1;
+    gReader.DataLoadOp = op;
     const bool headerRead =
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
-    DataLoadOp = 0;
+    gReader.DataLoadOp = 0;
 
     bool combined = false;
     if (headerRead) {
@@ -278,23 +274,23 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     LayOutSpectra();
     if (kept) kept->PutBack();
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
-    int64_t rowLength = static_cast<int64_t>(SpecChannels[r]);
+    int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
     FILE* f = nullptr;
     if (!settingsFile) {
         char dataName[kNameBytes];
         CopyText(dataName, sizeof dataName, name);
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
-        if (combined && DataBlockPos < 0) {
+        if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
         } else if (!(f = std::fopen(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
-            if (!FileSeek(f, DataBlockPos)) {
+            if (!FileSeek(f, gReader.DataBlockPos)) {
                 std::fclose(f);
                 f = nullptr;
             } else if (kind == kLumKind) {
-                s = DataBlockIndex;
+                s = gReader.DataBlockIndex;
                 if (s < 0) {
                     ReportBadBlock(dataName, "at the end of the header");
                     std::fclose(f);
@@ -324,11 +320,11 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         if (!combined) break;
         const std::string head = NextBlockHead(f, s);
         if (head.empty()) break;
-        if (DataBlockIndex < 0) {
+        if (gReader.DataBlockIndex < 0) {
             ReportBadBlock(name, head.c_str());
             break;
         }
-        s = DataBlockIndex;
+        s = gReader.DataBlockIndex;
     }
     if (f) std::fclose(f);
     gDat.sephead = savedSephead;
@@ -343,5 +339,5 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         if (keep) sums.PutBack(kept.get());
     }
     PostLayoutStatus();
-    if (settingsFile && SuspendCode == 0) AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+    if (settingsFile && gReader.SuspendCode == 0) gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DataBlocks.h"
+#include "ShellState.h"
 #include "WriterFile.h"
 #include "DataFiles.h"
 #include "DataLib.h"
@@ -31,11 +32,6 @@ constexpr int kDatfileBytes = sizeof(SpectrumTexts::datfile);
 constexpr int kLumnameBytes = sizeof(DatSetting::lumname);
 constexpr uint32_t kDisplayKind = KindGetSVal; // the active word of a display's values
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 void Append(char* name, size_t size, const char* text)
 {
     const size_t n = std::strlen(name);
@@ -51,7 +47,7 @@ void ReportDataDiskFull()
 // The overwrite question; true when the file may be written.
 bool MayWrite(const char* name)
 {
-    if (gDat.autoinc || AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() || gIni.nomessages)
+    if (gDat.autoinc || gShell.AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() || gIni.nomessages)
         return true;
     FILE* f = std::fopen(name, "rb");
     if (!f) return true;
@@ -121,7 +117,7 @@ void SaveSpectrumData(int index, int mode, int system)
     const bool lum = mode == kLumMode;
     const bool display = mode >= kDisplayMode;
     const int n = mode - kDisplayMode;
-    const int r = index % Devices();
+    const int r = index % ModuleCount();
     const bool combined = lum || gDat.sephead == 0;
 
     char name[kNameBytes];
@@ -171,7 +167,7 @@ void SaveSpectrumData(int index, int mode, int system)
 
     for (int s = index;;) {
         if (Written(s, system)) {
-            const uint64_t channels = SpecCounts(s) ? MappedChannels[s] : 0;
+            const uint64_t channels = SpecCounts(s) ? gSections.MappedChannels[s] : 0;
             const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels};
             if (combined && !AppendHead(name, DataBlockHead(s, source.count))) break;
             if (!WriteValues(combined ? name : dataName, combined, format, source)) break;

@@ -13,6 +13,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 
 int32_t RunNumber;
 uint32_t LumIncDone;
@@ -146,7 +147,7 @@ void MakeAutoIncName(char* name, int mode, int kind, const DatSetting& setting, 
     CopyOut(name, limit, result);
 
     if (kind == 1) {
-        if (hStatusDlg) EnableStatusControls(hStatusDlg, 0);
+        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, 0);
         if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
     }
 }

@@ -5,6 +5,7 @@
 #include "Decode.h"
 #include "DecodeHelpers.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "WordFormats.h"
 
 namespace {
@@ -34,16 +35,16 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
 void ReplayCounter(int m, int reg, uint64_t value)
 {
     ModuleRecord& rec = gModuleRecord[m];
-    ScalerBlock* block = gScalerBlock[m];
+    ScalerBlock* block = gShell.ScalerBlocks[m];
     if (reg <= kLastScaler) {
         if (block) block->word[reg] = reg < kSignedScalers ? SignExtend48(value) : static_cast<int64_t>(value);
         if (reg == kLastScaler) SetScalerTimebase(m);
     } else if (reg == CounterReg::RealTime) {
         rec.RealTimeCount = value;
-        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, ScalerTimebase[m]);
+        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, gShell.ScalerTimebase[m]);
     } else if (reg == CounterReg::LiveTime) {
         rec.LiveTimeCount = value;
-        if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, ScalerTimebase[m]);
+        if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, gShell.ScalerTimebase[m]);
     } else {
         SetScalerTimebase(m);
     }

@@ -12,6 +12,7 @@
 #include "DecodeHelpers.h"
 #include "EvalPlan.h"
 #include "FrameSteps.h"
+#include "SpectrumMemory.h"
 #include "WordFormats.h"
 
 namespace {
@@ -48,7 +49,7 @@ void CountPair(int pair, int64_t p, int64_t t, uint64_t sum)
     // Formed modulo 2^64: no signed overflow whatever the times.
     int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(p) + static_cast<uint64_t>(t) - sum));
     if (pair == 0 && v == -1) v = 0;
-    if (!counts || v < 0 || static_cast<uint32_t>(v) >= gSetting[s].range || static_cast<uint64_t>(v) >= MappedChannels[s])
+    if (!counts || v < 0 || static_cast<uint32_t>(v) >= gSetting[s].range || static_cast<uint64_t>(v) >= gSections.MappedChannels[s])
         return;
     ++counts[v];
 }

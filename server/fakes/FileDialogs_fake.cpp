@@ -2,8 +2,6 @@
 
 #include "FileDialogs.h"
 
-int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
-
 int AskOpenFileName(void*, int code, char* name, const char* title)
 {
     Log("AskOpenFileName", code);

@@ -7,13 +7,11 @@
 void SendStatusToFrame(uint32_t code) { Log("SendStatusToFrame", code); }
 void PostStatusToAll(uint32_t code, intptr_t lParam) { Log("PostStatusToAll", code * 10 + lParam); }
 void SendFrameCommand(uint32_t id, intptr_t lParam) { Log("SendFrameCommand", id * 10 + lParam); }
-int DoubleMessageBoxAnswer = 1;
 int ServerMessageBox(const char* text, uint32_t type)
 {
     Log((std::string("ServerMessageBox ") + text).c_str(), type);
     return DoubleMessageBoxAnswer;
 }
 void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id * 10 + lParam); }
-bool DoubleFrameExists;
 bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }

@@ -1,32 +1,157 @@
 #include "ServerState.h"
 
 #include <algorithm>
+#include <new>
 
+#include "Conditions.h"
+#include "DataFiles.h"
+#include "DataLib.h"
 #include "Dialogs.h"
 #include "Doubles.h"
+#include "EvalDll.h"
+#include "EvalPlan.h"
+#include "EvalState.h"
+#include "FakeProi.h"
+#include "FakeSettingsPlatform.h"
+#include "FileNames.h"
 #include "Hardware.h"
 #include "ModuleRecord.h"
+#include "ProiLib.h"
+#include "ReportBlock.h"
+#include "RunControl.h"
 #include "Settings.h"
+#include "SettingsFileNames.h"
+#include "SettingsReader.h"
+#include "SettingsWriter.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "StatusRecords.h"
+#include "WriterFile.h"
+
+namespace {
+
+// Records that hold atomics are built anew in place rather than assigned.
+template <class Record>
+void Rebuild(Record& record)
+{
+    record.~Record();
+    new (&record) Record();
+}
+
+void ResetSettingsRecords()
+{
+    for (SettingData& d : gSetting) d = SettingData{};
+    for (TAVSetting& t : gTav) t = TAVSetting{};
+    for (ScSetting& s : gScSetting) s = ScSetting{};
+    for (ScInfo& i : gScInfo) i = ScInfo{};
+    gDat = DatSetting{};
+    gReplay = ReplaySetting{};
+    gDef = DefData{};
+    gCDef = CDefData{};
+    InitStartupValues(); // gIni and gModule, with the DefData and CDefData words they set
+}
+
+void ResetRunRecords()
+{
+    Rebuild(gEval);
+    Rebuild(gRun);
+    gEvalPlan = EvalPlan{};
+    std::fill(std::begin(EvalValue), std::end(EvalValue), 0);
+    std::fill(std::begin(Evaluated), std::end(Evaluated), 0u);
+    for (SlotExtraValues& v : SlotExtra) v = SlotExtraValues{};
+    for (StatusData& st : gStatus) st = StatusData{};
+    for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
+    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
+    ConditionCount = 0;
+    CalibBusy = 0;
+    GoLineStopped = 0;
+    TriggerWait = 0;
+    StartStopBusy = 0;
+}
+
+void ResetFilesAndNames()
+{
+    FreeEvalDll();
+    gReader = ReaderState{};
+    SetSettingsFileName("VEROR.set");
+    SettingsLoadResult = 0;
+    gWriterFile = StandardWriterFile();
+    gWriterClock = StandardWriterClock();
+    RunNumber = 0;
+    LumIncDone = 0;
+    NameIsSettingsFile = 0;
+    SettingsShortName[0] = '\0';
+    SavedLumName[0] = '\0';
+    LumRestorePending = 0;
+    for (StatusData& st : StatusBackup) st = StatusData{};
+    CommentHistory[0] = '\0';
+    DataShortName[0] = '\0';
+}
+
+void ResetDialogs()
+{
+    for (TAVSetting& t : DlgModSetting) t = TAVSetting{};
+    for (SettingData& d : DlgSpecHead) d = SettingData{};
+    std::fill(std::begin(DlgLstChan), std::end(DlgLstChan), 0);
+    CalcListCount = 0;
+    std::fill(std::begin(CalcList), std::end(CalcList), 0);
+    hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
+    DlgModule = 0;
+}
+
+void ResetFakes()
+{
+    DoubleOnStopActive = false;
+    ExecCmdHook = nullptr;
+    DoubleFindProiResult = 0;
+    DoubleStartHardwareResult = 1;
+    HaltSystemHook = nullptr;
+    PollDigInputsHook = nullptr;
+    DoublePollCount = 0;
+    CreateStatusDialogHook = nullptr;
+    DoubleMessageBoxAnswer = 1;
+    DoubleFrameExists = false;
+    DoubleMainWindowShown = false;
+    std::fill(std::begin(DoubleMainWindowRect), std::end(DoubleMainWindowRect), 0);
+    AskFileNameHook = nullptr;
+    gFakeRatemeterShown = false;
+    std::fill(std::begin(gFakeEvalBufCall), std::end(gFakeEvalBufCall), 0);
+    gFakeProiCalls.clear();
+    gFakeProis.clear();
+    gFakeProiResult = 0;
+    DoubleLog().clear();
+}
+
+} // namespace
+
+void ResetServerState()
+{
+    ResetSettingsRecords();
+    ResetRunRecords();
+    ResetFilesAndNames();
+    ResetDialogs();
+    Rebuild(gShell);
+    Rebuild(gSections);
+    gRovud = RovudApi{};
+    gProi = ProiLibApi{};
+    ResetFakes();
+}
 
 void ResetServer(int devices)
 {
-    InitStartupValues();
+    const RovudApi rovud = gRovud;
+    const ProiLibApi proi = gProi;
+    ResetServerState();
+    gRovud = rovud;
+    gProi = proi;
+
     gIni.devices = devices;
-    gDef = DefData{};
     gDef.nbase = kMaxInputs * devices;
-    gCDef = CDefData{};
-    gDat = DatSetting{};
-    gReplay = ReplaySetting{};
-    for (SettingData& d : gSetting) d = SettingData{};
-    for (SettingData& d : DlgSpecHead) d = SettingData{};
     for (int m = 0; m < kMaxModules; ++m) {
-        gTav[m] = TAVSetting{};
         gTav[m].sweepmode = 0xB080;
         gTav[m].cycles = 1;
         gTav[m].sequences = 1;
         for (uint32_t& v : gTav[m].vdac) v = 0x92C;
-        ClearModuleRecord(gModuleRecord[m]);
         gModuleRecord[m].ModelType = 4;
         gModuleRecord[m].Thresholds[6] = 0x92C;
         gModuleRecord[m].Thresholds[7] = 0x92C;
@@ -38,16 +163,24 @@ void ResetServer(int devices)
         gDef.activewords[s] = 1;
         gDef.sysnums[s] = 1;
     }
-    LayoutChanged = 0;
-    CalibBusy = 0;
-    DoubleLog().clear();
 }
 
 void ReleaseSections()
 {
     for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
     CloseSharedSections();
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
+}
+
+void MapPlainSections(PlainSections* sections)
+{
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        gSections.views[s] = SpectrumViews{};
+        gSections.views[s].roiview = sections ? &sections->rois[s] : nullptr;
+        gSections.views[s].valueview = sections ? sections->values[s] : nullptr;
+        gSections.views[s].textview = sections ? &sections->texts[s] : nullptr;
+        gSections.roinameview[s] = sections ? &sections->names[s] : nullptr;
+    }
 }
 
 int LogIndex(const std::string& line)

@@ -8,9 +8,6 @@
 #include "Doubles.h"
 #include "SettingsPlatform.h"
 
-bool gFakeRatemeterShown;
-int gFakeEvalBufCall[4];
-
 namespace {
 
 int FakeEvalBuf(int32_t module, int32_t width, int32_t timePatch, const void*, int32_t words)

@@ -2,9 +2,6 @@
 
 #include "WindowPlace.h"
 
-bool DoubleMainWindowShown;
-int DoubleMainWindowRect[4];
-
 bool MainWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height)
 {
     if (!DoubleMainWindowShown) return false;

@@ -10,6 +10,7 @@
 #include "Shell.h"
 #include "Rovud.h"
 #include "DataLib.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -56,12 +57,12 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
 {
-    HWND status = static_cast<HWND>(hStatusDlg);
+    HWND status = static_cast<HWND>(gShell.hStatusDlg);
     if (!status) {
         CreateStatusDialog();
         for (int s = 0; s < BaseSpectra(); ++s) {
             UpdateSpectrumStatus(s);
-            EnableStatusControls(hStatusDlg, s);
+            EnableStatusControls(gShell.hStatusDlg, s);
         }
         return 0;
     }
@@ -90,7 +91,7 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
 {
     if (FrameExists()) return 0;
-    SetCurrentDirectoryA(StartDirectory);
+    SetCurrentDirectoryA(gShell.StartDirectory);
     if (gRovud.ClientExec) gRovud.ClientExec(window);
     return 0;
 }

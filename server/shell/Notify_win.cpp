@@ -4,7 +4,7 @@
 
 #include "Messages.h"
 #include "ModalUi.h"
-#include "Shell.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ void SendFrameCommand(uint32_t id, intptr_t lParam)
 int ServerMessageBox(const char* text, uint32_t type)
 {
     SendFrameCommand(FrameBeforeMessage);
-    return UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, type);
+    return UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, type);
 }
 
 void PostMainCommand(uint32_t id, intptr_t lParam)
 {
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
 }
 
 bool FrameExists()
@@ -62,5 +62,5 @@ bool FrameExists()
 
 void MainWindowToFront()
 {
-    if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
+    if (gShell.MainWindow) SetForegroundWindow(static_cast<HWND>(gShell.MainWindow));
 }

@@ -3,7 +3,7 @@
 
 #include "RemoteLink.h"
 
-extern RemoteLinkSettings gRemoteLink;
+// The link's settings are gShell.RemoteLink (ShellState.h).
 int ReadPortexInf(const char* fileName); // 1 missing, 0 read
 int OpenRemotePort();                    // nonzero when the port is open
 // Closes the port and frees the library when the port is open; otherwise nothing.

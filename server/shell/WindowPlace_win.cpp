@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "Shell.h"
+#include "ShellState.h"
 
 bool MainWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height)
 {
     RECT r;
-    if (!MainWindow || !GetWindowRect(static_cast<HWND>(MainWindow), &r)) return false;
+    if (!gShell.MainWindow || !GetWindowRect(static_cast<HWND>(gShell.MainWindow), &r)) return false;
     *left = r.left;
     *top = r.top;
     *width = r.right - r.left;
@@ -17,7 +17,7 @@ bool MainWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height
 
 void PlaceMainWindow(int32_t x, int32_t y)
 {
-    if (!MainWindow) return;
-    const HWND w = static_cast<HWND>(MainWindow);
+    if (!gShell.MainWindow) return;
+    const HWND w = static_cast<HWND>(gShell.MainWindow);
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
 }

@@ -36,13 +36,13 @@ void CloseFixedSection(void*& handle, T*& view)
 int CreateSharedSections()
 {
     for (int s = 0; s < kMaxSpectra; ++s) {
-        SpectrumViews& v = gViews[s];
+        SpectrumViews& v = gSections.views[s];
         if (!OpenFixedSection(kRoiSectionFmt, s, kRoiSectionBytes, v.roimap, v.roiview)) return 0;
         if (!OpenFixedSection(kValueSectionFmt, s, kValueSectionBytes, v.valuemap, v.valueview)) return 0;
         if (!OpenFixedSection(kTextSectionFmt, s, TextSectionBytes(s), v.textmap, v.textview)) return 0;
-        const bool fresh = roinameview[s] == nullptr;
-        if (!OpenFixedSection(kRoiNameSectionFmt, s, kRoiNameSectionBytes, roinamemap[s], roinameview[s])) return 0;
-        if (fresh) std::memset(roinameview[s], 0, kRoiNameSectionBytes);
+        const bool fresh = gSections.roinameview[s] == nullptr;
+        if (!OpenFixedSection(kRoiNameSectionFmt, s, kRoiNameSectionBytes, gSections.roinamemap[s], gSections.roinameview[s])) return 0;
+        if (fresh) std::memset(gSections.roinameview[s], 0, kRoiNameSectionBytes);
     }
     CreateScalerMemory();
     return 1;
@@ -51,18 +51,18 @@ int CreateSharedSections()
 void CloseSharedSections()
 {
     for (int s = kMaxSpectra - 1; s >= 0; --s) {
-        SpectrumViews& v = gViews[s];
+        SpectrumViews& v = gSections.views[s];
         CloseFixedSection(v.textmap, v.textview);
         CloseFixedSection(v.valuemap, v.valueview);
         CloseFixedSection(v.roimap, v.roiview);
-        CloseFixedSection(roinamemap[s], roinameview[s]);
+        CloseFixedSection(gSections.roinamemap[s], gSections.roinameview[s]);
     }
     FreeScalerMemory();
 }
 
 int MapSpectrumMemory(int s)
 {
-    SpectrumViews& v = gViews[s];
+    SpectrumViews& v = gSections.views[s];
     const uint32_t range = gSetting[s].range;
     const uint64_t channels = CountsChannels(s, range);
     // A size that is no size (no channels, cycles below 1) or that no client could address is
@@ -79,14 +79,14 @@ int MapSpectrumMemory(int s)
         v.countsmap = nullptr;
         return 0;
     }
-    MappedRange[s] = range;
-    SpecChannels[s] = MappedChannels[s] = channels;
+    gSections.MappedRange[s] = range;
+    gSections.SpecChannels[s] = gSections.MappedChannels[s] = channels;
     return 1;
 }
 
 void FreeSpectrumMemory(int s)
 {
-    SpectrumViews& v = gViews[s];
+    SpectrumViews& v = gSections.views[s];
     if (v.countsview || v.countsmap) {
         // The display program lets go of its views before the section goes.
         WarnLayoutChange();
@@ -94,8 +94,8 @@ void FreeSpectrumMemory(int s)
         if (v.countsmap) CloseNamedSection(v.countsmap);
         v.countsview = nullptr;
         v.countsmap = nullptr;
-        LayoutChanged.store(1, std::memory_order_relaxed);
+        gSections.LayoutChanged.store(1, std::memory_order_relaxed);
     }
-    MappedChannels[s] = 0;
-    MappedRange[s] = 0;
+    gSections.MappedChannels[s] = 0;
+    gSections.MappedRange[s] = 0;
 }

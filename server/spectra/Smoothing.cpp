@@ -21,7 +21,7 @@ int SmoothSpectrum(int s, uint32_t points)
     const uint64_t h = w / 2;
     uint32_t* counts = s >= 0 && s < kMaxSpectra ? SpecCounts(s) : nullptr;
     // Only the first cycle is smoothed, and never past the mapped section.
-    const uint64_t range = counts ? std::min<uint64_t>(gSetting[s].range, MappedChannels[s]) : 0;
+    const uint64_t range = counts ? std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]) : 0;
     if (counts && range >= w) {
         // The ring holds the unsmoothed counts of channels i - h .. i - h + w - 1.
         std::vector<uint32_t> ring(counts, counts + w);

@@ -18,7 +18,7 @@ constexpr uint32_t kMbOk = 0;
 void PublishSpectrum(int s)
 {
     StoreSpectrumSetting(s);
-    if (gRovud.StoreData) gRovud.StoreData(&gViews[s], s);
+    if (gRovud.StoreData) gRovud.StoreData(&gSections.views[s], s);
 }
 
 // Module ranges: a multiple of 64, at least 64, unless module A counts time differences or
@@ -55,9 +55,9 @@ int LayOutBaseSpectra(int devices, int nbase)
         const bool active = (d.active & ActiveBits::ActiveMask) != 0;
         if (!active && s != m) channels = 0;
         if (s < kDefDataSpectra && d.active != gDef.activewords[s]) WarnLayoutChange();
-        if (channels == MappedChannels[s]) continue;
+        if (channels == gSections.MappedChannels[s]) continue;
 
-        const uint32_t freedRange = MappedRange[s];
+        const uint32_t freedRange = gSections.MappedRange[s];
         FreeSpectrumMemory(s);
         CheckSpectrumRange(s);
         if ((active || s == m) && !MapSpectrumMemory(s)) {
@@ -78,9 +78,9 @@ void LayOutDerivedSpectra(int nbase)
         SettingData& d = gSetting[s];
         if (!(d.active & ActiveBits::ActiveMask)) {
             FreeSpectrumMemory(s);
-        } else if (MappedRange[s] != d.range) {
+        } else if (gSections.MappedRange[s] != d.range) {
             WarnLayoutChange();
-            const uint32_t freedRange = MappedRange[s];
+            const uint32_t freedRange = gSections.MappedRange[s];
             FreeSpectrumMemory(s);
             CheckSpectrumRange(s);
             if (!MapSpectrumMemory(s)) {
@@ -104,7 +104,7 @@ void LayOutDerivedSpectra(int nbase)
 
 int AllocSpectra()
 {
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
     SetModuleRanges(devices, nbase);
     if (LayOutBaseSpectra(devices, nbase) != 0) return -1;

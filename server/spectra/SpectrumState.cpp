@@ -10,22 +10,11 @@
 #include "Settings.h"
 #include "SpectrumMemory.h"
 
-SpectrumViews gViews[kMaxSpectra];
-RoiNames* roinameview[kMaxSpectra];
-void* roinamemap[kMaxSpectra];
-uint32_t MappedRange[kMaxSpectra];
-uint64_t MappedChannels[kMaxSpectra];
-uint64_t SpecChannels[kMaxSpectra];
-std::atomic<uint32_t> LayoutChanged;
+SectionTable gSections;
 
 namespace {
 
 constexpr uint32_t kCycleActiveBits = (1u << 8) | (1u << 11);
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 } // namespace
 
@@ -33,14 +22,14 @@ bool SectionHoldsCycles(int s)
 {
     if (s < 0 || s >= gDef.nbase) return false;
     // Sweep mode bits 1..3 equal to binary 010: sequential cycles.
-    const bool sequential = (gTav[s % Devices()].sweepmode & 0xE) == SweepMode::SeqCycles;
+    const bool sequential = (gTav[s % ModuleCount()].sweepmode & 0xE) == SweepMode::SeqCycles;
     return sequential || (gSetting[s].active & kCycleActiveBits) != 0;
 }
 
 uint64_t CountsChannels(int s, uint32_t range)
 {
     if (!SectionHoldsCycles(s)) return range;
-    const int32_t cycles = gTav[s % Devices()].cycles;
+    const int32_t cycles = gTav[s % ModuleCount()].cycles;
     if (cycles < 1) return kBadChannels;
     return static_cast<uint64_t>(range) * static_cast<uint64_t>(cycles);
 }
@@ -69,19 +58,19 @@ void StoreSpectrumSetting(int s)
     // Clients see the real channel count of the section (range x cycles where that applies).
     // The decoders read the live range, so it is a copy that carries the count.
     SettingData published = gSetting[s];
-    published.range = static_cast<uint32_t>(std::min<uint64_t>(SpecChannels[s], UINT32_MAX));
+    published.range = static_cast<uint32_t>(std::min<uint64_t>(gSections.SpecChannels[s], UINT32_MAX));
     gRovud.StoreSettingData(&published, s);
 }
 
 void WarnLayoutChange()
 {
-    if (LayoutChanged.load(std::memory_order_relaxed)) return;
+    if (gSections.LayoutChanged.load(std::memory_order_relaxed)) return;
     SendStatusToFrame(StatusSectionsGoing);
-    LayoutChanged.store(1, std::memory_order_relaxed);
+    gSections.LayoutChanged.store(1, std::memory_order_relaxed);
 }
 
 void PostLayoutStatus()
 {
-    if (LayoutChanged.exchange(0, std::memory_order_relaxed)) PostStatusToAll(StatusLayoutChanged, 0);
+    if (gSections.LayoutChanged.exchange(0, std::memory_order_relaxed)) PostStatusToAll(StatusLayoutChanged, 0);
     PostStatusToAll(StatusChanged, 0);
 }

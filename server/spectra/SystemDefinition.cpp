@@ -16,11 +16,6 @@ constexpr uint32_t kModelWithoutStart = 6; // model 6: eight stop inputs, no sta
 constexpr uint32_t kModelKeepsOffInputs = 5;
 constexpr uint32_t kPulseWidthBit = 1u << 11;
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 int Nbase()
 {
     return std::clamp(gDef.nbase, 0, kMaxSpectra);
@@ -92,7 +87,7 @@ void RecordInput(int s)
 
 void ApplyModule(int m, uint32_t sys, int slots, Tally& tally)
 {
-    const int devices = Devices();
+    const int devices = ModuleCount();
     const uint32_t sweepmode = gTav[m].sweepmode;
     const uint32_t model = gModuleRecord[m].ModelType;
     const int stops = StopInputs(m);
@@ -128,7 +123,7 @@ void Publish()
 {
     if (gRovud.StoreDefData) gRovud.StoreDefData(&gDef);
     if (gRovud.StoreCDefData) gRovud.StoreCDefData(&gCDef);
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (gRovud.StoreTAVSetting) gRovud.StoreTAVSetting(&gTav[m], m);
     if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
     if (gIni.replver && gRovud.StoreReplaySetting) gRovud.StoreReplaySetting(&gReplay);
@@ -146,8 +141,8 @@ int ApplySystemDefinition(uint32_t systemWord)
     Tally tally;
 
     int slots = 0;
-    for (int m = 0; m < Devices(); ++m) slots = std::max(slots, StopInputs(m));
-    for (int m = 0; m < Devices(); ++m) ApplyModule(m, ((systemWord >> (2 * m)) & 3) + 1, slots, tally);
+    for (int m = 0; m < ModuleCount(); ++m) slots = std::max(slots, StopInputs(m));
+    for (int m = 0; m < ModuleCount(); ++m) ApplyModule(m, ((systemWord >> (2 * m)) & 3) + 1, slots, tally);
 
     gCDef.nactivebase = tally.lastActive;
     gDef.nused = Nbase();

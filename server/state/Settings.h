@@ -2,6 +2,7 @@
 // and read and written in place by the whole server, and the values of "KORV.INI".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "SettingsRecords.h"
@@ -67,7 +68,14 @@ extern StartupValues gIni;
 // The built-in values of "KORV.INI" before the file is read.
 void InitStartupValues();
 
+// The number of modules, 1..4 ("devices=", clamped where it is read). Every count, division
+// and index by module goes through this accessor, never through gIni.devices itself.
+inline int ModuleCount()
+{
+    return std::clamp(gIni.devices, 1, kMaxModules);
+}
+
 // Module of input spectrum s (s modulo the number of modules).
-inline int ModuleOfInput(int s) { return s % gIni.devices; }
+inline int ModuleOfInput(int s) { return s % ModuleCount(); }
 // Spectrum of input k (0..7) of module m.
-inline int InputSpectrum(int m, int k) { return m + k * gIni.devices; }
+inline int InputSpectrum(int m, int k) { return m + k * ModuleCount(); }

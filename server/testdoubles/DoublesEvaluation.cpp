@@ -16,7 +16,6 @@ void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", (static_cas
 void UpdateSpectrumStatus(int spectrum) { Log("UpdateSpectrumStatus", spectrum); }
 void EraseSystemSpectra(int system) { Log("EraseSystemSpectra", system); }
 int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); return 0; }
-int DoubleFindProiResult;
 int FindProiByName(const char* name) { Log((std::string("FindProiByName ") + name).c_str()); return DoubleFindProiResult; }
 void ClearConditions() { Log("ClearConditions"); }
 void FreeEvalDlls() { Log("FreeEvalDlls"); }

@@ -18,21 +18,17 @@ void StopModule(int module) { Log("StopModule", module); }
 void StartSystem(int system, int) { Log("StartSystem", system); }
 void CheckPresetsOnContinue(int system) { Log("CheckPresetsOnContinue", system); }
 void WriteListTrailer(int module) { Log("WriteListTrailer", module); }
-int DoubleStartHardwareResult = 1;
 int StartHardware() { Log("StartHardware"); return DoubleStartHardwareResult; }
 void CloseModules() { Log("CloseModules"); }
 void CalcBinFactors(int module) { Log("CalcBinFactors", module); }
 int WriteCalDelays(int module) { Log("WriteCalDelays", module); return 0; }
 int CalibrateDelays(int module) { Log("CalibrateDelays", module); return 0; }
-void (*PollDigInputsHook)();
-long long DoublePollCount;
 void PollDigInputs()
 {
     // Counted, not logged: the message loop may poll many thousand times.
     ++DoublePollCount;
     if (PollDigInputsHook) PollDigInputsHook();
 }
-void (*HaltSystemHook)(int system);
 void HaltSystem(int system)
 {
     Log("HaltSystem", system);

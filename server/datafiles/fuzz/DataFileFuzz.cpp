@@ -13,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "Doubles.h"
 #include "FakeRovud.h"
 #include "MemorySections.h"
-#include "ReaderState.h"
+#include "ServerState.h"
 #include "DataBlocks.h"
 #include "DataFiles.h"
 #include "FuzzInput.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 
 namespace {
@@ -45,19 +49,19 @@ int FuzzCommand(const char* line, int)
     const uint64_t h = gHash ^ static_cast<unsigned char>(line[0]) * 0x9E3779B97F4A7C15ull;
     switch (h % 7) {
     case 0: return -1;
-    case 1: WaitInfoCancel = 1; return 0;
+    case 1: gShell.WaitInfoCancel = 1; return 0;
     default: return 0;
     }
 }
 
 void CheckState()
 {
-    Check(DataLoadOp == 0, "the operation was left for the settings reader");
+    Check(gReader.DataLoadOp == 0, "the operation was left for the settings reader");
     Check(gDef.nused >= 0 && gDef.nused <= kMaxSpectra, "nused out of range");
     for (int s = 0; s < kMaxSpectra; ++s) {
-        const bool mapped = gViews[s].countsview != nullptr;
-        Check(mapped == (MappedChannels[s] != 0), "a counts view without channels, or channels without a view");
-        if (mapped) Check(SectionBytes("KORV_S0_" + std::to_string(s)) >= 4 * MappedChannels[s], "a view beyond its section");
+        const bool mapped = gSections.views[s].countsview != nullptr;
+        Check(mapped == (gSections.MappedChannels[s] != 0), "a counts view without channels, or channels without a view");
+        if (mapped) Check(SectionBytes("KORV_S0_" + std::to_string(s)) >= 4 * gSections.MappedChannels[s], "a view beyond its section");
     }
 }
 
@@ -69,12 +73,17 @@ void Write(const std::string& name, const uint8_t* data, size_t size)
     }
 }
 
-// A server of one to four modules with small spectra, laid out, some counts in them.
+// A server of one to four modules with small spectra, laid out, some counts in them. The reset
+// drops the section views and the fakes' hooks: the sections are released first and made anew,
+// the fake library and the command hook set again.
 void Reset(uint64_t h)
 {
-    ResetReaderState();
+    ReleaseSections();
+    ResetServerState();
+    InstallFakeRovud();
+    ExecCmdHook = FuzzCommand;
+    CreateSharedSections();
     const int devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
-    InitStartupValues();
     gIni.devices = devices;
     gCDef.nmodules = devices;
     gDef.nbase = kMaxInputs * devices;
@@ -105,12 +114,12 @@ void Reset(uint64_t h)
     AllocSpectra();
     for (int s = 0; s < kMaxSpectra; ++s)
         if (uint32_t* c = SpecCounts(s))
-            for (uint64_t i = 0; i < MappedChannels[s]; ++i) c[i] = static_cast<uint32_t>(i * 7 + s);
+            for (uint64_t i = 0; i < gSections.MappedChannels[s]; ++i) c[i] = static_cast<uint32_t>(i * 7 + s);
     if (double* v = SpecValues(0)) {
         gSetting[0].caluse = (h >> 32) & 1 ? 1 : 7;
         v[SpectrumValue::calfact] = 0.5 + static_cast<double>((h >> 33) % 4);
     }
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     DoubleLog().clear();
 }
 
@@ -120,11 +129,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     gDir = std::filesystem::temp_directory_path() / ("korv_data_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(gDir);
-    InstallFakeRovud();
-    ExecCmdHook = FuzzCommand;
     // A header may ask for spectra of any size; the sections of this machine hold 1 MB each.
     LimitSectionBytes(1 << 20);
-    CreateSharedSections();
     return 0;
 }
 
@@ -166,12 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gDataMode = !settingsFile;
     LoadSpectrumData(s, settingsFile, op, kind);
     CheckState();
-    if (!settingsFile) Check((AutomationState & 1u) == 0, "the loading flag was left set");
-    for (int resumes = 0; settingsFile && SuspendCode == 1 && resumes < 3; ++resumes) {
+    if (!settingsFile) Check((gShell.AutomationState & 1u) == 0, "the loading flag was left set");
+    for (int resumes = 0; settingsFile && gReader.SuspendCode == 1 && resumes < 3; ++resumes) {
         LoadSpectrumData(s, 1, 0, kind);
         CheckState();
     }
-    if (settingsFile && SuspendCode == 0) Check((AutomationState & 1u) == 0, "a finished settings file left its flag");
+    if (settingsFile && gReader.SuspendCode == 0) Check((gShell.AutomationState & 1u) == 0, "a finished settings file left its flag");
     gDataMode = false;
     return 0;
 }

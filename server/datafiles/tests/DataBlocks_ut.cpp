@@ -12,6 +12,7 @@
 
 #include "Calibration.h"
 #include "DataBlocks.h"
+#include "ServerState.h"
 #include "WriterFile.h"
 #include "DataLib.h"
 #include "Doubles.h"
@@ -27,28 +28,21 @@ class BlockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitStartupValues();
-        gDef = DefData{};
+        ResetServerState();
         gDef.nbase = 8;
-        for (SettingData& d : gSetting) d = SettingData{};
-        for (TAVSetting& t : gTav) t = TAVSetting{};
         std::memset(values_, 0, sizeof values_);
         texts_ = SpectrumTexts{};
-        gViews[kS] = SpectrumViews{};
-        gViews[kS].valueview = values_;
-        gViews[kS].textview = &texts_;
+        gSections.views[kS].valueview = values_;
+        gSections.views[kS].textview = &texts_;
         gSetting[kS].active = 1;
-        gWriterFile = StandardWriterFile();
-        gRovud = RovudApi{};
-        DoubleLog().clear();
         path_ = (std::filesystem::temp_directory_path() /
                  ("korv_blocks_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
                     .string();
     }
     void TearDown() override
     {
-        gViews[kS] = SpectrumViews{};
-        MappedChannels[kS] = SpecChannels[kS] = 0;
+        gSections.views[kS] = SpectrumViews{};
+        gSections.MappedChannels[kS] = gSections.SpecChannels[kS] = 0;
         gWriterFile = StandardWriterFile();
         gRovud = RovudApi{};
         std::filesystem::remove(path_);
@@ -58,8 +52,8 @@ protected:
     void Counts(std::vector<uint32_t> c, uint32_t range = 0)
     {
         counts_ = std::move(c);
-        gViews[kS].countsview = counts_.data();
-        MappedChannels[kS] = SpecChannels[kS] = counts_.size();
+        gSections.views[kS].countsview = counts_.data();
+        gSections.MappedChannels[kS] = gSections.SpecChannels[kS] = counts_.size();
         gSetting[kS].range = range ? range : static_cast<uint32_t>(counts_.size());
     }
 

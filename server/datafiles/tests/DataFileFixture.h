@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DataBlocks.h"
+#include "SpectrumMemory.h"
 #include "WriterFile.h"
 #include "DataFiles.h"
 #include "FakeRovud.h"
@@ -28,10 +29,7 @@ protected:
     void SetUp() override
     {
         FailSectionsNamed("");
-        ResetReaderState();
-        ExecCmdHook = nullptr;
-        gWriterFile = StandardWriterFile();
-        CommentHistory[0] = DataShortName[0] = '\0';
+        ResetServerState();
         // A short folder of its own for every test (data file names are limited in length).
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         char tag[24];
@@ -64,7 +62,7 @@ protected:
         ASSERT_EQ(CreateSharedSections(), 1);
         ApplySystemDefinition(gDef.sysdef);
         ASSERT_EQ(AllocSpectra(), 0);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
         DoubleLog().clear();
     }
 
@@ -77,7 +75,7 @@ protected:
         UpdateCalcSpectra();
         ApplySystemDefinition(gDef.sysdef);
         ASSERT_EQ(AllocSpectra(), 0);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
         DoubleLog().clear();
     }
 
@@ -104,12 +102,12 @@ protected:
     std::vector<uint32_t> Counts(int s) const
     {
         const uint32_t* c = SpecCounts(s);
-        return c ? std::vector<uint32_t>(c, c + MappedChannels[s]) : std::vector<uint32_t>{};
+        return c ? std::vector<uint32_t>(c, c + gSections.MappedChannels[s]) : std::vector<uint32_t>{};
     }
     void SetCounts(int s, const std::vector<uint32_t>& values) const
     {
         uint32_t* c = SpecCounts(s);
-        for (size_t i = 0; i < values.size() && i < MappedChannels[s]; ++i) c[i] = values[i];
+        for (size_t i = 0; i < values.size() && i < gSections.MappedChannels[s]; ++i) c[i] = values[i];
     }
     // A ramp: channel i holds first + step * i.
     static std::vector<uint32_t> Ramp(size_t n, uint32_t first, uint32_t step)

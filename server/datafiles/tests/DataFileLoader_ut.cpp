@@ -5,6 +5,9 @@
 
 #include "Calibration.h"
 #include "FileNames.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ TEST_F(LoaderTest, LumFileFillsTheSpectraItsBlockHeadsName)
     EXPECT_EQ(Counts(10), Ramp(64, 3, 3)) << "[CDAT2] is spectrum nbase + 2";
     EXPECT_EQ(gStatus[0].realtime, 2.5);
     EXPECT_EQ(gStatus[0].sweeps, 10);
-    EXPECT_EQ(LoadKind, 1);
+    EXPECT_EQ(gReader.LoadKind, 1);
     EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
     EXPECT_EQ(LogCount("ExecCmd REPORT-FILE from x written y"), 0);
 }
@@ -49,7 +52,7 @@ TEST_F(LoaderTest, AHeaderIsDataItsOtherLinesAreNeverRun)
     SetDatfile(0, WriteFile("foreign.qd", file));
     LoadSpectrumData(0, 0, 0, 0);
     EXPECT_EQ(CountLogged("ExecCmd"), 0);
-    EXPECT_EQ(SuspendCode, 0);
+    EXPECT_EQ(gReader.SuspendCode, 0);
     EXPECT_EQ(Counts(0), Ramp(64, 5, 0)) << "the data still load";
 
     // The same text run as a control file: its commands run, and the first that starts a run
@@ -57,13 +60,13 @@ TEST_F(LoaderTest, AHeaderIsDataItsOtherLinesAreNeverRun)
     SetDatfile(0, WriteFile("setup.ctl", "range=64\r\nstart\r\nsweepmode=b081\r\n"));
     LoadSpectrumData(0, 1, 0, 0);
     EXPECT_TRUE(Logged("ExecCmd start 0"));
-    EXPECT_EQ(SuspendCode, 1);
-    EXPECT_EQ(AutomationState & 1u, 1u);
+    EXPECT_EQ(gReader.SuspendCode, 1);
+    EXPECT_EQ(gShell.AutomationState & 1u, 1u);
     EXPECT_EQ(gTav[0].sweepmode, 0xB080u);
     ExecCmdHook = nullptr;
     LoadSpectrumData(0, 1, 0, 0);
     EXPECT_EQ(gTav[0].sweepmode, 0xB081u) << "resumed after the command";
-    EXPECT_EQ(AutomationState & 1u, 0u);
+    EXPECT_EQ(gShell.AutomationState & 1u, 0u);
 }
 
 TEST_F(LoaderTest, BlockHeadsOutsideTheSpectraEndTheLoad)
@@ -172,7 +175,7 @@ TEST_F(LoaderTest, AddingAFileOfAnotherRangeKeepsTheLiveCounts)
     SetDatfile(0, WriteFile("wide.qd", Header(kAsciiLum, "[CHN1]\r\nrange=128\r\n") + "[TDAT0,128 ]\r\n" +
                                           AsciiLines(Ramp(128, 1, 0))));
     LoadSpectrumData(0, 0, 1, 0);
-    ASSERT_EQ(MappedChannels[0], 128u) << "the file's range, as its header says";
+    ASSERT_EQ(gSections.MappedChannels[0], 128u) << "the file's range, as its header says";
     std::vector<uint32_t> expected = Ramp(128, 1, 0);
     for (int i = 0; i < 64; ++i) expected[i] += 1000 + i;
     EXPECT_EQ(Counts(0), expected);
@@ -192,7 +195,7 @@ TEST_F(LoaderTest, AddingAFileOfAnotherRangeKeepsTheLiveCounts)
     SetDatfile(0, WriteFile("fine.qd", file + "[TDAT0,128 ]\r\n" + AsciiLines(Ramp(128, 3, 0))));
     LoadSpectrumData(0, 0, 2, 0);
     EXPECT_EQ(gSetting[0].range, 64u);
-    EXPECT_EQ(MappedChannels[0], 64u) << "the section follows the live range again";
+    EXPECT_EQ(gSections.MappedChannels[0], 64u) << "the section follows the live range again";
     // Each live channel takes two loaded channels (6 counts); channel 0 one and a half, 4.5
     // rounded up.
     std::vector<uint32_t> sums = Ramp(64, 1006, 0);

@@ -5,14 +5,14 @@
 
 #include "DataFiles.h"
 #include "FakeRovud.h"
-#include "ReaderState.h"
 #include "ServerState.h"
 #include "SettingValues.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 
 int main()
 {
-    ResetReaderState();
     ResetServer(1);
     gDef.nused = gDef.nbase;
     InstallFakeRovud();
@@ -23,7 +23,7 @@ int main()
     // The same numbers as the script computes: counts (7 i^2 + 3) mod 100000, every fifth channel
     // 4000000000 more; x = -2.5 + 0.125 i.
     uint32_t* counts = SpecCounts(0);
-    for (uint64_t i = 0; i < MappedChannels[0]; ++i)
+    for (uint64_t i = 0; i < gSections.MappedChannels[0]; ++i)
         counts[i] = static_cast<uint32_t>((7 * i * i + 3) % 100000 + (i % 5 == 0 ? 4000000000u : 0u));
     SpecValues(0)[SpectrumValue::caloff] = -2.5;
     SpecValues(0)[SpectrumValue::calfact] = 0.125;
@@ -37,6 +37,6 @@ int main()
         CopyText(SpecTexts(0)->datfile, sizeof SpecTexts(0)->datfile, "sample.qd");
         SaveSpectrumData(0, 0, 0);
     }
-    std::printf("%llu channels\n", static_cast<unsigned long long>(MappedChannels[0]));
+    std::printf("%llu channels\n", static_cast<unsigned long long>(gSections.MappedChannels[0]));
     return 0;
 }

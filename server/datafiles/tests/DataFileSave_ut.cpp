@@ -7,6 +7,8 @@
 
 #include "FileNames.h"
 #include "SettingsWriter.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
 #include "WriterFile.h"
 
 namespace {
@@ -53,9 +55,9 @@ protected:
         ApplySystemDefinition(gDef.sysdef);
         ASSERT_EQ(AllocSpectra(), 0);
         ASSERT_NE(SpecCounts(kMap), nullptr);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
         for (int s : Spectra()) {
-            std::vector<uint32_t> c(MappedChannels[s]);
+            std::vector<uint32_t> c(gSections.MappedChannels[s]);
             for (size_t i = 0; i < c.size(); ++i) c[i] = static_cast<uint32_t>((i * (s + 3)) % 17) * 1000003u;
             SetCounts(s, c);
             SetDatfile(s, Path("spec" + std::to_string(s) + ".asc"));
@@ -102,7 +104,7 @@ protected:
     void Forget(const std::vector<int>& spectra) const
     {
         for (int s : spectra) {
-            SetCounts(s, std::vector<uint32_t>(MappedChannels[s], 0));
+            SetCounts(s, std::vector<uint32_t>(gSections.MappedChannels[s], 0));
             SpecTexts(s)->cmline[3][0] = '\0';
             SpecValues(s)[SpectrumValue::caloff] = -1;
             gSetting[s].roimin = 0;
@@ -280,7 +282,7 @@ TEST_F(SaveTest, OverwriteQuestion)
     struct Case { const char* what; std::function<void()> set; bool asked; } cases[] = {
         {"yes", [] { DoubleMessageBoxAnswer = 6; }, true},
         {"auto-increment", [] { gDat.autoinc = 1; }, false},
-        {"automation", [] { AutomationState = 2; }, false},
+        {"automation", [] { gShell.AutomationState = 2; }, false},
         {"end-of-run command", [] { DoubleOnStopActive = true; }, false},
         {"no messages", [] { gIni.nomessages = 1; }, false},
     };
@@ -288,7 +290,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         SCOPED_TRACE(c.what);
         DoubleMessageBoxAnswer = 7;
         gDat.autoinc = 0;
-        AutomationState = 0;
+        gShell.AutomationState = 0;
         DoubleOnStopActive = false;
         gIni.nomessages = 0;
         SetDatfile(3, Path("spec3.asc"));
@@ -299,7 +301,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         EXPECT_EQ(CountLogged("ServerMessageBox Overwrite"), c.asked ? 1 : 0);
         EXPECT_NE(ReadFile(Path(gDat.autoinc ? "spec003.qd" : "spec3.qd")), "old");
     }
-    AutomationState = 0;
+    gShell.AutomationState = 0;
 }
 
 TEST_F(SaveTest, FailedDataWritesStopTheSave)

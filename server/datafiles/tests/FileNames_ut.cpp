@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
         LumIncDone = 0;
         NameIsSettingsFile = 0;
         RunNumber = -1;
-        hStatusDlg = nullptr;
+        gShell.hStatusDlg = nullptr;
         gDat = DatSetting{};
         DoubleLog().clear();
     }
@@ -132,14 +133,14 @@ TEST_F(FileNamesTest, LumNameIsShownAndPublished)
 {
     FakeRovud& fake = InstallFakeRovud();
     int dialog;
-    hStatusDlg = &dialog;
+    gShell.hStatusDlg = &dialog;
     char lum[256] = "TEST";
     MakeAutoIncName(lum, 0, 1, Record(0, 0, 0), sizeof lum);
     char spec[100] = "specA1.asc";
     MakeAutoIncName(spec, 0, 0, Record(0, 0, 0), sizeof spec);
     EXPECT_EQ(fake.calls, std::vector<std::string>{"StoreDatSetting"});
     EXPECT_EQ(DoubleLog(), std::vector<std::string>{"EnableStatusControls 0"});
-    hStatusDlg = nullptr;
+    gShell.hStatusDlg = nullptr;
     RemoveFakeRovud();
 }
 

@@ -126,7 +126,7 @@ TEST_F(SharedSectionsTest, ReLayoutWarnsBeforeTheSectionGoesAndAnnouncesAfter)
 {
     Start(1);
     SpecCounts(0)[1] = 12345;
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     Peer peer("frame \"" + result_ + "\" 0");
     ASSERT_TRUE(peer.Started());
     for (int i = 0; i < 200 && !FindWindowA(kFrameClass, nullptr); ++i) Sleep(50);
@@ -134,7 +134,7 @@ TEST_F(SharedSectionsTest, ReLayoutWarnsBeforeTheSectionGoesAndAnnouncesAfter)
 
     gSetting[0].range = 8192;
     ASSERT_EQ(AllocSpectra(), 0);
-    EXPECT_EQ(LayoutChanged.load(), 1u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
     PostLayoutStatus();
     ASSERT_EQ(peer.Wait(20000), 0);
     // At 160 the old section still held its counts; at 139 the new one is there, empty.
@@ -150,11 +150,11 @@ TEST_F(SharedSectionsTest, SectionHeldSmallerByAClientIsNotMappedLarger)
     ASSERT_NE(old, nullptr);
     gSetting[5].range = 4096;
     EXPECT_EQ(MapSpectrumMemory(5), 0);
-    EXPECT_EQ(gViews[5].countsview, nullptr);
-    EXPECT_EQ(gViews[5].countsmap, nullptr);
+    EXPECT_EQ(gSections.views[5].countsview, nullptr);
+    EXPECT_EQ(gSections.views[5].countsmap, nullptr);
     CloseHandle(old);
     EXPECT_EQ(MapSpectrumMemory(5), 1);
-    EXPECT_NE(gViews[5].countsview, nullptr);
+    EXPECT_NE(gSections.views[5].countsview, nullptr);
 }
 
 } // namespace

@@ -32,15 +32,15 @@ protected:
     void SetUp() override { DoubleLog().clear(); }
     void TearDown() override
     {
-        gViews[0] = SpectrumViews{};
-        MappedChannels[0] = 0;
+        gSections.views[0] = SpectrumViews{};
+        gSections.MappedChannels[0] = 0;
     }
 
     // Spectrum 0's counts section in plain memory.
     void Section(std::vector<uint32_t>& counts, uint32_t range)
     {
-        gViews[0].countsview = counts.data();
-        MappedChannels[0] = counts.size();
+        gSections.views[0].countsview = counts.data();
+        gSections.MappedChannels[0] = counts.size();
         gSetting[0].range = range;
     }
 };
@@ -98,7 +98,7 @@ TEST_F(SmoothingTest, NothingToSmoothStillAnnounces)
     Section(counts, 4);
     SmoothSpectrum(0, 5); // range below the window
     EXPECT_EQ(counts, (std::vector<uint32_t>{5, 6, 7, 8}));
-    gViews[0] = SpectrumViews{};
+    gSections.views[0] = SpectrumViews{};
     EXPECT_EQ(SmoothSpectrum(0, 5), 0); // no counts section
     EXPECT_EQ(SmoothSpectrum(64, 5), 0);
     EXPECT_EQ(LogCount("PostStatusToAll 1620"), 3);

@@ -72,7 +72,7 @@ TEST_F(LayoutTest, FirstSpectrumOfAModuleKeepsItsSectionWhenSwitchedOff)
     ASSERT_EQ(AllocSpectra(), 0);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(SectionBytes(CountsName(s)), 4u * 4096) << s;
     EXPECT_EQ(SectionBytes(CountsName(7)), 0u) << "an inactive input has no section";
-    EXPECT_EQ(gViews[7].countsview, nullptr);
+    EXPECT_EQ(gSections.views[7].countsview, nullptr);
     EXPECT_NE(SpecCounts(3), nullptr);
 }
 
@@ -84,7 +84,7 @@ TEST_F(LayoutTest, SequentialCyclesMultiplyTheSectionAndClientsSeeTheChannelCoun
     ASSERT_EQ(AllocSpectra(), 0);
     for (int s = 0; s < 8; ++s) {
         EXPECT_EQ(SectionBytes(CountsName(s)), 4u * 10240) << s;
-        EXPECT_EQ(MappedChannels[s], 10240u);
+        EXPECT_EQ(gSections.MappedChannels[s], 10240u);
         EXPECT_EQ(gSetting[s].range, 1024u);
         EXPECT_EQ(gSetting[s].xdim, 1024);
         EXPECT_EQ(fake_->published[s].range, 10240u) << "clients see the channel count";
@@ -96,14 +96,14 @@ TEST_F(LayoutTest, PulseWidthInputHoldsTheCyclesOutsideSequentialMode)
     gTav[0].cycles = 3;
     gSetting[2].active = 1 | (1u << 11);
     ASSERT_EQ(AllocSpectra(), 0);
-    EXPECT_EQ(MappedChannels[2], 3u * 4096);
-    EXPECT_EQ(MappedChannels[1], 4096u);
+    EXPECT_EQ(gSections.MappedChannels[2], 3u * 4096);
+    EXPECT_EQ(gSections.MappedChannels[1], 4096u);
 }
 
 TEST_F(LayoutTest, StoreSpectrumSettingPublishesACopyAndLeavesTheLiveRange)
 {
     gSetting[0].range = 1024;
-    SpecChannels[0] = 10240;
+    gSections.SpecChannels[0] = 10240;
     StoreSpectrumSetting(0);
     EXPECT_EQ(fake_->published[0].range, 10240u);
     EXPECT_EQ(fake_->liveRangeAtStore[0], 1024u) << "the live record never carries the count";
@@ -141,7 +141,7 @@ TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnounce
     ASSERT_GE(firstGone, 0);
     EXPECT_LT(warned, firstGone);
     EXPECT_GE(LogIndex("UnmapNamedSection " + CountsName(7)), 0);
-    EXPECT_EQ(LayoutChanged.load(), 1u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
     EXPECT_EQ(SectionBytes(CountsName(7)), 4u * 8192);
 
     PostLayoutStatus();
@@ -149,7 +149,7 @@ TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnounce
     const int status = LogIndex("PostStatusToAll 1620");
     ASSERT_GE(layout, 0);
     EXPECT_LT(layout, status);
-    EXPECT_EQ(LayoutChanged.load(), 0u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 
     // Nothing changed: no warning, and only 162 afterwards.
     DoubleLog().clear();
@@ -163,12 +163,12 @@ TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnounce
 TEST_F(LayoutTest, ActiveWordDifferentFromTheDefinitionWarnsTheFrame)
 {
     ASSERT_EQ(AllocSpectra(), 0);
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     DoubleLog().clear();
     gDef.activewords[4] = 2; // the system definition moved input 5 to system 2
     ASSERT_EQ(AllocSpectra(), 0);
     EXPECT_EQ(LogCount("SendStatusToFrame 160"), 1);
-    EXPECT_EQ(LayoutChanged.load(), 1u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
 }
 
 TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndBoundedThroughTheFailurePath)
@@ -194,12 +194,12 @@ TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndBoundedThroughTheFailurePat
         EXPECT_EQ(AllocSpectra(), -1) << c.range << " x " << c.cycles;
         EXPECT_EQ(gSetting[0].range, 1024u) << "the range of the freed section comes back";
         EXPECT_EQ(DlgSpecHead[0].range, 1024u);
-        EXPECT_EQ(gViews[0].countsview, nullptr);
-        EXPECT_EQ(gViews[0].countsmap, nullptr);
+        EXPECT_EQ(gSections.views[0].countsview, nullptr);
+        EXPECT_EQ(gSections.views[0].countsmap, nullptr);
         for (const std::string& line : DoubleLog())
             EXPECT_NE(line.rfind("CreateNamedSection KORV_S0_0", 0), 0u) << "nothing is created: " << line;
         // The spectra after the failing one are left as they were.
-        EXPECT_EQ(MappedChannels[1], 1024u);
+        EXPECT_EQ(gSections.MappedChannels[1], 1024u);
         ReleaseSections();
     }
 }
@@ -216,7 +216,7 @@ TEST_F(LayoutTest, BaseSectionThatCannotBeMadeGivesTheModuleItsFormerRange)
     EXPECT_EQ(DlgSpecHead[1].range, 4096u);
     EXPECT_EQ(SectionBytes(CountsName(1)), 4u * 16384) << "spectra before it are laid out";
     EXPECT_EQ(SectionBytes(CountsName(3)), 0u);
-    EXPECT_EQ(MappedRange[3], 0u);
+    EXPECT_EQ(gSections.MappedRange[3], 0u);
 }
 
 TEST_F(LayoutTest, DerivedSectionThatCannotBeMadeIsReportedAndFallsBack)
@@ -282,8 +282,8 @@ TEST_F(LayoutTest, CreateSharedSectionsMakesTheFixedSectionsOfEverySpectrum)
     std::strcpy(oldView + 21, "stale");
     // A handle that exists is left as it is.
     void* roi2 = CreateNamedSection("KORV_RG_2", kRoiSectionBytes);
-    gViews[2].roimap = roi2;
-    gViews[2].roiview = MapNamedSection(roi2, kRoiSectionBytes);
+    gSections.views[2].roimap = roi2;
+    gSections.views[2].roiview = MapNamedSection(roi2, kRoiSectionBytes);
     DoubleLog().clear();
 
     ASSERT_EQ(CreateSharedSections(), 1);
@@ -292,8 +292,8 @@ TEST_F(LayoutTest, CreateSharedSectionsMakesTheFixedSectionsOfEverySpectrum)
     EXPECT_EQ(SectionBytes("KORV_CM_0"), kTextSectionBytes0);
     EXPECT_EQ(SectionBytes("KORV_CM_1"), kTextSectionBytes);
     EXPECT_EQ(SectionBytes("KORV_RN_0"), kRoiNameSectionBytes);
-    EXPECT_EQ(roinameview[4]->name[1][0], '\0');
-    EXPECT_EQ(gViews[2].roimap, roi2);
+    EXPECT_EQ(gSections.roinameview[4]->name[1][0], '\0');
+    EXPECT_EQ(gSections.views[2].roimap, roi2);
     EXPECT_EQ(LogIndex("CreateNamedSection KORV_RG_2 1024"), -1);
     EXPECT_EQ(DoubleLog().back(), "CreateScalerMemory");
 
@@ -306,9 +306,9 @@ TEST_F(LayoutTest, CreateSharedSectionsMakesTheFixedSectionsOfEverySpectrum)
     EXPECT_EQ(DoubleLog().back(), "FreeScalerMemory");
     EXPECT_EQ(LiveSections(), 0);
     for (int s = 0; s < kMaxSpectra; ++s) {
-        EXPECT_EQ(gViews[s].textview, nullptr);
-        EXPECT_EQ(gViews[s].valuemap, nullptr);
-        EXPECT_EQ(roinameview[s], nullptr);
+        EXPECT_EQ(gSections.views[s].textview, nullptr);
+        EXPECT_EQ(gSections.views[s].valuemap, nullptr);
+        EXPECT_EQ(gSections.roinameview[s], nullptr);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumRefs.h"
 
@@ -13,9 +14,9 @@ TEST(SpectrumRefs, DecodeSpecRef)
 
 TEST(SpectrumRefs, ModuleOfSpectrumFollowsFirstSources)
 {
+    ResetServerState();
     gIni.devices = 4;
     gDef.nbase = 32;
-    for (SettingData& s : gSetting) s = SettingData{};
     gSetting[40].param = 0x8006;                  // first source: base spectrum 6 of module C
     gSetting[41].param = 40 - 32;                 // derived from derived spectrum 40
     gSetting[42].param = 43 - 32;                 // 42 and 43 name each other

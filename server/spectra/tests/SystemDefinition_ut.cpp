@@ -146,16 +146,16 @@ TEST_F(SystemDefinitionTest, ChangeIsAnnouncedOnceAndOnlyWhenSomethingChanged)
     fake_ = &InstallFakeRovud();
     ApplySystemDefinition(0xC0); // module D in system 4
     EXPECT_EQ(LogCount("SendStatusToFrame 160"), 1);
-    EXPECT_EQ(LayoutChanged.load(), 1u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
     EXPECT_EQ(gDef.sysnums[3], 4u);
     EXPECT_EQ(gDef.activewords[31], 4u);
 
     // The same word again (the clients re-attached meanwhile): nothing changed.
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     DoubleLog().clear();
     ApplySystemDefinition(0xC0);
     EXPECT_EQ(LogCount("SendStatusToFrame 160"), 0);
-    EXPECT_EQ(LayoutChanged.load(), 0u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 
     // One input switched off changes an active word with the same counts.
     gTav[0].sweepmode |= 1u << 18;
@@ -181,7 +181,7 @@ TEST_F(SystemDefinitionTest, InputsBeyondAModuleAreNeverActive)
     EXPECT_EQ(gSetting[1 + 2 * 2].active, 2u);
     EXPECT_EQ(gCDef.nactivebase, 8) << "module B's start spectrum is its last active one";
 
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     DoubleLog().clear();
     ApplySystemDefinition(0x4);
     EXPECT_EQ(LogCount("SendStatusToFrame 160"), 0) << "a second pass changes nothing";
