@@ -87,15 +87,16 @@ function(korv_services lib)
 endfunction()
 
 # korv_test(<name> SOURCES <files...> [LIBS <targets...>] [WIN32_ONLY] [NO_MAIN]
-#           [RESOURCE_LOCK <lock>] [PROPERTIES <test property> <value> ...])
+#           [RESOURCE_LOCK <lock>] [EMULATOR <command...>] [PROPERTIES <test property> <value> ...])
 # A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
 # Windows build). WIN32_ONLY tests are skipped in the host build. Tests that share a
 # system-wide resource name it in RESOURCE_LOCK, so ctest never runs two of them at once:
 # korv_windows for every test that creates windows of the system's own classes or the
 # system's named sections (every process on the desktop finds them by name).
-# PROPERTIES go to every discovered test.
+# PROPERTIES go to every discovered test. EMULATOR replaces the command that runs the test
+# executable (for a wrapper that prepares something around each run).
 function(korv_test name)
-  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES;EMULATOR" ${ARGN})
   if(T_WIN32_ONLY AND NOT KORV_WIN32)
     return()
   endif()
@@ -105,6 +106,9 @@ function(korv_test name)
     target_link_libraries(${name} PRIVATE gmock gtest)
   else()
     target_link_libraries(${name} PRIVATE gmock gtest_main)
+  endif()
+  if(T_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()
   set(lock "")
   if(T_RESOURCE_LOCK)

@@ -19,6 +19,7 @@ inline constexpr const char kGetvalMessageName[] = "KORVGetval";
 // The names of the libraries and programs loaded or started by name.
 inline constexpr const char kRovudDllName[] = "ROVUD.DLL";
 inline constexpr const char kRoiDllName[] = "KORVROI.DLL";
+inline constexpr const char kPortexDllName[] = "PORTEX.DLL";
 inline constexpr const char kDisplayExeName[] = "VORLIX.EXE";
 inline constexpr const char kDisplayCommandLine[] = "VORLIX.EXE /device=KORV";
 

@@ -1,4 +1,5 @@
-// The serial remote-link setting, handed by address to the serial-port library PORTEX.DLL.
+// The serial remote-link setting, handed by address to the serial-port library PORTEX.DLL, and
+// the library's three functions as the server binds them by name.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,24 @@ struct RemoteLinkSettings {
     char* commandslot;  // command-line slot of spectrum 0's texts
 };
 static_assert(sizeof(RemoteLinkSettings) == 48);
+static_assert(offsetof(RemoteLinkSettings, port) == 4);
+static_assert(offsetof(RemoteLinkSettings, baud) == 8);
+static_assert(offsetof(RemoteLinkSettings, databits) == 12);
+static_assert(offsetof(RemoteLinkSettings, stopbits) == 16);
+static_assert(offsetof(RemoteLinkSettings, parity) == 20);
+static_assert(offsetof(RemoteLinkSettings, echo) == 24);
 static_assert(offsetof(RemoteLinkSettings, window) == 32);
 static_assert(offsetof(RemoteLinkSettings, commandslot) == 40);
+
+// Echo bits of `RemoteLinkSettings::echo`.
+inline constexpr int32_t kEchoLine = 1;
+inline constexpr int32_t kEchoCharacter = 2;
+
+// PORTEX.DLL's functions.
+// PortexSetCom: opens the port the record names; the port handle, kPortClosed on failure.
+using PortexSetComFn = uint32_t (*)(RemoteLinkSettings* settings);
+// WriteToComm: sends a zero-terminated text over the link; 1 when all of it went out.
+using WriteToCommFn = int (*)(const char* text);
+// CloseCommunication(0): closes the port; 1 when one was open.
+using CloseCommunicationFn = int (*)(int reserved);
+inline constexpr uint32_t kPortClosed = 0xFFFFFFFFu;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FerroxSimControl.h"
+#include "ModuleExports.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ template <typename F>
 F Bind(HMODULE dll, const char* name)
 {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
-
-// The export names of a loaded module, from its PE export directory.
-std::set<std::string> ExportNames(HMODULE dll)
-{
-    auto base = reinterpret_cast<const uint8_t*>(dll);
-    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-    auto names = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
-    std::set<std::string> out;
-    for (DWORD i = 0; i < exp->NumberOfNames; ++i) out.insert(reinterpret_cast<const char*>(base + names[i]));
-    return out;
 }
 
 class FerroxDll : public ::testing::Test {
@@ -109,7 +96,7 @@ TEST_F(FerroxDll, ExportsExactlyTheNineEntryPoints)
 {
     std::set<std::string> want = {"fxopen", "fxclose", "writefx", "readfx", "readfxbuf",
                                   "readeeprom", "writeeeprom", "getfwid", "gpifreset"};
-    EXPECT_EQ(ExportNames(dll_), want);
+    EXPECT_EQ(ExportedNames(dll_), want);
 }
 
 TEST_F(FerroxDll, ConfigurationFileAndControlBlock)

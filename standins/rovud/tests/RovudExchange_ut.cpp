@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "ModuleExports.h"
 #include "RovudBind.h"
 #include "RovudTestSupport.h"
 
@@ -31,20 +32,6 @@ protected:
     RovudApi api_ = {};
     HMODULE lib_ = nullptr;
 };
-
-std::set<std::string> ExportedNames(HMODULE module, DWORD* functions)
-{
-    const auto* base = reinterpret_cast<const unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    const auto* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-    const auto* names = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
-    std::set<std::string> out;
-    for (DWORD i = 0; i < exp->NumberOfNames; ++i) out.insert(reinterpret_cast<const char*>(base + names[i]));
-    *functions = exp->NumberOfFunctions;
-    return out;
-}
 
 // Exactly the functions that the programs bind, by their plain names; nothing else, and no
 // evaluation entry point (the server must not take this library for its evaluation library).
