@@ -5,6 +5,7 @@
 // or loading flag behind, and the spectra's sections stay as the layout says.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "ServerState.h"
 #include "DataBlocks.h"
 #include "DataFiles.h"
+#include "DataLib.h"
 #include "FuzzInput.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
@@ -73,16 +75,58 @@ void Write(const std::string& name, const uint8_t* data, size_t size)
     }
 }
 
+// The sections of every spectrum kept from run to run, as a running server keeps them: the
+// fixed ones are made once, a counts section is mapped anew only when its range changes
+// (making them anew for every input would cost most of the run).
+struct KeptSections {
+    SpectrumViews views[kMaxSpectra];
+    RoiNames* roinameview[kMaxSpectra];
+    void* roinamemap[kMaxSpectra];
+    uint32_t MappedRange[kMaxSpectra];
+    uint64_t MappedChannels[kMaxSpectra];
+    uint64_t SpecChannels[kMaxSpectra];
+};
+KeptSections gKept;
+FakeRovud* gFake;
+
+template <class T, size_t N>
+void CopyArray(const T (&from)[N], T (&to)[N])
+{
+    std::copy(std::begin(from), std::end(from), to);
+}
+
+void KeepSections()
+{
+    CopyArray(gSections.views, gKept.views);
+    CopyArray(gSections.roinameview, gKept.roinameview);
+    CopyArray(gSections.roinamemap, gKept.roinamemap);
+    CopyArray(gSections.MappedRange, gKept.MappedRange);
+    CopyArray(gSections.MappedChannels, gKept.MappedChannels);
+    CopyArray(gSections.SpecChannels, gKept.SpecChannels);
+}
+
+void PutSectionsBack()
+{
+    CopyArray(gKept.views, gSections.views);
+    CopyArray(gKept.roinameview, gSections.roinameview);
+    CopyArray(gKept.roinamemap, gSections.roinamemap);
+    CopyArray(gKept.MappedRange, gSections.MappedRange);
+    CopyArray(gKept.MappedChannels, gSections.MappedChannels);
+    CopyArray(gKept.SpecChannels, gSections.SpecChannels);
+}
+
 // A server of one to four modules with small spectra, laid out, some counts in them. The reset
-// drops the section views and the fakes' hooks: the sections are released first and made anew,
-// the fake library and the command hook set again.
+// drops the section table, the bound library and the fakes' hooks: the sections and the fake
+// library are put back after it, the command hook set again.
 void Reset(uint64_t h)
 {
-    ReleaseSections();
+    KeepSections();
+    const RovudApi rovud = gRovud;
     ResetServerState();
-    InstallFakeRovud();
+    PutSectionsBack();
+    gRovud = rovud;
+    gFake->calls.clear();
     ExecCmdHook = FuzzCommand;
-    CreateSharedSections();
     const int devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
     gIni.devices = devices;
     gCDef.nmodules = devices;
@@ -131,6 +175,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::filesystem::create_directories(gDir);
     // A header may ask for spectra of any size; the sections of this machine hold 1 MB each.
     LimitSectionBytes(1 << 20);
+    gFake = &InstallFakeRovud();
+    CreateSharedSections();
     return 0;
 }
 
