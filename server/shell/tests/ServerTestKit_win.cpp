@@ -197,6 +197,9 @@ void InfoWatcher::Run()
             // A dialog becomes visible once its text is set.
             if ((pid_ != 0 && owner != pid_) || !IsWindowVisible(w)) continue;
             ++shown;
+            // Counted before its text is published, so that a waiter who saw the text never
+            // reads the count of the pass before.
+            if (shown > shown_) shown_ = shown;
             std::lock_guard<std::mutex> guard(lock_);
             bool known = false;
             for (HWND s : seen_) known = known || s == w;

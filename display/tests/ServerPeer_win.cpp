@@ -1,0 +1,299 @@
+// The server peer: a program that plays the acquisition server for the display program's tests.
+// It runs the server's own start-up steps and settings code (KORV.INI, the built-in defaults, a
+// settings file as the scenario, the spectrum layout, the shared sections, the system definition
+// and the publication through ROVUD.DLL), so that every section and record the display sees is
+// exactly the server's. It has no modules: it fills the counts itself from patterns.
+//
+//   vorlix_server_peer.exe <scenario> <log>
+//
+// The scenario is module A's settings file of the server ("<name>A.set"; the server reads
+// "<name>B.set" and so on for the other modules). Comment lines ";@<directive>" of these files
+// are the peer's own (the server's reader passes over them); they run after the settings are
+// applied, module A's file first.
+// A test sends further directives as text with WM_COPYDATA; the answer is the directive's value.
+//   fill <s> flat <v>                              every channel v
+//   fill <s> ramp <step>                           channel i holds i * step
+//   fill <s> peaks <bg> <channel>:<height>:<sigma> ...   Gaussian peaks on a flat background
+//   fill <s> map <x>:<y>:<height>:<sigma>          a two-parameter peak (x dimension of spectrum s)
+//   set <s> <channel> <v>                          one channel
+//   status <s> <state> [<maxval>]                  spectrum s's status record, stored
+//   notify <code> [<lParam>]                       "KORVStatus" posted to all top-level windows
+//   load <file>                                    the server's settings loading with that file as
+//                                                  module A's: a new layout (160, 139, 162), then
+//                                                  the files' ";@" lines
+//   getval <display> <channel>                     GetSVal of ROVUD.DLL, as the server asks
+//   frame <id> <lParam>                            WM_COMMAND to the display frame, as the server
+//                                                  sends its commands
+// The log holds "ready" once the start-up is done, every WM_COMMAND as "command <id> <lParam>",
+// and "error <line>" for a directive it does not understand (answer -1).
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DataLib.h"
+#include "Defaults.h"
+#include "Evaluation.h"
+#include "Messages.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "SettingsFileNames.h"
+#include "SettingsReader.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+FILE* gLog = nullptr;
+
+void LogLine(const std::string& line)
+{
+    if (!gLog) return;
+    std::fprintf(gLog, "%s\n", line.c_str());
+    std::fflush(gLog);
+}
+
+// The spectrum's counts view and its channels, or null when s names none.
+uint32_t* CountsOf(int s, uint64_t* channels)
+{
+    if (s < 0 || s >= kMaxSpectra || !SpecCounts(s)) return nullptr;
+    *channels = gSections.MappedChannels[s];
+    return SpecCounts(s);
+}
+
+uint32_t Saturated(double v)
+{
+    if (!(v > 0)) return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+// "a:b:c[:d]" as numbers.
+std::vector<double> Fields(const std::string& word)
+{
+    std::vector<double> out;
+    std::stringstream in(word);
+    for (std::string part; std::getline(in, part, ':');) out.push_back(std::atof(part.c_str()));
+    return out;
+}
+
+double Gauss(double d, double sigma)
+{
+    return sigma > 0 ? std::exp(-d * d / (2 * sigma * sigma)) : (d == 0 ? 1.0 : 0.0);
+}
+
+bool Fill(int s, const std::string& kind, std::istream& args)
+{
+    uint64_t n = 0;
+    uint32_t* c = CountsOf(s, &n);
+    if (!c) return false;
+    if (kind == "flat" || kind == "ramp") {
+        double v = 0;
+        if (!(args >> v)) return false;
+        for (uint64_t i = 0; i < n; ++i) c[i] = Saturated(kind == "flat" ? v : v * static_cast<double>(i));
+        return true;
+    }
+    if (kind == "peaks") {
+        double background = 0;
+        if (!(args >> background)) return false;
+        std::vector<std::vector<double>> peaks;
+        for (std::string word; args >> word;) {
+            peaks.push_back(Fields(word));
+            if (peaks.back().size() != 3) return false;
+        }
+        for (uint64_t i = 0; i < n; ++i) {
+            double v = background;
+            for (const auto& p : peaks) v += p[1] * Gauss(static_cast<double>(i) - p[0], p[2]);
+            c[i] = Saturated(v);
+        }
+        return true;
+    }
+    if (kind == "map") {
+        std::string word;
+        const int64_t xdim = gSetting[s].xdim;
+        if (!(args >> word) || xdim <= 0) return false;
+        const std::vector<double> p = Fields(word);
+        if (p.size() != 4) return false;
+        for (uint64_t i = 0; i < n; ++i) {
+            const double x = static_cast<double>(static_cast<int64_t>(i) % xdim);
+            const double y = static_cast<double>(static_cast<int64_t>(i) / xdim);
+            c[i] = Saturated(p[2] * Gauss(x - p[0], p[3]) * Gauss(y - p[1], p[3]));
+        }
+        return true;
+    }
+    return false;
+}
+
+void PublishStatus()
+{
+    for (int s = 0; s < kMaxSpectra; ++s) gRovud.StoreStatusData(&gStatus[s], s);
+}
+
+void RunScenarioFiles();
+
+// Runs one directive; its answer, -1 when it is not understood.
+LRESULT Directive(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    int s = -1;
+    if (verb == "fill") {
+        std::string kind;
+        if (in >> s >> kind && Fill(s, kind, in)) return 0;
+    } else if (verb == "set") {
+        uint64_t channel = 0, n = 0;
+        double v = 0;
+        if (in >> s >> channel >> v) {
+            uint32_t* c = CountsOf(s, &n);
+            if (c && channel < n) {
+                c[channel] = Saturated(v);
+                return 0;
+            }
+        }
+    } else if (verb == "status") {
+        uint32_t state = 0, maxval = 0;
+        if (in >> s >> state && s >= 0 && s < kMaxSpectra) {
+            gStatus[s].state = state;
+            if (in >> maxval) gStatus[s].maxval = maxval;
+            gRovud.StoreStatusData(&gStatus[s], s);
+            return 0;
+        }
+    } else if (verb == "notify") {
+        uint32_t code = 0;
+        long long lParam = 0;
+        if (in >> code) {
+            in >> lParam;
+            PostStatusToAll(code, static_cast<intptr_t>(lParam));
+            return 0;
+        }
+    } else if (verb == "load") {
+        std::string file;
+        if (in >> file) {
+            // The server's loading of a settings file: the layout follows it, with 160 to the
+            // display before the first section goes, then 139 and 162.
+            SetSettingsFileName(file.c_str());
+            InitDefaults(1);
+            PublishStatus();
+            RunScenarioFiles();
+            return 0;
+        }
+    } else if (verb == "frame") {
+        uint32_t id = 0;
+        long long lParam = 0;
+        if (in >> id >> lParam) {
+            SendFrameCommand(id, static_cast<intptr_t>(lParam));
+            return 0;
+        }
+    } else if (verb == "getval") {
+        int display = 0, channel = 0;
+        if (in >> display >> channel) return gRovud.GetSVal(display, channel);
+    }
+    LogLine("error " + line);
+    return -1;
+}
+
+void RunScenarioLines(const std::string& file)
+{
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return; // as for the server, a module without a file of its own
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, f)) {
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.rfind(";@", 0) == 0) Directive(line.substr(2));
+    }
+    std::fclose(f);
+}
+
+// The directives of every module's settings file.
+void RunScenarioFiles()
+{
+    for (int m = 0; m < std::clamp(gIni.devices, 1, kMaxModules); ++m) RunScenarioLines(SettingsFileName[m]);
+}
+
+LRESULT CALLBACK PeerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        LogLine("command " + std::to_string(id) + " " + std::to_string(static_cast<long long>(lParam)));
+        // A client stored the settings of a spectrum: the server takes them back.
+        if (id == CmdNewSetting && lParam >= 0 && lParam < kMaxSpectra)
+            gRovud.GetSettingData(&gSetting[lParam], static_cast<int>(lParam));
+        return 0;
+    }
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!data || !data->lpData) return -1;
+        const std::string line(static_cast<const char*>(data->lpData),
+                               strnlen(static_cast<const char*>(data->lpData), data->cbData));
+        return Directive(line);
+    }
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+// The server's start-up steps that make the records and sections.
+int Start(HINSTANCE instance, const std::string& scenario)
+{
+    InitStartupValues();
+    gDef.nbase = kMaxInputs;
+    gDef.nused = kMaxInputs;
+    gDef.nsystems = 1;
+    gDef.sysdef = 0;
+    LoadSettingsFile(kIniFileName, kIniIndex);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PeerWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kServerClass;
+    if (!RegisterClassA(&wc)) return 2;
+    if (!CreateWindowA(kServerClass, kServerClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
+                       nullptr))
+        return 2;
+    if (LoadDataDll() != 0) return 3;
+    if (CreateSharedSections() != 1) return 4;
+    InitDefaults(0);
+    SetSettingsFileName(scenario.c_str());
+    InitDefaults(1);
+    gSections.LayoutChanged = 0;
+    PublishStatus();
+    RunScenarioFiles();
+    return 0;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    if (__argc < 3) return 1;
+    gLog = std::fopen(__argv[2], "ab");
+    const int failed = Start(instance, __argv[1]);
+    if (failed) {
+        LogLine("failed " + std::to_string(failed));
+        return failed;
+    }
+    LogLine("ready");
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    for (int s = std::clamp(gDef.nbase, 0, kMaxSpectra) - 1; s >= 0; --s) FreeSpectrumMemory(s);
+    CloseSharedSections();
+    FreeDataDll();
+    LogLine("ended");
+    if (gLog) std::fclose(gLog);
+    return 0;
+}
