@@ -71,7 +71,7 @@ void ReportNotFound(const char* name)
     char text[kNameBytes + 32];
     std::snprintf(text, sizeof text, "File %s not found!", name);
     MainWindowToFront();
-    ServerMessageBox(text, 0);
+    ServerMessageBox(text, kMbOk);
 }
 
 // A block head that names no spectrum of this server ends the load there.

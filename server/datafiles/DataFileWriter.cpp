@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kLumMode = 1;
 constexpr int kDisplayMode = 100;
-constexpr uint32_t kMbOk = 0x0;
-constexpr uint32_t kMbYesNo = 0x4;
-constexpr int kIdYes = 6;
 constexpr int kNameBytes = 1024;          // room for the system letter and the extension
 constexpr int kDatfileBytes = sizeof(SpectrumTexts::datfile);
 constexpr int kLumnameBytes = sizeof(DatSetting::lumname);

@@ -4,6 +4,7 @@
 
 #include "Decode.h"
 #include "DecodeHelpers.h"
+#include "ReportIf.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "WordFormats.h"
@@ -57,7 +58,8 @@ void DecodeCounterWord32(int module, uint32_t word)
     const int reg = (word >> 4) & 15;
     const uint32_t code = word & 15;
     const uint32_t value = word >> 8;
-    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    if (KORV_REPORT_IF(module < 0 || module >= kMaxModules)) return;
+    if (reg >= CounterReg::Count) return; // a register the modules do not have
     ModuleRecord& rec = gModuleRecord[module];
     if (code == 1) {
         rec.CounterWordHigh[reg] = value;
@@ -74,7 +76,8 @@ void DecodeCounterWord64(int module, uint64_t word)
 {
     const int reg = static_cast<int>((word >> 4) & 15);
     const uint64_t value = word >> 8;
-    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    if (KORV_REPORT_IF(module < 0 || module >= kMaxModules)) return;
+    if (reg >= CounterReg::Count) return; // a register the modules do not have
     gModuleRecord[module].CounterValues[reg] = value;
     if (ReplayActive()) ReplayCounter(module, reg, value);
 }

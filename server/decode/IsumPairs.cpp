@@ -12,6 +12,7 @@
 #include "DecodeHelpers.h"
 #include "EvalPlan.h"
 #include "FrameSteps.h"
+#include "ReportIf.h"
 #include "SpectrumMemory.h"
 #include "WordFormats.h"
 
@@ -73,7 +74,7 @@ int Hold(int m, const InputCodeRow* codes, int code, int64_t t, uint64_t w, Slot
 int PairEvent(const InputCodeRow* codes, int m, uint32_t j, int code, int64_t t, uint64_t w, SlotCounters nroi,
               SlotCounters ntot)
 {
-    if (m < 0 || m >= kMaxModules || code < 0 || code > 15) return 0;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules || code < 0 || code > 15)) return 0;
     const uint64_t* ring = gEval.RefRing[m];
     const int32_t* state = gEval.RefPairState[m];
     const uint64_t* sums = gEval.RefPairSum[m];

@@ -9,6 +9,7 @@
 #include "Hardware.h"
 #include "Messages.h"
 #include "Notify.h"
+#include "ReportIf.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -54,7 +55,7 @@ void FinishLastSequence(int m, bool first)
 
 void NextSequentialCycle(int m)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     const uint64_t range = gSetting[m].range;
     const uint32_t offset = gEval.CycleOffset[m].load(std::memory_order_relaxed);
     // Compared in 64 bits: offset + range cannot wrap past the section's end.

@@ -6,6 +6,10 @@
 #include "ModalUi.h"
 #include "ShellState.h"
 
+static_assert(kMbOk == MB_OK && kMbOkCancel == MB_OKCANCEL && kMbYesNo == MB_YESNO && kMbIconHand == MB_ICONHAND &&
+              kMbDefButton2 == MB_DEFBUTTON2);
+static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL && kIdYes == IDYES && kIdNo == IDNO);
+
 namespace {
 
 constexpr UINT kSendTimeoutMs = 5000;

@@ -13,7 +13,6 @@ namespace {
 
 // The largest range that rounding up to a multiple of 64 can give in 32 bits.
 constexpr uint64_t kLargestRoundedRange = 0xFFFFFFC0;
-constexpr uint32_t kMbOk = 0;
 
 void PublishSpectrum(int s)
 {
