@@ -17,6 +17,7 @@
 #include "Hardware.h"
 #include "ModuleRecord.h"
 #include "ProiLib.h"
+#include "RemotePort.h"
 #include "ReportBlock.h"
 #include "RunControl.h"
 #include "Settings.h"
@@ -97,11 +98,11 @@ void ResetDialogs()
     std::fill(std::begin(CalcList), std::end(CalcList), 0);
     hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
     DlgModule = 0;
+    std::fill(std::begin(OffsetCalibFlag), std::end(OffsetCalibFlag), 0);
 }
 
 void ResetFakes()
 {
-    DoubleOnStopActive = false;
     ExecCmdHook = nullptr;
     DoubleFindProiResult = 0;
     DoubleStartHardwareResult = 1;
@@ -114,6 +115,14 @@ void ResetFakes()
     DoubleMainWindowShown = false;
     std::fill(std::begin(DoubleMainWindowRect), std::end(DoubleMainWindowRect), 0);
     AskFileNameHook = nullptr;
+    DoubleSendMainResult = 1;
+    SendMainCommandHook = nullptr;
+    RunCmdFileHook = nullptr;
+    DoubleRemotePortOpen = false;
+    DoubleSendTextFileResult = 1;
+    ShowWaitInfoHook = nullptr;
+    DoubleSetDigOutByteResult = 0;
+    DoubleWriteFirmwareResult = 0;
     gFakeRatemeterShown = false;
     std::fill(std::begin(gFakeEvalBufCall), std::end(gFakeEvalBufCall), 0);
     gFakeProiCalls.clear();
@@ -131,19 +140,67 @@ void ResetServerState()
     ResetFilesAndNames();
     ResetDialogs();
     Rebuild(gShell);
+    gRemote = RemoteLinkState{};
     Rebuild(gSections);
     gRovud = RovudApi{};
     gProi = ProiLibApi{};
     ResetFakes();
 }
 
-void ResetServer(int devices)
+namespace {
+
+// The section table without its atomic, kept across a reset.
+struct KeptSections {
+    SpectrumViews views[kMaxSpectra];
+    RoiNames* roinameview[kMaxSpectra];
+    void* roinamemap[kMaxSpectra];
+    uint32_t MappedRange[kMaxSpectra];
+    uint64_t MappedChannels[kMaxSpectra];
+    uint64_t SpecChannels[kMaxSpectra];
+};
+
+template <class T, size_t N>
+void CopyArray(const T (&from)[N], T (&to)[N])
 {
+    std::copy(std::begin(from), std::end(from), to);
+}
+
+void ResetKeepingLibraries(bool keepSections)
+{
+    KeptSections kept = {};
+    if (keepSections) {
+        CopyArray(gSections.views, kept.views);
+        CopyArray(gSections.roinameview, kept.roinameview);
+        CopyArray(gSections.roinamemap, kept.roinamemap);
+        CopyArray(gSections.MappedRange, kept.MappedRange);
+        CopyArray(gSections.MappedChannels, kept.MappedChannels);
+        CopyArray(gSections.SpecChannels, kept.SpecChannels);
+    }
     const RovudApi rovud = gRovud;
     const ProiLibApi proi = gProi;
     ResetServerState();
     gRovud = rovud;
     gProi = proi;
+    if (keepSections) {
+        CopyArray(kept.views, gSections.views);
+        CopyArray(kept.roinameview, gSections.roinameview);
+        CopyArray(kept.roinamemap, gSections.roinamemap);
+        CopyArray(kept.MappedRange, gSections.MappedRange);
+        CopyArray(kept.MappedChannels, gSections.MappedChannels);
+        CopyArray(kept.SpecChannels, gSections.SpecChannels);
+    }
+}
+
+} // namespace
+
+void ResetServerStateKeepingSections()
+{
+    ResetKeepingLibraries(true);
+}
+
+void ResetServer(int devices, bool keepSections)
+{
+    ResetKeepingLibraries(keepSections);
 
     gIni.devices = devices;
     gDef.nbase = kMaxInputs * devices;

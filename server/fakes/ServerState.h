@@ -8,17 +8,23 @@
 
 // Every record of the server as at program start: the settings records with the built-in
 // values of "KORV.INI", the evaluation, run, module and status records, the conditions, the
-// shell's and the reader's state, the section table (views dropped: a test that mapped
+// shell's, the remote link's and the reader's state, the section table (views dropped: a test that mapped
 // sections releases them first, ReleaseSections), the data-file names, the settings-file names,
 // the writer's file functions and clock, no library bound; and the fakes' and doubles' answers
 // at their defaults, the call log empty. The fakes' own table of named sections stays.
 void ResetServerState();
 
+// ResetServerState, but the spectra's sections mapped so far (the section table) and the
+// libraries bound so far (a fake data-exchange library) stay, as a running server keeps them:
+// for a fixture or fuzz target that maps its sections once and resets between runs.
+void ResetServerStateKeepingSections();
+
 // A freshly started server with `devices` modules of model 4 with eight inputs each: every
 // base spectrum active in system 1 with range 4096 (its DefData active word matching), sweep
-// mode 0xB080, one cycle, default thresholds, no derived spectra and no counts section. Built
-// on ResetServerState, but the libraries bound so far (a fake data-exchange library) stay.
-void ResetServer(int devices);
+// mode 0xB080, one cycle, default thresholds, no derived spectra. Built on ResetServerState,
+// but the libraries bound so far stay; with `keepSections` the mapped sections stay too
+// (ResetServerStateKeepingSections), otherwise the table is empty.
+void ResetServer(int devices, bool keepSections = false);
 // Frees every counts section, the last spectrum first, then closes the fixed sections.
 void ReleaseSections();
 

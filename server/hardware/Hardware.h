@@ -38,11 +38,24 @@ int OpenModules();
 // Closes every module, the last first; the absent and opened flags stay.
 void CloseModules();
 void CalcBinFactors(int module);
+// The USB3 controller firmware update from the About dialog (HWND; its progress bar shows the
+// progress): 0 an image was written, -1 cancelled or failed, 1 nothing was started.
+int LoadFx3Firmware(void* aboutDialog, int mode);
 int WriteCalDelays(int module);   // -1 for an absent module, else 0
 int CalibrateDelays(int module);  // hardware input-delay calibration; 0
 
 // The trigger poll of the GO-Line (module A): takes TriggerWait and clears it in one exchange.
 void PollDigInputs();
+
+// Device functions, PLL and calibrations that the control language runs.
+void SoftwareStart(int module);               // one pulse of the software start bit
+void PulseDacs(int module);                   // one calibration pulse on every input
+uint16_t SetupPll(int module, int mhz);       // the PLL for a reference of `mhz` MHz
+void PulseDigOut(int ms);                     // dig output bit 3 of module A toggled for `ms`
+void WaitDigInputOff(int module, int ms);     // waits up to `ms` for input bit 7 to go off
+int SetDigOutByte(int module, uint32_t word); // output byte | mask << 8; the input byte
+int WriteFirmwareFile(const char* fileName, void* dialog); // controller image into module A; 0 or -1
+int CalibrateDelaysByRun(int module);         // 1 when other modules' requests remain
 
 // Runs.
 // The Halt of system 1..4: the first call stops its modules, a further call forces the end.

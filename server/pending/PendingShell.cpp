@@ -4,9 +4,15 @@
 #include "Shell.h"
 #include "ShellWin.h"
 
-// Command interpreter: no line matches a command yet.
-int ExecCmd(const char*, int, char*, size_t) { return 0; }
-intptr_t HandleNearControl(void*, uintptr_t, intptr_t) { return 0; }
+// Command files: no control file can be opened yet.
+int RunCmdFile(const char*, int) { return 1; }
+
+// Reports: nothing to report yet; the reply stays empty.
+int GetStatusText(char*, size_t) { return 0; }
+int SendTextFile(char*, size_t, const char*) { return 0; }
+void SendConfig(char*, size_t, int) {}
+void SendSpectrumData(char*, size_t, int, int, uint32_t, int) {}
+void GetModuleLine(int, char*, size_t) {}
 
 // DDE server: no conversation is ever opened.
 void DdeInitiate(void*, intptr_t) {}
@@ -16,7 +22,7 @@ LRESULT CALLBACK DdeServerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Status dialog: none is created (hStatusDlg stays null).
+// Status dialog: none is created (gShell.hStatusDlg stays null).
 void CreateStatusDialog() {}
 void RebuildStatusDialog() {}
 void EnableStatusControls(void*, int) {}
@@ -24,10 +30,6 @@ void EnableStatusControls(void*, int) {}
 // Scalers: no "KORV_CNT_%d" blocks.
 int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
-
-// Remote link: the port stays closed.
-void SetupRemoteLink() {}
-void CloseRemotePort() {}
 
 // Timer jobs: no calibration or temperature job, no scaler refresh.
 void RunTimerJobs() {}

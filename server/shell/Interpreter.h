@@ -15,6 +15,13 @@ int ExecCmd(const char* line, int spectrum, char* reply, size_t replySize);
 // and gives 0, any other line gives ExecCmd's result. The index may be moved by section heads.
 int ExecCmdLine(const char* line, int* spectrum, char* reply, size_t replySize);
 
+// The bits of gShell.AutomationState.
+namespace AutomationBits {
+inline constexpr uint32_t LoadingData = 1u << 0;   // a data file is being loaded
+inline constexpr uint32_t CmdFileActive = 1u << 1; // a command file runs
+inline constexpr uint32_t HaltRequested = 1u << 2; // the current halt was requested by the run itself
+} // namespace AutomationBits
+
 // The command lines run at run events: onstart, onstop, onlast (instead of onstop at the last
 // run of a series), onsequence, and the oncycle list (entry cycle modulo count).
 inline constexpr int kHookChars = 60;
@@ -43,5 +50,6 @@ struct CommandHooks {
 bool OnStopActive();
 
 // "LUMNEARCONTROL": runs the command line of spectrum 0's text section and writes the reply
-// there. `window` is the main window (HWND); the result is the message's result.
+// there, or looks up, sums or deletes a ROI. `window` is the main window (HWND); only the low
+// 16 bits of wParam count; the result is the message's result.
 intptr_t HandleNearControl(void* window, uintptr_t wParam, intptr_t lParam);

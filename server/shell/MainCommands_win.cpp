@@ -8,6 +8,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellWin.h"
 #include "Rovud.h"
 #include "DataLib.h"
 #include "ShellState.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr ServerCommandRow kServerCommands[] = {
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
+    {CmdAbout, CmdAbout, AboutCmd},
+    {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
+    {CmdExecText, CmdExecText + 3, ExecTextCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
 };
 
@@ -86,6 +90,25 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 {
     PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
+}
+
+LRESULT AboutCmd(HWND window, uint32_t, LPARAM)
+{
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
+    return 0;
+}
+
+LRESULT RemoteDlgCmd(HWND window, uint32_t, LPARAM)
+{
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "PORTEXDLG", window, PortexDlgProc, 0);
+    return 0;
+}
+
+LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
+{
+    // 1123 runs the text for the current selection, 1124..1126 for spectrum 1, 2, 3.
+    RunDatCommandText(id == CmdExecText ? gShell.CurrentSelection : static_cast<int>(id - CmdExecText));
+    return 1;
 }
 
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)

@@ -1,5 +1,10 @@
-// The server shell's state, alone in its file: a test that links the shell's library for it
-// never pulls in a function of the shell beside its double.
+// The server shell's state and the one question asked of it, alone in their file: a test that
+// links the shell's library for them never pulls in a function of the shell beside its double.
 #include "ShellState.h"
 
 ShellState gShell;
+
+bool OnStopActive()
+{
+    return gShell.CommandHooks.onstop.on != 0;
+}

@@ -1,8 +1,9 @@
 // The server shell's state in one record, gShell: the program frame, the self-closing
 // messages, the command interpreter's flags and hooks, the suspended command file, the timer
-// jobs, the status dialog, the replay, the scalers, the remote link and the options of
-// scripted runs. The shell owns it; the settings code, the decoders and the data files read
-// and set the fields their Parts name. Zero at program start, except where a field says.
+// jobs, the status dialog, the replay, the scalers and the options of scripted runs (the
+// remote link keeps its own, gRemote in RemotePort.h). The shell owns it; the settings code,
+// the decoders and the data files read and set the fields that concern them. Zero at program
+// start, except where a field says.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,6 @@
 
 #include "CmdFiles.h"
 #include "Interpreter.h"
-#include "RemoteLink.h"
 #include "Replay.h"
 #include "ServerFrame.h"
 #include "ServerOptions.h"
@@ -79,7 +79,7 @@ struct ShellState {
     // Per module the ticks counted towards its next job.
     int32_t TimerJobCount[kMaxModules] = {};
 
-    // --- Status dialog, replay, scalers, remote link -------------------------------------
+    // --- Status dialog, replay, scalers -------------------------------------
     // The status dialog (HWND), null while it does not exist.
     void* hStatusDlg = nullptr;
     // The replay's own state.
@@ -96,7 +96,6 @@ struct ShellState {
     double ScalerRtOffset[kMaxModules] = {};
     // The ratemeter window "KORV-Scaler" (HWND) as last looked for; null when absent.
     void* ScalerWindow = nullptr;
-    RemoteLinkSettings RemoteLink = {};
 };
 
 // The one shell state of the server.

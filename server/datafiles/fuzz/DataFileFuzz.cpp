@@ -75,56 +75,16 @@ void Write(const std::string& name, const uint8_t* data, size_t size)
     }
 }
 
-// The sections of every spectrum kept from run to run, as a running server keeps them: the
-// fixed ones are made once, a counts section is mapped anew only when its range changes
-// (making them anew for every input would cost most of the run).
-struct KeptSections {
-    SpectrumViews views[kMaxSpectra];
-    RoiNames* roinameview[kMaxSpectra];
-    void* roinamemap[kMaxSpectra];
-    uint32_t MappedRange[kMaxSpectra];
-    uint64_t MappedChannels[kMaxSpectra];
-    uint64_t SpecChannels[kMaxSpectra];
-};
-KeptSections gKept;
 FakeRovud* gFake;
 
-template <class T, size_t N>
-void CopyArray(const T (&from)[N], T (&to)[N])
-{
-    std::copy(std::begin(from), std::end(from), to);
-}
-
-void KeepSections()
-{
-    CopyArray(gSections.views, gKept.views);
-    CopyArray(gSections.roinameview, gKept.roinameview);
-    CopyArray(gSections.roinamemap, gKept.roinamemap);
-    CopyArray(gSections.MappedRange, gKept.MappedRange);
-    CopyArray(gSections.MappedChannels, gKept.MappedChannels);
-    CopyArray(gSections.SpecChannels, gKept.SpecChannels);
-}
-
-void PutSectionsBack()
-{
-    CopyArray(gKept.views, gSections.views);
-    CopyArray(gKept.roinameview, gSections.roinameview);
-    CopyArray(gKept.roinamemap, gSections.roinamemap);
-    CopyArray(gKept.MappedRange, gSections.MappedRange);
-    CopyArray(gKept.MappedChannels, gSections.MappedChannels);
-    CopyArray(gKept.SpecChannels, gSections.SpecChannels);
-}
-
-// A server of one to four modules with small spectra, laid out, some counts in them. The reset
-// drops the section table, the bound library and the fakes' hooks: the sections and the fake
-// library are put back after it, the command hook set again.
+// A server of one to four modules with small spectra, laid out, some counts in them. The
+// sections and the fake library stay from run to run, as a running server keeps them: the
+// fixed ones are made once, a counts section is mapped anew only when its range changes
+// (making them anew for every input would cost most of the run). The reset drops the fakes'
+// hooks: the command hook is set again.
 void Reset(uint64_t h)
 {
-    KeepSections();
-    const RovudApi rovud = gRovud;
-    ResetServerState();
-    PutSectionsBack();
-    gRovud = rovud;
+    ResetServerStateKeepingSections();
     gFake->calls.clear();
     ExecCmdHook = FuzzCommand;
     const int devices = 1 + static_cast<int>((h >> 8) % kMaxModules);

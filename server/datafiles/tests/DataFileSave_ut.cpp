@@ -6,6 +6,7 @@
 #include <map>
 
 #include "FileNames.h"
+#include "Interpreter.h"
 #include "SettingsWriter.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -34,7 +35,7 @@ protected:
                                        return true;
                                    }};
         DoubleMessageBoxAnswer = 1;
-        DoubleOnStopActive = false;
+        gShell.CommandHooks.onstop.on = 0;
     }
     void TearDown() override
     {
@@ -283,7 +284,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         {"yes", [] { DoubleMessageBoxAnswer = 6; }, true},
         {"auto-increment", [] { gDat.autoinc = 1; }, false},
         {"automation", [] { gShell.AutomationState = 2; }, false},
-        {"end-of-run command", [] { DoubleOnStopActive = true; }, false},
+        {"end-of-run command", [] { gShell.CommandHooks.onstop.on = 1; }, false},
         {"no messages", [] { gIni.nomessages = 1; }, false},
     };
     for (const Case& c : cases) {
@@ -291,7 +292,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         DoubleMessageBoxAnswer = 7;
         gDat.autoinc = 0;
         gShell.AutomationState = 0;
-        DoubleOnStopActive = false;
+        gShell.CommandHooks.onstop.on = 0;
         gIni.nomessages = 0;
         SetDatfile(3, Path("spec3.asc"));
         WriteFile("spec3.qd", "old");

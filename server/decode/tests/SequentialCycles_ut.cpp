@@ -147,7 +147,7 @@ TEST_F(SequentialCycleTest, HaltFromTheRunKeepsTheAutomation)
     for (const AutomationCase& c : cases) {
         Start(1, 1);
         gShell.AutomationState = c.state;
-        DoubleOnStopActive = c.onStop;
+        gShell.CommandHooks.onstop.on = c.onStop ? 1 : 0;
         GoLineStopped = c.goLine;
         NextSequentialCycle(0);
         EXPECT_EQ(gShell.AutomationState.load(), c.expected);
