@@ -190,4 +190,96 @@ TEST_F(GeometryTest, LogAxisParameters)
     EXPECT_EQ(o, 99);
 }
 
+TEST_F(GeometryTest, MapViewsMapCellsToPixelsAndBack)
+{
+    SetSpectrum(0, std::vector<uint32_t>(100 * 100, 1));
+    gServer.settings[0].xdim = 100;
+    DisplayRecord& d = Record(1, 0, 200, 100, 10, 20);
+    d.viewKind = ViewMap;
+    d.full.xLast = d.full.yLast = 99;
+    d.full.xCount = d.full.yCount = 100;
+    d.view = d.full;
+    int32_t x = 0, y = 0;
+    ChannelToPixel(d, 50, 25, &x, &y, 0, 0);
+    EXPECT_EQ(x, 50 * 200 / 100 + 10);
+    EXPECT_EQ(y, 20 - 25 * 100 / 100 + 100);
+    d.view.xFirst = 3;
+    d.view.xCount = 7; // 200 / 7 pixels per column: mode 1 truncates the double
+    ChannelToPixel(d, 4, 0, &x, &y, 0, 1);
+    EXPECT_EQ(x, static_cast<int>(1 * 200.0 / 7 + 10));
+    d.view = d.full;
+    // Back: the column of the pixel and the row counted from the bottom.
+    int32_t c = 0, r = 0;
+    double v = 0;
+    PixelToChannel(d, 10 + 100, 20 + 100 - 50, &c, &r, &v);
+    EXPECT_EQ(c, static_cast<int>(100 * 100.0 / 199));
+    EXPECT_EQ(r, 50);
+    PixelToChannel(d, 10, 20, &c, &r, &v);
+    EXPECT_EQ(r, 99); // the top pixel row: at most the last row of the view
+    // Isometric views have no pixel-to-channel mapping.
+    d.viewKind = ViewIso;
+    c = r = -7;
+    PixelToChannel(d, 50, 50, &c, &r, &v);
+    EXPECT_EQ(c, -7);
+}
+
+TEST_F(GeometryTest, IsometricProjectionByPrecession)
+{
+    SetSpectrum(0, std::vector<uint32_t>(10 * 10, 0));
+    gServer.settings[0].xdim = 10;
+    DisplayRecord& d = Record(1, 0, 200, 100, 0, 0);
+    d.viewKind = ViewIso;
+    d.full.xLast = d.full.yLast = 9;
+    d.full.xCount = d.full.yCount = 10;
+    d.view = d.full;
+    d.view.lower = 0;
+    d.view.upper = 100;
+    d.view.span = 101;
+    d.iso.heightFraction = 0.5;
+    d.iso.tilt = 45;
+    counts_[0][10 * 9 + 9] = 100; // the far corner at the top of the scale
+    // vH = 50, D = 200 - trunc(50 / tan 45) = 150 (tan 45 a hair below 1 gives 49 or 50).
+    struct Case {
+        double precession;
+        int x, y;
+        int px, py;
+    };
+    int32_t px = 0, py = 0;
+    d.iso.precession = 0;
+    IsoProject(d, &px, &py, 0, 0); // front left corner, count 0 below lower? 0 is not below 0
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 100); // z = vH: on the base plane at the bottom
+    IsoProject(d, &px, &py, 9, 9); // back right, at the top of the scale
+    const int D = 200 - static_cast<int>(50 / std::tan(45 * 0.0174532925));
+    EXPECT_EQ(px, (200 - D) * 9 / 10 + 9 * D / 10);
+    EXPECT_EQ(py, 0 - 9 * 50 / 10 - 50 + 100);
+    d.iso.precession = 180; // the far corner comes to the front
+    IsoProject(d, &px, &py, 9, 9);
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 50);
+    d.iso.precession = 90; // across runs along y, reversed
+    IsoProject(d, &px, &py, 0, 9);
+    EXPECT_EQ(px, 0);
+}
+
+TEST_F(GeometryTest, RowAndColumnSumsWrapIn32Bits)
+{
+    std::vector<uint32_t> c(4 * 3);
+    for (size_t i = 0; i < c.size(); ++i) c[i] = static_cast<uint32_t>(i);
+    c[5] = 0xFFFFFFFFu;
+    SetSpectrum(0, c);
+    gServer.settings[0].xdim = 4;
+    DisplayRecord& d = Record(1, 0);
+    EXPECT_EQ(SumColumnInRect(d, 2, 0, 3, 0, 2), 2u + 6 + 10);
+    EXPECT_EQ(SumColumnInRect(d, 1, 0, 3, 0, 2), 1u + 0xFFFFFFFFu + 9); // wraps
+    EXPECT_EQ(SumColumnInRect(d, 4, 0, 3, 0, 2), 0u);                   // outside x1..x2
+    EXPECT_EQ(SumColumnInRect(d, 1, 0, 3, 2, 1), 0u);                   // y1 > y2
+    EXPECT_EQ(SumRowInRect(d, 2, 1, 3, 0, 2), 9u + 10 + 11);
+    EXPECT_EQ(SumRowInRect(d, 3, 1, 3, 0, 2), 0u);
+    EXPECT_EQ(SumRowInRect(d, 2, 0, 9, 0, 2), 8u + 9 + 10 + 11); // beyond the channels: 0
+    EXPECT_EQ(CountEqualValues(d, 7, 0, 11), 1u);
+    EXPECT_EQ(CountEqualValues(d, 0, 0, 20), 1u + 9); // channel 0 and the nine beyond the range
+    EXPECT_EQ(CountEqualValues(d, 0, 5, 4), 0u);
+}
+
 } // namespace
