@@ -46,6 +46,7 @@ void ReadSlots(BlockState& b)
         v.write = gEval.WritePtr[s];
         v.room = SectionRoom(s);
         v.range = spec.range;
+        v.placeLimit = spec.range < 0x80000000u ? spec.range : 0x80000000u;
         v.roimin = spec.roimin;
         v.roimax = spec.roimax;
         v.roiSpan = spec.roimax > spec.roimin ? static_cast<uint64_t>(int64_t{spec.roimax} - spec.roimin) : 0;
@@ -60,7 +61,12 @@ void ReadSlots(BlockState& b)
         v.pairOrRows = v.pair || v.rows;
         v.roiPreset = gEval.RoiPresetOn[s].load(std::memory_order_relaxed) != 0;
         v.collect = s < kSlotSpectra && gEval.SlotBit[s] != 0;
+        v.sw = gEval.SwBit[s] != 0;
+        v.inputBit = gEvalPlan.InputBit[s];
         v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
+        // The sweep-counter decoders hand events on to the derived spectra in their plain
+        // loops too.
+        if (b.sweeps) v.special = v.special || v.collect || v.sw;
     }
     // The sink takes every step of an event and counts nothing.
     SlotView& sink = b.slot[kSinkSlot];
@@ -88,7 +94,7 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.foldLimit = gEval.FoldLimit[m];
     b.foldLimit32 = static_cast<int32_t>(gEval.FoldLimit32[m]);
     b.startsPreset = gEval.StartPresetOn[m].load(std::memory_order_relaxed) != 0;
-    b.startsLimit = gRun.StartsLimit[m];
+    b.startsLimit = gRun.StartsLimit[m].load(std::memory_order_relaxed);
     b.sweepLength = gSetting[m].range;
     b.cycles = gTav[m].cycles;
     b.refCode = gEval.RefCode[m];
@@ -109,14 +115,36 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
         b.slotTime = gEval.SlotTime[m];
         b.slotTimeShift = gSetting[tof].PlanShift & 0xFFFF;
     }
+    // Start words leave their S value only in a table that exists: a replay can bring an S
+    // format after the tables were made, or their allocation failed.
+    b.sweeps = rules.sweeps;
+    if (rules.sField && gEvalPlan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
     ReadSlots(b);
+    // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
+    if (b.sweeps) {
+        for (int8_t& k : b.slotOf)
+            if (k >= 0 && b.slot[k].spectrum < 0) k = kNoSlot;
+    }
 }
 
 void CloseBlock(BlockState& b)
 {
     const int m = b.m;
-    // E1: the module's starts, kept with its first spectrum.
     StatusData& first = gStatus[m];
+    // E0: during a replay, the sweeps of the module are those of the block's highest sweep
+    // number (from the range start in range mode) on top of those counted before the run; a
+    // block without an evaluated event leaves them.
+    if (b.sweeps && ReplayActive()) {
+        double x = static_cast<double>(b.highest);
+        if (x > 0.0) {
+            if (gReplay.rangemode != 0) {
+                x -= gReplay.rangestart;
+                if (x < 0.0) x = 0.0;
+            }
+            first.sweeps = gRun.SweepBase[m] + x;
+        }
+    }
+    // E1: the module's starts, kept with its first spectrum.
     first.starts += b.nstarts;
     SetValue(m, SpectrumValue::starts, first.starts);
     // E2: slot 0, the module's first spectrum, also shows its total and ROI sum.

@@ -50,6 +50,21 @@ void TimeDiffLoops(BlockState& b, bool tags, const void* words, uint32_t count)
     TimeDiffLoop<R, N, false, false>(b, words, count);
 }
 
+// The loops of a block of a format with sweep counter, chosen once for the block: software
+// sequential cycles (loop D), else in the tag formats tag bits (loop C), else time
+// differences (loop B), else the plain loop A.
+template <DecoderTraits R, Numbering N>
+void SweepLoops(BlockState& b, const void* words, uint32_t count)
+{
+    const int m = b.m;
+    if (gRun.PresetScaled[m]) return; // loop D: not built yet; the block end alone
+    if constexpr (R.tags.bits != 0) {
+        if (gTav[m].sweepmode & SweepMode::TagBits) return; // loop C: not built yet
+    }
+    if (gEval.TimeDiffMode[m]) return; // loop B: not built yet
+    PlainLoops<R, N, false, false>(b, words, count);
+}
+
 } // namespace detail
 
 // One block: the loop chosen from the module's mode, then the end of the block.
@@ -62,7 +77,12 @@ void DecodeBlock(int m, const void* words, uint32_t count)
     BlockState b;
     OpenBlock(b, m,
               {N == Numbering::Veror ? kVerorInputCodes : kKorvInputCodes, N == Numbering::Veror, R.counterHigh, R.code,
-               R.tags, R.speedTags, R.endless});
+               R.tags, R.speedTags, R.endless, R.sweeps.bits != 0, R.sField.bits != 0});
+    if constexpr (R.sweeps.bits != 0) {
+        SweepLoops<R, N>(b, words, count);
+        CloseBlock(b);
+        return;
+    }
     const uint32_t sweepmode = gTav[m].sweepmode;
     bool tags = false;
     bool diff = false;

@@ -1,6 +1,6 @@
 // The choice of the event decoder: one row per word format, the KORV/DUZIR1 and the VEROR
 // decoder side by side. Rows are tried in order; the first whose width, code and sweepmode
-// bits match decides. Decoders that are not built yet point at DecodeNothing until they are.
+// bits match decides.
 #include <cstring>
 
 #include "DecodeHelpers.h"
@@ -25,15 +25,15 @@ constexpr uint32_t kDiffEndless = SweepMode::TimeDiff | SweepMode::Endless;
 
 const DecoderRow kDecoderRows[] = {
     {4, 0x18, 0, {"EvalTime26", EvalTime26}, {"EvalTime26A", EvalTime26A}},
-    {4, kAnyCode, 0, {"EvalTime16Sweep10", DecodeNothing}, {"EvalTime16Sweep10A", DecodeNothing}},
-    {8, 0x09, 0, {"EvalTime38Sweep20", DecodeNothing}, {"EvalTime38Sweep20A", DecodeNothing}},
-    {8, 0x11, 0, {"EvalTime22Sweep20Tag16", DecodeNothing}, {"EvalTime22Sweep20Tag16A", DecodeNothing}},
-    {8, 0x21, 0, {"EvalTime24Sweep10S24", DecodeNothing}, {"EvalTime24Sweep10S24A", DecodeNothing}},
-    {8, 0x29, 0, {"EvalTime24Sweep10S24", DecodeNothing}, {"EvalTime24Sweep10S24A", DecodeNothing}},
-    {8, 0x31, 0, {"EvalTime16Sweep20S22", DecodeNothing}, {"EvalTime16Sweep20S22A", DecodeNothing}},
-    {8, 0x35, 0, {"EvalTime16Sweep20S22", DecodeNothing}, {"EvalTime16Sweep20S22A", DecodeNothing}},
-    {8, 0x15, 0, {"EvalTime16Sweep26Tag16", DecodeNothing}, {"EvalTime16Sweep26Tag16A", DecodeNothing}},
-    {8, 0x0D, 0, {"EvalTime30Sweep20Tag8", DecodeNothing}, {"EvalTime30Sweep20Tag8A", DecodeNothing}},
+    {4, kAnyCode, 0, {"EvalTime16Sweep10", EvalTime16Sweep10}, {"EvalTime16Sweep10A", EvalTime16Sweep10A}},
+    {8, 0x09, 0, {"EvalTime38Sweep20", EvalTime38Sweep20}, {"EvalTime38Sweep20A", EvalTime38Sweep20A}},
+    {8, 0x11, 0, {"EvalTime22Sweep20Tag16", EvalTime22Sweep20Tag16}, {"EvalTime22Sweep20Tag16A", EvalTime22Sweep20Tag16A}},
+    {8, 0x21, 0, {"EvalTime24Sweep10S24", EvalTime24Sweep10S24}, {"EvalTime24Sweep10S24A", EvalTime24Sweep10S24A}},
+    {8, 0x29, 0, {"EvalTime24Sweep10S24", EvalTime24Sweep10S24}, {"EvalTime24Sweep10S24A", EvalTime24Sweep10S24A}},
+    {8, 0x31, 0, {"EvalTime16Sweep20S22", EvalTime16Sweep20S22}, {"EvalTime16Sweep20S22A", EvalTime16Sweep20S22A}},
+    {8, 0x35, 0, {"EvalTime16Sweep20S22", EvalTime16Sweep20S22}, {"EvalTime16Sweep20S22A", EvalTime16Sweep20S22A}},
+    {8, 0x15, 0, {"EvalTime16Sweep26Tag16", EvalTime16Sweep26Tag16}, {"EvalTime16Sweep26Tag16A", EvalTime16Sweep26Tag16A}},
+    {8, 0x0D, 0, {"EvalTime30Sweep20Tag8", EvalTime30Sweep20Tag8}, {"EvalTime30Sweep20Tag8A", EvalTime30Sweep20Tag8A}},
     {8, 0x05, 0, {"EvalTime42Tag16", EvalTime42Tag16}, {"EvalTime42Tag16A", EvalTime42Tag16A}},
     {8, 0x25, 0, {"EvalTime36S22", EvalTime36S22}, {"EvalTime36S22A", EvalTime36S22A}},
     {8, 0x2D, 0, {"EvalTime36S22", EvalTime36S22}, {"EvalTime36S22A", EvalTime36S22A}},
@@ -43,8 +43,6 @@ const DecoderRow kDecoderRows[] = {
 };
 
 } // namespace
-
-void DecodeNothing(int, const void*, uint32_t) {}
 
 DecoderChoice ChooseDecoder(uint32_t eventWidth, uint32_t modelType, uint32_t timePatch, uint32_t sweepmode)
 {

@@ -11,6 +11,19 @@
 // The two numberings of the input codes: models 4 and 5 (KORV, DUZIR1) and model 6 (VEROR).
 enum class Numbering : uint8_t { Korv, Veror };
 
+// How a sweep counter is unwrapped into a 64-bit sweep number (FrameSweep.h).
+enum class Unwrap : uint8_t {
+    None,       // the format has no sweep counter
+    Simple,     // every decrease of the raw value is one wrap
+    Hysteresis, // a wrap counts once the counter comes from its last quarter into its first
+};
+
+// Where the sweep-counter decoders count the data_lost mark of an event in their plain loop.
+enum class LostAt : uint8_t {
+    Event,   // right after the dispatch and the unwrap: every event of an enabled input
+    Counted, // with the event's `nges` count: only events that reach it
+};
+
 // Which words carry nothing at all and are skipped without a trace.
 enum class ZeroWord : uint8_t {
     LowByte, // bits 0..7 are zero (64-bit formats without sweep counter)
@@ -73,6 +86,27 @@ struct DecoderTraits {
     // loop BC follows loop B in the edge inversion, the reference edge in B4, the reference
     // counted at difference 0, the pulse pairing and the ROI sum carried into the sequence.
     bool bcAsB = false;
+
+    // --- Formats with sweep counter -----------------------------------------------------------
+    // The sweep counter (none: the formats without) and how it is unwrapped; its period is
+    // 2^width.
+    WordField sweeps = {0, 0};
+    Unwrap unwrap = Unwrap::None;
+    // Periods mode folds the 32-bit channel (FoldLimit32, FoldChannel32); else the 64-bit
+    // binned value (FoldLimit, FoldChannel64).
+    bool fold32 = false;
+    // The S field whose value a start word leaves in the sweep's slot (SlotS); none: no capture.
+    WordField sField = {0, 0};
+    // The plain loop's member rules: where data_lost is counted; whether the loop tests
+    // AcceptEvents before each word; whether the binned value is tested against the range
+    // before the ROI (else only the count is); the order of the start word after the null
+    // and the starts preset (else start word, null, starts preset); in VEROR numbering, a time
+    // negative after the first-channel offset is dropped.
+    LostAt lostAt = LostAt::Event;
+    bool acceptTest = true;
+    bool rangeTest = true;
+    bool startAfterPreset = false;
+    bool negativeTimeVeror = false;
 };
 
 constexpr WordField TagsOf(uint16_t code)
@@ -99,6 +133,7 @@ inline constexpr DecoderTraits kTime26Traits = {
     .roiPresetRestarts = true,
     .plainSplits = true,
     .ngesAtDispatch = true,
+    .fold32 = true,
 };
 
 // The 64-bit formats without sweep counter: loops A, B, C and BC of the frame as they stand,
@@ -158,6 +193,83 @@ constexpr DecoderTraits Time53DiffEndlessRow()
     return r;
 }
 inline constexpr DecoderTraits kTime53DiffEndlessTraits = Time53DiffEndlessRow();
+
+// --- Formats with sweep counter ---------------------------------------------------------------
+// Every field from the format table; the members differ in the rules of their plain loop.
+constexpr bool HysteresisOf(uint16_t code)
+{
+    return code == 0x1C || code == 0x21 || code == 0x29 || code == 0x31 || code == 0x35;
+}
+constexpr DecoderTraits SweepRow(uint16_t code)
+{
+    const WordFormat& f = *FindWordFormat(code);
+    const bool wide = f.bytes == 8;
+    return {
+        .code = code,
+        .wide = wide,
+        .zero = wide ? ZeroWord::Low32 : ZeroWord::Whole,
+        .timeField = f.TimeFieldMask(),
+        .saturateRaw = true, // tested on the word as read
+        .counterHigh = !wide,
+        .tags = f.tags,
+        .timeDiff = true,
+        .time32 = kTimeLo + f.time.bits <= 32, // the time word is the low 32 bits
+        .startsPresetEnds = false,
+        .roiPresetRestarts = false,
+        .plainSplits = true,
+        .ngesAtDispatch = false,
+        .sweeps = f.sweeps,
+        .unwrap = HysteresisOf(code) ? Unwrap::Hysteresis : Unwrap::Simple,
+        .fold32 = !wide,
+        .sField = {f.s1.lo, static_cast<uint8_t>(f.s1.bits + f.s2.bits)},
+        .lostAt = code == 0x09 ? LostAt::Counted : LostAt::Event,
+        .acceptTest = wide,
+        .rangeTest = wide,
+        .startAfterPreset = !wide,
+        .negativeTimeVeror = !wide,
+    };
+}
+
+// 0x1c: 32-bit words, 16-bit time, 10-bit sweep counter (loops A, B, D).
+inline constexpr DecoderTraits kTime16Sweep10Traits = SweepRow(0x1C);
+// 0x9: 38-bit time, 20-bit sweep counter (loops A, B, D).
+inline constexpr DecoderTraits kTime38Sweep20Traits = SweepRow(0x09);
+// 0xd, 0x11, 0x15: time, sweep counter and tags (loops A, B, C, D).
+inline constexpr DecoderTraits kTime30Sweep20Tag8Traits = SweepRow(0x0D);
+inline constexpr DecoderTraits kTime22Sweep20Tag16Traits = SweepRow(0x11);
+inline constexpr DecoderTraits kTime16Sweep26Tag16Traits = SweepRow(0x15);
+// 0x31/0x35 and 0x21/0x29: time, sweep counter and the S field (loops A, B, D); the two
+// codes of a pair differ only in the split of S, which the decoders do not make.
+inline constexpr DecoderTraits kTime16Sweep20S22Traits = SweepRow(0x31);
+inline constexpr DecoderTraits kTime24Sweep10S24Traits = SweepRow(0x21);
+
+// Every row against the format table: the fields of both codes of a pair, the period of the
+// counter, the time word, the S value.
+constexpr bool RowMatches(const DecoderTraits& r, uint16_t code)
+{
+    const WordFormat& f = *FindWordFormat(code);
+    return r.timeField == f.TimeFieldMask() && r.sweeps.lo == f.sweeps.lo && r.sweeps.bits == f.sweeps.bits &&
+           r.tags.lo == f.tags.lo && r.tags.bits == f.tags.bits && r.wide == (f.bytes == 8) &&
+           r.sField.bits == f.s1.bits + f.s2.bits && (r.sField.bits == 0 || r.sField.lo == f.s1.lo) &&
+           r.sField.lo + r.sField.bits <= f.DataLostBit() && r.time32 == (f.time.lo + f.time.bits <= 32);
+}
+static_assert(RowMatches(kTime16Sweep10Traits, 0x1C) && kTime16Sweep10Traits.timeField == 0x1FFFE0);
+static_assert(RowMatches(kTime38Sweep20Traits, 0x09) && kTime38Sweep20Traits.timeField == 0x7FFFFFFFFE0);
+static_assert(RowMatches(kTime30Sweep20Tag8Traits, 0x0D) && kTime30Sweep20Tag8Traits.timeField == 0x7FFFFFFE0);
+static_assert(RowMatches(kTime22Sweep20Tag16Traits, 0x11) && kTime22Sweep20Tag16Traits.timeField == 0x7FFFFE0);
+static_assert(RowMatches(kTime16Sweep26Tag16Traits, 0x15) && kTime16Sweep26Tag16Traits.timeField == 0x1FFFE0);
+static_assert(RowMatches(kTime16Sweep20S22Traits, 0x31) && RowMatches(kTime16Sweep20S22Traits, 0x35));
+static_assert(RowMatches(kTime24Sweep10S24Traits, 0x21) && RowMatches(kTime24Sweep10S24Traits, 0x29));
+static_assert(kTime16Sweep20S22Traits.timeField == 0x1FFFE0 && kTime24Sweep10S24Traits.timeField == 0x1FFFFFE0);
+// Periods: 1024, 0x100000 or 0x4000000 sweeps.
+static_assert(kTime16Sweep10Traits.sweeps.bits == 10 && kTime24Sweep10S24Traits.sweeps.bits == 10);
+static_assert(kTime38Sweep20Traits.sweeps.bits == 20 && kTime16Sweep20S22Traits.sweeps.bits == 20);
+static_assert(kTime16Sweep26Tag16Traits.sweeps.bits == 26);
+// The S value: bits 41..62 (22 bits) and 39..62 (24 bits).
+static_assert(kTime16Sweep20S22Traits.sField.lo == 41 && kTime16Sweep20S22Traits.sField.bits == 22);
+static_assert(kTime24Sweep10S24Traits.sField.lo == 39 && kTime24Sweep10S24Traits.sField.bits == 24);
+// The 32-bit time words: every format but 0x9 and 0xd.
+static_assert(!kTime38Sweep20Traits.time32 && !kTime30Sweep20Tag8Traits.time32 && kTime22Sweep20Tag16Traits.time32);
 
 static_assert(kTime26Traits.timeField == 0x7FFFFFE0);
 static_assert(kTime42Tag16Traits.timeField == 0x7FFFFFFFFFE0);

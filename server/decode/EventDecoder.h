@@ -25,8 +25,21 @@ void EvalTime53TagA(int module, const void* words, uint32_t count);
 void EvalTime53DiffEndless(int module, const void* words, uint32_t count);
 void EvalTime53DiffEndlessA(int module, const void* words, uint32_t count);
 
-// A decoder that is not built yet: the block passes without being decoded.
-void DecodeNothing(int module, const void* words, uint32_t count);
+// Formats with sweep counter, in the same two numberings.
+void EvalTime16Sweep10(int module, const void* words, uint32_t count);      // 0x1c, 32-bit words
+void EvalTime16Sweep10A(int module, const void* words, uint32_t count);
+void EvalTime38Sweep20(int module, const void* words, uint32_t count);      // 0x9
+void EvalTime38Sweep20A(int module, const void* words, uint32_t count);
+void EvalTime30Sweep20Tag8(int module, const void* words, uint32_t count);  // 0xd
+void EvalTime30Sweep20Tag8A(int module, const void* words, uint32_t count);
+void EvalTime22Sweep20Tag16(int module, const void* words, uint32_t count); // 0x11
+void EvalTime22Sweep20Tag16A(int module, const void* words, uint32_t count);
+void EvalTime16Sweep26Tag16(int module, const void* words, uint32_t count); // 0x15
+void EvalTime16Sweep26Tag16A(int module, const void* words, uint32_t count);
+void EvalTime16Sweep20S22(int module, const void* words, uint32_t count);   // 0x31 and 0x35
+void EvalTime16Sweep20S22A(int module, const void* words, uint32_t count);
+void EvalTime24Sweep10S24(int module, const void* words, uint32_t count);   // 0x21 and 0x29
+void EvalTime24Sweep10S24A(int module, const void* words, uint32_t count);
 
 // The decoder of a word format: its name and function; `decode` is null (and `name` empty)
 // where the format has none, and the block is then not decoded.

@@ -39,6 +39,8 @@ struct alignas(64) SlotView {
     uint64_t roiSpan;  // roimax - roimin, 0 when the window is empty: in the ROI when
                        // (c - roimin) as unsigned is below it
     int64_t halfOffset; // EdgeHalves: range of the module's first spectrum, else 0
+    uint64_t placeLimit; // sweep-counter formats: a binned value below it is a channel of
+                         // the range (below the range and 2^31)
     int32_t shift;     // BinShift
     uint32_t invert;   // 0x10 when the edge bit of the input is inverted, else 0
     bool special;      // the plain loops need more than the common steps for this slot:
@@ -49,9 +51,11 @@ struct alignas(64) SlotView {
     bool rows;         // the pulse width picks the row (WidthRows)
     bool roiPreset;    // the spectrum's ROI preset is armed
     bool collect;      // first channels go to the per-sweep collection (SlotBit)
+    bool sw;           // sweep numbers go to the sweep-history spectra (SwBit)
     int32_t roimax;
     uint32_t refEdge;  // edge value of a reference word of this input
     int32_t spectrum;  // -1: the slot has no spectrum
+    uint32_t inputBit; // the spectrum's bit in the evaluation plan (InputBit)
     double evpreset;
 };
 
@@ -92,6 +96,12 @@ struct BlockState {
     uint32_t* slotTime;     // reference time per slot for the TOF spectrum, or null
     uint32_t slotTimeShift;
     uint32_t cycleOffset;   // CycleOffset when the slot views were taken
+    // Formats with sweep counter: the block's highest sweep number (for the replay status),
+    // and the module's S table when start words leave their S value in it (the plan has
+    // scaler spectra and the table exists), else null.
+    bool sweeps;
+    int64_t highest;
+    uint32_t* sTable;
 };
 
 // What the loops need to know of a decoder to set up a block.
@@ -103,6 +113,8 @@ struct BlockRules {
     WordField tags;            // the tag field, unless it follows the module's speed code:
     bool speedTags;            // then it is the format table's split for that code
     bool endless;              // loops A and C know the Endless channel
+    bool sweeps;               // the format has a sweep counter
+    bool sField;               // ... and an S field
 };
 
 // Reads the block's values and clears its counters.

@@ -66,6 +66,10 @@ struct EvalState {
     // --- Per input spectrum (index m + i x modules) -------------------------------------
     uint32_t* WritePtr[kInputSpectra] = {};   // counts + CycleOffset; null: not histogrammed
     std::atomic<uint32_t> RoiPresetOn[kInputSpectra] = {}; // the input's ROI preset is armed
+    // ROI sum at which the armed ROI preset of the sweep-counter decoders fires (loops A and
+    // C): set by the preparation of a start to the run's base plus "evpreset=", raised by
+    // "evpreset=" at every fire. Only the module's decoding thread changes it during a run.
+    double RoiPresetLimit[kInputSpectra] = {};
     uint32_t EdgeHalves[kInputSpectra] = {};  // pulse width, cycles 2: falling edges to half 2
     uint32_t WidthRows[kInputSpectra] = {};   // pulse width, cycles > 2: the width picks the row
     uint32_t BinShift[kInputSpectra] = {};    // rounding right shift of the time

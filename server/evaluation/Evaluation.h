@@ -20,6 +20,10 @@ void AllocStopBuffers(int module);
 void FreeStopBuffers(int module);
 void BuildEvalPlan();
 void EvaluateEvent(uint32_t spectrumBits, int module);
+// Appends `value` (the low 32 bits of an event's sweep number) to every sweep-history spectrum
+// of the plan whose sources' spectrum bits are all in `bits`. Called by the sweep-counter
+// decoders for every event of an input whose SwBit is set, on the decoding thread.
+void AddSwValue(uint32_t bits, uint32_t value);
 
 // Status and erase.
 void UpdateSpectrumStatus(int spectrum);

@@ -18,7 +18,11 @@ struct RunControl {
     int32_t LastInputOffset[kMaxModules] = {};
     uint32_t PresetScaled[kMaxModules] = {};  // the preset counts the whole sequential run
     double SweepBase[kMaxModules] = {};       // sweeps already counted when this run began
-    double StartsLimit[kMaxModules] = {};     // starts at which the starts preset is reached
+    // The starts preset's limit: starts at which it is reached (formats without sweep counter),
+    // or the sweep number beyond which the module is stopped (formats with sweep counter).
+    // Set by the preparation; lowered by the decoding thread when an ROI preset is reached,
+    // while a halt may change the preset from the user-interface thread.
+    std::atomic<double> StartsLimit[kMaxModules] = {};
     double RoiPresetBase[kMaxSpectra] = {};
     double RealTimeBase[kMaxModules] = {};
     uint32_t RunStartClock[kMaxModules] = {};

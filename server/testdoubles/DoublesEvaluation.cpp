@@ -13,6 +13,10 @@ void AllocStopBuffers(int module) { Log("AllocStopBuffers", module); }
 void FreeStopBuffers(int module) { Log("FreeStopBuffers", module); }
 void BuildEvalPlan() { Log("BuildEvalPlan"); }
 void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", (static_cast<long long>(bits) << 8) | module); }
+void AddSwValue(uint32_t bits, uint32_t value)
+{
+    Log(("AddSwValue " + std::to_string(bits) + " " + std::to_string(value)).c_str());
+}
 void UpdateSpectrumStatus(int spectrum) { Log("UpdateSpectrumStatus", spectrum); }
 void EraseSystemSpectra(int system) { Log("EraseSystemSpectra", system); }
 int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); return 0; }

@@ -1,6 +1,7 @@
 // Speed of the event decoders: 1e7 words of a realistic stream (one START per sweep, a few
 // stop events on the module's inputs at times of a flat background with two peaks, a rare
-// data_lost mark and counter word; no presets), decoded in blocks of the readout's size.
+// data_lost mark and counter word, sweep counters and counter stamps where the format has
+// them; no presets), decoded in blocks of the readout's size.
 // For comparison, a pass that only reads the same words. The time-difference rows take an
 // Endless stream in time order: one reference (STOP1, falling edge) per sweep, the stops of
 // the sweep after it; and the worst partner search of the interleaved pairs, against a
@@ -28,11 +29,15 @@ constexpr uint32_t kRange = 4096;       // channels per spectrum (and sub-spectr
 constexpr uint32_t kBlockBytes = 262144; // "blocksize=" of the readout
 
 // The stream of one module with eight inputs; `tags` fills the tag field (the S field of
-// formats with counter stamps).
+// formats with counter stamps but without sweep counter). Formats with sweep counter number
+// the sweeps, the counter rising through its wraps, and carry counter stamps in their S field.
 std::vector<unsigned char> MakeStream(uint16_t code, bool tags, int speed = 6)
 {
     const WordEncoder words(code, speed);
     const bool sField = words.Format().s1.bits != 0;
+    const bool sweepS = sField && words.Format().sweeps.bits != 0;
+    std::mt19937_64 stamps(20240603);
+    uint64_t sweep = 0;
     const uint32_t width = EventWidthOf(code);
     std::mt19937_64 rng(20240601);
     std::uniform_int_distribution<int> stops(1, 6);
@@ -47,13 +52,21 @@ std::vector<unsigned char> MakeStream(uint16_t code, bool tags, int speed = 6)
         if (n < kWords) std::memcpy(out.data() + size_t{n++} * width, &w, width);
     };
     while (n < kWords) {
-        put(words.Encode({.code = 6}));
+        ++sweep;
+        const uint64_t s1 = sweepS ? stamps() : 0;
+        const uint64_t s2 = sweepS ? stamps() : 0;
+        put(words.Encode({.code = 6, .sweep = sweep, .s1 = s1, .s2 = s2}));
         for (int i = stops(rng); i > 0; --i) {
             const int p = percent(rng);
             double t = p < 40 ? peak1(rng) : p < 70 ? peak2(rng) : static_cast<double>(flat(rng));
             if (t < 0) t = 0;
             EventFields f{.code = input(rng), .falling = percent(rng) < 50, .time = static_cast<uint64_t>(t)};
             if (tags) (sField ? f.s1 : f.tag) = tag(rng);
+            f.sweep = sweep;
+            if (sweepS) {
+                f.s1 = s1;
+                f.s2 = s2;
+            }
             f.lost = percent(rng) == 0 && percent(rng) < 10;
             put(words.Encode(f));
         }
@@ -199,6 +212,15 @@ void BM_EvalTime53DiffEndless_1(benchmark::State& state, uint32_t pairs)
     Decode(state, EvalTime53DiffEndless, s, false);
 }
 
+// The formats with sweep counter in their plain loop (loop A); the S formats with the scaler
+// spectra of the plan, whose start words leave their S value in the sweep's slot.
+void BM_Sweep(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code);
+    s.scaler = (code & 0x20) != 0;
+    Decode(state, decoder, s, false);
+}
+
 // The worst partner search: the reference pair found, the partner buffer holding 65000 events
 // too early to pair, so every event of the pair walks all of them and is held.
 void BM_PairIsumEventWorstSearch(benchmark::State& state)
@@ -228,7 +250,16 @@ void BM_PairIsumEventWorstSearch(benchmark::State& state)
 
 BENCHMARK(BM_ReadOnly32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnly64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_35, EvalTime16Sweep20S22, 0x35)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_21, EvalTime24Sweep10S24, 0x21)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_29, EvalTime24Sweep10S24, 0x29)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond);

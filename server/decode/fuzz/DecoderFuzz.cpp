@@ -1,11 +1,13 @@
-// Fuzz target of the event decoders: random settings of a run (formats 0x18, 0x5, 0x25, 0x2d
-// and 0x1, both numberings, every mode and preset, interleaved pairs, live settings changed
-// after the sections were laid out) and random blocks, decoded through the decoder choice.
+// Fuzz target of the event decoders: random settings of a run (every format, both numberings,
+// every mode and preset, interleaved pairs, derived spectra fed by the sweep-counter formats,
+// live settings changed after the sections were laid out, replay windows of any value, erases
+// while the module runs) and random blocks, decoded through the decoder choice.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
 // for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
 //
 // The input drives every decision; once it is used up, a generator seeded from the input
 // goes on, so that short inputs still give whole runs and blocks.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +65,9 @@ RunSetup RandomSetup(Source& in)
     RunSetup s;
     s.modules = 1 + static_cast<int>(in.Below(kMaxModules));
     s.model = in.Pick({4u, 5u, 6u});
-    s.timePatch = in.Pick({uint16_t{0x18}, uint16_t{0x5}, uint16_t{0x25}, uint16_t{0x2D}, uint16_t{0x1}, uint16_t{0x1}});
+    s.timePatch = in.Pick({uint16_t{0x18}, uint16_t{0x5}, uint16_t{0x25}, uint16_t{0x2D}, uint16_t{0x1}, uint16_t{0x1},
+                           uint16_t{0x1C}, uint16_t{0x9}, uint16_t{0xD}, uint16_t{0x11}, uint16_t{0x15}, uint16_t{0x21},
+                           uint16_t{0x29}, uint16_t{0x31}, uint16_t{0x35}});
     s.speed = in.Chance(90) ? 3 + static_cast<int>(in.Below(5)) : static_cast<int>(in.U32());
     s.tofnum = 1 + static_cast<int32_t>(in.Below(kMaxInputs));
     s.range = in.Chance(10) ? 0 : 1 + in.Below(1024);
@@ -91,6 +95,13 @@ RunSetup RandomSetup(Source& in)
         for (uint16_t& d : s.minChannel) d = static_cast<uint16_t>(in.Chance(50) ? in.Below(16) : in.U32());
     }
     s.stopBuffers = in.Chance(20);
+    s.swMask = in.Chance(30) ? static_cast<uint16_t>(in.U32()) : 0;
+    s.scaler = in.Chance(40);
+    s.tof = in.Chance(30);
+    s.tofShift = in.Below(80);
+    s.presetScaled = in.Chance(15);
+    s.roiPresetBase = in.Chance(20) ? in.Below(8) : 0;
+    if (in.Chance(20)) s.evpreset = in.Pick({0.0, -1.0, std::nan(""), 1e300});
     return s;
 }
 
@@ -114,9 +125,32 @@ void Tamper(Source& in, int modules)
     }
 }
 
+// The replay setting: off, all sweeps, or a window of any value (reversed, not a number).
+void RandomReplay(Source& in)
+{
+    gReplay = ReplaySetting{};
+    if (!in.Chance(30)) return;
+    gReplay.use = 1;
+    gReplay.rangemode = in.Chance(70) ? 1 : 0;
+    const double values[] = {0.0, 1.0, 5.0, 100.0, -3.0, std::nan(""), 1e19, static_cast<double>(in.Below(64))};
+    gReplay.rangestart = in.Pick(values);
+    gReplay.rangeend = in.Chance(70) ? gReplay.rangestart + in.Below(64) : in.Pick(values);
+}
+
+// An erase of the module's spectra while it runs: the sweep numbers start from the raw counter.
+void EraseWhileRunning(int m, int modules)
+{
+    for (int k = 0; k < kMaxInputs; ++k) {
+        const int s = m + k * modules;
+        gEval.SweepEpoch[s] = 0;
+        gEval.Sweep[s] = 0;
+        gEval.LastRawSweep[s] = 0;
+    }
+}
+
 // A word: raw bits, or an event built from fields with times around a running clock, so that
 // references and stops meet within a sweep.
-uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock)
+uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock, uint64_t& sweep)
 {
     if (in.Chance(15)) return in.U64();
     clock += in.Below(64);
@@ -129,6 +163,10 @@ uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock
         if (s >= 0 && in.Chance(80)) f.falling = gEval.RefEdge[s] != 0;
     }
     f.time = in.Chance(10) ? in.U64() : (in.Chance(50) ? clock - in.Below(32) : in.Below(2048));
+    // The sweep counter mostly rises, sometimes steps back or jumps.
+    sweep += in.Chance(30) ? 1 : 0;
+    if (in.Chance(3)) sweep -= in.Below(4);
+    f.sweep = in.Chance(5) ? in.U64() : sweep;
     f.tag = in.Below(1u << 16);
     f.s1 = in.U32();
     f.s2 = in.U32();
@@ -145,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RunSetup setup = RandomSetup(in);
     run.Start(setup);
     Tamper(in, setup.modules);
+    RandomReplay(in);
     if (std::getenv("KORV_FUZZ_TRACE"))
         std::fprintf(stderr, "modules %d model %u code %x tofnum %d range %u sweepmode %x prena %x cycles %d tagbits %d fold %d\n",
                      setup.modules, setup.model, setup.timePatch, setup.tofnum, setup.range, setup.sweepmode, setup.prena,
@@ -154,11 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t width = EventWidthOf(setup.timePatch);
     const int m = static_cast<int>(in.Below(setup.modules));
     uint64_t clock = in.Below(4096);
+    uint64_t sweep = in.Below(2048);
     for (int blocks = 1 + static_cast<int>(in.Below(3)); blocks > 0; --blocks) {
+        if (in.Chance(10)) EraseWhileRunning(m, setup.modules);
         const uint32_t count = in.Below(400);
         std::vector<unsigned char> block(size_t{count} * width + in.Below(width));
         for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t w = RandomWord(in, words, m, clock);
+            const uint64_t w = RandomWord(in, words, m, clock, sweep);
             std::memcpy(block.data() + size_t{i} * width, &w, width);
         }
         DecodeEventBlock(m, block.data(), static_cast<uint32_t>(block.size()));

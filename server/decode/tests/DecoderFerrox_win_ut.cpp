@@ -56,11 +56,11 @@ protected:
     }
     // One simulated model-4 module with the case's speed code; opened after the run is
     // prepared (the preparation clears the module records).
-    void Open(const SimCase& c)
+    void Open(const SimCase& c, int rate = 2000)
     {
         std::ofstream(ini_, std::ios::binary | std::ios::trunc)
             << "devices=1\ncontrol=DECODE_FERROX_UT_" << GetCurrentProcessId() << "\nmodel=4\ncaps=0x" << std::hex
-            << c.caps << std::dec << "\nrate=2000\ncounts=fixed\nevents=2\ntimes=pattern\ntags=fixed:3\n";
+            << c.caps << std::dec << "\nrate=" << rate << "\ncounts=fixed\nevents=2\ntimes=pattern\ntags=fixed:3\n";
         gFxDevTable = FxDevTable{};
         gFxHandle[0] = gFx.fxopen(0, &gFxDevTable);
         ASSERT_TRUE(IsFxHandle(gFxHandle[0]));
@@ -138,6 +138,33 @@ TEST_F(DecoderFerroxTest, PatternOfEveryFormatLandsWhereItBelongs)
             }
         }
         ExpectCounts(hits);
+    }
+}
+
+// The formats with sweep counter: more than 1024 sweeps, so that the 10-bit counters of 0x1c
+// and 0x21/0x29 wrap; the sweep numbers of input 1, handed to the sweep-history spectra, run
+// on from 1 across the wraps.
+TEST_F(DecoderFerroxTest, SweepCounterFormatsCountEverySweep)
+{
+    for (uint16_t code : {0x1C, 0x09, 0x0D, 0x11, 0x15, 0x21, 0x29, 0x31, 0x35}) {
+        SCOPED_TRACE(testing::Message() << "time_patch " << std::hex << code);
+        const SimCase c{"", code, kCaps6, 6, 0};
+        StartRun({.timePatch = code, .range = kRange, .swMask = 1});
+        Open(c, 25000);
+        const std::vector<unsigned char> data = Acquire(code, false);
+        Close();
+        DecodeAll(data);
+        const uint32_t sweeps = static_cast<uint32_t>(gStatus[0].starts);
+        EXPECT_GT(sweeps, 1100u);
+        EXPECT_EQ(data.size(), size_t{sweeps} * 15 * EventWidthOf(code));
+        std::vector<Hit> hits;
+        for (int bit = 1; bit < 8; ++bit)
+            for (uint32_t j = 0; j < 2; ++j) hits.push_back({bit - 1, (j + 1) * kSpan / 3 + static_cast<uint32_t>(bit), sweeps});
+        ExpectCounts(hits);
+        const std::vector<std::string> log = TakeLog();
+        ASSERT_EQ(log.size(), size_t{sweeps} * 2);
+        for (size_t i = 0; i < log.size(); ++i)
+            ASSERT_EQ(log[i], "AddSwValue 1 " + std::to_string(i / 2 + 1)) << "event " << i;
     }
 }
 

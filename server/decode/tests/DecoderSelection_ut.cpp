@@ -86,10 +86,31 @@ TEST(DecoderChoice, BuiltDecodersAndTheOthers)
         EXPECT_EQ(ChooseDecoder(8, 4, 0x1, sweepmode).decode, &EvalTime53DiffEndless) << sweepmode;
         EXPECT_EQ(ChooseDecoder(8, 6, 0x1, sweepmode).decode, &EvalTime53DiffEndlessA) << sweepmode;
     }
-    // Decoders of the formats with sweep counter pass their blocks over until they are built.
-    for (uint32_t code : {0x9u, 0xDu, 0x11u, 0x15u, 0x21u, 0x29u, 0x31u, 0x35u})
-        EXPECT_EQ(ChooseDecoder(8, 4, code, 0).decode, &DecodeNothing) << code;
-    EXPECT_EQ(ChooseDecoder(4, 4, 0x1C, 0).decode, &DecodeNothing);
+    // The formats with sweep counter; 32-bit words of any code but 0x18 are 0x1c.
+    const struct {
+        uint32_t width;
+        uint32_t code;
+        EventDecoder korv;
+        EventDecoder veror;
+    } sweepRows[] = {
+        {4, 0x1C, EvalTime16Sweep10, EvalTime16Sweep10A},
+        {4, 0x09, EvalTime16Sweep10, EvalTime16Sweep10A},
+        {8, 0x09, EvalTime38Sweep20, EvalTime38Sweep20A},
+        {8, 0x0D, EvalTime30Sweep20Tag8, EvalTime30Sweep20Tag8A},
+        {8, 0x11, EvalTime22Sweep20Tag16, EvalTime22Sweep20Tag16A},
+        {8, 0x15, EvalTime16Sweep26Tag16, EvalTime16Sweep26Tag16A},
+        {8, 0x31, EvalTime16Sweep20S22, EvalTime16Sweep20S22A},
+        {8, 0x35, EvalTime16Sweep20S22, EvalTime16Sweep20S22A},
+        {8, 0x21, EvalTime24Sweep10S24, EvalTime24Sweep10S24A},
+        {8, 0x29, EvalTime24Sweep10S24, EvalTime24Sweep10S24A},
+    };
+    for (const auto& r : sweepRows) {
+        for (uint32_t sweepmode : {0u, SweepMode::TimeDiff | SweepMode::TagBits | SweepMode::Endless}) {
+            EXPECT_EQ(ChooseDecoder(r.width, 4, r.code, sweepmode).decode, r.korv) << r.code;
+            EXPECT_EQ(ChooseDecoder(r.width, 5, r.code, sweepmode).decode, r.korv) << r.code;
+            EXPECT_EQ(ChooseDecoder(r.width, 6, r.code, sweepmode).decode, r.veror) << r.code;
+        }
+    }
 }
 
 class DecodeEventBlockTest : public DecoderTest {};
@@ -110,7 +131,9 @@ TEST_F(DecodeEventBlockTest, WholeWordsToTheModulesDecoder)
         {6, 0x2D, {{1, 5}, {2, 5}}},
         {5, 0x01, {{0, 5}, {1, 5}}},
         {6, 0x01, {{1, 5}, {2, 5}}},
-        {4, 0x09, {}}, // not built yet
+        {4, 0x09, {{0, 5}, {1, 5}}},
+        {6, 0x1C, {{1, 5}, {2, 5}}},
+        {6, 0x31, {{1, 5}, {2, 5}}},
         {4, 0x03, {}}, // no decoder
     };
     for (const Case& c : cases) {

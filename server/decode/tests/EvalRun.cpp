@@ -128,7 +128,8 @@ void EvalRun::Start(const RunSetup& runSetup)
             if (setup.sweepmode & SweepMode::StartSpectrum) gRun.InputMask[m] |= 0x80;
         }
         gRun.PlanInputMask[m] = gRun.InputMask[m];
-        gRun.StartsLimit[m] = setup.swpreset;
+        gRun.StartsLimit[m].store(setup.swpreset, std::memory_order_relaxed);
+        gRun.PresetScaled[m] = setup.presetScaled;
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * n;
             SettingData& spec = gSetting[s];
@@ -205,6 +206,9 @@ void EvalRun::PrepareModule(int m)
         e.SweepEpoch[s] = 0;
         e.RefRingBase[s] = 0;
         e.LastRawSweep[s] = 0;
+        // The ROI preset's limit: the base of the run plus one step.
+        gRun.RoiPresetBase[s] = su.roiPresetBase;
+        if (e.RoiPresetOn[s]) e.RoiPresetLimit[s] = gRun.RoiPresetBase[s] + gSetting[s].evpreset;
     }
     e.StartPresetOn[m] = (tav.prena & PresetEnable::Starts) != 0;
     // Edge rules of inputs 0..6 and of the start channel, from their threshold words.
@@ -276,6 +280,31 @@ void EvalRun::AllocTables(int m)
 {
     const int n = setup.modules;
     EvalState& e = gEval;
+    // The plan's spectrum bits and its sweep-history sources.
+    for (int k = 0; k < kMaxInputs; ++k) {
+        const int s = m + k * n;
+        gEvalPlan.InputBit[s] = 1u << s;
+        gEvalPlan.SwMask[m] = setup.swMask;
+        e.SwBit[s] = s < kSlotSpectra ? setup.swMask & gEvalPlan.InputBit[s] & 0xFFFF : 0;
+    }
+    // Scaler and TOF spectra: derived spectra 60 and 61 of the plan.
+    if (setup.scaler) {
+        gEvalPlan.ScaList.count = 1;
+        gEvalPlan.ScaList.items[0] = 60;
+        if (setup.timePatch & 0x20) {
+            slotS[m].assign(kSlotCount, 0);
+            e.SlotS[m] = slotS[m].data();
+        }
+    }
+    if (setup.tof) {
+        gEvalPlan.TofList.count = 1;
+        gEvalPlan.TofList.items[0] = 61;
+        gSetting[61].PlanShift = setup.tofShift;
+        if (e.TimeDiffMode[m]) {
+            slotTime[m].assign(kSlotCount, 0);
+            e.SlotTime[m] = slotTime[m].data();
+        }
+    }
     if (setup.slotMask) {
         gEvalPlan.SlotMask[m] = setup.slotMask;
         slotInputs[m].assign(kSlotCount, 0);
@@ -285,7 +314,6 @@ void EvalRun::AllocTables(int m)
         e.LastSlot[m] = 0;
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * n;
-            gEvalPlan.InputBit[s] = 1u << s;
             e.SlotBit[s] = s < kSlotSpectra ? setup.slotMask & (1u << s) : 0;
             if (e.SlotBit[s]) {
                 slotFirst[s].assign(kSlotCount, 0);

@@ -52,6 +52,17 @@ struct RunSetup {
     uint16_t slotMask = 0;       // the plan's SlotMask of every module (0: no derived spectra)
     bool stopBuffers = false;    // allocate stop buffers and reference ring also outside
                                  // time-difference mode
+    // The derived spectra of the plan that the sweep-counter decoders feed: the inputs that
+    // are sources of sweep-history spectra (SwMask of every module, 0: none), scaler spectra
+    // (the S table of modules whose time_patch has bit 5) and a TOF spectrum.
+    uint16_t swMask = 0;
+    bool scaler = false;
+    bool tof = false;
+    uint32_t tofShift = 0;       // PlanShift of the TOF spectrum
+    // The run control's decision of CheckPresetsOnContinue: sequential cycles in software.
+    bool presetScaled = false;
+    // The ROI sum of each input spectrum when the run began ("new measurement without clear").
+    double roiPresetBase = 0;
 };
 
 class EvalRun {
@@ -89,4 +100,6 @@ private:
     std::vector<uint32_t> slotInputs[kMaxModules];
     std::vector<uint32_t> slotTag[kMaxModules];
     std::vector<uint32_t> slotFirst[kInputSpectra];
+    std::vector<uint32_t> slotS[kMaxModules];
+    std::vector<uint32_t> slotTime[kMaxModules];
 };
