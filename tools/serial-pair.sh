@@ -2,7 +2,9 @@
 # Runs a command with a serial line into the build's Wine session: socat makes a pty pair, COM1 of
 # the session's prefix points at one end and COM2 at the other, and KORV_SERIAL_PEER names the
 # Linux path of the COM2 end for a peer outside Wine. COM3 points at nothing: a port that cannot
-# be opened. The links are put back as they were when the command ends. Tests that use it share the ctest lock korv_serial.
+# be opened. The links are put back as they were when the command ends. One command at a time
+# holds the ports (a lock file in the state folder), so that tests that also need another ctest
+# lock can use the pair too.
 #   serial-pair.sh <state-dir> <command...>
 set -euo pipefail
 state=${1:?state folder}; shift
@@ -12,6 +14,8 @@ if [ ! -f "$state/env" ]; then
   flock -o "$state/.lock" "$here/wine-session.sh" start "$state"
 fi
 . "$state/env"
+exec 9>"$state/serial.lock"
+flock 9
 dev="$WINEPREFIX/dosdevices"
 pair=$(mktemp -d "${TMPDIR:-/tmp}/korv-serial.XXXXXX")
 old1=$(readlink "$dev/com1" || true)

@@ -38,6 +38,9 @@ int OpenModules();
 // Closes every module, the last first; the absent and opened flags stay.
 void CloseModules();
 void CalcBinFactors(int module);
+// The USB3 controller firmware update from the About dialog (HWND; its progress bar shows the
+// progress): 0 an image was written, -1 cancelled or failed, 1 nothing was started.
+int LoadFx3Firmware(void* aboutDialog, int mode);
 int WriteCalDelays(int module);   // -1 for an absent module, else 0
 int CalibrateDelays(int module);  // hardware input-delay calibration; 0
 

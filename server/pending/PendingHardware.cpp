@@ -80,3 +80,6 @@ void UpdateDigOutputs() {}
 void HaltSystem(int) {}
 // No start waits for the GO-Line: the poll only takes the flag word, as the real poll does first.
 void PollDigInputs() { TriggerWait.exchange(0); }
+
+// The controller firmware update: nothing is started.
+int LoadFx3Firmware(void*, int) { return 1; }

@@ -25,10 +25,6 @@ void EnableStatusControls(void*, int) {}
 int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
 
-// Remote link: the port stays closed.
-void SetupRemoteLink() {}
-void CloseRemotePort() {}
-
 // Timer jobs: no calibration or temperature job, no scaler refresh.
 void RunTimerJobs() {}
 void CheckScalerRefresh(int) {}

@@ -8,6 +8,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellWin.h"
 #include "Rovud.h"
 #include "DataLib.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr ServerCommandRow kServerCommands[] = {
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
+    {CmdAbout, CmdAbout, AboutCmd},
+    {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
 };
 
@@ -84,6 +87,18 @@ LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
 LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 {
     PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT AboutCmd(HWND window, uint32_t, LPARAM)
+{
+    DoDialog(static_cast<HINSTANCE>(ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
+    return 0;
+}
+
+LRESULT RemoteDlgCmd(HWND window, uint32_t, LPARAM)
+{
+    DoDialog(static_cast<HINSTANCE>(ServerInstance), "PORTEXDLG", window, PortexDlgProc, 0);
     return 0;
 }
 

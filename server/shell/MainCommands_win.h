@@ -23,6 +23,9 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam);
 LRESULT FitMainWindowCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1102: post WM_CLOSE.
 LRESULT ExitMenuCmd(HWND window, uint32_t id, LPARAM lParam);
+// 1104: the About dialog; 1107: the "Remote Control" dialog.
+LRESULT AboutCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT RemoteDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 // 40001: start the display program unless its frame exists.
 LRESULT DisplayProgramCmd(HWND window, uint32_t id, LPARAM lParam);
 

@@ -1,16 +1,71 @@
-// Remote control over a serial port through PORTEX.DLL.
+// Remote control over a serial port through the serial-port library PORTEX.DLL: its settings
+// record, its file "PORTEX.INF", the library and the port, and the "Remote Control" dialog.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "RemoteLink.h"
 
-extern RemoteLinkSettings gRemoteLink;
-int ReadPortexInf(const char* fileName); // 1 missing, 0 read
-int OpenRemotePort();                    // nonzero when the port is open
+// The link's state, owned by this file's functions. The settings record is handed to
+// PortexSetCom by address; the library keeps reading it while the port is open.
+struct RemoteLinkState {
+    RemoteLinkSettings settings;
+    RemoteLinkSettings working;      // the dialog's working copy
+    uint32_t porthandle = kPortClosed;
+    void* library = nullptr;         // HMODULE of PORTEX.DLL, null when not loaded
+    PortexSetComFn PortexSetCom = nullptr;
+    WriteToCommFn WriteToComm = nullptr;
+    CloseCommunicationFn CloseCommunication = nullptr;
+};
+extern RemoteLinkState gRemote;
+
+// The settings file: read as "PORTEX.INF", written as "portex.inf" by the dialog.
+inline constexpr const char kPortexInfName[] = "PORTEX.INF";
+inline constexpr const char kPortexInfWriteName[] = "portex.inf";
+
+// The defaults: use 0, echo 1 (line echo), COM1, 9600 baud, 8 data bits, one stop bit, no
+// parity, with the server's main window and the command slot of spectrum 0.
+void RemoteLinkDefaults(RemoteLinkSettings& s, void* window, char* commandSlot);
+// Applies one line of "PORTEX.INF" (keys compared case-insensitively as prefixes, first match
+// wins; other lines are ignored). Values are taken as they stand: "/com9" gives port 8.
+void ParsePortexLine(const char* line, RemoteLinkSettings& s);
+// Reads the file into gRemote.settings: 1 when it cannot be opened (the defaults stay), else 0.
+int ReadPortexInf(const char* fileName);
+
+// The dialog's texts as it shows them, and as it reads them back at OK.
+struct PortexDlgTexts {
+    bool portValid = false;  // the text of "&COM Port:" is a number
+    int port = 0;
+    std::string baud;        // at most 7 characters
+    bool databitsValid = false;
+    int databits = 0;
+    std::string stopbits;    // at most 4 characters
+    std::string parity;
+};
+inline constexpr size_t kBaudTextChars = 7;
+inline constexpr size_t kStopTextChars = 4;
+// Stop-bit text of a code ("1", "2", "1.5"), parity text of a letter ("n", "o", "e", "m", "s").
+const char* StopBitsText(int32_t code);
+const char* ParityText(int32_t letter);
+// The echo boxes exclude each other: toggling one bit clears the other when both would be set.
+int32_t ToggleEchoLine(int32_t echo);
+int32_t ToggleEchoCharacter(int32_t echo);
+// Takes the accepted values of the dialog's texts into `s`; refused ones keep the old value.
+void AcceptPortexTexts(const PortexDlgTexts& texts, RemoteLinkSettings& s);
+// "portex.inf" in its order: every line but the last, and the last, "/use=%d".
+std::string PortexInfSettingsLines(const RemoteLinkSettings& s);
+std::string PortexInfUseLine(int32_t use);
+
+// Win32 side (RemotePort_win.cpp).
+// 1 when the port is open afterwards, 0 when not; a failure says
+// why on the main window, switches use off and unchecks menu item 1107.
+int OpenRemotePort();
 // Closes the port and frees the library when the port is open; otherwise nothing.
 void CloseRemotePort();
-// True while the port is open (the reports and ROI reports write through it).
+// True while the port is open and WriteToComm is bound (the reports write through it).
 bool RemotePortOpen();
-// Sends a text over the link; the callers end it with CR LF themselves.
+// Sends a text over the link when it is open; the callers end it with CR LF themselves.
 void WriteToComm(const char* text);
 // The start-up sequence of the remote link: defaults, "PORTEX.INF", open when on, menu item
 // 1107 checked while on.

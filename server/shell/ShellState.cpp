@@ -41,4 +41,4 @@ int32_t ScalerModuleCount;
 double scrtstart[kMaxModules];
 double ScalerRtOffset[kMaxModules];
 void* ScalerWindow;
-RemoteLinkSettings gRemoteLink;
+RemoteLinkState gRemote;

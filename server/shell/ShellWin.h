@@ -36,4 +36,15 @@ VOID CALLBACK WaitInfoSlotTimerProc(HWND window, UINT message, UINT_PTR id, DWOR
 // Dialogs of later parts of the shell.
 INT_PTR CALLBACK ReplayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ScalerSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// "PORTEXDLG" (menu item 1107, and the System Definition dialog). OK closes the port, takes the
+// dialog's accepted values, reopens the port when use is on, and writes "portex.inf".
 INT_PTR CALLBACK PortexDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void ApplyPortexDlg(HWND dialog);
+
+// "ABOUTDLGFX3" (command 1104) and its "INSTALLEDDLG".
+INT_PTR CALLBACK ServerAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The model, firmware and controller lines; stores each module's firmware bytes.
+void FillAboutInfo(HWND dialog);
+INT_PTR CALLBACK InstalledDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void FillInstalledInfo(HWND dialog);

@@ -38,3 +38,8 @@ void HaltSystem(int system)
     Log("HaltSystem", system);
     if (HaltSystemHook) HaltSystemHook(system);
 }
+int LoadFx3Firmware(void*, int mode)
+{
+    Log("LoadFx3Firmware", mode);
+    return 1;
+}

@@ -16,9 +16,6 @@ void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spe
 int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
-int ReadPortexInf(const char*) { Log("ReadPortexInf"); return 1; }
-int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
-void SetupRemoteLink() { Log("SetupRemoteLink"); }
 intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t) { Log("HandleNearControl", static_cast<long long>(wParam)); return 0; }
 void DdeInitiate(void*, intptr_t) { Log("DdeInitiate"); }
 void DdeTerminateAll() { Log("DdeTerminateAll"); }
@@ -29,6 +26,5 @@ void CreateStatusDialog()
     if (CreateStatusDialogHook) CreateStatusDialogHook();
 }
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
-void CloseRemotePort() { Log("CloseRemotePort"); }
 void RunTimerJobs() { Log("RunTimerJobs"); }
 void CheckScalerRefresh(int module) { Log("CheckScalerRefresh", module); }

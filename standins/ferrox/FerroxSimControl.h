@@ -13,7 +13,7 @@
 
 inline constexpr char kFerroxControlDefaultName[] = "FERROXSIM_CTL";
 inline constexpr uint32_t kFerroxControlMagic = 0x4358'5846; // "FXXC"
-inline constexpr uint32_t kFerroxControlVersion = 1;
+inline constexpr uint32_t kFerroxControlVersion = 2;
 inline constexpr int kFerroxControlModules = 4;
 inline constexpr int kFerroxWriteLogSize = 4096; // entries of the register-write ring
 
@@ -39,19 +39,24 @@ struct FerroxModuleControl {
     uint32_t Running;      // 1: acquiring (run bit set, not stopped by a preset or a reset)
     uint32_t RateSeqSeen;  // last RateSeq applied
     uint64_t Sweeps;       // sweeps started since the device was created
-    uint64_t Events;       // events generated (start markers not counted)
+    uint64_t Events;       // events generated, dropped ones included (start markers not counted)
     uint64_t WordsStored;  // words put into the FIFO
-    uint64_t WordsDropped; // words lost for a full FIFO
+    uint64_t WordsDropped; // words generated but lost for a full FIFO
     uint64_t BytesRead;    // bytes handed out by bulk reads
     uint64_t FifoBytes;    // FIFO level after the last call
     uint64_t RegisterWrites;
     uint64_t RegisterReads; // read answers given
     uint64_t BulkReads;     // bulk read calls
     uint64_t PresetStops;   // acquisitions ended by a preset
+    // No loss: after a drain WordsRead == WordsGenerated and WordsDropped == 0.
+    uint64_t WordsGenerated; // words the module produced: WordsStored + WordsDropped
+    uint64_t WordsRead;      // words handed out by bulk reads (WordsStored minus what the FIFO holds)
+    uint64_t SweepsAhead;    // "fast=1": sweeps made ahead by the generator threads, or replayed
 };
-static_assert(sizeof(FerroxModuleControl) == 152);
+static_assert(sizeof(FerroxModuleControl) == 176);
 static_assert(offsetof(FerroxModuleControl, RateRequest) == 48);
 static_assert(offsetof(FerroxModuleControl, Sweeps) == 72);
+static_assert(offsetof(FerroxModuleControl, WordsGenerated) == 152);
 
 // One register write as the simulator saw it (after the write was applied).
 struct FerroxWriteLogEntry {
@@ -77,4 +82,4 @@ struct FerroxControlBlock {
     FerroxWriteLogEntry WriteLog[kFerroxWriteLogSize];
 };
 static_assert(offsetof(FerroxControlBlock, Module) == 32);
-static_assert(sizeof(FerroxControlBlock) == 32 + 4 * 152 + 16 * kFerroxWriteLogSize);
+static_assert(sizeof(FerroxControlBlock) == 32 + 4 * 176 + 16 * kFerroxWriteLogSize);

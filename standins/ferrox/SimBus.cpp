@@ -132,6 +132,9 @@ void SimBus::SyncOut(int d)
     Ref(c.RegisterReads).store(wire_[d].answers);
     Ref(c.BulkReads).store(wire_[d].bulks);
     Ref(c.PresetStops).store(s.presetStops);
+    Ref(c.WordsGenerated).store(s.wordsStored + s.wordsDropped);
+    Ref(c.WordsRead).store(s.wordsRead);
+    Ref(c.SweepsAhead).store(s.sweepsAhead);
 }
 
 void SimBus::LogWrite(int module, uint16_t reg, uint16_t value)

@@ -196,6 +196,8 @@ const std::map<std::string, Setter>& DeviceKeys()
              return Enum(v, {{"random", TagMode::Random}, {"sweep", TagMode::Sweep}}, &d.tags);
          }},
         {"seed", [](DeviceConfig& d, const std::string& v) { return IntInRange(v, 0, 0x7FFFFFFFFFFFFFFFLL, &d.seed); }},
+        {"fast", [](DeviceConfig& d, const std::string& v) { return Bool(v, &d.fast); }},
+        {"fastthreads", [](DeviceConfig& d, const std::string& v) { return IntInRange(v, 1, 8, &d.fastThreads); }},
         {"swstartonly", [](DeviceConfig& d, const std::string& v) { return Bool(v, &d.swStartOnly); }},
         {"pulseheight", [](DeviceConfig& d, const std::string& v) { return IntInRange(v, 0, 4095, &d.pulseHeight); }},
         {"deadfraction", [](DeviceConfig& d, const std::string& v) {

@@ -65,6 +65,8 @@ struct DeviceConfig {
     TagMode tags = TagMode::Random;
     uint32_t tagValue = 0;
     uint64_t seed = 1;
+    bool fast = true;               // sweeps made ahead by generator threads (same words)
+    int fastThreads = 2;            // generator threads per module
     bool swStartOnly = true;        // model 6 with register 0x0B bit 13: sweeps only on pulses
     int pulseHeight = 0;            // DAC code; events of an input whose DAC code is above it are suppressed (0 off)
     double deadFraction = 0.0;      // live time = real time x (1 - dead fraction)

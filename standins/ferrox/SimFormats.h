@@ -20,6 +20,7 @@ struct FormatRow {
     uint8_t tagPos, tagBits;
     uint8_t s1Pos, s1Bits;
     uint8_t s2Pos, s2Bits;
+    constexpr bool operator==(const FormatRow&) const = default;
 };
 
 // The rows of every code the server programs. Code 0x1 is stored for speed code 6 (53-bit
@@ -43,6 +44,16 @@ inline constexpr FormatRow kFormatRows[] = {
 };
 static_assert(sizeof(kFormatRows) / sizeof(kFormatRows[0]) == 14);
 
+// Format 0x1 shares its bits 5-62 between time and tags by the speed code.
+constexpr FormatRow SplitFormat1(FormatRow r, int speed)
+{
+    int tags = speed == 3 ? 8 : speed == 4 ? 7 : speed == 5 ? 6 : 5;
+    r.timeBits = static_cast<uint8_t>(58 - tags);
+    r.tagPos = static_cast<uint8_t>(63 - tags);
+    r.tagBits = static_cast<uint8_t>(tags);
+    return r;
+}
+
 // The row for a format code; `speed` is the speed code 3..7 that splits format 0x1. Codes
 // outside the table take the layout of 0x18 (32-bit codes) or 0x1 (64-bit codes).
 FormatRow FormatFor(uint16_t code, int speed);
@@ -57,7 +68,7 @@ struct EventFields {
     bool lost;
 };
 
-inline uint64_t FieldMask(unsigned bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); }
+constexpr uint64_t FieldMask(unsigned bits) { return bits >= 64 ? ~0ull : ((1ull << bits) - 1); }
 
 inline uint64_t EncodeWord(const FormatRow& f, const EventFields& e)
 {

@@ -6,49 +6,13 @@
 #include <iterator>
 
 #include "SimModule.h"
+#include "SimRandom.h"
 
 namespace ferrox {
 namespace {
 
-uint64_t SplitMix(uint64_t x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// xorshift64*: one multiply per draw, plenty for event times.
-struct Rng {
-    uint64_t s;
-    uint64_t Next()
-    {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 0x2545F4914F6CDD1Dull;
-    }
-    double Unit() { return double(Next() >> 11) * (1.0 / 9007199254740992.0); }
-    uint64_t Below(uint64_t n) { return n ? uint64_t((unsigned __int128)Next() * n >> 64) : 0; }
-    // Poisson by multiplication of uniforms; a normal approximation for large means.
-    // `limit` is exp(-mean).
-    unsigned Poisson(double mean, double limit)
-    {
-        if (mean <= 0) return 0;
-        if (mean > 30) {
-            double g = (Unit() + Unit() + Unit() + Unit() - 2.0) * 1.7320508075688772;
-            double k = std::floor(mean + std::sqrt(mean) * g + 0.5);
-            return k < 0 ? 0u : static_cast<unsigned>(k);
-        }
-        double p = Unit();
-        unsigned k = 0;
-        while (p > limit) {
-            ++k;
-            p *= Unit();
-        }
-        return k;
-    }
-};
+constexpr uint64_t kExactSkips = 4096;       // sweeps lost to a full FIFO counted exactly per call
+constexpr uint64_t kReplayBytes = 128 * 1024; // replayed sweeps stamped at once
 
 // DAC channel of the threshold of a hardware input bit (register 0x0C bit b): model 6 feeds
 // STOP1..STOP7 from thresholds 1..7 and STOP8 from threshold 0; models 4 and 5 feed bit b from
@@ -91,6 +55,7 @@ void SimModule::FifoReset(int64_t now)
     flushBytes_ = 0;
     lostPending_ = false;
     fifoFull_ = false;
+    readCarry_ = 0;
     memReadyAt_ = now + int64_t(cfg_.resetReadyMs) * 1000000;
     // The FIFO stays empty until the run bit is set again; the next run counts its sweeps from 1.
     running_ = false;
@@ -117,7 +82,35 @@ void SimModule::PushWord(uint64_t word, unsigned width)
         for (unsigned i = 0; i < width; ++i) fifo_[(pos + i) % fifoCap_] = static_cast<uint8_t>(word >> (8 * i));
     }
     fifoSize_ += width;
+    fifoWidth_ = width;
     ++stats_.wordsStored;
+}
+
+void SimModule::PushWords(uint8_t* words, uint64_t count, unsigned width)
+{
+    // As PushWord word by word: the FIFO does not drain within one sweep, so the words that fit
+    // are the first ones, and once one is dropped the rest are too.
+    const uint64_t fit = std::min<uint64_t>(count, FifoFree() / width);
+    if (fit > 0) {
+        if (lostPending_) {
+            words[width - 1] |= 0x80; // the top bit of the first word (little-endian)
+            lostPending_ = false;
+        }
+        uint64_t pos = fifoHead_ + fifoSize_;
+        if (pos >= fifoCap_) pos -= fifoCap_;
+        const uint64_t bytes = fit * width;
+        const uint64_t first = std::min(bytes, fifoCap_ - pos);
+        std::memcpy(&fifo_[pos], words, first);
+        if (bytes > first) std::memcpy(&fifo_[0], words + first, bytes - first);
+        fifoSize_ += bytes;
+        fifoWidth_ = width;
+        stats_.wordsStored += fit;
+    }
+    if (fit < count) {
+        stats_.wordsDropped += count - fit;
+        fifoFull_ = true;
+        lostPending_ = true;
+    }
 }
 
 void SimModule::InjectFifoFull()
@@ -182,6 +175,7 @@ bool SimModule::CheckScalerPresets()
 
 void SimModule::GenerateSweep(bool pulse)
 {
+    if (!pulse && TakeSweepAhead()) return;
     ++genIndex_;
     bool endless = Endless() && !pulse;
     if (!endless) {
@@ -189,7 +183,7 @@ void SimModule::GenerateSweep(bool pulse)
         ++sweepsSinceLoad_;
         ++stats_.sweeps;
     }
-    Rng rng{SplitMix(SplitMix(cfg_.seed ^ (uint64_t(index_ + 1) * 0xA24BAED4963EE407ull)) ^ genIndex_) | 1};
+    Rng rng = Rng::ForSweep(DeviceSeed(cfg_.seed, index_), genIndex_);
     const FormatRow f = Format();
     uint64_t first = Reg48(0x10) >> 1, end = Reg48(0x13) >> 1; // registers hold 2v + 1
     uint64_t span = end > first ? end - first : 1;
@@ -215,8 +209,7 @@ void SimModule::GenerateSweep(bool pulse)
             } else if (cfg_.times == TimeMode::Pattern) {
                 t = first + ((j + 1) * span / (n + 1) + bit) % span;
             } else if (cfg_.times == TimeMode::Peaks) {
-                double g = (rng.Unit() + rng.Unit() + rng.Unit() + rng.Unit() - 2.0) * 1.7320508075688772;
-                double x = cfg_.peaks[bit % cfg_.peaks.size()] + g * cfg_.peakWidth;
+                double x = cfg_.peaks[bit % cfg_.peaks.size()] + rng.Normal() * cfg_.peakWidth;
                 t = first + std::min<uint64_t>(span - 1, x <= 0 ? 0 : static_cast<uint64_t>(x));
             } else {
                 t = first + rng.Below(span);
@@ -270,19 +263,199 @@ void SimModule::GenerateSweep(bool pulse)
 
 void SimModule::SkipSweeps(uint64_t n)
 {
-    // The FIFO is full: these sweeps happen, but none of their words is stored.
-    double words = 1.0;
-    for (unsigned bit = 0; bit < 8; ++bit)
-        if (InputEnabled(bit)) words += cfg_.events[bit];
+    // The FIFO is full: these sweeps happen, but none of their words is stored. Their words
+    // count as dropped: exactly with fixed counts; with Poisson counts each sweep's from its own
+    // draws, up to kExactSkips sweeps in one call, and beyond them (a clock far ahead of the
+    // calls) by the mean, so that a call that finds many sweeps due stays short.
+    const SweepPlan& plan = Plan();
+    uint64_t events = 0;
+    if (plan.counts == CountMode::Fixed) {
+        events = SweepEvents(plan, 0) * n;
+    } else {
+        const uint64_t exact = std::min(n, kExactSkips);
+        for (uint64_t i = 1; i <= exact; ++i) events += SweepEvents(plan, genIndex_ + i);
+        double mean = 0;
+        for (unsigned i = 0; i < plan.inputCount; ++i) mean += std::max(0.0, plan.inputs[i].mean);
+        events += static_cast<uint64_t>(mean * double(n - exact) + 0.5);
+    }
+    const bool endless = Endless();
     genIndex_ += n;
-    if (!Endless()) {
+    if (!endless) {
         sweepCounter_ += n;
         sweepsSinceLoad_ += n;
         stats_.sweeps += n;
     }
-    stats_.wordsDropped += static_cast<uint64_t>(words * double(n));
+    stats_.events += events;
+    stats_.wordsDropped += events + (endless ? 0 : n); // and a start marker per sweep
     fifoFull_ = true;
     lostPending_ = true;
+}
+
+template <class Due>
+uint64_t SimModule::TakeSweepsAhead(Due due, uint64_t minFree)
+{
+    // Several sweeps of the threads' current chunk in one copy, when nothing depends on the
+    // moment of each: no S fields, no scaler preset, the sweep preset not passed, every sweep
+    // starting with minFree bytes free in the FIFO (as the one-by-one loops ask) and fitting
+    // whole (a sweep that would be cut is left to GenerateSweep).
+    if (!cfg_.fast || planDirty_ || !(replayOn_ || (aheadOn_ && ahead_))) return 0;
+    const SweepPlan& p = plan_;
+    const FormatRow& f = p.format;
+    if (f.s1Bits || f.s2Bits || (reg_[0x07] & 0x0100) || Endless()) return 0;
+    const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
+    const bool preset = (reg_[0x07] & 0x0010) && sweepPreset_;
+    if (preset && sweepsSinceLoad_ >= sweepPreset_) return 0;
+    const uint64_t left = preset ? sweepPreset_ - sweepsSinceLoad_ : ~0ull;
+    const uint64_t free = FifoFree();
+    uint64_t bytes = 0, n = 0;
+    uint8_t* words = nullptr;
+    if (replayOn_) {
+        // Every sweep has the same size: as many as fit, up to kReplayBytes at once.
+        const uint64_t size = replay_.words.size(), need = std::max(minFree, size);
+        const uint64_t fit = free >= need ? std::min((free - need) / size + 1, std::max<uint64_t>(1, kReplayBytes / size)) : 0;
+        n = due(std::min(fit, left));
+        if (n == 0) return 0;
+        bytes = n * size;
+        if (stamped_.size() < bytes) stamped_.resize(bytes);
+        StampSweeps(p, replay_, c, n, stamped_.data());
+        words = stamped_.data();
+        if (p.counting)
+            for (int k = 0; k < 6; ++k) scaler_[k] += int64_t(replay_.stops[k]) * int64_t(n);
+    } else {
+        if (c - g != aheadDelta_) return 0;
+        SweepView v;
+        if (!ahead_->Take(g, aheadWait_, &v)) return 0;
+        const uint64_t most = due(std::min<uint64_t>(v.run, left));
+        for (uint32_t prev = v.begin; n < most; ++n) {
+            const uint64_t b = v.ends[n] - prev;
+            if (free - bytes < minFree || b > free - bytes) break;
+            bytes += b;
+            prev = v.ends[n];
+        }
+        if (n == 0) return 0;
+        if (v.stops) {
+            for (uint64_t i = 0; i < n; ++i)
+                for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[i * 6 + k];
+        }
+        ahead_->Used(n);
+        words = v.words;
+    }
+    const uint64_t count = bytes / f.width;
+    PushWords(words, count, f.width);
+    genIndex_ += n;
+    sweepCounter_ += n;
+    sweepsSinceLoad_ += n;
+    stats_.sweeps += n;
+    stats_.sweepsAhead += n;
+    stats_.events += count - n;
+    if (preset && sweepsSinceLoad_ >= sweepPreset_) StopByPreset(0x1000);
+    return n;
+}
+
+SweepPlan SimModule::MakePlan() const
+{
+    SweepPlan p;
+    p.format = Format();
+    p.deviceSeed = DeviceSeed(cfg_.seed, index_);
+    uint64_t first = Reg48(0x10) >> 1, end = Reg48(0x13) >> 1; // registers hold 2v + 1
+    p.first = first;
+    p.span = end > first ? end - first : 1;
+    p.counting = (reg_[0x50] & 0x0008) && cfg_.scalerEvents;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if (!InputEnabled(bit)) continue;
+        SweepPlan::Input& in = p.inputs[p.inputCount++];
+        in.bit = static_cast<uint8_t>(bit);
+        in.rise = (reg_[0x0C] >> bit) & 1;
+        in.fall = (reg_[0x0D] >> bit) & 1;
+        int stop = cfg_.model == 6 ? int(bit) + 1 : int(bit); // STOP number; 0 is START
+        in.stop = p.counting && stop >= 1 && stop <= 6 ? static_cast<uint8_t>(stop) : 0;
+        in.fixed = static_cast<unsigned>(cfg_.events[bit] + 0.5);
+        in.mean = cfg_.events[bit];
+        in.limit = poissonLimit_[bit];
+        in.peak = cfg_.peaks[bit % cfg_.peaks.size()];
+    }
+    p.counts = cfg_.counts;
+    p.times = cfg_.times;
+    p.peakWidth = cfg_.peakWidth;
+    p.tags = cfg_.tags;
+    p.tagMask = reg_[0x0E];
+    p.tagValue = cfg_.tagValue;
+    return p;
+}
+
+const SweepPlan& SimModule::Plan()
+{
+    if (planDirty_) {
+        SweepPlan p = MakePlan();
+        if (!(p == plan_)) {
+            plan_ = p;
+            planAhead_ = HasSweepMaker(plan_.format);
+            aheadOn_ = false;
+            replayOn_ = cfg_.fast && planAhead_ && Replayable(plan_);
+            if (replayOn_) MakeReplay(plan_, replay_, ownScratch_);
+        }
+        planDirty_ = false;
+    }
+    return plan_;
+}
+
+bool SimModule::TakeFromThreads(const SweepPlan& p, uint64_t g, uint64_t c, SweepView* v)
+{
+    if (!ahead_) ahead_ = std::make_unique<SweepAhead>(cfg_.fastThreads);
+    if (!aheadOn_ || c - g != aheadDelta_) {
+        ahead_->Restart(p, g, c);
+        aheadOn_ = true;
+        aheadDelta_ = c - g;
+    }
+    return ahead_->Take(g, aheadWait_, v);
+}
+
+bool SimModule::TakeSweepAhead()
+{
+    if (!cfg_.fast || Endless()) return false; // endless times follow the run's clock
+    const SweepPlan& p = Plan();
+    if (!planAhead_) return false;
+    const uint64_t g = genIndex_ + 1, c = sweepCounter_ + 1;
+    const FormatRow& f = p.format;
+    SweepView v;
+    if (replayOn_) {
+        stamped_.resize(std::max(stamped_.size(), replay_.words.size()));
+        StampSweeps(p, replay_, c, 1, stamped_.data());
+        v = SweepView{stamped_.data(), uint32_t(replay_.words.size() / f.width), p.counting ? replay_.stops : nullptr, 1, nullptr, 0};
+        ++stats_.sweepsAhead;
+    } else if (TakeFromThreads(p, g, c, &v)) {
+        ++stats_.sweepsAhead;
+    } else {
+        MakeSweeps(p, g, c, 1, own_, ownScratch_);
+        v = SweepView{own_.words.data(), own_.end[0] / f.width, p.counting ? own_.stops.data() : nullptr, 1, own_.end.data(), 0};
+    }
+    genIndex_ = g;
+    sweepCounter_ = c;
+    ++sweepsSinceLoad_;
+    ++stats_.sweeps;
+    if ((f.s1Bits || f.s2Bits) && (scaler_[0] || scaler_[1])) {
+        // The S fields were counted from the sweep's start: add the counters' values at its start.
+        const uint64_t base[2] = {uint64_t(scaler_[0]), uint64_t(scaler_[1])};
+        const uint8_t pos[2] = {f.s1Pos, f.s2Pos}, bits[2] = {f.s1Bits, f.s2Bits};
+        for (uint32_t i = 0; i < v.count; ++i) {
+            uint64_t w = 0;
+            std::memcpy(&w, v.words + size_t(i) * f.width, f.width);
+            for (int k = 0; k < 2; ++k) {
+                if (!bits[k]) continue;
+                const uint64_t m = FieldMask(bits[k]);
+                const uint64_t field = (((w >> pos[k]) & m) + base[k]) & m;
+                w = (w & ~(m << pos[k])) | (field << pos[k]);
+            }
+            std::memcpy(v.words + size_t(i) * f.width, &w, f.width);
+        }
+    }
+    if (v.stops)
+        for (int k = 0; k < 6; ++k) scaler_[k] += v.stops[k];
+    PushWords(v.words, v.count, f.width);
+    stats_.events += v.count - 1;
+    if ((reg_[0x07] & 0x0010) && sweepPreset_ && sweepsSinceLoad_ >= sweepPreset_) StopByPreset(0x1000);
+    else if (CheckScalerPresets()) StopByPreset(0x0200);
+    return true;
 }
 
 void SimModule::EmitCounterWords()
@@ -412,7 +585,14 @@ void SimModule::Advance(int64_t now)
     } else if (TimedSweeps() && cfg_.rateMax) {
         // As fast as the FIFO takes them: top it up.
         uint64_t cap = fifoCap_ / 8 + 1;
-        while (running_ && FifoFree() >= 64 * 8 && cap-- > 0) GenerateSweep(false);
+        while (running_ && FifoFree() >= 64 * 8 && cap > 0) {
+            uint64_t n = TakeSweepsAhead([&](uint64_t most) { return std::min(most, cap); }, 64 * 8);
+            if (n == 0) {
+                GenerateSweep(false);
+                n = 1;
+            }
+            cap -= n;
+        }
         nextSweepNs_ = double(limit);
     } else if (TimedSweeps()) {
         double period = 1e9 / rate_;
@@ -436,6 +616,30 @@ void SimModule::Advance(int64_t now)
                     StopByPreset(0x1000);
                 }
                 break;
+            }
+            if (!streamStatus && !(reg_[0x50] & 0x0008)) {
+                // Nothing happens between these sweeps but their own words: take those that are
+                // due in one go (times stepped as one by one, so that the same sweeps are due).
+                auto due = [&](uint64_t most) {
+                    double t = nextSweepNs_;
+                    uint64_t n = 0;
+                    while (n < most && t < double(limit) && n <= budget) {
+                        t += period;
+                        ++n;
+                    }
+                    return n;
+                };
+                if (uint64_t n = TakeSweepsAhead(due, 8)) {
+                    int64_t last = ts;
+                    for (uint64_t i = 0; i < n; ++i) {
+                        last = static_cast<int64_t>(nextSweepNs_);
+                        nextSweepNs_ += period;
+                    }
+                    budget -= n - 1;
+                    scalerNs_ = std::max(scalerNs_, last);
+                    if (!running_) limit = std::max(runNs_, last);
+                    continue;
+                }
             }
             CountScalerRates(ts);
             GenerateSweep(false);
@@ -472,6 +676,9 @@ uint32_t SimModule::ReadBulk(int64_t now, uint8_t* buf, uint32_t len)
     fifoSize_ -= n;
     flushBytes_ = flushBytes_ > n ? flushBytes_ - n : 0;
     stats_.bytesRead += n;
+    readCarry_ += n;
+    stats_.wordsRead += readCarry_ / fifoWidth_;
+    readCarry_ %= fifoWidth_;
     return static_cast<uint32_t>(n);
 }
 

@@ -97,6 +97,8 @@ void SimModule::ResetRegisters(int64_t now)
     sourcePos_ = 0;
     sourceCarry_ = 0;
     lastNow_ = now;
+    planDirty_ = true;
+    aheadOn_ = false;
     FifoReset(now);
     memReadyAt_ = now; // ready at once after loading the configuration
 }
@@ -114,6 +116,8 @@ void SimModule::Close()
 {
     open_ = false;
     running_ = false;
+    ahead_.reset(); // the generator threads end with the module's use
+    aheadOn_ = false;
     if (eepromDirty_ && !cfg_.eepromFile.empty()) {
         std::ofstream f(cfg_.eepromFile, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(eeprom_.data()), static_cast<std::streamsize>(eeprom_.size()));
@@ -147,6 +151,7 @@ bool SimModule::WriteRegister(int64_t now, uint16_t address, uint16_t value)
     unsigned n = address & 0xFF;
     uint16_t old = reg_[n];
     reg_[n] = value;
+    planDirty_ = true; // the sweep plan is compared again at the next sweep
     switch (n) {
     case 0x00: OnControl0(now, old, value); break;
     case 0x05: OnClockControl(now, old, value); break;

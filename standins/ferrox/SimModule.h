@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "SimAhead.h"
 #include "SimConfig.h"
 #include "SimFormats.h"
 
@@ -34,9 +36,11 @@ struct SimInputs {
 struct SimStats {
     uint64_t sweeps = 0;       // sweeps started (calibration pulses and software starts included)
     uint64_t events = 0;       // events generated, start markers and counter words not counted
-    uint64_t wordsStored = 0;
-    uint64_t wordsDropped = 0;
+    uint64_t wordsStored = 0;  // words put into the FIFO
+    uint64_t wordsDropped = 0; // words lost for a full FIFO (generated = stored + dropped)
     uint64_t bytesRead = 0;
+    uint64_t wordsRead = 0;    // words handed out by bulk reads
+    uint64_t sweepsAhead = 0;  // "fast=1": sweeps taken from the generator threads or replayed
     uint64_t presetStops = 0;
     uint64_t eepromRefused = 0; // EEPROM writes refused (out of range, or an image reaching 0x3FC00)
 };
@@ -77,6 +81,9 @@ public:
     void Advance(int64_t now);
 
     void SetInputs(const SimInputs& in) { inputs_ = in; }
+    // Tests: with "fast=1" wait for the generator threads rather than make a sweep that is not
+    // ready, so that every sweep comes through them.
+    void SetAheadWait(bool wait) { aheadWait_ = wait; }
     void SetRate(double sweepsPerSecond);
     void InjectFifoFull();
 
@@ -124,6 +131,17 @@ private:
     bool Endless() const;
     void GenerateSweep(bool pulse);
     void SkipSweeps(uint64_t n);
+    // Generation ahead ("fast=1"): the plan of the sweeps, and one sweep taken from the
+    // generator threads or the replay into the FIFO (false: the sweep is made here).
+    SweepPlan MakePlan() const;
+    const SweepPlan& Plan();
+    bool TakeSweepAhead();
+    bool TakeFromThreads(const SweepPlan& p, uint64_t g, uint64_t c, SweepView* v); // false: not made yet
+    // Sweeps of the threads' current chunk, or replayed, taken in one copy; `due(most)` says
+    // how many of the next `most` sweeps are due now.
+    template <class Due>
+    uint64_t TakeSweepsAhead(Due due, uint64_t minFree);
+    void PushWords(uint8_t* words, uint64_t count, unsigned width);
     void EmitCounterWords();
     void GenerateTestWords(int64_t dtNs);
     void FeedSource(int64_t dtNs);
@@ -170,6 +188,8 @@ private:
     uint64_t flushBytes_ = 0; // bytes that a flush made readable below the minimum transfer
     bool lostPending_ = false;
     bool fifoFull_ = false;
+    unsigned fifoWidth_ = 8;  // bytes of the words stored last
+    uint64_t readCarry_ = 0;  // bytes read of a word not yet counted as read
 
     // Acquisition.
     bool running_ = false;
@@ -205,6 +225,20 @@ private:
     bool eepromDirty_ = false;
     std::vector<PendingEvent> sweepEvents_; // scratch of one sweep
     double poissonLimit_[8] = {};          // exp(-mean events) per input
+
+    // Generation ahead. The plan is made again after any register write.
+    SweepPlan plan_;
+    bool planDirty_ = true;
+    bool planAhead_ = false;   // the plan's format has a sweep maker
+    bool aheadOn_ = false;     // the generator threads make sweeps of plan_
+    uint64_t aheadDelta_ = 0;  // sweep counter minus sweep number of what they make
+    bool aheadWait_ = false;
+    std::unique_ptr<SweepAhead> ahead_;
+    SweepChunk own_;           // a sweep the threads had not made yet, made by the caller
+    SweepScratch ownScratch_;
+    bool replayOn_ = false;    // plan_ is replayed from replay_ (no threads)
+    SweepReplay replay_;
+    std::vector<uint8_t> stamped_; // replayed sweeps on their way into the FIFO
 };
 
 } // namespace ferrox

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // How to start the server.
@@ -21,6 +22,8 @@ struct ServerRun {
     // Libraries left out of the program folder: the program and the others are then copied into
     // a folder of the run's own.
     std::vector<std::string> omit;
+    // Further files of the start folder: name, content.
+    std::vector<std::pair<std::string, std::string>> files;
 };
 
 // A korv.exe that runs while the object lives; the destructor ends it on every path and removes

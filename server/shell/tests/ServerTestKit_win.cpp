@@ -10,7 +10,7 @@ namespace {
 
 std::atomic<int> gRunNumber;
 
-constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll", "ferrox.dll"};
+constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll", "ferrox.dll", "PORTEX.dll"};
 
 bool SameNameNoCase(const std::string& a, const std::string& b)
 {
@@ -108,6 +108,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     control_ = "KORVSIM_" + tag;
     if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
     WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
+    for (const auto& file : run.files) WriteFileText(folder_ + file.first, file.second);
 
     std::string programFolder = ProgramFolder();
     if (!run.omit.empty()) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FerroxSimControl.h"
 #include "ModuleExports.h"
+#include "SimTestBus.h"
 
 namespace {
 
@@ -77,6 +81,14 @@ protected:
         uint16_t v;
         std::memcpy(&v, rec + 4 + 4 * (n - b), 2);
         return v;
+    }
+    const FerroxControlBlock* MapControl()
+    {
+        HANDLE h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, control_.c_str());
+        if (!h) return nullptr;
+        void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(FerroxControlBlock));
+        CloseHandle(h); // the view keeps the section
+        return static_cast<const FerroxControlBlock*>(view);
     }
 
     std::string ini_, control_;
@@ -168,4 +180,59 @@ TEST_F(FerroxDll, ConfigurationIsReadAgainWhenAllDevicesAreClosed)
     std::memcpy(&count, table_, 4);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(ReadReg(0, 0), 0xC18);
+}
+
+// Four modules read by four threads at once through the exports: what the readers received is
+// what the control block says each module generated and handed out.
+TEST_F(FerroxDll, FourModulesReadAtOnceAgreeWithTheControlBlock)
+{
+    // The fourth module's sweeps are replayed (fixed counts at pattern times).
+    WriteIni("devices=4\ncontrol=" + control_ + "\nrate=40000\nevents=1\nddrbytes=16777216\nmintransfer=16384\n"
+             "[device3]\ncounts=fixed\ntimes=pattern\n");
+    OpenAll();
+    const FerroxControlBlock* c = MapControl();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Devices, 4u);
+    const uint16_t formats[4] = {0x09, 0x18, 0x05, 0x1C};
+    for (int m = 0; m < 4; ++m) {
+        WriteReg(m, 0x13, 2001); // window of 1000 bins
+        WriteReg(m, 0x16, 2001);
+        WriteReg(m, 0x0C, 0x00FF);
+        WriteReg(m, 0x0F, formats[m]);
+        WriteReg(m, 0x00, 0x0008); // FIFO reset
+        WriteReg(m, 0x00, 0x0001);
+        WriteReg(m, 0x07, 0x0002); // run
+    }
+    std::atomic<bool> stop{false};
+    std::vector<uint8_t> got[4];
+    std::vector<std::thread> readers;
+    auto read = [&](int m, std::vector<uint8_t>& buf) {
+        uint32_t n = 0;
+        if (readbuf_(m, table_, buf.data(), static_cast<int>(buf.size()), &n, 500) != 0) n = 0;
+        got[m].insert(got[m].end(), buf.begin(), buf.begin() + n);
+        return n;
+    };
+    for (int m = 0; m < 4; ++m)
+        readers.emplace_back([&, m] {
+            std::vector<uint8_t> buf(65536);
+            while (!stop.load()) read(m, buf);
+        });
+    Sleep(300);
+    for (int m = 0; m < 4; ++m) WriteReg(m, 0x07, 0x0000);
+    stop.store(true);
+    for (std::thread& t : readers) t.join();
+    std::vector<uint8_t> buf(65536);
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        while (read(m, buf) > 0) {
+        }
+        WriteReg(m, 0x00, 0x0003); // flush the tail below one transfer
+        WriteReg(m, 0x00, 0x0001);
+        while (read(m, buf) > 0) {
+        }
+        EXPECT_GT(ferrox::test::CountStream(got[m], formats[m]).starts, 1000u);
+        EXPECT_EQ(ferrox::test::CompareWithControl(got[m], formats[m], c->Module[m]), "");
+        EXPECT_EQ(c->Module[m].FifoBytes, 0u);
+    }
+    UnmapViewOfFile(c);
 }

@@ -11,7 +11,9 @@ TEST(SimConfig, GlobalKeysHoldForEveryDeviceAndSectionsOverride)
         "devices=2\n"
         "model=4\n"
         "rate=500\n"
+        "fastthreads=3\n"
         "[device1]\n"
+        "fast=0\n"
         "model=6\n"
         "board=0xC41\n"
         "unit=5,6,7\n"
@@ -24,6 +26,9 @@ TEST(SimConfig, GlobalKeysHoldForEveryDeviceAndSectionsOverride)
     EXPECT_EQ(c.dev[1].model, 6);
     EXPECT_EQ(c.dev[1].board, 0xC41);
     EXPECT_DOUBLE_EQ(c.dev[1].rate, 500);
+    EXPECT_TRUE(c.dev[0].fast);
+    EXPECT_FALSE(c.dev[1].fast);
+    EXPECT_EQ(c.dev[1].fastThreads, 3);
     EXPECT_DOUBLE_EQ(c.dev[0].events[7], 2);
     EXPECT_EQ(c.dev[0].skew[1], 1);
     EXPECT_EQ(c.dev[0].skew[2], -2);
@@ -40,11 +45,12 @@ TEST(SimConfig, GlobalKeysHoldForEveryDeviceAndSectionsOverride)
 
 TEST(SimConfig, BadValuesKeepTheDefaultAndAreReported)
 {
-    SimConfig c = ParseSimConfig("devices=7\nmodel=x\nopenerror=-3\nrate=max\nadc18=2.5\n[device9]\nnoequals\n");
+    SimConfig c = ParseSimConfig("devices=7\nmodel=x\nopenerror=-3\nrate=max\nadc18=2.5\nfastthreads=9\n[device9]\nnoequals\n");
     EXPECT_EQ(c.devices, 1);
     EXPECT_EQ(c.dev[0].model, 6);
     EXPECT_EQ(c.dev[0].openError, 0);
     EXPECT_TRUE(c.dev[0].rateMax);
     EXPECT_DOUBLE_EQ(c.dev[2].adcVolts[18], 2.5);
-    EXPECT_EQ(c.errors.size(), 5u); // devices, model, openerror, the section and its line
+    EXPECT_EQ(c.dev[0].fastThreads, 2);
+    EXPECT_EQ(c.errors.size(), 6u); // devices, model, openerror, fastthreads, the section and its line
 }

@@ -1,15 +1,42 @@
 #include "SimTestBus.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "SimFormats.h"
+
+// A line put before every test's configuration: the build of the tests that checks the sweeps
+// made by the reading call says "fast=0".
+#ifdef FERROX_TEST_INLINE
+#define FERROX_TEST_CONFIG "fast=0\n"
+#else
+#define FERROX_TEST_CONFIG ""
+#endif
 
 namespace ferrox::test {
 
-SimTestBus::SimTestBus(const std::string& config) : control_(std::make_unique<FerroxControlBlock>())
+namespace {
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+SimTestBus::SimTestBus(const std::string& config, bool realClock)
+    : realClock_(realClock), control_(std::make_unique<FerroxControlBlock>())
 {
     std::memset(control_.get(), 0, sizeof *control_);
     SimClock c{[this] { return clock_.ns; }, [this](int ms) { clock_.AdvanceMs(ms); }};
+    if (realClock) c = SimClock{SteadyNs, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
     bus_ = std::make_unique<SimBus>(c, control_.get());
-    bus_->Configure(config);
+    bus_->Configure(FERROX_TEST_CONFIG + config);
+}
+
+void SimTestBus::Wait(double ms)
+{
+    if (realClock_) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
+    else clock_.AdvanceMs(ms);
 }
 
 intptr_t SimTestBus::Open(int m) { return bus_->Open(m, table_); }
@@ -81,10 +108,10 @@ void SimTestBus::ResetFifo(int m)
     Write(m, 0x05, 0x0020 | 0xC8);
     Write(m, 0x00, c0);
     Write(m, 0x00, c0 | 8);
-    clock_.AdvanceMs(10);
+    Wait(10);
     Write(m, 0x05, 0x0020);
     Write(m, 0x00, c0);
-    for (int i = 0; i < 30 && !(Read(m, 6) & 0x4000); ++i) clock_.AdvanceMs(10);
+    for (int i = 0; i < 30 && !(Read(m, 6) & 0x4000); ++i) Wait(10);
     Write(m, 0x00, c0 | 1);
     std::vector<uint8_t> rest = Drain(m, 1024);
     (void)rest;
@@ -194,6 +221,41 @@ constexpr Layout kLayouts[] = {
 };
 uint64_t Bits(uint64_t w, unsigned at, unsigned n) { return n ? (w >> at) & ((1ull << n) - 1) : 0; }
 } // namespace
+
+StreamCounts CountStream(const std::vector<uint8_t>& bytes, uint16_t timePatch)
+{
+    const FormatRow f = FormatFor(timePatch, 6);
+    StreamCounts c;
+    for (uint64_t w : Words(bytes, f.width)) {
+        ++c.words;
+        const unsigned code = w & 15;
+        if (code == 6) {
+            ++c.starts;
+            if (f.sweepBits && ((w >> f.sweepPos) & FieldMask(f.sweepBits)) != (c.starts & FieldMask(f.sweepBits)))
+                c.sweepsInOrder = false;
+        } else if (code >= 8) {
+            ++c.events;
+        }
+    }
+    return c;
+}
+
+std::string CompareWithControl(const std::vector<uint8_t>& bytes, uint16_t timePatch, const FerroxModuleControl& c)
+{
+    const StreamCounts s = CountStream(bytes, timePatch);
+    std::string out;
+    auto check = [&](bool ok, const char* what, uint64_t got, uint64_t want) {
+        if (!ok) out += std::string(what) + ": " + std::to_string(got) + " against " + std::to_string(want) + "\n";
+    };
+    check(s.sweepsInOrder, "sweep numbers out of order", 0, 0);
+    check(bytes.size() == c.BytesRead, "bytes received, BytesRead", bytes.size(), c.BytesRead);
+    check(s.words == c.WordsRead, "words received, WordsRead", s.words, c.WordsRead);
+    check(c.WordsDropped == 0, "WordsDropped", c.WordsDropped, 0);
+    check(c.WordsRead == c.WordsGenerated, "WordsRead, WordsGenerated", c.WordsRead, c.WordsGenerated);
+    check(s.starts == c.Sweeps, "start markers, Sweeps", s.starts, c.Sweeps);
+    check(s.events == c.Events, "events, Events", s.events, c.Events);
+    return out;
+}
 
 bool DecodeWord(uint16_t timePatch, int speed, uint64_t w, Decoded* out)
 {

@@ -37,7 +37,9 @@ struct RunSetup {
 
 class SimTestBus {
 public:
-    explicit SimTestBus(const std::string& config);
+    // With realClock the bus runs on the steady clock and really sleeps (for tests with threads);
+    // otherwise on the test clock, which only the test advances.
+    explicit SimTestBus(const std::string& config, bool realClock = false);
 
     SimBus& Bus() { return *bus_; }
     FerroxControlBlock& Control() { return *control_; }
@@ -60,8 +62,10 @@ public:
     std::vector<uint8_t> Drain(int m, int len = 1 << 16);
     uint32_t BulkRead(int m, uint8_t* buf, int len, int* status = nullptr);
     uint64_t Latch48(int m, unsigned first); // latch the counters, read a 48-bit counter
+    void Wait(double ms);                    // advances the test clock, or sleeps
 
 private:
+    bool realClock_;
     TestClock clock_;
     std::unique_ptr<FerroxControlBlock> control_;
     std::unique_ptr<SimBus> bus_;
@@ -76,5 +80,15 @@ struct Decoded {
 };
 bool DecodeWord(uint16_t timePatch, int speed, uint64_t word, Decoded* out);
 std::vector<uint64_t> Words(const std::vector<uint8_t>& bytes, unsigned width);
+
+// What a reader can count in a stream of event words of one format.
+struct StreamCounts {
+    uint64_t words = 0, starts = 0, events = 0;
+    bool sweepsInOrder = true; // every start marker carries the next sweep number (modulo its field)
+};
+StreamCounts CountStream(const std::vector<uint8_t>& bytes, uint16_t timePatch);
+// Where what a reader received from one module disagrees with what the control block says the
+// module generated and handed out, one line each; empty when they agree and nothing was lost.
+std::string CompareWithControl(const std::vector<uint8_t>& bytes, uint16_t timePatch, const FerroxModuleControl& c);
 
 } // namespace ferrox::test

@@ -1,0 +1,12 @@
+// The remote link's Win32 side as the portable code's tests see it. The shell's own tests and
+// the program link the real one (server/shell/RemotePort_win.cpp); keep these doubles alone in
+// their file, so that a test linking both never pulls them in beside the real ones.
+#include "Doubles.h"
+
+#include "RemotePort.h"
+
+int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
+void CloseRemotePort() { Log("CloseRemotePort"); }
+bool RemotePortOpen() { return false; }
+void WriteToComm(const char*) { Log("WriteToComm"); }
+void SetupRemoteLink() { Log("SetupRemoteLink"); }
