@@ -7,7 +7,8 @@
 //
 // The parts: the block state and word intake (FrameBlock.h), the steps of one event that the
 // stop-buffer flush shares (FrameSteps.h), loops A and C (FramePlain.h), loops B and BC with
-// step R (FrameTimeDiff.h). The loops are templates over a row of DecoderTraits and the input
+// step R (FrameTimeDiff.h); loops B, C and D of the formats with sweep counter
+// (FrameSweepLoops.h). The loops are templates over a row of DecoderTraits and the input
 // numbering; the named decoders are their instantiations (EvalTime26.cpp, ...).
 #pragma once
 
@@ -15,6 +16,7 @@
 
 #include "FrameBlock.h"
 #include "FramePlain.h"
+#include "FrameSweepLoops.h"
 #include "FrameTimeDiff.h"
 
 namespace frame {
@@ -57,11 +59,11 @@ template <DecoderTraits R, Numbering N>
 void SweepLoops(BlockState& b, const void* words, uint32_t count)
 {
     const int m = b.m;
-    if (gRun.PresetScaled[m]) return; // loop D: not built yet; the block end alone
+    if (gRun.PresetScaled[m]) return SweepCycleLoop<R, N, CycleLoop::Software>(b, words, count);
     if constexpr (R.tags.bits != 0) {
-        if (gTav[m].sweepmode & SweepMode::TagBits) return; // loop C: not built yet
+        if (gTav[m].sweepmode & SweepMode::TagBits) return SweepCycleLoop<R, N, CycleLoop::Tags>(b, words, count);
     }
-    if (gEval.TimeDiffMode[m]) return; // loop B: not built yet
+    if (gEval.TimeDiffMode[m]) return SweepTimeDiffLoop<R, N>(b, words, count);
     PlainLoops<R, N, false, false>(b, words, count);
 }
 

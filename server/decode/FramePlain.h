@@ -104,13 +104,7 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
             value = RoundShiftU32(t32, v.shift);
         } else {
             if (!PairEdges(s, t32, edge, &width)) return kNothing;
-            const int64_t lead = gEval.LeadTime[s];
-            if (v.pair) {
-                if (width > gEval.PairMaxWidth[s]) return kNothing;
-                value = RoundShiftU64(static_cast<uint64_t>(lead + PulseOffset(s, width)), v.shift);
-            } else {
-                value = RoundShiftU64(static_cast<uint64_t>(lead), v.shift);
-            }
+            if (!PulseValue<false>(s, v.pair, width, v.shift, &value)) return kNothing;
         }
     } else {
         const uint64_t t64 = t - kc.timeOffset64;
@@ -121,13 +115,7 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
             value = RoundShiftU64(t64, v.shift);
         } else {
             if (!PairEdges(s, static_cast<int64_t>(t64), edge, &width)) return kNothing;
-            const int64_t lead = gEval.LeadTime[s];
-            if (v.pair) {
-                if (width > gEval.PairMaxWidth[s]) return kNothing;
-                value = RoundShiftU64(static_cast<uint64_t>(lead + PulseOffset(s, width)), v.shift);
-            } else {
-                value = RoundShiftU64(static_cast<uint64_t>(lead), v.shift);
-            }
+            if (!PulseValue<false>(s, v.pair, width, v.shift, &value)) return kNothing;
         }
     }
     int32_t c;

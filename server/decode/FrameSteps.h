@@ -57,6 +57,23 @@ inline int32_t PulseOffset(int s, int32_t width)
     return static_cast<int32_t>(p);
 }
 
+// The binned value of a pulse that a trailing edge has just closed (PairEdges): the time (or
+// difference) of its leading edge, moved by the pulse offset when the spectrum pairs pulses
+// (`pair`); false for a pulse wider than PairMaxWidth. Times are binned unsigned, differences
+// (`Signed`) arithmetically.
+template <bool Signed>
+inline bool PulseValue(int s, bool pair, int32_t width, int32_t shift, uint64_t* binned)
+{
+    int64_t value = gEval.LeadTime[s];
+    if (pair) {
+        if (width > gEval.PairMaxWidth[s]) return false;
+        value += PulseOffset(s, width);
+    }
+    if constexpr (Signed) *binned = static_cast<uint64_t>(RoundShiftI64(value, shift));
+    else *binned = RoundShiftU64(static_cast<uint64_t>(value), shift);
+    return true;
+}
+
 // The ROI preset of spectrum s in time-difference mode, tested before the event in the ROI is
 // counted in `nroi` (the block's ROI count of its slot). When the preset is reached, the count
 // goes into the spectrum's ROI sum and starts anew, the module waits for a reference again,

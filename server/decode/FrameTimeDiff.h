@@ -249,13 +249,9 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         if constexpr (!kTagRules) {
             if (v.pair || v.rows) {
                 if (!PairEdges(s, d, edge, &width)) continue;
-                const int64_t lead = gEval.LeadTime[s];
-                if (v.pair) {
-                    if (width > gEval.PairMaxWidth[s]) continue;
-                    binned = RoundShiftI64(lead + PulseOffset(s, width), v.shift);
-                } else {
-                    binned = RoundShiftI64(lead, v.shift);
-                }
+                uint64_t pulse;
+                if (!PulseValue<true>(s, v.pair, width, v.shift, &pulse)) continue;
+                binned = static_cast<int64_t>(pulse);
             }
         }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 std::vector<std::string>& DoubleLog();
-// Appends "name" or "name a" (a != -1) to the log.
+// Appends "name" or "name a" (a != -1) to the log, unless DoubleLogOff is set (the decoder
+// benchmark measures the calls, not the log).
 void Log(const char* name, long long a = -1);
+extern bool DoubleLogOff;
 
 // What the OnStopActive double answers.
 extern bool DoubleOnStopActive;

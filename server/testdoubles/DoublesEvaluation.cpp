@@ -15,6 +15,7 @@ void BuildEvalPlan() { Log("BuildEvalPlan"); }
 void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", (static_cast<long long>(bits) << 8) | module); }
 void AddSwValue(uint32_t bits, uint32_t value)
 {
+    if (DoubleLogOff) return;
     Log(("AddSwValue " + std::to_string(bits) + " " + std::to_string(value)).c_str());
 }
 void UpdateSpectrumStatus(int spectrum) { Log("UpdateSpectrumStatus", spectrum); }

@@ -4,8 +4,10 @@
 // them; no presets), decoded in blocks of the readout's size.
 // For comparison, a pass that only reads the same words. The time-difference rows take an
 // Endless stream in time order: one reference (STOP1, falling edge) per sweep, the stops of
-// the sweep after it; and the worst partner search of the interleaved pairs, against a
-// partner buffer kept near full.
+// the sweep after it (with sweep counter: a START, the reference at time 10 and the stops,
+// the counter rising); the worst partner search of the interleaved pairs, against a partner
+// buffer kept near full; the worst reference search of a sweep-counter format (the whole ring)
+// and the flush of a full stop buffer.
 //   decode_bench [Google Benchmark options]   (tools/bench.sh builds and runs it)
 #include <cstdint>
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Decode.h"
+#include "Doubles.h"
 #include "EvalRun.h"
 #include "EventDecoder.h"
 #include "Evaluation.h"
@@ -103,12 +106,43 @@ std::vector<unsigned char> MakeDiffStream()
     return out;
 }
 
+// A stream of a format with sweep counter in time-difference mode, in time order: per sweep a
+// START word, the reference (STOP1, falling edge) at time 10 and the stops of the sweep after
+// it; the sweep counter rising through its wraps.
+std::vector<unsigned char> MakeSweepDiffStream(uint16_t code)
+{
+    const WordEncoder words(code);
+    const uint32_t width = EventWidthOf(code);
+    std::mt19937_64 rng(20240604);
+    std::uniform_int_distribution<int> stops(1, 6);
+    std::uniform_int_distribution<int> input(10, 15);
+    std::uniform_int_distribution<uint64_t> flat(0, kRange - 1);
+    std::vector<unsigned char> out(size_t{kWords} * width);
+    uint32_t n = 0;
+    auto put = [&](uint64_t w) {
+        if (n < kWords) std::memcpy(out.data() + size_t{n++} * width, &w, width);
+    };
+    std::vector<uint64_t> times;
+    for (uint64_t sweep = 1; n < kWords; ++sweep) {
+        put(words.Encode({.code = 6, .sweep = sweep}));
+        put(words.Encode({.code = 9, .falling = true, .time = 10, .sweep = sweep}));
+        times.clear();
+        for (int i = stops(rng); i > 0; --i) times.push_back(flat(rng));
+        std::sort(times.begin(), times.end());
+        for (uint64_t t : times) put(words.Encode({.code = input(rng), .time = 10 + t, .sweep = sweep}));
+    }
+    return out;
+}
+
 void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags)
 {
     static EvalRun run;
     run.Start(setup);
     const bool diff = (setup.sweepmode & SweepMode::TimeDiff) != 0;
-    const std::vector<unsigned char> stream = diff ? MakeDiffStream() : MakeStream(setup.timePatch, tags, setup.speed);
+    const bool sweeps = FindWordFormat(setup.timePatch)->sweeps.bits != 0;
+    const std::vector<unsigned char> stream = !diff   ? MakeStream(setup.timePatch, tags, setup.speed)
+                                              : sweeps ? MakeSweepDiffStream(setup.timePatch)
+                                                       : MakeDiffStream();
     const uint32_t width = EventWidthOf(setup.timePatch);
     double earlier = 0; // counted in the passes before the last restart
     for (auto _ : state) {
@@ -221,6 +255,76 @@ void BM_Sweep(benchmark::State& state, EventDecoder decoder, uint16_t code)
     Decode(state, decoder, s, false);
 }
 
+// The tag formats in the tag loop (loop C): two binary tag bits pick one of four sub-spectra.
+void BM_SweepTags(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    Decode(state, decoder, Plain(code, 6, SweepMode::TagBits), true);
+}
+
+// The time-difference loop (loop B): one reference per sweep, the stream in time order.
+void BM_SweepDiff(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    Decode(state, decoder, Plain(code, 6, SweepMode::TimeDiff), false);
+}
+
+// Software sequential cycles (loop D): 100 sweeps per cycle, four cycles, sequences enough.
+void BM_SweepCycles(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code, 6, SweepMode::SeqCycles);
+    s.swpreset = 100;
+    s.cycles = 4;
+    s.sequences = 1000000;
+    s.presetScaled = true;
+    Decode(state, decoder, s, false);
+}
+
+// Loop A with every hand-off to the derived spectra on: inputs 1 and 2 feed the sweep history
+// and the sweep slots, start words leave their S value. The evaluation's doubles keep no log
+// here: the row measures the decoder's side of the hand-offs and the sweep slots.
+void BM_SweepHandOffs(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code);
+    s.swMask = 3;
+    s.slotMask = 3;
+    s.scaler = true;
+    DoubleLogOff = true;
+    Decode(state, decoder, s, false);
+    DoubleLogOff = false;
+}
+
+// The worst reference search of loop B: every entry of the ring but the oldest lies after the
+// stop events, so each of them walks the whole ring.
+void BM_SweepDiffWholeRingSearch(benchmark::State& state)
+{
+    static EvalRun run;
+    run.Start(Plain(0x11, 6, SweepMode::TimeDiff));
+    const int64_t early = (int64_t{1} << 27) + 5; // sweep 1, time 5
+    for (uint32_t i = 0; i < kSlotCount; ++i) gEval.RefRing[0][i] = static_cast<uint64_t>(early + (int64_t{1000} << 27));
+    gEval.RefRing[0][0] = static_cast<uint64_t>(early);
+    gEval.RefWaiting[0] = 0;
+    const WordEncoder words(0x11);
+    std::vector<uint64_t> block(1000, words.Encode({.code = 10, .time = 100, .sweep = 1}));
+    for (auto _ : state) EvalTime22Sweep20Tag16(0, block.data(), static_cast<uint32_t>(block.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+
+// The flush of a full stop buffer: 65536 stops wait for the first reference, the last one
+// fills the buffer and flushes every buffer against itself; per stop event.
+void BM_SweepDiffFullBufferFlush(benchmark::State& state)
+{
+    static EvalRun run;
+    const RunSetup s = Plain(0x11, 6, SweepMode::TimeDiff);
+    const WordEncoder words(0x11);
+    std::vector<uint64_t> block(kSlotCount, words.Encode({.code = 10, .time = 100, .sweep = 1}));
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.Start(s);
+        state.ResumeTiming();
+        EvalTime22Sweep20Tag16(0, block.data(), static_cast<uint32_t>(block.size()));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+
 // The worst partner search: the reference pair found, the partner buffer holding 65000 events
 // too early to pair, so every event of the pair walks all of them and is held.
 void BM_PairIsumEventWorstSearch(benchmark::State& state)
@@ -260,6 +364,16 @@ BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_35, EvalTime16Sweep20S22, 0x35)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_21, EvalTime24Sweep10S24, 0x21)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_29, EvalTime24Sweep10S24, 0x29)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepCycles, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepHandOffs, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepDiffWholeRingSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepDiffFullBufferFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond);

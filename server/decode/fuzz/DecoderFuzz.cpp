@@ -107,12 +107,31 @@ RunSetup RandomSetup(Source& in)
 
 // Settings changed behind the decoders' back: ranges and cycles beyond the laid-out
 // sections, a section smaller than its range, presets already reached, pair spectra grown
-// past their sections or pointing anywhere.
+// past their sections or pointing anywhere, sweeps per cycle and sequences of any value, a
+// write position moved on by a cycle block, tables of the time differences missing, sweep
+// numbers beyond 2^31.
 void Tamper(Source& in, int modules)
 {
     for (int i = static_cast<int>(in.Below(4)); i > 0; --i) {
         const int s = static_cast<int>(in.Below(modules * kMaxInputs));
-        switch (in.Below(8)) {
+        switch (in.Below(13)) {
+        case 8:
+            gTav[s % modules].swpreset = in.Pick({0.0, -1.0, std::nan(""), 1e-9, 2.5, 1e12});
+            gTav[s % modules].sequences = static_cast<int32_t>(in.Chance(50) ? in.U32() : in.Below(4));
+            break;
+        case 9: // begun with module-run cycles, continued in software: the write position moved on
+            if (gEval.WritePtr[s] && uint64_t{gSetting[s].range} < MappedChannels[s]) gEval.WritePtr[s] += gSetting[s].range;
+            break;
+        case 10: // tables missing (a replay that changed the format, a failed allocation)
+            gEval.RefRing[s % modules] = nullptr;
+            break;
+        case 12: // sweep numbers from 2^31 on
+            gEval.SweepEpoch[s] = in.Chance(50) ? uint64_t{1} << 31 : in.U64();
+            break;
+        case 11:
+            gEval.SlotTime[s % modules] = nullptr;
+            gEval.StopBuffer[s % modules][in.Below(kMaxInputs)] = nullptr;
+            break;
         case 6: gSetting[gDef.nbase + in.Below(3)].range = in.Chance(50) ? in.U32() : 4096; break;
         case 7: gEvalPlan.IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
         case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;

@@ -1,4 +1,4 @@
-// The decoders of 0x25, 0x2d and 0x1 on words that the simulated modules of "ferrox.dll" write
+// The decoders on words that the simulated modules of "ferrox.dll" write
 // and the server's transport reads (ReadBulkData), decoded as the data-block handler does
 // (DecodeEventBlock). The modules write a fixed pattern: per sweep a START marker and two
 // events on each input of codes 9..15 (input bits 1..7), event j of input bit b at
@@ -165,6 +165,61 @@ TEST_F(DecoderFerroxTest, SweepCounterFormatsCountEverySweep)
         ASSERT_EQ(log.size(), size_t{sweeps} * 2);
         for (size_t i = 0; i < log.size(); ++i)
             ASSERT_EQ(log[i], "AddSwValue 1 " + std::to_string(i / 2 + 1)) << "event " << i;
+    }
+}
+
+// The sweep-counter formats in their other loops, on the same pattern: time differences
+// against input 1's events (rising edges as references), tags (fixed at 3: sub-spectrum 3),
+// and software sequential cycles of one sweep each (sweep k in block (k - 1) mod 4).
+TEST_F(DecoderFerroxTest, SweepCounterFormatsInTheirOtherLoops)
+{
+    struct Case {
+        const char* name;
+        uint16_t code;
+        uint32_t sweepmode;
+        bool cycles;
+    };
+    const Case cases[] = {
+        {"0x1c time differences", 0x1C, SweepMode::TimeDiff, false},
+        {"0x9 time differences", 0x09, SweepMode::TimeDiff, false},
+        {"0x31 time differences", 0x31, SweepMode::TimeDiff, false},
+        {"0xd tags", 0x0D, SweepMode::TagBits | SweepMode::TimeDiff, false},
+        {"0x15 tags", 0x15, SweepMode::TagBits, false},
+        {"0x11 software cycles", 0x11, SweepMode::SeqCycles | SweepMode::TagBits, true},
+        {"0x21 software cycles", 0x21, SweepMode::SeqCycles, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup setup{.timePatch = c.code, .range = kRange, .sweepmode = c.sweepmode, .swpreset = 1, .cycles = 4,
+                       .sequences = 100000, .tagbits = 2, .presetScaled = c.cycles};
+        setup.threshold[0] = 0x2492C; // edge mode 1: a rising edge of input 1 is a reference
+        StartRun(setup);
+        Open({"", c.code, kCaps6, 6, 0});
+        const std::vector<unsigned char> data = Acquire(c.code, false);
+        Close();
+        DecodeAll(data);
+        const uint32_t sweeps = static_cast<uint32_t>(gStatus[0].starts);
+        EXPECT_GT(sweeps, 10u);
+        EXPECT_EQ(data.size(), size_t{sweeps} * 15 * EventWidthOf(c.code));
+        std::vector<Hit> hits;
+        for (int bit = 1; bit < 8; ++bit) {
+            for (uint32_t j = 0; j < 2; ++j) {
+                const uint32_t time = (j + 1) * kSpan / 3 + static_cast<uint32_t>(bit);
+                if (c.sweepmode == SweepMode::TimeDiff) {
+                    // Against the first event of input 1 in the sweep (at 334), which is the
+                    // remembered reference; its second event lies inside the window.
+                    hits.push_back({bit - 1, time - 334, sweeps});
+                } else if (c.cycles) {
+                    for (uint32_t block = 0; block < 4; ++block) {
+                        const uint32_t n = sweeps / 4 + (block < sweeps % 4 ? 1 : 0);
+                        if (n) hits.push_back({bit - 1, time + block * kRange, n});
+                    }
+                } else {
+                    hits.push_back({bit - 1, time + 3 * kRange, sweeps});
+                }
+            }
+        }
+        ExpectCounts(hits);
     }
 }
 

@@ -42,11 +42,9 @@ protected:
     }
 };
 
-constexpr uint16_t kClasses[] = {0x1C, 0x09, 0x11, 0x31};
-
 TEST_F(SweepHandOffTest, EachHandOffAtItsPlace)
 {
-    for (uint16_t code : kClasses) {
+    for (uint16_t code : kSweepClasses) {
         SCOPED_TRACE(MemberOf(code).name);
         const bool x1c = code == 0x1C;
         Start(code);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kClasses[] = {0x1C, 0x09, 0x11, 0x31};
-constexpr uint32_t kModels[] = {4, 6};
-
 // STOP1 (slot 0, spectrum 0) in the numbering of `model`; STOP2 (slot 1).
 int Stop1(uint32_t model) { return model == 6 ? 8 : 9; }
 int Stop2(uint32_t model) { return Stop1(model) + 1; }
@@ -29,17 +26,6 @@ protected:
     }
     double Nges(int s) { return Value(s, SpectrumValue::inputevents); }
 };
-
-// Runs `f(code, model)` for each class in both numberings.
-template <typename F>
-void ForEachClass(F f)
-{
-    for (uint16_t code : kClasses)
-        for (uint32_t model : kModels) {
-            SCOPED_TRACE(testing::Message() << MemberOf(code).name << " model " << model);
-            f(code, model);
-        }
-}
 
 TEST_F(SweepPlainTest, StartWordsAndTheirHistogramRule)
 {
@@ -285,33 +271,38 @@ namespace {
 
 class SweepLoopChoiceTest : public SweepTest {};
 
-// Until the loops B, C and D exist, their blocks run the block end alone.
+// One word, a rising edge of input 1 in sweep 2 with tag 2 where the format has tags: loop D
+// counts it in cycle block 1, loop C in sub-spectrum 2, loop B keeps it waiting for a
+// reference, loop A counts it at its time.
 TEST_F(SweepLoopChoiceTest, SoftwareCyclesThenTagsThenTimeDifferences)
 {
     for (const SweepMember& member : kSweepMembers) {
         SCOPED_TRACE(member.name);
         const bool tagFormat = FindWordFormat(member.code)->tags.bits != 0;
+        const std::vector<Hit> plain{{0, 5}};
+        const std::vector<Hit> tags{{0, 2 * 512 + 5}};
         struct Case {
             const char* name;
-            RunSetup setup;
-            bool plain;
+            uint32_t sweepmode;
+            bool presetScaled;
+            std::vector<Hit> hits;
         };
         const Case cases[] = {
-            {"plain", {}, true},
-            {"software cycles", {.sweepmode = SweepMode::TagBits | SweepMode::TimeDiff, .presetScaled = true}, false},
-            {"tag bits, else time differences", {.sweepmode = SweepMode::TagBits | SweepMode::TimeDiff}, false},
-            {"tag bits alone", {.sweepmode = SweepMode::TagBits}, !tagFormat},
-            {"time differences", {.sweepmode = SweepMode::TimeDiff}, false},
+            {"plain", 0, false, plain},
+            {"software cycles", SweepMode::TagBits | SweepMode::TimeDiff, true, {{0, 512 + 5}}},
+            {"tag bits, else time differences", SweepMode::TagBits | SweepMode::TimeDiff, false,
+             tagFormat ? tags : std::vector<Hit>{}},
+            {"tag bits alone", SweepMode::TagBits, false, tagFormat ? tags : plain},
+            {"time differences", SweepMode::TimeDiff, false, {}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            RunSetup setup = c.setup;
-            setup.timePatch = member.code;
-            StartRun(setup);
+            StartRun({.timePatch = member.code, .sweepmode = c.sweepmode, .swpreset = 1, .cycles = 4, .tagbits = 2,
+                      .presetScaled = c.presetScaled});
             MapValues();
             gStatus[0].starts = 3;
-            DecodeFields({{.code = 9, .time = 5, .sweep = 1}});
-            ExpectCounts(c.plain ? std::vector<Hit>{{0, 5}} : std::vector<Hit>{});
+            DecodeFields({{.code = 9, .time = 5, .sweep = 2, .tag = tagFormat ? 2u : 0u}});
+            ExpectCounts(c.hits);
             EXPECT_EQ(Value(0, SpectrumValue::starts), 3.0); // the block end ran
         }
     }

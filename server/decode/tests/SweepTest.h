@@ -38,6 +38,23 @@ inline const SweepMember& MemberOf(uint16_t code)
     return kSweepMembers[0];
 }
 
+// One member of each class of the member tables (0x1c with 32-bit words, 0x9 with a 64-bit
+// time word, 0x11 with a 32-bit time word in 64-bit words, 0x31 with the S field), and the
+// two numberings: models 4 (KORV) and 6 (VEROR).
+inline constexpr uint16_t kSweepClasses[] = {0x1C, 0x09, 0x11, 0x31};
+inline constexpr uint32_t kSweepModels[] = {4, 6};
+
+// Runs `f(code, model)` for each class in both numberings.
+template <typename F>
+void ForEachClass(F f)
+{
+    for (uint16_t code : kSweepClasses)
+        for (uint32_t model : kSweepModels) {
+            SCOPED_TRACE(testing::Message() << MemberOf(code).name << " model " << model);
+            f(code, model);
+        }
+}
+
 // The period of a format's sweep counter.
 inline uint64_t PeriodOf(uint16_t code)
 {
