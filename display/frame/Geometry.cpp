@@ -212,8 +212,48 @@ int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y)
     return yy * d.rowLength;
 }
 
+int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* roi)
+{
+    const int32_t param = d.derivedParam;
+    if (param < 0) return 0;
+    // Shaped ROIs come with the ROI library's projections.
+    if (param >= 0x10000) return 0;
+    DisplayRecord* source = DisplayAt(d.sourceDisplay);
+    const int s = d.spectrum;
+    if (!source || s < 0 || s >= kMaxSpectra) return 0;
+    const int32_t count = std::clamp(gServer.settings[s].roicount, 0, kMaxRois);
+    const auto* rois = static_cast<const RoiPairs*>(gServer.views[s].roiview);
+    if (param >= count || !rois || gServer.bytes[s].roi < sizeof(RoiPairs)) return 0;
+    const RoiPair pair = rois->pair[param];
+    if (pair.end < 1 || pair.end - 1 > static_cast<uint32_t>(SettingRange(s)) || pair.first >= pair.end) return 0;
+    int32_t x = 0, y = 0;
+    SplitChannel(*source, pair.first, &x, &y);
+    *x1 = x;
+    *y1 = y;
+    SplitChannel(*source, static_cast<int64_t>(pair.end) - 1, &x, &y);
+    *x2 = x;
+    *y2 = y;
+    *roi = param;
+    const bool plainSingle = source->viewKind == ViewSingle && source->derivedKind == DerivedKind::Plain;
+    if (source->axis.yOffset != 0 || (d.derivedKind == DerivedKind::YProjection && plainSingle)) return 3;
+    return 1;
+}
+
 double GetDisplayValue(const DisplayRecord& d, int64_t channel)
 {
+    if (d.derivedKind == DerivedKind::XProjection || d.derivedKind == DerivedKind::YProjection) {
+        int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = 0;
+        const int kind = GetDisplayRoiBounds(d, &x1, &x2, &y1, &y2, &roi);
+        const DisplayRecord* source = DisplayAt(d.sourceDisplay);
+        if (kind == 0 || !source || channel < 0 || channel > INT32_MAX) return 0.0;
+        const int32_t c = static_cast<int32_t>(channel);
+        if (d.derivedKind == DerivedKind::XProjection) return kind == 1 ? SumColumnInRect(*source, c, x1, x2, y1, y2) : 0.0;
+        if (kind == 1) return SumRowInRect(*source, c, x1, x2, y1, y2);
+        // The count-value distribution: how often the value origin + channel occurs.
+        if (y1 > y2) return 0.0;
+        const int64_t value = static_cast<int64_t>(ToInt(source->axis.yLow)) + source->axis.yOffset + channel;
+        return CountEqualValues(*source, value, y1, y2);
+    }
     const int64_t value = KindCount(d, channel);
     return value < 0 ? 0.0 : static_cast<double>(value);
 }

@@ -38,6 +38,11 @@ void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_
 // record's 2-D data; 0 outside the rectangle.
 uint32_t SumColumnInRect(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
 uint32_t SumRowInRect(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+// The ROI a projection display was made from (derivedParam) in the source display's cells:
+// 0 none, 1 rectangle, 2 shaped ROI (left, right, bottom, top), 3 a rectangle whose counts
+// carry an offset (a scope display, or a Y projection of a plain single view). `roi` gets the
+// shaped ROI's handle.
+int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* roi);
 // Channels first..last whose count equals value.
 uint32_t CountEqualValues(const DisplayRecord& d, int64_t value, int64_t first, int64_t last);
 // True when (x, y) lies inside the plot rectangle.

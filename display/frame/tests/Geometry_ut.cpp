@@ -282,4 +282,67 @@ TEST_F(GeometryTest, RowAndColumnSumsWrapIn32Bits)
     EXPECT_EQ(CountEqualValues(d, 0, 5, 4), 0u);
 }
 
+TEST_F(GeometryTest, ProjectionsOfARectangularRoi)
+{
+    // A 4 x 3 map, cell (x, y) holding 10 y + x, and a ROI over columns 1..2 of rows 0..1.
+    std::vector<uint32_t> c(12);
+    for (int i = 0; i < 12; ++i) c[i] = static_cast<uint32_t>(10 * (i / 4) + i % 4);
+    SetSpectrum(0, c);
+    gServer.settings[0].xdim = 4;
+    RoiPairs rois{};
+    rois.pair[0] = {1, 7}; // first channel (1, 0), last (2, 1)
+    rois.pair[1] = {4, 14}; // its last channel, 13, passes the range of 12
+    gServer.views[0].roiview = &rois;
+    gServer.bytes[0].roi = sizeof rois;
+    gServer.settings[0].roicount = 2;
+    DisplayRecord& source = Record(1, 0);
+    source.viewKind = ViewMap;
+    source.rowLength = 4;
+    DisplayRecord& x = Record(2, 0);
+    x.derivedKind = DerivedKind::XProjection;
+    x.sourceDisplay = 1;
+    x.derivedParam = 0;
+    DisplayRecord& y = Record(3, 0);
+    y.derivedKind = DerivedKind::YProjection;
+    y.sourceDisplay = 1;
+    y.derivedParam = 0;
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = -1;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 1);
+    EXPECT_EQ((std::vector<int32_t>{x1, x2, y1, y2}), (std::vector<int32_t>{1, 2, 0, 1}));
+    const struct {
+        const DisplayRecord* d;
+        int64_t channel;
+        double value;
+    } cases[] = {
+        {&x, 1, 1 + 11}, {&x, 2, 2 + 12}, {&x, 0, 0}, {&x, 3, 0},   // column sums inside the rectangle
+        {&y, 0, 1 + 2},  {&y, 1, 11 + 12}, {&y, 2, 0}, {&y, -1, 0}, // row sums
+    };
+    for (const auto& k : cases) EXPECT_EQ(GetDisplayValue(*k.d, k.channel), k.value) << k.channel;
+    // A ROI whose end passes the range, a number beyond the count, no ROI: 0.
+    for (int32_t param : {1, 2, -1}) {
+        x.derivedParam = param;
+        EXPECT_EQ(GetDisplayValue(x, 1), 0) << param;
+        EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 0);
+    }
+    // A Y projection of a plain single view counts how often each value occurs in the ROI.
+    SetSpectrum(1, {5, 7, 5, 5, 9, 7});
+    DisplayRecord& line = Record(4, 1);
+    line.rowLength = 1;
+    RoiPairs lineRois{};
+    lineRois.pair[0] = {1, 5}; // channels 1..4: 7, 5, 5, 9
+    gServer.views[1].roiview = &lineRois;
+    gServer.bytes[1].roi = sizeof lineRois;
+    gServer.settings[1].roicount = 1;
+    line.axis.yLow = 5.9;
+    DisplayRecord& dist = Record(5, 1);
+    dist.derivedKind = DerivedKind::YProjection;
+    dist.sourceDisplay = 4;
+    dist.derivedParam = 0;
+    EXPECT_EQ(GetDisplayRoiBounds(dist, &x1, &x2, &y1, &y2, &roi), 3);
+    EXPECT_EQ(GetDisplayValue(dist, 0), 2); // value 5 (the origin trunc(5.9)), twice in channels 1..4
+    EXPECT_EQ(GetDisplayValue(dist, 2), 1); // 7: channel 0 lies outside the ROI
+    EXPECT_EQ(GetDisplayValue(dist, 4), 1); // 9
+    EXPECT_EQ(GetDisplayValue(dist, 1), 0); // 6
+}
+
 } // namespace
