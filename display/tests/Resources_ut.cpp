@@ -1,5 +1,5 @@
 // VORLIX.EXE loaded as a data file: its menus item by item, its accelerators, its string table
-// and its images, against the lists of the specification.
+// and its images, against the lists the frame and the tool bar expect.
 #include <gtest/gtest.h>
 
 #include <windows.h>

@@ -10,3 +10,4 @@ void* hHardwDlg;
 void* hSysDefDlg;
 void* hDataDlg;
 int32_t DlgModule;
+int32_t OffsetCalibFlag[kMaxModules];

@@ -22,6 +22,8 @@ extern int32_t CalcList[kMaxSpectra];
 
 // The current module (0..3) of the settings dialogs; the "Scaler Settings" dialog opens on it.
 extern int32_t DlgModule;
+// Per module: the Inspect dialog offers "Calibrate Offsets" outside service mode ("caliboffsets").
+extern int32_t OffsetCalibFlag[kMaxModules];
 
 // Open dialogs (HWND; null when closed) and their refresh.
 extern void* hHardwDlg;

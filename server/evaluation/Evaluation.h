@@ -2,6 +2,7 @@
 // derived spectra, status publication, ROIs, conditions and calibrations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "SettingsRecords.h"
@@ -27,6 +28,10 @@ void AddSwValue(uint32_t bits, uint32_t value);
 
 // Status and erase.
 void UpdateSpectrumStatus(int spectrum);
+// Total, maximum and ROI sum of the spectrum from its counts.
+void CalcSpectrumSums(int spectrum);
+// StoreStatusData of every input spectrum.
+void PublishAllStatus();
 void EraseSystemSpectra(int system);
 
 // The evaluation libraries of the evaluation plan: their exit functions, then their release
@@ -37,6 +42,14 @@ void FreeEvalDlls();
 int DeleteSpectrumRoi(int reference);  // the reference of the ROI to select next, or 0
 int FindRoiByName(const char* name);   // spectrum | (n << 16), or 0
 int FindProiByName(const char* name);  // (slot & 0xFFFF) | (id << 16), or 0
+// The ROI's sum and channel count into words 7 and 8 of its spectrum's values: the reference,
+// or 0 for a bad one.
+int CalcRoiSum(int reference);
+// "RROI(" and "PROI(" with the text after the parenthesis: the answer line into the reply
+// (never more than `replySize` bytes with the terminator; none when null) and over the serial
+// link. 0, or -1 / -2 (bad spectrum / ROI number), -4 (shaped ROI not found).
+int ReportRectRoi(const char* text, char* reply, size_t replySize);
+int ReportPolyRoi(const char* text, char* reply, size_t replySize);
 void ClearConditions();
 
 // Calibrations.

@@ -59,6 +59,13 @@ int StartHardware()
     return found ? 1 : 0;
 }
 
+int OpenModules()
+{
+    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    for (int m = 0; m < devices; ++m) OpenModule(m);
+    return 0;
+}
+
 void CloseModules()
 {
     for (int m = kMaxModules - 1; m >= 0; --m) CloseRegisterMutex(m);
@@ -80,6 +87,16 @@ void UpdateDigOutputs() {}
 void HaltSystem(int) {}
 // No start waits for the GO-Line: the poll only takes the flag word, as the real poll does first.
 void PollDigInputs() { TriggerWait.exchange(0); }
+
+// Device functions, PLL and calibrations of the control language: nothing reaches a module.
+void SoftwareStart(int) {}
+void PulseDacs(int) {}
+uint16_t SetupPll(int, int) { return 0; }
+void PulseDigOut(int) {}
+void WaitDigInputOff(int, int) {}
+int SetDigOutByte(int, uint32_t) { return 0; }
+int WriteFirmwareFile(const char*, void*) { return -1; }
+int CalibrateDelaysByRun(int) { return 0; }
 
 // The controller firmware update: nothing is started.
 int LoadFx3Firmware(void*, int) { return 1; }

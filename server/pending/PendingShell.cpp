@@ -4,9 +4,15 @@
 #include "Shell.h"
 #include "ShellWin.h"
 
-// Command interpreter: no line matches a command yet.
-int ExecCmd(const char*, int, char*, size_t) { return 0; }
-intptr_t HandleNearControl(void*, uintptr_t, intptr_t) { return 0; }
+// Command files: no control file can be opened yet.
+int RunCmdFile(const char*, int) { return 1; }
+
+// Reports: nothing to report yet; the reply stays empty.
+int GetStatusText(char*, size_t) { return 0; }
+int SendTextFile(char*, size_t, const char*) { return 0; }
+void SendConfig(char*, size_t, int) {}
+void SendSpectrumData(char*, size_t, int, int, uint32_t, int) {}
+void GetModuleLine(int, char*, size_t) {}
 
 // DDE server: no conversation is ever opened.
 void DdeInitiate(void*, intptr_t) {}

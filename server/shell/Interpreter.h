@@ -23,6 +23,11 @@ extern int32_t SelectionPending;
 // Bit 0 a data file is being loaded, bit 1 a command file runs, bit 2 the current halt was
 // requested by the run itself.
 extern std::atomic<uint32_t> AutomationState;
+namespace AutomationBits {
+inline constexpr uint32_t LoadingData = 1u << 0;
+inline constexpr uint32_t CmdFileActive = 1u << 1;
+inline constexpr uint32_t HaltRequested = 1u << 2;
+} // namespace AutomationBits
 
 // The command lines run at run events: onstart, onstop, onlast (instead of onstop at the last
 // run of a series), onsequence, and the oncycle list (entry cycle modulo count).
@@ -52,5 +57,6 @@ extern CommandHooks gCommandHooks;
 bool OnStopActive();
 
 // "LUMNEARCONTROL": runs the command line of spectrum 0's text section and writes the reply
-// there. `window` is the main window (HWND); the result is the message's result.
+// there, or looks up, sums or deletes a ROI. `window` is the main window (HWND); only the low
+// 16 bits of wParam count; the result is the message's result.
 intptr_t HandleNearControl(void* window, uintptr_t wParam, intptr_t lParam);

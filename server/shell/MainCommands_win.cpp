@@ -20,6 +20,7 @@ constexpr ServerCommandRow kServerCommands[] = {
     {CmdExit, CmdExit, ExitMenuCmd},
     {CmdAbout, CmdAbout, AboutCmd},
     {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
+    {CmdExecText, CmdExecText + 3, ExecTextCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
 };
 
@@ -100,6 +101,13 @@ LRESULT RemoteDlgCmd(HWND window, uint32_t, LPARAM)
 {
     DoDialog(static_cast<HINSTANCE>(ServerInstance), "PORTEXDLG", window, PortexDlgProc, 0);
     return 0;
+}
+
+LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
+{
+    // 1123 runs the text for the current selection, 1124..1126 for spectrum 1, 2, 3.
+    RunDatCommandText(id == CmdExecText ? CurrentSelection : static_cast<int>(id - CmdExecText));
+    return 1;
 }
 
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)

@@ -10,6 +10,9 @@
 void SendStatusToFrame(uint32_t code);
 // "KORVStatus" posted to all top-level windows.
 void PostStatusToAll(uint32_t code, intptr_t lParam = 0);
+// "KORVStatus" sent to all top-level windows: returns when every window has handled it, or
+// has been given up on because it hangs (SMTO_ABORTIFHUNG with a time-out per window).
+void SendStatusToAll(uint32_t code);
 // WM_COMMAND `id` sent to the display frame when it exists (with a time-out).
 void SendFrameCommand(uint32_t id, intptr_t lParam = 0);
 // A message box of the server: WM_COMMAND 1090 to the display frame first, then the box
@@ -18,7 +21,18 @@ int ServerMessageBox(const char* text, uint32_t type);
 // WM_COMMAND `id` posted (not sent) to the server's main window, from any thread; the
 // user-interface thread handles it later.
 void PostMainCommand(uint32_t id, intptr_t lParam = 0);
+// WM_COMMAND `id` sent to the server's main window from the user-interface thread: the command
+// has run when the call returns. Its result; 0 without a main window.
+intptr_t SendMainCommand(uint32_t id, intptr_t lParam = 0);
 // True when a window of class "zekframe-KORV" exists.
 bool FrameExists();
 // Brings the server's main window to the foreground (before a message the user must see).
 void MainWindowToFront();
+
+// What the control language asks of the desktop: a program started (WinExec with SW_SHOW; its
+// result is not looked at), a beep, and the "ALERT" box on the main window (brought to the
+// foreground first), which returns when the user has closed it.
+void StartProgram(const char* commandLine);
+enum class BeepKind { Simple, Asterisk, Question, Exclamation };
+void ServerBeep(BeepKind kind);
+void AlertBox(const char* text);

@@ -64,3 +64,38 @@ void MainWindowToFront()
 {
     if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
 }
+
+void SendStatusToAll(uint32_t code)
+{
+    // Sent, not posted: the clients have re-attached their sections when it returns. A hung
+    // window of any process is given up on, not waited for.
+    DWORD_PTR result;
+    SendMessageTimeoutA(HWND_BROADCAST, StatusMessage(), code, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+}
+
+intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
+{
+    if (!MainWindow) return 0;
+    return SendMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+}
+
+void StartProgram(const char* commandLine)
+{
+    WinExec(commandLine, SW_SHOW);
+}
+
+void ServerBeep(BeepKind kind)
+{
+    switch (kind) {
+    case BeepKind::Asterisk: MessageBeep(MB_ICONASTERISK); break;
+    case BeepKind::Question: MessageBeep(MB_ICONQUESTION); break;
+    case BeepKind::Exclamation: MessageBeep(MB_ICONEXCLAMATION); break;
+    case BeepKind::Simple: MessageBeep(0xFFFFFFFF); break;
+    }
+}
+
+void AlertBox(const char* text)
+{
+    MainWindowToFront();
+    UiMessageBox(static_cast<HWND>(MainWindow), text, "ALERT", MB_OK);
+}

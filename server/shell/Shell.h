@@ -6,6 +6,7 @@
 #include "Interpreter.h"
 #include "MainJobs.h"
 #include "RemotePort.h"
+#include "Reports.h"
 #include "Replay.h"
 #include "Scalers.h"
 #include "ServerFrame.h"

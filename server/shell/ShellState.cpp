@@ -26,6 +26,10 @@ int32_t CurrentSelection;
 int32_t SelectionPending;
 std::atomic<uint32_t> AutomationState;
 CommandHooks gCommandHooks;
+bool OnStopActive()
+{
+    return gCommandHooks.onstop.on != 0;
+}
 SuspendedCmdFile gSuspendedCmdFile;
 
 // Timer jobs.

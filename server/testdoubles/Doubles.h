@@ -2,6 +2,7 @@
 // "Set80psMode 1" to the log, which a test reads and clears.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,6 @@ std::vector<std::string>& DoubleLog();
 // benchmark measures the calls, not the log).
 void Log(const char* name, long long a = -1);
 extern bool DoubleLogOff;
-
-// What the OnStopActive double answers.
-extern bool DoubleOnStopActive;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
@@ -24,6 +22,10 @@ extern int DoubleFindProiResult;
 extern int DoubleMessageBoxAnswer;
 // Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
+// What the SendMainCommand double answers (the main window's result), or the hook that plays
+// the main window's command instead.
+extern intptr_t DoubleSendMainResult;
+extern intptr_t (*SendMainCommandHook)(uint32_t id, intptr_t lParam);
 
 // The main window's rectangle (left, top, width, height) as the MainWindowRect double reports
 // it while DoubleMainWindowShown is set.
@@ -43,3 +45,17 @@ extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
+
+// Command files and reports: a hook called by RunCmdFile after it has logged
+// "RunCmdFile <name> <index>" (a test suspends the file there); whether the serial link is
+// open; what SendTextFile answers (0: the file cannot be opened). Each report logs its name,
+// arguments and the reply size it was given, and writes its name into the reply.
+extern void (*RunCmdFileHook)(const char* name, int spectrum);
+extern bool DoubleRemotePortOpen;
+extern int DoubleSendTextFileResult;
+// Called by the ShowWaitInfo double after it has logged: the user pressing "End", or another
+// command arriving while the message is shown.
+extern void (*ShowWaitInfoHook)(int ms, const char* text);
+// What the SetDigOutByte and WriteFirmwareFile doubles answer.
+extern int DoubleSetDigOutByteResult;
+extern int DoubleWriteFirmwareResult;

@@ -38,6 +38,25 @@ void HaltSystem(int system)
     Log("HaltSystem", system);
     if (HaltSystemHook) HaltSystemHook(system);
 }
+int OpenModules() { Log("OpenModules"); return 0; }
+void SoftwareStart(int module) { Log("SoftwareStart", module); }
+void PulseDacs(int module) { Log("PulseDacs", module); }
+uint16_t SetupPll(int module, int mhz) { Log(("SetupPll " + std::to_string(module) + " " + std::to_string(mhz)).c_str()); return 0; }
+void PulseDigOut(int ms) { Log("PulseDigOut", ms); }
+void WaitDigInputOff(int module, int ms) { Log(("WaitDigInputOff " + std::to_string(module) + " " + std::to_string(ms)).c_str()); }
+int DoubleSetDigOutByteResult;
+int SetDigOutByte(int module, uint32_t word)
+{
+    Log(("SetDigOutByte " + std::to_string(module) + " " + std::to_string(word)).c_str());
+    return DoubleSetDigOutByteResult;
+}
+int DoubleWriteFirmwareResult;
+int WriteFirmwareFile(const char* name, void*)
+{
+    Log((std::string("WriteFirmwareFile ") + name).c_str());
+    return DoubleWriteFirmwareResult;
+}
+int CalibrateDelaysByRun(int module) { Log("CalibrateDelaysByRun", module); return 0; }
 int LoadFx3Firmware(void*, int mode)
 {
     Log("LoadFx3Firmware", mode);

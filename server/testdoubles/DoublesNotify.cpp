@@ -17,3 +17,14 @@ void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id *
 bool DoubleFrameExists;
 bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }
+void SendStatusToAll(uint32_t code) { Log("SendStatusToAll", code); }
+intptr_t DoubleSendMainResult = 1;
+intptr_t (*SendMainCommandHook)(uint32_t id, intptr_t lParam);
+intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
+{
+    Log(("SendMainCommand " + std::to_string(id) + " " + std::to_string(lParam)).c_str());
+    return SendMainCommandHook ? SendMainCommandHook(id, lParam) : DoubleSendMainResult;
+}
+void StartProgram(const char* commandLine) { Log((std::string("StartProgram ") + commandLine).c_str()); }
+void ServerBeep(BeepKind kind) { Log("ServerBeep", static_cast<long long>(kind)); }
+void AlertBox(const char* text) { Log((std::string("AlertBox ") + text).c_str()); }

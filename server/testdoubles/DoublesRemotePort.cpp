@@ -7,6 +7,7 @@
 
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
 void CloseRemotePort() { Log("CloseRemotePort"); }
-bool RemotePortOpen() { return false; }
+bool DoubleRemotePortOpen;
+bool RemotePortOpen() { return DoubleRemotePortOpen; }
 void WriteToComm(const char*) { Log("WriteToComm"); }
 void SetupRemoteLink() { Log("SetupRemoteLink"); }

@@ -7,4 +7,10 @@
 
 #include "WaitInfo.h"
 
-void ShowWaitInfo(int ms, const char* text) { Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms); }
+void (*ShowWaitInfoHook)(int ms, const char* text);
+void ShowWaitInfo(int ms, const char* text)
+{
+    Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms);
+    if (ShowWaitInfoHook) ShowWaitInfoHook(ms, text);
+}
+void DelayMs(int ms) { Log("DelayMs", ms); }

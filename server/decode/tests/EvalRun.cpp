@@ -44,7 +44,7 @@ void ClearRecords()
     InitStartupValues();
     AutomationState.store(0);
     GoLineStopped.store(0);
-    DoubleOnStopActive = false;
+    gCommandHooks.onstop.on = 0;
     DoubleLog().clear();
 }
 

@@ -146,7 +146,7 @@ TEST_F(SequentialCycleTest, HaltFromTheRunKeepsTheAutomation)
     for (const AutomationCase& c : cases) {
         Start(1, 1);
         AutomationState = c.state;
-        DoubleOnStopActive = c.onStop;
+        gCommandHooks.onstop.on = c.onStop ? 1 : 0;
         GoLineStopped = c.goLine;
         NextSequentialCycle(0);
         EXPECT_EQ(AutomationState.load(), c.expected);

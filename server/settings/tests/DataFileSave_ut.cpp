@@ -6,6 +6,7 @@
 #include <map>
 
 #include "FileNames.h"
+#include "Interpreter.h"
 #include "SettingsWriter.h"
 #include "WriterFile.h"
 
@@ -32,7 +33,7 @@ protected:
                                        return true;
                                    }};
         DoubleMessageBoxAnswer = 1;
-        DoubleOnStopActive = false;
+        gCommandHooks.onstop.on = 0;
     }
     void TearDown() override
     {
@@ -281,7 +282,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         {"yes", [] { DoubleMessageBoxAnswer = 6; }, true},
         {"auto-increment", [] { gDat.autoinc = 1; }, false},
         {"automation", [] { AutomationState = 2; }, false},
-        {"end-of-run command", [] { DoubleOnStopActive = true; }, false},
+        {"end-of-run command", [] { gCommandHooks.onstop.on = 1; }, false},
         {"no messages", [] { gIni.nomessages = 1; }, false},
     };
     for (const Case& c : cases) {
@@ -289,7 +290,7 @@ TEST_F(SaveTest, OverwriteQuestion)
         DoubleMessageBoxAnswer = 7;
         gDat.autoinc = 0;
         AutomationState = 0;
-        DoubleOnStopActive = false;
+        gCommandHooks.onstop.on = 0;
         gIni.nomessages = 0;
         SetDatfile(3, Path("spec3.asc"));
         WriteFile("spec3.qd", "old");

@@ -208,9 +208,9 @@ TEST_F(MainWindowTest, MessagesWithoutAHandlerChangeNothing)
     EXPECT_EQ(SendMessageA(window, WM_NULL, 0, 0), 0);
     EXPECT_TRUE(DoubleLog().empty());
     EXPECT_TRUE(IsWindow(window));
-    // "LUMNEARCONTROL" goes to its handler, whatever the parameters.
-    SendMessageA(window, RegisterWindowMessageA(kNearControlMessageName), 1301, -1);
-    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"HandleNearControl 1301"}));
+    // "LUMNEARCONTROL" goes to its handler, which refuses a reference of no spectrum.
+    EXPECT_EQ(SendMessageA(window, RegisterWindowMessageA(kNearControlMessageName), 1301, -1), 0);
+    EXPECT_TRUE(DoubleLog().empty());
 }
 
 TEST_F(MainWindowTest, RestoredSizeFitsTheWindowAroundTheStatusDialog)

@@ -198,8 +198,7 @@ TEST_F(RemoteDialogTest, OkOpensThePortAndEveryOkReopensIt)
     EXPECT_EQ(peer.Receive(4), "ab\r\n");
     CloseRemotePort();
     EXPECT_FALSE(RemotePortOpen());
-    EXPECT_NE(LogPosition("HandleNearControl 777"), -1);
-    EXPECT_EQ(peer.Receive(2), "\r\n") << "one answer for the line";
+    EXPECT_EQ(peer.Receive(2), "\r\n") << "the line ran through the command slot: one answer";
 }
 
 using AboutDialogTest = DialogTest;

@@ -118,6 +118,43 @@ private:
     std::thread thread_;
 };
 
+// The other side of "LUMNEARCONTROL", as any program drives the server with it: a command line
+// written into the command slot of spectrum 0's text section "KORV_CM_0" (80 bytes at offset
+// 800), the message sent with a code and lParam (with a time-out), the result and the reply
+// (from offset 1024 to the section's end) read back. The section is opened at the first use.
+class NearControlClient {
+public:
+    explicit NearControlClient(HWND server);
+    ~NearControlClient();
+    NearControlClient(const NearControlClient&) = delete;
+    NearControlClient& operator=(const NearControlClient&) = delete;
+
+    struct Answer {
+        bool answered = false; // false: no section, or the message timed out
+        LRESULT result = 0;
+        std::string reply;
+    };
+    // Waits until the server has made the section (it does so after its window appears).
+    bool WaitForSection(int timeoutMs);
+    // Writes `line` (at most 79 characters, terminated) and sends `code` (777, 1123..1126, 1139).
+    Answer Run(const std::string& line, UINT code = 777, LPARAM lParam = 1, int timeoutMs = 10000);
+    // Sends `code` as it is, the slot and the reply area untouched (1137, 1141, 1301, others).
+    Answer Send(UINT code, LPARAM lParam, int timeoutMs = 10000);
+    // The raw slot: up to 80 bytes, nothing added (a writer that leaves no terminator), and the
+    // bytes behind it (the next field of the section).
+    bool WriteSlot(const std::string& bytes, const std::string& after = "");
+    // The reply area: written (to see what a code leaves alone) and read.
+    bool WriteReply(const std::string& text);
+    std::string Reply();
+
+private:
+    char* Texts();
+    HWND server_;
+    UINT message_;
+    HANDLE map_ = nullptr;
+    char* view_ = nullptr;
+};
+
 // Polls `done` every 10 ms until it holds or the time is up.
 template <typename F>
 bool WaitUntil(F done, int timeoutMs)

@@ -296,3 +296,83 @@ bool PeerWindow::WaitFor(const std::string& line, int timeoutMs)
 {
     return WaitUntil([&] { return HasLine(Log(), line); }, timeoutMs);
 }
+
+namespace {
+
+constexpr size_t kSlotOffset = 800;
+constexpr size_t kSlotBytes = 80;
+constexpr size_t kReplyOffset = 1024;
+constexpr size_t kTextSectionBytes = 16384;
+
+} // namespace
+
+NearControlClient::NearControlClient(HWND server)
+    : server_(server), message_(RegisterWindowMessageA(kNearControlMessageName))
+{
+}
+
+NearControlClient::~NearControlClient()
+{
+    if (view_) UnmapViewOfFile(view_);
+    if (map_) CloseHandle(map_);
+}
+
+char* NearControlClient::Texts()
+{
+    if (!view_) {
+        map_ = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "KORV_CM_0");
+        if (!map_) return nullptr;
+        view_ = static_cast<char*>(MapViewOfFile(map_, FILE_MAP_ALL_ACCESS, 0, 0, kTextSectionBytes));
+    }
+    return view_;
+}
+
+bool NearControlClient::WaitForSection(int timeoutMs)
+{
+    return WaitUntil([&] { return Texts() != nullptr; }, timeoutMs);
+}
+
+bool NearControlClient::WriteSlot(const std::string& bytes, const std::string& after)
+{
+    char* texts = Texts();
+    if (!texts || bytes.size() > kSlotBytes || after.size() > kReplyOffset - kSlotOffset - kSlotBytes) return false;
+    std::memcpy(texts + kSlotOffset, bytes.data(), bytes.size());
+    std::memcpy(texts + kSlotOffset + kSlotBytes, after.data(), after.size());
+    return true;
+}
+
+bool NearControlClient::WriteReply(const std::string& text)
+{
+    char* texts = Texts();
+    if (!texts || text.size() >= kTextSectionBytes - kReplyOffset) return false;
+    std::memcpy(texts + kReplyOffset, text.c_str(), text.size() + 1);
+    return true;
+}
+
+std::string NearControlClient::Reply()
+{
+    const char* texts = Texts();
+    if (!texts) return {};
+    const char* reply = texts + kReplyOffset;
+    return std::string(reply, strnlen(reply, kTextSectionBytes - kReplyOffset));
+}
+
+NearControlClient::Answer NearControlClient::Run(const std::string& line, UINT code, LPARAM lParam, int timeoutMs)
+{
+    std::string slot = line.substr(0, kSlotBytes - 1);
+    slot.push_back('\0');
+    if (!WriteSlot(slot)) return {};
+    return Send(code, lParam, timeoutMs);
+}
+
+NearControlClient::Answer NearControlClient::Send(UINT code, LPARAM lParam, int timeoutMs)
+{
+    Answer answer;
+    if (!Texts()) return answer;
+    DWORD_PTR result = 0;
+    answer.answered = SendMessageTimeoutA(server_, message_, code, lParam, SMTO_ABORTIFHUNG,
+                                          static_cast<UINT>(timeoutMs), &result) != 0;
+    answer.result = static_cast<LRESULT>(result);
+    answer.reply = Reply();
+    return answer;
+}

@@ -1,0 +1,126 @@
+// "LUMNEARCONTROL": another program writes a command line into the command slot of spectrum
+// 0's text section (80 bytes at offset 800), sends the message with a code, and reads the
+// reply from offset 1024 to the section's end. Everything that comes with the message is
+// another process's: the slot need not be terminated, and ROI references are checked before
+// anything is touched.
+#include <cstring>
+
+#include "CmdFiles.h"
+#include "ControlLanguage.h"
+#include "DataLib.h"
+#include "Dialogs.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "Interpreter.h"
+#include "Messages.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "SpectrumMemory.h"
+#include "SystemDefinition.h"
+
+namespace {
+
+// Codes of wParam (low 16 bits).
+enum NearCode : uint32_t {
+    NearRunLine = 777,      // the line for CurrentSelection; an empty line does nothing
+    NearRunSelected = 1123, // the line for CurrentSelection
+    NearRunSpectrum1 = 1124, // 1124..1126: the line for spectrum 1, 2, 3
+    NearRunSpectrum3 = 1126,
+    NearDigOut = 1137,      // lParam: output byte and mask of module A
+    NearFindRoi = 1139,     // the line is a ROI name
+    NearRoiSum = 1141,      // lParam: a ROI reference
+    NearDeleteRoi = 1301,   // lParam: a ROI reference
+};
+
+constexpr size_t kSlotChars = sizeof SpectrumTexts::cmdline;
+constexpr uint32_t kShapedRoiFirst = 100; // ROI numbers from 100 on are shaped ROIs' ids
+
+// The command slot copied out: at most 79 characters and a terminator, whatever the writer
+// left in the 80 bytes.
+void TakeCommandLine(const SpectrumTexts& texts, char (&line)[kSlotChars])
+{
+    const size_t n = strnlen(texts.cmdline, kSlotChars - 1);
+    std::memcpy(line, texts.cmdline, n);
+    line[n] = '\0';
+}
+
+// A ROI reference of another process names a spectrum that exists and is in use: a
+// rectangular ROI's spectrum in the low 16 bits, a shaped ROI's from its id.
+bool RoiReferenceOk(uint32_t reference)
+{
+    const uint32_t r = reference >> 16;
+    if (r == 0) return false;
+    const uint32_t s = r < kShapedRoiFirst ? (reference & 0xFFFF) : r / kShapedRoiFirst - 1;
+    return s < kMaxSpectra && gSetting[s].active != 0;
+}
+
+intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
+{
+    SpectrumTexts* texts = SpecTexts(0);
+    if (!texts) return 0;
+    char line[kSlotChars];
+    TakeCommandLine(*texts, line);
+    if (code == NearRunLine && line[0] == '\0') return 0;
+
+    int index = code >= NearRunSpectrum1 ? static_cast<int>(code - NearRunSpectrum1) + 1 : CurrentSelection;
+    char* reply = texts->reply;
+    const size_t replySize = ReplyBytes(0);
+    reply[0] = '\0';
+    const int r = ReadSettingLine(line, &index);
+    if (r == -1) return 0;
+    if (r != 0) {
+        ExecCmd(line, index, reply, replySize);
+    } else {
+        CurrentSelection = index;
+        AllocSpectra();
+        RefreshOpenSettingsDialogs();
+        PublishSettingsLine(index, false);
+        if (lParam != 0) ReplyBuffer(reply, replySize).Replace(kReplyOk);
+    }
+    if (index >= 0 && index < kMaxSpectra) {
+        CalcSpectrumSums(index);
+        if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
+    }
+    // No 162 here: the commands that change the run state broadcast it themselves.
+    if (LayoutChanged.load()) {
+        ApplySystemDefinition(gDef.sysdef);
+        PostStatusToAll(StatusLayoutChanged);
+        LayoutChanged = 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t lParam)
+{
+    const uint32_t code = static_cast<uint32_t>(wParam & 0xFFFF);
+    const uint32_t reference = static_cast<uint32_t>(lParam);
+    switch (code) {
+    case NearRunLine:
+    case NearRunSelected:
+    case NearRunSpectrum1:
+    case NearRunSpectrum1 + 1:
+    case NearRunSpectrum3:
+        return RunCommandLine(code, lParam);
+    case NearDigOut: {
+        const uint32_t word = static_cast<uint32_t>(lParam) & 0xFFFF;
+        gTav[0].digval = word & 0xFF;
+        return SetDigOutByte(0, word);
+    }
+    case NearFindRoi: {
+        SpectrumTexts* texts = SpecTexts(0);
+        if (!texts) return 0;
+        char line[kSlotChars];
+        TakeCommandLine(*texts, line);
+        return FindNamedRoi(line);
+    }
+    case NearRoiSum:
+        return RoiReferenceOk(reference) ? CalcRoiSum(static_cast<int>(reference)) : 0;
+    case NearDeleteRoi:
+        return RoiReferenceOk(reference) ? DeleteSpectrumRoi(static_cast<int>(reference)) : 0;
+    default:
+        return 0;
+    }
+}

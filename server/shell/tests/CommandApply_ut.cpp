@@ -1,0 +1,110 @@
+// Settings and commands made effective, in process with the recording doubles: one line of a
+// control file, ApplySettings, "loadcnf", and the command text of DatSetting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "CommandFixture.h"
+#include "Dialogs.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+
+TEST_F(CommandTest, AControlFileLineRunsAsSettingOrCommand)
+{
+    int index = 4;
+    EXPECT_EQ(ExecCmdFileLine("roimin=3", &index), 0);
+    EXPECT_EQ(gSetting[4].roimin, 3);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(ExecCmdFileLine("start", &index), -1);
+    EXPECT_EQ(ExecCmdFileLine("halt", &index), 0);
+
+    // "End" pressed before the line, or by the line's own message, stops the file.
+    WaitInfoCancel = 1;
+    DoubleLog().clear();
+    EXPECT_EQ(ExecCmdFileLine("start", &index), 1);
+    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_TRUE(Calls().empty());
+    ShowWaitInfoHook = [](int, const char*) { WaitInfoCancel = 1; };
+    EXPECT_EQ(ExecCmdFileLine("waitinfo 1000 Press End", &index), 1);
+    EXPECT_EQ(WaitInfoCancel, 0);
+    ShowWaitInfoHook = nullptr;
+
+    // "ZM_C" makes the selected module the index of the following lines.
+    EXPECT_EQ(ExecCmdFileLine("ZM_C", &index), 0);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(SelectionPending, 0);
+    gDef.nbase = 2;
+    EXPECT_EQ(ExecCmdFileLine("ZM_D", &index), 0);
+    EXPECT_EQ(index, 2);
+}
+
+TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
+{
+    ApplySettings(); // the counts sections made: the layout changed once
+    hHardwDlg = &gDat; // any non-null handle: the dialog is open
+    rovud->calls.clear();
+    DoubleLog().clear();
+    ApplySettings();
+    for (int s = 0; s < gDef.nbase; ++s)
+        EXPECT_GE(std::count(rovud->calls.begin(), rovud->calls.end(), "StoreSettingData " + std::to_string(s)), 1) << s;
+    EXPECT_TRUE(CallsInOrder({"CopySettingsToDlg", "InitHardwDlg"}));
+    EXPECT_FALSE(Called("InitSysDefDlg"));
+    EXPECT_FALSE(Called("SendStatusToAll 139"));
+    EXPECT_FALSE(Called(Broadcast(162)));
+
+    LayoutChanged = 1;
+    DoubleLog().clear();
+    ApplySettings();
+    EXPECT_TRUE(CallsInOrder({"SendStatusToAll 139", "PublishAllStatus", Broadcast(162)}));
+    EXPECT_FALSE(Called(Broadcast(139))); // sent, not posted
+    EXPECT_EQ(LayoutChanged.load(), 0u);
+}
+
+TEST_F(CommandTest, LoadcnfReadsTheModulesFileAndAppliesIt)
+{
+    const std::string name = "korv_loadcnf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".set";
+    std::ofstream(name) << "roimin=21\n";
+    gSetting[0].roimin = 0;
+    EXPECT_EQ(Run("loadcnf " + name + " ignored"), 0);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(gSetting[0].roimin, 21);
+    EXPECT_EQ(CallsStartingWith("StoreSettingData").size() >= 8, true);
+
+    // Not while the module acquires.
+    gSetting[0].roimin = 0;
+    gStatus[0].state = 1;
+    Run("loadcnf " + name);
+    EXPECT_EQ(gSetting[0].roimin, 0);
+    std::remove(name.c_str());
+}
+
+// WM_COMMAND 1123..1126 run the server's own copy of the command text.
+TEST_F(CommandTest, TheCommandTextOfDatSettingIsRunAndPublished)
+{
+    std::strcpy(gDat.cmdtext, "roimin=9");
+    RunDatCommandText(2);
+    EXPECT_EQ(gSetting[2].roimin, 9);
+    EXPECT_EQ(rovud->published[2].roimin, 9);
+    EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 2", "StoreStatusData 2", Broadcast(162)}));
+    EXPECT_EQ(CallsStartingWith("StoreDatSetting").size(), 2u);
+    EXPECT_FALSE(Called(Broadcast(139)));
+
+    std::strcpy(gDat.cmdtext, "start");
+    LayoutChanged = 1;
+    DoubleLog().clear();
+    RunDatCommandText(1);
+    EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 1", Broadcast(139), Broadcast(162)}));
+    EXPECT_EQ(LayoutChanged.load(), 0u);
+
+    // A text that fills its field without a terminator is cut, never read beyond.
+    std::memset(gDat.cmdtext, 'x', sizeof gDat.cmdtext);
+    RunDatCommandText(0);
+    EXPECT_TRUE(Called(Broadcast(162)));
+}

@@ -1,0 +1,106 @@
+#include "CommandFixture.h"
+
+#include <algorithm>
+
+#include "DataLib.h"
+#include "Dialogs.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "ProiLib.h"
+#include "ServerState.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+
+void CommandTest::SetUp()
+{
+    SetModules(1);
+    rovud = &InstallFakeRovud();
+    gRovud.StoreStatusData = [](const StatusData*, int s) {
+        Log("StoreStatusData", s);
+        return 1;
+    };
+    ASSERT_EQ(CreateSharedSections(), 1);
+    gCommandHooks = CommandHooks{};
+    CurrentSelection = 0;
+    SelectionPending = 0;
+    AutomationState = 0;
+    gSuspendedCmdFile = SuspendedCmdFile{};
+    WaitInfoCancel = 0;
+    hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
+    OffsetCalibFlag[0] = 0;
+    for (StatusData& s : gStatus) s = StatusData{};
+    gProi = ProiLibApi{};
+    DoubleFrameExists = false;
+    DoubleRemotePortOpen = false;
+    DoubleSendTextFileResult = 1;
+    DoubleSendMainResult = 1;
+    DoubleSetDigOutByteResult = 0;
+    DoubleWriteFirmwareResult = 0;
+    DoubleFindProiResult = 0;
+    RunCmdFileHook = nullptr;
+    SendMainCommandHook = nullptr;
+    ShowWaitInfoHook = nullptr;
+    DoubleLog().clear();
+}
+
+void CommandTest::TearDown()
+{
+    ReleaseSections();
+    RemoveFakeRovud();
+    RunCmdFileHook = nullptr;
+    SendMainCommandHook = nullptr;
+    ShowWaitInfoHook = nullptr;
+    gProi = ProiLibApi{};
+}
+
+void CommandTest::SetModules(int devices)
+{
+    ResetServer(devices);
+    gDef.nused = gDef.nbase;
+    gDef.sysdef = 0;
+}
+
+int CommandTest::Run(const std::string& line, int index, size_t size)
+{
+    std::vector<char> buffer(size + 1, '\0');
+    const int r = ExecCmd(line.c_str(), index, size ? buffer.data() : nullptr, size);
+    reply = buffer.data();
+    return r;
+}
+
+const std::vector<std::string>& Calls()
+{
+    return DoubleLog();
+}
+
+bool CallsInOrder(const std::vector<std::string>& expected)
+{
+    auto at = Calls().begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, Calls().end(), line);
+        if (at == Calls().end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+bool Called(const std::string& line)
+{
+    return std::find(Calls().begin(), Calls().end(), line) != Calls().end();
+}
+
+namespace {
+
+std::string IdLine(const char* name, uint32_t id, intptr_t lParam)
+{
+    return std::string(name) + " " + std::to_string(id * 10 + lParam);
+}
+
+} // namespace
+
+std::string Posted(uint32_t id, intptr_t lParam) { return IdLine("PostMainCommand", id, lParam); }
+std::string Sent(uint32_t id, intptr_t lParam) { return "SendMainCommand " + std::to_string(id) + " " + std::to_string(lParam); }
+std::string ToFrame(uint32_t id, intptr_t lParam) { return IdLine("SendFrameCommand", id, lParam); }
+std::string Broadcast(uint32_t code, intptr_t lParam) { return IdLine("PostStatusToAll", code, lParam); }

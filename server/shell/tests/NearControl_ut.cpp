@@ -1,0 +1,188 @@
+// "LUMNEARCONTROL" in process, with the recording doubles: the command slot and the reply area
+// of spectrum 0's text section, every code, and references from another process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "CommandFixture.h"
+#include "Doubles.h"
+#include "Interpreter.h"
+#include "ProiLib.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+class NearControlTest : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        SetSlot("");
+        SetReply("untouched");
+    }
+    static SpectrumTexts& Texts() { return *SpecTexts(0); }
+    static void SetSlot(const std::string& line)
+    {
+        std::memset(Texts().cmdline, 0, sizeof Texts().cmdline);
+        std::memcpy(Texts().cmdline, line.data(), std::min(line.size(), sizeof Texts().cmdline));
+    }
+    static void SetReply(const char* text) { std::strcpy(Texts().reply, text); }
+    static std::string Reply() { return Texts().reply; }
+    static intptr_t Near(uint32_t code, intptr_t lParam = 1) { return HandleNearControl(nullptr, code, lParam); }
+};
+
+} // namespace
+
+TEST_F(NearControlTest, ACommandLineRunsForTheSelectionWithTheReplyArea)
+{
+    CurrentSelection = 2;
+    SetSlot("start");
+    EXPECT_EQ(Near(1123, 0), 1);
+    EXPECT_EQ(Reply(), "OK");
+    // The status of the spectrum is published; no 162 from the handler itself.
+    EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 2", "StoreStatusData 2"}));
+    EXPECT_FALSE(Called(Broadcast(162)));
+
+    // The reply area runs to the section's end: a report gets all of it.
+    SetSlot("?");
+    Near(777);
+    EXPECT_TRUE(Called("GetStatusText 15360"));
+    // Codes 1124..1126 run the line for spectrum 1, 2, 3.
+    SetSlot("savedat");
+    Near(1126);
+    EXPECT_TRUE(Called(Sent(151, 3)));
+}
+
+TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
+{
+    gIni.devices = 2;
+    SetSlot("range=1024");
+    EXPECT_EQ(Near(1124, 1), 1);
+    EXPECT_EQ(Reply(), "OK");
+    EXPECT_EQ(gSetting[1].range, 1024u);
+    EXPECT_EQ(rovud->published[1].range, 1024u);
+    EXPECT_EQ(CurrentSelection, 1);
+    EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 1", "StoreStatusData 1"}));
+    EXPECT_EQ(CallsStartingWith("StoreTAVSetting").size(), 2u);
+    // lParam 0: applied without an answer; the area is cleared all the same.
+    SetSlot("roimin=5");
+    EXPECT_EQ(Near(1125, 0), 1);
+    EXPECT_EQ(gSetting[2].roimin, 5);
+    EXPECT_EQ(Reply(), "");
+}
+
+TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
+{
+    gSetting[0].range = 4096;
+    AllocSpectra();
+    LayoutChanged = 0;
+    DoubleLog().clear();
+    SetSlot("range=8192");
+    Near(1123);
+    EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", Broadcast(139)}));
+    EXPECT_FALSE(Called(Broadcast(162)));
+    EXPECT_EQ(LayoutChanged.load(), 0u);
+}
+
+TEST_F(NearControlTest, EmptyLinesAndUnknownCodesLeaveEverything)
+{
+    // 777 with an empty slot ends before the reply area is touched.
+    EXPECT_EQ(Near(777), 0);
+    EXPECT_EQ(Reply(), "untouched");
+    for (uint32_t code : {0u, 776u, 999u, 1127u, 1140u, 0xFFFFu}) {
+        EXPECT_EQ(Near(code), 0) << code;
+        EXPECT_EQ(Reply(), "untouched") << code;
+    }
+    EXPECT_TRUE(Calls().empty());
+    // An empty line for 1123: the area is cleared, nothing runs.
+    EXPECT_EQ(Near(1123), 0);
+    EXPECT_EQ(Reply(), "");
+    EXPECT_TRUE(Calls().empty());
+    // Only the low 16 bits of the code count.
+    SetSlot("Sversion");
+    EXPECT_EQ(Near(0x10000 | 777), 1);
+    EXPECT_EQ(Reply(), "1.235");
+}
+
+// The slot is another process's: a line without its terminator is taken to 79 characters.
+TEST_F(NearControlTest, AnUnterminatedSlotIsCutAt79Characters)
+{
+    SetSlot("waitinfo 1000 " + std::string(66, 'a')); // 80 bytes, no zero
+    std::memset(Texts().cmlin11, 'b', sizeof Texts().cmlin11);
+    EXPECT_EQ(Near(777), 1);
+    EXPECT_TRUE(Called("ShowWaitInfo " + std::string(65, 'a') + " 1000"));
+}
+
+TEST_F(NearControlTest, DigitalOutputOfModuleA)
+{
+    DoubleSetDigOutByteResult = 0x33;
+    EXPECT_EQ(Near(1137, 0x7FF5A), 0x33);
+    EXPECT_EQ(gTav[0].digval, 0x5Au);
+    EXPECT_TRUE(Called("SetDigOutByte 0 " + std::to_string(0xFF5A)));
+}
+
+TEST_F(NearControlTest, FindsANamedRoiWithinTwentyCharacters)
+{
+    gSetting[2].roicount = 3;
+    std::strcpy(roinameview[2]->name[2], "third");
+    SetSlot("third");
+    EXPECT_EQ(Near(1139), 2 | (3 << 16));
+    std::strcpy(roinameview[2]->name[1], "twenty-characters-xy");
+    SetSlot("twenty-characters-xy and more");
+    EXPECT_EQ(Near(1139), 2 | (2 << 16));
+    SetSlot("nobody");
+    EXPECT_EQ(Near(1139), 0);
+    EXPECT_FALSE(Called("FindProiByName nobody"));
+    gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
+    DoubleFindProiResult = 5 | (301 << 16);
+    EXPECT_EQ(Near(1139), DoubleFindProiResult);
+}
+
+// References of 1141 and 1301 come from any process: a spectrum beyond the 64 records, or not
+// in use, gives 0 and reaches neither the sum nor the deletion.
+TEST_F(NearControlTest, RoiReferencesAreCheckedBeforeUse)
+{
+    gSetting[3].active = 0;
+    const struct {
+        int64_t reference;
+        bool good;
+    } cases[] = {
+        {(1 << 16) | 2, true},        // ROI 1 of spectrum 2
+        {(99 << 16) | 63, false},     // spectrum 63 is not in use
+        {(1 << 16) | 64, false},      // beyond the records
+        {(1 << 16) | 0xFFFF, false},
+        {(2 << 16) | 3, false},       // spectrum 3 switched off
+        {2, false},                   // no ROI number
+        {(100LL << 16) | 7, true},    // shaped ROI 100: spectrum 0
+        {(6500LL << 16) | 7, false},  // shaped ROI of spectrum 64
+        {(400LL << 16) | 7, false},   // shaped ROI of spectrum 3
+        {-1, false},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t code : {1141u, 1301u}) {
+            DoubleLog().clear();
+            const intptr_t r = Near(code, static_cast<intptr_t>(c.reference));
+            const std::string call = code == 1141 ? "CalcRoiSum " : "DeleteSpectrumRoi ";
+            EXPECT_EQ(Called(call + std::to_string(static_cast<int32_t>(c.reference))), c.good) << code << " " << c.reference;
+            if (!c.good) EXPECT_EQ(r, 0) << code << " " << c.reference;
+        }
+    }
+}
+
+// A command that runs a modal loop lets another request in; the outer one keeps its own line,
+// index and reply position.
+TEST_F(NearControlTest, ANestedRequestDoesNotSpoilTheOuterOne)
+{
+    static intptr_t inner;
+    ShowWaitInfoHook = [](int, const char*) {
+        SetSlot("Sversion");
+        inner = HandleNearControl(nullptr, 1126, 0);
+    };
+    SetSlot("waitinfo 100 " + std::string(10, 'x'));
+    EXPECT_EQ(Near(1124), 1);
+    EXPECT_EQ(inner, 1);
+    EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "CalcSpectrumSums 3", "CalcSpectrumSums 1"}));
+    EXPECT_EQ(Reply(), "OK");
+}
