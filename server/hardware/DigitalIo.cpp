@@ -1,7 +1,7 @@
 // The digital I/O port of a module, its GO-Line control bits and the software start.
 #include "DeviceFunctions.h"
 
-#include "Evaluation.h"
+#include "StatusRecords.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"
 #include "Notify.h"

@@ -6,12 +6,6 @@
 #include "Notify.h"
 #include "WaitInfo.h"
 
-namespace {
-
-constexpr uint32_t kMbOk = 0;
-
-} // namespace
-
 void TellFrame()
 {
     SendFrameCommand(FrameBeforeMessage);

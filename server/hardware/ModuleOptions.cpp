@@ -8,6 +8,7 @@
 #include "Notify.h"
 #include "RefClock.h"
 #include "Scalers.h"
+#include "ShellState.h"
 #include "SettingsReader.h"
 
 namespace {
@@ -123,7 +124,7 @@ void RecountBaseSpectra()
     gDef.nbase = nbase;
     gDef.nused = nbase;
     gCDef.nbaseslots = nbase;
-    InputCountSum = sum;
+    gReader.InputCountSum = sum;
 }
 
 } // namespace
@@ -162,7 +163,7 @@ int ReadModuleOptions(int module)
     if (!gIni.testonly) ReadUnitNumber(module);
     rec.FwMajor = static_cast<uint8_t>(rec.RegisterShadow[3] >> 8);
     rec.FwMinor = static_cast<uint8_t>(rec.RegisterShadow[3]);
-    if (rec.Capabilities & kCounters) ScalerModuleCount = ConfiguredModules();
+    if (rec.Capabilities & kCounters) gShell.ScalerModuleCount = ConfiguredModules();
     // 6.
     const int32_t dualRank = (rec.Options & kNeedsDualRank) ? 1 : 0;
     if (dualRank != (v.drtype ? 1 : 0)) {

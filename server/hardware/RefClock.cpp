@@ -6,7 +6,7 @@
 
 #include "DeviceFunctions.h"
 #include "Dialogs.h"
-#include "Evaluation.h"
+#include "StatusRecords.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"
 #include "HardwareState.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Evaluation.h"
+#include "StatusRecords.h"
 #include "HardwareCommon.h"
 #include "RunFlags.h"
 #include "Settings.h"

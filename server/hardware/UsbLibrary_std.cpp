@@ -6,7 +6,7 @@
 int LoadUsbLibraryNamed(const char*)
 {
     if (gFx.fxopen) return 1;
-    ServerMessageBox("ferrox.dll not found", 0 /* MB_OK */);
+    ServerMessageBox("ferrox.dll not found", kMbOk);
     return 0;
 }
 

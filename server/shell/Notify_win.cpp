@@ -4,7 +4,11 @@
 
 #include "Messages.h"
 #include "ModalUi.h"
-#include "Shell.h"
+#include "ShellState.h"
+
+static_assert(kMbOk == MB_OK && kMbOkCancel == MB_OKCANCEL && kMbYesNo == MB_YESNO && kMbIconHand == MB_ICONHAND &&
+              kMbDefButton2 == MB_DEFBUTTON2);
+static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL && kIdYes == IDYES && kIdNo == IDNO);
 
 namespace {
 
@@ -52,17 +56,17 @@ void SendFrameCommand(uint32_t id, intptr_t lParam)
 int ServerMessageBox(const char* text, uint32_t type)
 {
     SendFrameCommand(FrameBeforeMessage);
-    return UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, type);
+    return UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, type);
 }
 
 void PostMainCommand(uint32_t id, intptr_t lParam)
 {
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
 }
 
 void PostMainClose()
 {
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_CLOSE, 0, 0);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_CLOSE, 0, 0);
 }
 
 bool ServerWinExec(const char* commandLine)
@@ -77,7 +81,7 @@ bool FrameExists()
 
 void MainWindowToFront()
 {
-    if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
+    if (gShell.MainWindow) SetForegroundWindow(static_cast<HWND>(gShell.MainWindow));
 }
 
 void SendStatusToAll(uint32_t code)
@@ -90,8 +94,8 @@ void SendStatusToAll(uint32_t code)
 
 intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
 {
-    if (!MainWindow) return 0;
-    return SendMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+    if (!gShell.MainWindow) return 0;
+    return SendMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
 }
 
 void StartProgram(const char* commandLine)
@@ -112,5 +116,5 @@ void ServerBeep(BeepKind kind)
 void AlertBox(const char* text)
 {
     MainWindowToFront();
-    UiMessageBox(static_cast<HWND>(MainWindow), text, "ALERT", MB_OK);
+    UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, "ALERT", MB_OK);
 }

@@ -14,15 +14,12 @@ void StartSystem(int system, int) { Log("StartSystem", system); }
 void CheckPresetsOnContinue(int system) { Log("CheckPresetsOnContinue", system); }
 void WriteListTrailer(int module) { Log("WriteListTrailer", module); }
 int CalibrateDelays(int module) { Log("CalibrateDelays", module); return 0; }
-void (*PollDigInputsHook)();
-long long DoublePollCount;
 void PollDigInputs()
 {
     // Counted, not logged: the message loop may poll many thousand times.
     ++DoublePollCount;
     if (PollDigInputsHook) PollDigInputsHook();
 }
-void (*HaltSystemHook)(int system);
 void HaltSystem(int system)
 {
     Log("HaltSystem", system);

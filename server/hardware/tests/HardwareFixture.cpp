@@ -10,6 +10,7 @@
 #include "ModuleRecord.h"
 #include "RunFlags.h"
 #include "Scalers.h"
+#include "ShellState.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
@@ -36,14 +37,14 @@ void HardwareTest::SetUp()
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
     gDef = DefData{};
     gCDef = CDefData{};
-    InputCountSum = 0;
-    ScalerModuleCount = 0;
+    gReader.InputCountSum = 0;
+    gShell.ScalerModuleCount = 0;
     ClearRunFlags();
     ResetHardwareState();
     gFxDevTable = FxDevTable{};
     for (intptr_t& h : gFxHandle) h = 0;
     values.assign(kMaxSpectra, std::vector<double>(SpectrumValue::Count, 0.0));
-    for (int s = 0; s < kMaxSpectra; ++s) gViews[s].valueview = values[s].data();
+    for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].valueview = values[s].data();
     DoubleLog().clear();
     DoubleMessageBoxAnswer = 1;
     DoubleWinExecResult = true;
@@ -52,7 +53,7 @@ void HardwareTest::SetUp()
 void HardwareTest::TearDown()
 {
     fx.reset();
-    for (int s = 0; s < kMaxSpectra; ++s) gViews[s].valueview = nullptr;
+    for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].valueview = nullptr;
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

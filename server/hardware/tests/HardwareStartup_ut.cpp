@@ -13,6 +13,7 @@
 #include "HardwareState.h"
 #include "ModuleRecord.h"
 #include "Scalers.h"
+#include "ShellState.h"
 #include "Settings.h"
 #include "TimeBase.h"
 #include "UsbLibrary.h"
@@ -126,7 +127,7 @@ TEST_F(StartupTest, OpensIdentifiesAndReadsEveryModule)
                 EXPECT_EQ(rec.RefClockCopy & 0x0F, 0x0A) << "the oven oscillator, locked";
             }
         }
-        EXPECT_EQ(ScalerModuleCount, n) << "modules with counters";
+        EXPECT_EQ(gShell.ScalerModuleCount, n) << "modules with counters";
         CloseModules();
     }
 }
