@@ -11,6 +11,8 @@
 #include "EvalDll.h"
 #include "EvalPlan.h"
 #include "EvalState.h"
+#include "Evaluation.h"
+#include "CalibrationState.h"
 #include "FakeProi.h"
 #include "FakeSettingsPlatform.h"
 #include "FileNames.h"
@@ -64,6 +66,10 @@ void ResetRunRecords()
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
+    std::fill(std::begin(RateRefSum), std::end(RateRefSum), 0.0);
+    HwCalibRunning = 0;
+    MeasureCalibRunning = 0;
+    SetRunClock(nullptr);
     CalibBusy = 0;
     GoLineStopped = 0;
     TriggerWait = 0;

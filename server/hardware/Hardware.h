@@ -8,23 +8,20 @@
 #include "FirmwareUpdate.h"
 #include "HardwareStartup.h"
 #include "HardwareState.h"
+#include "ModuleProgram.h"
 #include "ModuleRecord.h"
 #include "RefClock.h"
 #include "RegisterMutex.h"
+#include "RunClock.h"
 #include "RunFlags.h"
 #include "SettingsRecords.h"
 #include "TimeBase.h"
+#include "TimePatch.h"
 #include "UsbLibrary.h"
 #include "UsbTransport.h"
 
-// The word format.
-void SelectTimePatch(int module, TAVSetting& setting, SettingData& spectrum);
-void SelectScalerTimePatch(int module, TAVSetting& setting, SettingData& spectrum);
-
-// Programming.
-int SetModuleHardware(int module, int flags);
-void SetupModuleCounters(int module);
-int CalibrateDelays(int module);  // hardware input-delay calibration; 0
+// Hardware input-delay calibration; 0.
+int CalibrateDelays(int module);
 
 // The trigger poll of the GO-Line (module A): takes TriggerWait and clears it in one exchange.
 void PollDigInputs();
@@ -45,5 +42,7 @@ void HaltSystem(int system);
 void HandleDataBlock(int module, const void* buffer, uint32_t bytes);
 void StopModule(int module);
 void StartSystem(int system, int continueFlag);
-void CheckPresetsOnContinue(int system);
+// The presets left for a start or continue of the module, asking before one that is reached
+// runs again: 0 go on, 1 the user declined.
+int CheckPresetsOnContinue(int module);
 void WriteListTrailer(int module);

@@ -49,6 +49,11 @@ inline int ThresholdWrites(int m)
 {
     return CountLogged("WriteRegister " + std::to_string(m) + " 8037") / 8;
 }
+// Module m programmed for a run (SetModuleHardware): its word format written.
+inline int ProgramWrites(int m)
+{
+    return CountLogged("WriteRegister " + std::to_string(m) + " 800f");
+}
 // The dig I/O port of module A written (UpdateDigOutputs).
 inline int DigPortWrites()
 {

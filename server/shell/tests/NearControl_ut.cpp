@@ -43,7 +43,7 @@ TEST_F(NearControlTest, ACommandLineRunsForTheSelectionWithTheReplyArea)
     EXPECT_EQ(Near(1123, 0), 1);
     EXPECT_EQ(Reply(), "OK");
     // The status of the spectrum is published; no 162 from the handler itself.
-    EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 2", "StoreStatusData 2"}));
+    EXPECT_TRUE(CallsInOrder({Posted(109), "StoreStatusData 2"}));
     EXPECT_FALSE(Called(Broadcast(162)));
 
     // The reply area runs to the section's end: a report gets all of it.
@@ -65,7 +65,7 @@ TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
     EXPECT_EQ(gSetting[1].range, 1024u);
     EXPECT_EQ(rovud->published[1].range, 1024u);
     EXPECT_EQ(gShell.CurrentSelection, 1);
-    EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 1", "StoreStatusData 1"}));
+    EXPECT_TRUE(CallsInOrder({"StoreStatusData 1"}));
     EXPECT_EQ(CallsStartingWith("StoreTAVSetting").size(), 2u);
     // lParam 0: applied without an answer; the area is cleared all the same.
     SetSlot("roimin=5");
@@ -186,6 +186,6 @@ TEST_F(NearControlTest, ANestedRequestDoesNotSpoilTheOuterOne)
     SetSlot("waitinfo 100 " + std::string(10, 'x'));
     EXPECT_EQ(Near(1124), 1);
     EXPECT_EQ(inner, 1);
-    EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "CalcSpectrumSums 3", "CalcSpectrumSums 1"}));
+    EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "StoreStatusData 3", "StoreStatusData 1"}));
     EXPECT_EQ(Reply(), "OK");
 }
