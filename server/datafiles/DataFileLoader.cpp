@@ -15,6 +15,7 @@
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Conditions.h"
+#include "FileCalls.h"
 #include "FileNames.h"
 #include "Notify.h"
 #include "ProiLib.h"
@@ -97,14 +98,6 @@ void ClearForLumFile(int r, int op)
         std::fill(std::begin(gSections.MappedRange), std::end(gSections.MappedRange), 0u);
         gDef.nused = gDef.nbase;
     }
-}
-
-void RefreshOpenDialogs()
-{
-    if (hHardwDlg || hSysDefDlg || hDataDlg) CopySettingsToDlg();
-    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
-    if (hHardwDlg) InitHardwDlg(hHardwDlg);
-    if (hDataDlg) FillDataDlg(hDataDlg);
 }
 
 // Between data blocks: the rest of the last value line, and at most one more line, may stand
@@ -263,7 +256,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     bool combined = false;
     if (headerRead) {
-        RefreshOpenDialogs();
+        RefreshOpenSettingsDialogs();
         for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
         combined = kind == kLumKind || gDat.sephead == 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DataLib.h"
+#include "FileCalls.h"
 #include "FileNames.h"
 #include "Hardware.h"
 #include "Messages.h"
@@ -92,24 +93,6 @@ void ApplyLoadedModule(int index)
 }
 
 } // namespace
-
-int64_t FileTell(FILE* f)
-{
-#ifdef _WIN32
-    return _ftelli64(f);
-#else
-    return ftello(f);
-#endif
-}
-
-bool FileSeek(FILE* f, int64_t pos)
-{
-#ifdef _WIN32
-    return _fseeki64(f, pos, SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
-}
 
 int ReadTextLine(FILE* stream, char* buffer, int size)
 {
