@@ -8,8 +8,9 @@
 
 std::vector<std::string>& DoubleLog();
 // Appends "name" or "name a" (a != -1) to the log, unless DoubleLogOff is set (the decoder
-// benchmark measures the calls, not the log).
+// benchmark measures the calls, not the log); "name a b" for a call of two values.
 void Log(const char* name, long long a = -1);
+void Log(const char* name, long long a, long long b);
 extern bool DoubleLogOff;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command

@@ -12,7 +12,7 @@ void FreeEvalBuffers() { Log("FreeEvalBuffers"); }
 void AllocStopBuffers(int module) { Log("AllocStopBuffers", module); }
 void FreeStopBuffers(int module) { Log("FreeStopBuffers", module); }
 void BuildEvalPlan() { Log("BuildEvalPlan"); }
-void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", (static_cast<long long>(bits) << 8) | module); }
+void EvaluateEvent(uint32_t bits, int module) { Log("EvaluateEvent", bits, module); }
 void AddSwValue(uint32_t bits, uint32_t value)
 {
     if (DoubleLogOff) return;

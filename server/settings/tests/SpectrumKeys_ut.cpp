@@ -368,7 +368,7 @@ TEST_F(SpectrumKeysTest, TheFrameDeletesTheReplacedRoi)
     int index = 9;
     ReadSettingLine("polyroi=4 ;peakA", &index);
     DoubleFrameExists = false;
-    EXPECT_TRUE(Logged("SendFrameCommand " + std::to_string(1301 * 10 + (11 | (1 << 16)))));
+    EXPECT_TRUE(Logged("SendFrameCommand 1301 " + std::to_string(11 | (1 << 16))));
     EXPECT_EQ(CountLogged("DeleteSpectrumRoi"), 0);
 }
 
