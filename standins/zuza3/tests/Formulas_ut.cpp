@@ -81,7 +81,7 @@ TEST_F(FormulasTest, FourierMagnitudeKeptWhileTheInputIsUnchanged)
         const int n = std::min<int>(length, static_cast<int>(c.size()));
         for (int k = 0; k < n; ++k) {
             std::complex<double> sum = 0;
-            for (int i = 0; i < n; ++i) sum += static_cast<double>(c[i]) * std::polar(1.0, -2 * M_PI * k * i / n);
+            for (int i = 0; i < n; ++i) sum += static_cast<double>(c[i]) * std::polar(1.0, -2 * std::acos(-1.0) * k * i / n);
             EXPECT_NEAR(Value(6, p, c, k), std::abs(sum), 0.5 + 1e-9) << length << "/" << k;
         }
         EXPECT_EQ(Value(6, p, c, n), 0);
