@@ -1,6 +1,7 @@
 // The Fit-ROIs log: header, column titles and the line formats of fits and evaluations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,10 +33,17 @@ protected:
     ScopedWorkDir dir_{"fitlog"};
 };
 
+// The log is a text file: its lines end in CR LF on Windows.
+std::string Unix(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> out;
-    std::istringstream in(text);
+    std::istringstream in(Unix(text));
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
 }
@@ -122,7 +130,7 @@ TEST_F(FitLogTest, HeaderOnlyAndAFileThatCannotBeOpened)
     gAnalysisFake.promptName = "OTHER.TXT";
     ASSERT_TRUE(FitRois(&d, -1, true));
     EXPECT_EQ(gAnalysisFake.prompts, 1);
-    EXPECT_EQ(dir_.Read("OTHER.TXT"), "Filename\t\n");
+    EXPECT_EQ(Unix(dir_.Read("OTHER.TXT")), "Filename\t\n");
 }
 
 } // namespace
