@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,16 @@ std::string Unix(std::string text)
     return text;
 }
 
+// "value \xB1 error" of a column.
+bool ValueAndError(const std::string& field, double* value, double* error)
+{
+    const size_t pm = field.find('\xB1');
+    if (pm == std::string::npos) return false;
+    *value = std::atof(field.substr(0, pm).c_str());
+    *error = std::atof(field.substr(pm + 1).c_str());
+    return true;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -70,10 +81,10 @@ TEST_F(FitLogTest, DefaultOptionsFitEveryRoi)
     const char* name = f[0].c_str();
     ASSERT_EQ(std::sscanf(f[1].c_str(), " %lf %lf", &first, &end), 2);
     EXPECT_EQ(f[2], std::string(25, ' '));
-    ASSERT_EQ(std::sscanf(f[3].c_str(), " %lf \xB1 %lf", &pos, &perr), 2) << f[3];
-    ASSERT_EQ(std::sscanf(f[4].c_str(), " %lf \xB1 %lf", &area, &aerr), 2) << f[4];
+    ASSERT_TRUE(ValueAndError(f[3], &pos, &perr)) << f[3];
+    ASSERT_TRUE(ValueAndError(f[4], &area, &aerr)) << f[4];
     EXPECT_EQ(f[5], std::string(22, ' '));
-    ASSERT_EQ(std::sscanf(f[6].c_str(), " %lf \xB1 %lf", &fwhm, &ferr), 2) << f[6];
+    ASSERT_TRUE(ValueAndError(f[6], &fwhm, &ferr)) << f[6];
     ASSERT_EQ(std::sscanf(f[7].c_str(), " %lf", &chi2), 1);
     EXPECT_GT(perr, 0);
     EXPECT_GT(chi2, 0);
