@@ -27,6 +27,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueFile.h"
 
 StatusData StatusBackup[kMaxSpectra];
 
@@ -269,30 +270,29 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
-    FILE* f = nullptr;
+    UniqueFile file;
     if (!settingsFile) {
         char dataName[kNameBytes];
         CopyText(dataName, sizeof dataName, name);
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
         if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
-        } else if (!(f = std::fopen(dataName, "rb"))) {
+        } else if (!(file = OpenFile(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
-            if (!FileSeek(f, gReader.DataBlockPos)) {
-                std::fclose(f);
-                f = nullptr;
+            if (!FileSeek(file.get(), gReader.DataBlockPos)) {
+                file.reset();
             } else if (kind == kLumKind) {
                 s = gReader.DataBlockIndex;
                 if (s < 0) {
                     ReportBadBlock(dataName, "at the end of the header");
-                    std::fclose(f);
-                    f = nullptr;
+                    file.reset();
                     s = r;
                 }
             }
         }
     }
+    FILE* const f = file.get();
 
     if (!f && s < BaseSpectra()) {
         if (op != 0) AddStatusValues(s, op);
@@ -319,7 +319,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         }
         s = gReader.DataBlockIndex;
     }
-    if (f) std::fclose(f);
+    file.reset();
     gDat.sephead = savedSephead;
 
     if (live) {

@@ -25,6 +25,7 @@
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueHandle_win.h"
 #include "UsbLibrary.h"
 #include "resource.h"
 
@@ -33,7 +34,7 @@ namespace {
 // Held from the first step on: two servers started at the same moment both pass the window
 // test, and would then share the named sections.
 constexpr char kServerMutexName[] = "KORV_SERVER_RUNNING";
-HANDLE gServerMutex;
+UniqueHandle gServerMutex;
 HMODULE gRoiModule;
 
 // Speed codes below this get no input-delay calibration.
@@ -44,19 +45,18 @@ constexpr int kMissingModulesMs = 4000;
 
 bool TakeServerMutex()
 {
-    gServerMutex = CreateMutexA(nullptr, TRUE, kServerMutexName);
-    if (gServerMutex && GetLastError() != ERROR_ALREADY_EXISTS) return true;
-    if (gServerMutex) CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
-    return false;
+    UniqueHandle mutex(CreateMutexA(nullptr, TRUE, kServerMutexName));
+    // Another server holds it: ours is closed again.
+    const bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (first) gServerMutex = std::move(mutex);
+    return first;
 }
 
 void DropServerMutex()
 {
     if (!gServerMutex) return;
-    ReleaseMutex(gServerMutex);
-    CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
+    ReleaseMutex(gServerMutex.get());
+    gServerMutex.reset();
 }
 
 // The built-in defaults before "KORV.INI": one module of eight inputs at speed 4, eight spectra,
