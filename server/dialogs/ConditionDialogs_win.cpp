@@ -9,6 +9,7 @@
 
 #include "ConditionDlgIds.h"
 #include "ConditionModel.h"
+#include "Evaluation.h"
 #include "Notify.h"
 
 namespace {
