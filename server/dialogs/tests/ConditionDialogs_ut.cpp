@@ -9,6 +9,7 @@
 
 #include "ConditionDialogs.h"
 #include "ConditionDlgIds.h"
+#include "Conditions.h"
 #include "RoiFixture.h"
 
 namespace {
