@@ -17,8 +17,6 @@ extern bool DoubleLogOff;
 // interpreter, e.g. -1 for a line that starts a run.
 extern int (*ExecCmdHook)(const char* line, int spectrum);
 
-// What the FindProiByName double answers (0: no shaped ROI of that name).
-extern int DoubleFindProiResult;
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
 // Whether the FrameExists double finds the display frame.
