@@ -15,9 +15,11 @@
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Conditions.h"
+#include "FileCalls.h"
 #include "FileNames.h"
 #include "Notify.h"
 #include "ProiLib.h"
+#include "RunControl.h"
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
@@ -26,6 +28,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueFile.h"
 
 StatusData StatusBackup[kMaxSpectra];
 
@@ -99,14 +102,6 @@ void ClearForLumFile(int r, int op)
     }
 }
 
-void RefreshOpenDialogs()
-{
-    if (hHardwDlg || hSysDefDlg || hDataDlg) CopySettingsToDlg();
-    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
-    if (hHardwDlg) InitHardwDlg(hHardwDlg);
-    if (hDataDlg) FillDataDlg(hDataDlg);
-}
-
 // Between data blocks: the rest of the last value line, and at most one more line, may stand
 // before the next block head. Only block heads are taken; anything else ends the file. Gives
 // the head line, or an empty string.
@@ -177,6 +172,20 @@ private:
     };
     Kept kept_[kMaxSpectra];
 };
+
+// The run values of a loaded base spectrum, combined with those before when `op` adds or
+// subtracts, published. A module's first spectrum holds the module's real time and sweeps: they
+// become the module's run bases, from which the status update computes them, so that the
+// file's values are what is shown, saved and continued.
+void PublishLoadedStatus(int s, int op)
+{
+    if (op != 0) AddStatusValues(s, op);
+    if (s >= 0 && s < ModuleCount()) {
+        gRun.AccumRealTime[s] = gStatus[s].realtime;
+        gRun.SweepBase[s] = gStatus[s].sweeps;
+    }
+    UpdateSpectrumStatus(s);
+}
 
 } // namespace
 
@@ -263,7 +272,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     bool combined = false;
     if (headerRead) {
-        RefreshOpenDialogs();
+        RefreshOpenSettingsDialogs();
         for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
         combined = kind == kLumKind || gDat.sephead == 0;
     }
@@ -276,35 +285,31 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
-    FILE* f = nullptr;
+    UniqueFile file;
     if (!settingsFile) {
         char dataName[kNameBytes];
         CopyText(dataName, sizeof dataName, name);
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
         if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
-        } else if (!(f = std::fopen(dataName, "rb"))) {
+        } else if (!(file = OpenFile(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
-            if (!FileSeek(f, gReader.DataBlockPos)) {
-                std::fclose(f);
-                f = nullptr;
+            if (!FileSeek(file.get(), gReader.DataBlockPos)) {
+                file.reset();
             } else if (kind == kLumKind) {
                 s = gReader.DataBlockIndex;
                 if (s < 0) {
                     ReportBadBlock(dataName, "at the end of the header");
-                    std::fclose(f);
-                    f = nullptr;
+                    file.reset();
                     s = r;
                 }
             }
         }
     }
+    FILE* const f = file.get();
 
-    if (!f && s < BaseSpectra()) {
-        if (op != 0) AddStatusValues(s, op);
-        UpdateSpectrumStatus(s);
-    }
+    if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
     while (f) {
         int blockOp = op;
         if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
@@ -313,10 +318,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
         if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
         if (live) RestoreCalibration(s);
-        if (s < BaseSpectra()) {
-            if (blockOp != 0) AddStatusValues(s, blockOp);
-            UpdateSpectrumStatus(s);
-        }
+        if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
         if (!combined) break;
         const std::string head = NextBlockHead(f, s);
         if (head.empty()) break;
@@ -326,7 +328,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         }
         s = gReader.DataBlockIndex;
     }
-    if (f) std::fclose(f);
+    file.reset();
     gDat.sephead = savedSephead;
 
     if (live) {

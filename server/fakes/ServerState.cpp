@@ -70,6 +70,7 @@ void ResetRunRecords()
     HwCalibRunning = 0;
     MeasureCalibRunning = 0;
     SetRunClock(nullptr);
+    gCondWork = ConditionWorkState{};
     CalibBusy = 0;
     GoLineStopped = 0;
     TriggerWait = 0;
@@ -110,7 +111,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    DoubleFindProiResult = 0;
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
@@ -132,6 +132,7 @@ void ResetFakes()
     gFakeProiCalls.clear();
     gFakeProis.clear();
     gFakeProiResult = 0;
+    gFakeOpenNewProiResult = 0;
     DoubleLog().clear();
 }
 

@@ -4,7 +4,7 @@
 
 #include "Hardware.h"
 
-void HandleDataBlock(int module, const void*, uint32_t bytes) { Log("HandleDataBlock", module * 100000000LL + bytes); }
+void HandleDataBlock(int module, const void*, uint32_t bytes) { Log("HandleDataBlock", module, bytes); }
 void StopModule(int module) { Log("StopModule", module); }
 void StartSystem(int system, int) { Log("StartSystem", system); }
 void WriteListTrailer(int module) { Log("WriteListTrailer", module); }

@@ -225,7 +225,7 @@ TEST_F(DeviceTest, MonitorValuesAndTheTemperature)
     DoubleLog().clear();
     ASSERT_EQ(ReadModuleTemperature(0), 0);
     EXPECT_NEAR(values[0][SpectrumValue::temperature], 45.0, 0.2);
-    EXPECT_EQ(Logged("PostFrameCommand "), std::vector<std::string>{std::to_string(FrameTemperature * 10)});
+    EXPECT_EQ(Logged("PostFrameCommand "), std::vector<std::string>{std::to_string(FrameTemperature) + " 0"});
 
     gIni.usexadc = 0;
     EXPECT_EQ(ReadMonitorValues(0), -1);

@@ -179,10 +179,14 @@ TEST_F(StartupTest, KeysThatDifferAreRewrittenAlone)
         DoubleLog().clear();
         Simulate(std::string("devices=1\n") + c.config, 1);
         EXPECT_EQ(StartHardware(), c.result);
-        if (c.ini) EXPECT_EQ(ReadIni(), c.rewritten ? c.rewritten : Ini(1, "4,4,4,4"));
+        if (c.ini) {
+            EXPECT_EQ(ReadIni(), c.rewritten ? c.rewritten : Ini(1, "4,4,4,4"));
+        }
         EXPECT_EQ(Logged("ServerWinExec ").size(), c.result == 2 ? 1u : 0u);
         EXPECT_EQ(Logged("PostMainClose").size(), c.result == 2 ? 1u : 0u);
-        if (!c.ini) EXPECT_EQ(Boxes().size(), 1u) << "Please edit KORV.INI ...";
+        if (!c.ini) {
+            EXPECT_EQ(Boxes().size(), 1u) << "Please edit KORV.INI ...";
+        }
         CloseModules();
     }
     // The last case with the file: 4 inputs stored, the saved delays no longer fit.

@@ -80,7 +80,9 @@ TEST_F(ProgramTest, InputRegistersByModel)
         EXPECT_EQ(gModuleRecord[0].DacCtrlCopy, c.control);
         EXPECT_EQ(Last(0x0B), c.written);
         EXPECT_EQ(Last(0x3A), c.enable);
-        if (c.model == 6) EXPECT_EQ(Last(0x09) & 0x4000, (c.sweepmode & (1u << 29)) ? 0 : 0x4000);
+        if (c.model == 6) {
+            EXPECT_EQ(Last(0x09) & 0x4000, (c.sweepmode & (1u << 29)) ? 0 : 0x4000);
+        }
         // Stopped: run bit clear, bit 0 set; the format and tag mask follow the choice.
         EXPECT_EQ(Last(0x07) & 3, 1);
         EXPECT_EQ(Last(0x0F), gModuleRecord[0].time_patch & 0xFD);

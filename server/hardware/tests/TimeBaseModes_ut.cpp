@@ -81,7 +81,9 @@ TEST_F(TimeBaseModeTest, AChangeOfTimeBaseLoadsTheSavedDelaysOrRequestsACalibrat
         const auto writes = Writes(0);
         const bool loaded = std::find(writes.begin(), writes.end(), std::make_pair(uint16_t(0x40), uint16_t(0x1111))) != writes.end();
         EXPECT_EQ(loaded, !c.calibrate);
-        if (loaded) EXPECT_EQ(Values(0, 0x43), std::vector<uint16_t>{0x4444});
+        if (loaded) {
+            EXPECT_EQ(Values(0, 0x43), std::vector<uint16_t>{0x4444});
+        }
         EXPECT_EQ(rec.CalibRequest & 1u, c.calibrate ? 1u : 0u);
         EXPECT_EQ(CalibBusy, c.calibrate ? 1u : 0u);
         EXPECT_EQ(gStatus[0].state & StatusState::Calibrating, c.calibrate ? StatusState::Calibrating : 0u);
