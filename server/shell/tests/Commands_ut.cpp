@@ -14,6 +14,7 @@
 #include "FakeProi.h"
 #include "Hardware.h"
 #include "Messages.h"
+#include "ModuleProgram.h"
 #include "ProiLib.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -148,10 +149,16 @@ TEST_F(CommandTest, HaltMarksItselfRequestedAndTestRunsSetModuleATestBit)
 {
     Run("halt2");
     EXPECT_EQ(gShell.AutomationState.load() & AutomationBits::HaltRequested, AutomationBits::HaltRequested);
+    // The test flags that the programming of the start turns into the mode register: the
+    // counter test (bit 0), then the memory test (bit 4), which takes precedence.
+    BindLoggingModules(1);
     Run("countertest");
-    EXPECT_EQ(gModuleRecord[0].ModeCopy, 0x01);
+    SetModuleHardware(0, 0);
+    EXPECT_EQ(gModuleRecord[0].ModeCopy & 0x13, 0x01);
     Run("ramtest");
-    EXPECT_EQ(gModuleRecord[0].ModeCopy, 0x11);
+    SetModuleHardware(0, 0);
+    EXPECT_EQ(gModuleRecord[0].ModeCopy & 0x13, 0x10);
+    UnbindLoggingModules();
     Run("caliboffsets");
     EXPECT_EQ(OffsetCalibFlag[0], 1);
 }
