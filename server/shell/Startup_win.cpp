@@ -25,6 +25,7 @@
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueHandle_win.h"
 #include "UsbLibrary.h"
 #include "resource.h"
 
@@ -33,7 +34,7 @@ namespace {
 // Held from the first step on: two servers started at the same moment both pass the window
 // test, and would then share the named sections.
 constexpr char kServerMutexName[] = "KORV_SERVER_RUNNING";
-HANDLE gServerMutex;
+UniqueHandle gServerMutex;
 HMODULE gRoiModule;
 
 // Speed codes below this get no input-delay calibration.
@@ -42,26 +43,20 @@ constexpr uint32_t kStateInitialising = 8;
 constexpr uint32_t kStateCalibrating = 16;
 constexpr int kMissingModulesMs = 4000;
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 bool TakeServerMutex()
 {
-    gServerMutex = CreateMutexA(nullptr, TRUE, kServerMutexName);
-    if (gServerMutex && GetLastError() != ERROR_ALREADY_EXISTS) return true;
-    if (gServerMutex) CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
-    return false;
+    UniqueHandle mutex(CreateMutexA(nullptr, TRUE, kServerMutexName));
+    // Another server holds it: ours is closed again.
+    const bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (first) gServerMutex = std::move(mutex);
+    return first;
 }
 
 void DropServerMutex()
 {
     if (!gServerMutex) return;
-    ReleaseMutex(gServerMutex);
-    CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
+    ReleaseMutex(gServerMutex.get());
+    gServerMutex.reset();
 }
 
 // The built-in defaults before "KORV.INI": one module of eight inputs at speed 4, eight spectra,
@@ -95,7 +90,7 @@ bool SavedDelaysValid(int m)
 // Steps 16 and 17: the modules programmed, the input delays calibrated or loaded.
 void ProgramModules()
 {
-    for (int m = 0; m < Devices(); ++m) {
+    for (int m = 0; m < ModuleCount(); ++m) {
         ModuleRecord& rec = gModuleRecord[m];
         SetModuleHardware(m, 0);
         CalcBinFactors(m);
@@ -115,7 +110,7 @@ void ProgramModules()
             }
         }
     }
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (gModuleRecord[m].CalibRequest != 0) CalibBusy = 1;
 }
 
@@ -131,7 +126,7 @@ void InitCommonControlsByName()
 void ShowMissingModules()
 {
     std::string text = "KORV ";
-    for (int m = 0; m < Devices(); ++m) {
+    for (int m = 0; m < ModuleCount(); ++m) {
         if (!gModuleRecord[m].Absent) continue;
         char letter[4];
         std::snprintf(letter, sizeof letter, "%c ", 'A' + m);
@@ -139,6 +134,17 @@ void ShowMissingModules()
     }
     text += "not found or device driver not installed!";
     ShowWaitInfo(kMissingModulesMs, text.c_str());
+}
+
+// The pauses and messages of the hardware start-up and calibration let messages through: a
+// close of the main window there has asked its questions and destroyed the window, so the
+// start-up ends and what it took is released (the message loop, which would wait for a quit
+// that a pause may already have taken, never runs).
+bool ClosedDuringStartup(HWND window)
+{
+    if (IsWindow(window)) return false;
+    ReleaseServer();
+    return true;
 }
 
 } // namespace
@@ -261,12 +267,14 @@ int StartServer(void* instanceHandle, const char* commandLine)
     UpdateWindow(window);
     // 14. - 15.
     const int hardware = StartHardware();
+    if (ClosedDuringStartup(window)) return 0;
     InitDefaults(1);
     AllocSpectra();
     UpdateCalcSpectra();
     ApplySystemDefinition(gDef.sysdef);
     // 16. - 17.
     ProgramModules();
+    if (ClosedDuringStartup(window)) return 0;
     // 18. Every setting published to the data-exchange library.
     AllocSpectra();
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
@@ -300,7 +308,7 @@ void ReleaseServer()
     FreeRoiDll();
     // 6. - 7. The modules' first spectra published as gone, the last module first.
     ReleaseSpectraAndSections();
-    for (int s = Devices() - 1; s >= 0; --s) {
+    for (int s = ModuleCount() - 1; s >= 0; --s) {
         SettingData gone = gSetting[s];
         gone.range = 0;
         if (gRovud.StoreSettingData) gRovud.StoreSettingData(&gone, s);

@@ -220,3 +220,23 @@ TEST(HardwareProgram, DdrMemoryThatNeverGetsReadyIsGivenUp)
     EXPECT_TRUE(Has(server.UiLog(), "Working without DDR-RAM!"));
     EXPECT_TRUE(Has(server.RovudLog(), "ClientExec"));
 }
+
+// A close of the main window while the start-up pauses (its first pause lets messages through
+// before the modules are opened): the questions of a close are asked, the start-up ends and the
+// server exits instead of waiting for a quit that the pause took.
+TEST(HardwareProgram, ACloseDuringTheStartUpPauseEndsTheServer)
+{
+    ServerRun run;
+    run.ini = "devices=1\r\ntype=6,4,4,4\r\nspeed=4,4,4,4\r\n";
+    ServerProcess server(run);
+    HWND window = server.WaitForWindow(kStartMs);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(server.WaitExit(kEndMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Has(server.UiLog(), "1|KORV Server|Measurement is running! Ok to stop?"));
+    const auto rovud = server.RovudLog();
+    EXPECT_TRUE(Has(rovud, "DestroyClient"));
+    EXPECT_FALSE(Has(rovud, "ClientExec")) << "the start-up did not go on";
+}
