@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -317,6 +318,32 @@ TEST_F(FrameCommandsTest, CompareOverlaysTheChosenDisplaysInTheirItemColours)
     DisplayRecord& rest = *RecordOfWindow(low);
     EXPECT_EQ(rest.compareList[1], -1);
     EXPECT_EQ(peer_->Send("getval " + std::to_string(rest.displayIndex) + " 1000"), 1010);
+}
+
+TEST_F(FrameCommandsTest, FitRoisOpensTheLogInTheEditorAndSaveWritesTheOptionFiles)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    // The editor is started through the modal seam with the log file's name quoted.
+    std::strcpy(gOptions.logfile, "FIT LOG.TXT");
+    ui_.requests.clear();
+    Command(CmdFitRois);
+    EXPECT_EQ(ui_.requests, std::vector<std::string>{"6||NOTEPAD.EXE \"FIT LOG.TXT\""});
+    // From the server with a spectrum, and without a display nor a spectrum: nothing for none.
+    ui_.requests.clear();
+    EXPECT_EQ(peer_->Send("frame 144 100"), 0);
+    EXPECT_EQ(ui_.requests.size(), 1u);
+    for (HWND w : run.Displays()) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    ui_.requests.clear();
+    Command(CmdFitRois);
+    EXPECT_TRUE(ui_.requests.empty());
+    // 102 writes the option file and the colour file.
+    DeleteFileA("VORLIX.CFG");
+    DeleteFileA("VORLIX.COL");
+    Command(CmdSaveOptions);
+    EXPECT_NE(GetFileAttributesA("VORLIX.CFG"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA("VORLIX.COL"), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -345,4 +345,46 @@ TEST_F(GeometryTest, ProjectionsOfARectangularRoi)
     EXPECT_EQ(GetDisplayValue(dist, 1), 0); // 6
 }
 
+TEST_F(GeometryTest, ProjectionsOfAShapedRoi)
+{
+    // A 4 x 3 map, cell (x, y) holding 10 y + x; a triangle of cells (1, 0), (2, 0), (2, 1) in
+    // the bounds x 1..2, y 0..1 (half-open: right 3, top 2).
+    std::vector<uint32_t> c(12);
+    for (int i = 0; i < 12; ++i) c[i] = static_cast<uint32_t>(10 * (i / 4) + i % 4);
+    SetSpectrum(0, c);
+    gServer.settings[0].xdim = 4;
+    const int32_t handle = (100 << 16) | 7;
+    gSeamFake.shapedRois.push_back({handle, 1, 3, 0, 2, {{1, 0}, {2, 0}, {2, 1}}});
+    DisplayRecord& source = Record(1, 0);
+    source.viewKind = ViewMap;
+    source.rowLength = 4;
+    DisplayRecord& x = Record(2, 0);
+    x.derivedKind = DerivedKind::XProjection;
+    x.sourceDisplay = 1;
+    x.derivedParam = handle;
+    DisplayRecord& y = Record(3, 0);
+    y.derivedKind = DerivedKind::YProjection;
+    y.sourceDisplay = 1;
+    y.derivedParam = handle;
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = -1;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 2);
+    EXPECT_EQ((std::vector<int32_t>{x1, x2, y1, y2, roi}), (std::vector<int32_t>{1, 3, 0, 2, handle}));
+    const struct {
+        const DisplayRecord* d;
+        int64_t channel;
+        double value;
+    } cases[] = {
+        {&x, 1, 1}, {&x, 2, 2 + 12}, {&x, 0, 0}, {&x, 3, 0}, // only the cells inside, x2 excluded
+        {&y, 0, 1 + 2}, {&y, 1, 12}, {&y, 2, 0},           // y2 excluded
+    };
+    for (const auto& k : cases) EXPECT_EQ(GetDisplayValue(*k.d, k.channel), k.value) << k.channel;
+    EXPECT_EQ(SumColumnInPoly(source, 2, 1, 3, 1, 1, handle), 0u); // y1 = y2: an empty range
+    EXPECT_EQ(SumRowInPoly(source, 0, 2, 2, 0, 2, handle), 0u);
+    // A ROI that is gone (or a handle naming another ROI in its slot): 0, no bounds.
+    x.derivedParam = (101 << 16) | 7;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 0);
+    EXPECT_EQ(GetDisplayValue(x, 2), 0);
+    EXPECT_EQ(SumColumnInPoly(source, 2, 1, 3, 0, 2, x.derivedParam), 0u);
+}
+
 } // namespace

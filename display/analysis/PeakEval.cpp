@@ -1,0 +1,3 @@
+#include "PeakEval.h"
+
+PeakEvalState gPeakEval;
