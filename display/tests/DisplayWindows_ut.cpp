@@ -45,20 +45,27 @@ protected:
     void Activate(HWND window) { SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0); }
     // The display window opened last.
     HWND Newest(const FrameRun& run) { return run.Displays().back(); }
+    // The peer with the map scenario and the frame against it; the frame's only display.
+    HWND StartMap()
+    {
+        peer_ = std::make_unique<ServerPeer>(kMapScenario);
+        if (!peer_->ready) return nullptr;
+        run_ = std::make_unique<FrameRun>();
+        if (!run_->started || run_->Displays().size() != 1) return nullptr;
+        return run_->Displays()[0];
+    }
 
     WorkFolder folder_{"", kIni};
     ModalRecorder ui_;
     std::unique_ptr<ServerPeer> peer_;
+    std::unique_ptr<FrameRun> run_;
 };
 
 TEST_F(DisplayWindowsTest, ProjectionsOfARectangularRoiShowColumnAndRowSums)
 {
-    peer_ = std::make_unique<ServerPeer>(kMapScenario);
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
-    ASSERT_EQ(run.Displays().size(), 1u);
-    const HWND source = run.Displays()[0];
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
     ASSERT_EQ(gServer.settings[0].xdim, 64);
     ASSERT_EQ(gServer.settings[0].roicount, 1);
     // The spectrum shown as a map, as a two-parameter definition makes its base record and display.
@@ -109,11 +116,9 @@ TEST_F(DisplayWindowsTest, ProjectionsOfARectangularRoiShowColumnAndRowSums)
 
 TEST_F(DisplayWindowsTest, SlicesShowTheirColumnOrRow)
 {
-    peer_ = std::make_unique<ServerPeer>(kMapScenario);
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
-    const HWND source = run.Displays()[0];
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
     SliceRequest column{source, DerivedKind::XSlice, 3, nullptr};
     ASSERT_EQ(OpenSliceDisplay(column), 1);
     ASSERT_NE(column.opened, nullptr);
@@ -133,11 +138,9 @@ TEST_F(DisplayWindowsTest, SlicesShowTheirColumnOrRow)
 
 TEST_F(DisplayWindowsTest, CustomDisplaysNeedOneChannelAndTitlesStayBounded)
 {
-    peer_ = std::make_unique<ServerPeer>(kMapScenario);
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
-    const HWND source = run.Displays()[0];
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
     uint8_t params[20] = {};
     for (int32_t channels : {0, -5}) {
         std::memcpy(params, &channels, sizeof channels);
@@ -158,12 +161,10 @@ TEST_F(DisplayWindowsTest, CustomDisplaysNeedOneChannelAndTitlesStayBounded)
 
 TEST_F(DisplayWindowsTest, AShapedRoiMadeThroughTheRoiLibraryIsProjected)
 {
-    peer_ = std::make_unique<ServerPeer>(kMapScenario);
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
     ASSERT_TRUE(ProiLoaded());
-    const HWND source = run.Displays()[0];
     // A rectangle as a polygon: cells 10 .. 19 of rows 20 .. 29.
     const int32_t points[] = {10, 20, 19, 20, 19, 29, 10, 29, 10, 20};
     const int32_t counts[] = {5};
