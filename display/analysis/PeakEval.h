@@ -1,45 +1,33 @@
-// The state of the last peak evaluation or Gaussian fit: the region, the fitted or evaluated
-// values, and the display they came from. The evaluation and fit dialogs fill it; the curve
-// plotting draws the fitted curve and the evaluation marks from it.
+// Peak evaluation and the single Gaussian fit over the region in gPeakEval, read through the
+// display in gPeakEval.display (or the spectrum's base record).
 #pragma once
 
 #include <cstdint>
 
-#include "DisplayHandles.h"
+#include "AnalysisState.h"
+#include "ViewTypes.h"
 
-struct PeakProjection {
-    int32_t kind;            // 0 none, 1 rectangle, 2 shaped ROI, 3 rectangle with a value offset
-    int32_t x0, x1, y0, y1;
-    int32_t roi;             // the shaped ROI's handle
-    int32_t sourceDisplay;
-};
+// PixelModes bits that ask the redraw for the overlays.
+inline constexpr unsigned kOverlayFit = PixelMode::FittedPeak;
+inline constexpr unsigned kOverlayEval = PixelMode::EvalMarks;
 
-struct PeakEvalState {
-    int32_t spectrum;
-    int32_t firstChannel;
-    int32_t endChannel;      // the last channel + 1
-    uint32_t fixPosition;
-    uint32_t fixWidth;
-    double area;
-    double areaError;
-    double areaRate;
-    double areaRelError;
-    double realTime;
-    double background;       // at the first channel
-    double slope;            // per channel
-    double height;           // above the background
-    double position;         // absolute channel
-    double width;            // fit: standard deviation; evaluation: FWHM
-    double halfLeft;         // relative to firstChannel
-    double halfRight;
-    double halfMax;
-    double tenthLeft;
-    double tenthRight;
-    WindowHandle display;    // kept by its window
-    int32_t sliceRow;
-    int32_t rowOffset;
-    PeakProjection projection;
-    int32_t lastFitResult;
-};
+// The messages of the peak dialogs and the calibration.
+inline constexpr char kMsgNotEnoughPoints[] = "Not enough points!";
+inline constexpr char kMsgFitNotPossible[] = "Fit not possible!";
+inline constexpr char kMsgPeakTooNarrow[] = "Peak too narrow!";
 
-extern PeakEvalState gPeakEval;
+// The display whose values are evaluated: the one in gPeakEval if it still exists, else null.
+DisplayRecord* PeakDisplay();
+// The value of one channel as the evaluated display shows it (custom displays: through the
+// formula, which can give negative values).
+int64_t EvalChannelValue(int64_t channel);
+// 1 evaluated, 0 no result.
+int EvalRoi();
+// 1 start values from the region's moments, 0 none.
+int FitRoiGauss();
+// 0 failed, 2 fitted. With `report` the failures are shown (the dialog shows the results).
+// A region wider than the engine's 600 points is not fitted.
+int RunGaussFit(bool report);
+// Sets the region from a rubber band's channels: at least four channels, and for the fit at
+// most 600.
+void SetPeakRegion(DisplayRecord& d, int32_t left, int32_t right, bool forFit);

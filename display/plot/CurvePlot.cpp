@@ -9,7 +9,7 @@
 #include "DisplaySeam.h"
 #include "Geometry.h"
 #include "Options.h"
-#include "PeakEval.h"
+#include "AnalysisState.h"
 #include "PlotMath.h"
 #include "ServerData.h"
 #include "UpdateState.h"

@@ -22,7 +22,7 @@ LRESULT CALLBACK DdeServerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Status dialog: none is created (hStatusDlg stays null).
+// Status dialog: none is created (gShell.hStatusDlg stays null).
 void CreateStatusDialog() {}
 void RebuildStatusDialog() {}
 void EnableStatusControls(void*, int) {}

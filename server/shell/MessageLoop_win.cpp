@@ -5,6 +5,7 @@
 
 #include "Hardware.h"
 #include "Shell.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ VOID CALLBACK ExitAfterTimerProc(HWND, UINT, UINT_PTR, DWORD)
     KillTimer(nullptr, gExitTimer);
     gExitTimer = 0;
     gExitDue = true;
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_NULL, 0, 0);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_NULL, 0, 0);
 }
 
 void ArmExitAfter()
 {
-    if (gOptions.exitAfterMs < 0) return;
-    gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gOptions.exitAfterMs), ExitAfterTimerProc);
+    if (gShell.Options.exitAfterMs < 0) return;
+    gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gShell.Options.exitAfterMs), ExitAfterTimerProc);
 }
 
 void RunDueExit()

@@ -11,7 +11,7 @@ struct ServerOptions {
     // "/exitafter=<ms>": that long after the start-up the server ends through ExitServer; -1 off.
     int32_t exitAfterMs = -1;
 };
-extern ServerOptions gOptions;
+// The server's options are gShell.Options (ShellState.h).
 
 // Fills `options` from the front of `commandLine` and returns the rest. Each known option whose
 // value is not a number is named in `refused` (as written) and leaves its value alone.

@@ -7,7 +7,6 @@
 
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
 void CloseRemotePort() { Log("CloseRemotePort"); }
-bool DoubleRemotePortOpen;
 bool RemotePortOpen() { return DoubleRemotePortOpen; }
 void WriteToComm(const char*) { Log("WriteToComm"); }
 void SetupRemoteLink() { Log("SetupRemoteLink"); }

@@ -11,7 +11,6 @@ void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
 void DdeInitiate(void*, intptr_t) { Log("DdeInitiate"); }
 void DdeTerminateAll() { Log("DdeTerminateAll"); }
-void (*CreateStatusDialogHook)();
 void CreateStatusDialog()
 {
     Log("CreateStatusDialog");
@@ -21,7 +20,6 @@ void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
 void RunTimerJobs() { Log("RunTimerJobs"); }
 void CheckScalerRefresh(int module) { Log("CheckScalerRefresh", module); }
 
-void (*RunCmdFileHook)(const char* name, int spectrum);
 int RunCmdFile(const char* name, int spectrum)
 {
     Log((std::string("RunCmdFile ") + (name ? name : "")).c_str(), spectrum);
@@ -37,7 +35,6 @@ void Report(const char* what, char* reply, size_t size)
     if (reply && size > 0) std::snprintf(reply, size, "%s", what);
 }
 } // namespace
-int DoubleSendTextFileResult = 1;
 int GetStatusText(char* reply, size_t size)
 {
     Report("GetStatusText", reply, size);

@@ -11,7 +11,7 @@
 #include "DeviceFamily.h"
 #include "CurvePlot.h"
 #include "DisplayFixture.h"
-#include "PeakEval.h"
+#include "AnalysisState.h"
 #include "UpdateState.h"
 
 namespace {
