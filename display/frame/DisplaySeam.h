@@ -40,6 +40,8 @@ bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y);
 bool SeamHasScope(int spectrum);
 bool SeamAcquireScope(int spectrum);
 void SeamReleaseScope(int spectrum);
+// (Re)installs the update timer with the period of the options just read.
+void SeamInstallUpdateTimer();
 // Hides a child window (a scroll bar); nothing for none.
 void SeamHideWindow(WindowHandle window);
 // Moves a visible scroll bar's thumb (redrawn); nothing for none or a hidden bar.

@@ -3,6 +3,7 @@
 #include "Frame.h"
 #include "FrameLibraries.h"
 #include "ServerData.h"
+#include "UpdateTimer.h"
 
 int SeamMessageBox(const char* text, unsigned type)
 {
@@ -58,4 +59,9 @@ bool SeamAcquireScope(int spectrum)
 void SeamReleaseScope(int spectrum)
 {
     if (SeamHasScope(spectrum)) ReleaseSemaphore(gServer.scopeSemaphores[spectrum], 1, nullptr);
+}
+
+void SeamInstallUpdateTimer()
+{
+    InstallUpdateTimer();
 }

@@ -19,6 +19,7 @@
 #include "ServerData.h"
 #include "TextLines.h"
 #include "UpdateState.h"
+#include "UpdateTimer.h"
 #include "resource.h"
 
 namespace {
@@ -74,6 +75,7 @@ void Acquisition(UINT id, LPARAM, DisplayRecord*)
         return;
     case 1:
         KORV_ROVUD(Halt, system);
+        RefreshStatus();
         return;
     case 2:
         if (system == 0 && !peln && confirm &&

@@ -62,6 +62,9 @@ TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksWhatThePartAsksAndReachesT
         const char* question;   // "" none
         const char* command;    // what the server receives, "" nothing
     };
+    // A halt refreshes the status, which asks the server for it.
+    const std::string halt = "command 137 0";
+    const std::string status = "command 141 0";
     const Case cases[] = {
         {1021, 1, IDOK, "Erase all spectra and start a new measurement?", "command 109 0"},
         {1021, 1, IDCANCEL, "Erase all spectra and start a new measurement?", ""},
@@ -95,7 +98,9 @@ TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksWhatThePartAsksAndReachesT
         Command(1022);
         std::vector<std::string> expected;
         if (c.command[0]) expected.push_back(c.command);
-        expected.push_back("command 137 0");
+        if (c.id == 1022 || c.id == 1032) expected.push_back(status);
+        expected.push_back(halt);
+        expected.push_back(status);
         const std::vector<std::string> all = Commands(received + expected.size());
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(received), all.end()), expected) << label;
         received = all.size();
@@ -195,7 +200,7 @@ TEST_F(FrameCommandsTest, CommandsOfTheServer)
     EXPECT_TRUE(IsWindow(gFrame.frame));
     // Save, Exit: the save request reaches the server; Exit closes the frame.
     Command(CmdSaveData);
-    EXPECT_EQ(Commands(2).back(), "command 151 0");
+    EXPECT_EQ(Commands(3).back(), "command 151 0"); // after the start-up's 139 and 141
     Command(CmdExit);
     PumpUntil([] { return !IsWindow(gFrame.frame); }, 5000);
     EXPECT_FALSE(IsWindow(gFrame.frame));

@@ -58,3 +58,8 @@ void SeamReleaseScope(int spectrum)
 {
     gSeamFake.scopeLog.push_back("release " + std::to_string(spectrum));
 }
+
+void SeamInstallUpdateTimer()
+{
+    ++gSeamFake.timerInstalls;
+}

@@ -22,6 +22,7 @@ struct SeamFake {
     std::vector<int> scopes;           // spectra with a scope semaphore
     bool scopeFree = true;             // whether a wait obtains it
     std::vector<std::string> scopeLog; // "acquire s", "release s"
+    int timerInstalls = 0;             // SeamInstallUpdateTimer calls
     std::vector<WindowHandle> hidden;
     std::vector<std::pair<WindowHandle, int>> scrollPositions;
 };
