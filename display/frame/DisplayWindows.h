@@ -18,6 +18,14 @@ void CreateDisplayDCs(DisplayRecord& d);
 void DeleteCursorMarker(DisplayRecord& d);
 void InitDisplayAxis(DisplayRecord& d);
 
+// Calls f(record) for each display window, in table order.
+template <typename F>
+void ForEachWindowRecord(F f)
+{
+    for (int i = gDisplays.baseCount; i < gDisplays.baseCount + gDisplays.windowCount; ++i)
+        if (DisplayRecord* d = DisplayAt(i); d && d->window) f(*d);
+}
+
 // Opens a display window for the spectrum of base record `base`.
 void OpenSpectrumDisplay(int base);
 

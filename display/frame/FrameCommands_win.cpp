@@ -39,14 +39,6 @@ int DisplayIndexOf(const DisplayRecord& d)
     return d.displayIndex;
 }
 
-// The display windows in table order.
-template <typename F>
-void ForEachWindowRecord(F f)
-{
-    for (int i = gDisplays.baseCount; i < gDisplays.baseCount + gDisplays.windowCount; ++i)
-        if (DisplayRecord* d = DisplayAt(i); d && d->window) f(*d);
-}
-
 void Refresh(DisplayRecord& d, int mode)
 {
     d.fullRedraw = 1;

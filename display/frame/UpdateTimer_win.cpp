@@ -7,6 +7,7 @@
 
 #include "Autoscale.h"
 #include "DeviceFamily.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
@@ -18,13 +19,6 @@
 #include "resource.h"
 
 namespace {
-
-template <typename F>
-void ForEachWindowRecord(F f)
-{
-    for (int i = gDisplays.baseCount; i < gDisplays.baseCount + gDisplays.windowCount; ++i)
-        if (DisplayRecord* d = DisplayAt(i); d && d->window) f(*d);
-}
 
 int StatusRecords()
 {
