@@ -3,8 +3,8 @@
 //  - a test in the same process installs a hook that answers each request;
 //  - a program run by a test script answers automatically when the environment variable
 //    KORV_UI_AUTO holds the answer of message boxes (1 IDOK, 2 IDCANCEL, 6 IDYES, 7 IDNO);
-//    file, print and help dialogs are then cancelled and programs are not started. KORV_UI_LOG
-//    names a file that receives one line per request ("kind|caption|text").
+//    file, print and help dialogs are then cancelled and programs are not started. KORV_UI_LOG names a file that receives
+//    one line per request ("kind|caption|text").
 #pragma once
 
 #include <windows.h>
@@ -16,21 +16,21 @@ enum ModalUiKind {
     ModalSaveFile = 3,
     ModalPrint = 4,
     ModalHelp = 5,
-    ModalRunProgram = 6, // a program started for the user, such as the editor on "KORV.INI"
+    ModalRunProgram = 6, // a viewer or editor started for the user (text: the command line)
 };
 
 struct ModalUiRequest {
     ModalUiKind kind;
     HWND owner;
-    const char* text;     // message box text, help file name, command line of a program
+    const char* text;     // message box text, help file name
     const char* caption;  // message box caption, dialog title
-    UINT flags;           // message box type, help command, show flag of a program
+    UINT flags;           // message box type, help command
     OPENFILENAMEA* ofn;   // file dialogs: the hook writes the chosen name into ofn->lpstrFile
     PRINTDLGA* pd;        // print dialog
 };
 
 // The hook returns what the real call would: the button id of a message box, TRUE/FALSE of a
-// dialog, the WinExec result of a program (above 31 when it started).
+// dialog.
 typedef INT_PTR (*ModalUiHook)(const ModalUiRequest* request, void* context);
 
 void SetModalUiHook(ModalUiHook hook, void* context);
@@ -40,5 +40,5 @@ BOOL UiGetOpenFileName(OPENFILENAMEA* ofn);
 BOOL UiGetSaveFileName(OPENFILENAMEA* ofn);
 BOOL UiPrintDlg(PRINTDLGA* pd);
 BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
-// WinExec; answered automatically it starts nothing and reports a start (33).
-UINT UiWinExec(const char* commandLine, UINT show);
+// Starts a program for the user (WinExec); TRUE when it started.
+BOOL UiRunProgram(const char* commandLine, UINT show);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// What WinExec returns for a program that started (anything above 31).
-constexpr INT_PTR kProgramStarted = 33;
-
 ModalUiHook gHook;
 void* gHookContext;
 
@@ -32,7 +29,7 @@ bool Answer(const ModalUiRequest& r, INT_PTR* result)
     }
     const char* automatic = std::getenv("KORV_UI_AUTO");
     if (automatic && *automatic) {
-        *result = r.kind == ModalMessageBox ? std::atoi(automatic) : r.kind == ModalRunProgram ? kProgramStarted : FALSE;
+        *result = r.kind == ModalMessageBox ? std::atoi(automatic) : FALSE;
         return true;
     }
     return false;
@@ -86,10 +83,10 @@ BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data)
     return WinHelpA(owner, helpFile, command, data);
 }
 
-UINT UiWinExec(const char* commandLine, UINT show)
+BOOL UiRunProgram(const char* commandLine, UINT show)
 {
     ModalUiRequest r{ModalRunProgram, nullptr, commandLine, nullptr, show, nullptr, nullptr};
     INT_PTR result;
-    if (Answer(r, &result)) return static_cast<UINT>(result);
-    return WinExec(commandLine, show);
+    if (Answer(r, &result)) return static_cast<BOOL>(result);
+    return WinExec(commandLine, show) > 31;
 }

@@ -71,7 +71,7 @@ void PostMainClose()
 
 bool ServerWinExec(const char* commandLine)
 {
-    return UiWinExec(commandLine, SW_SHOW) > 31;
+    return UiRunProgram(commandLine, SW_SHOW) != FALSE;
 }
 
 bool FrameExists()
