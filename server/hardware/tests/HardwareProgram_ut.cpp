@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "FerroxSimControl.h"
+#include "Rovud.h"
+#include "RovudBind.h"
 #include "ServerTestKit.h"
 
 namespace {
@@ -69,6 +71,50 @@ std::string Types(const std::vector<int>& models)
     std::string text;
     for (int m = 0; m < 4; ++m) text += (m ? "," : "") + std::to_string(m < static_cast<int>(models.size()) ? models[m] : 4);
     return text;
+}
+
+// The status records of a running server's input spectra as another process reads them from
+// the data-exchange library: the library is loaded with the run's store and freed again.
+struct PublishedStatus {
+    bool bound = false;
+    int inputs = 0;                 // nbase of the stored definition
+    std::vector<StatusData> status; // of spectra 0 .. inputs - 1
+    int storedBeyond = 0;           // records stored for spectra from `inputs` on
+};
+
+PublishedStatus ReadPublishedStatus(const std::string& store)
+{
+    PublishedStatus out;
+    SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
+    RovudApi api{};
+    HMODULE library = LoadRovud(&api);
+    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    if (!library) return out;
+    DefData def{};
+    out.bound = api.GetDefData && api.GetStatusData && api.GetDefData(&def) != 0;
+    if (out.bound) {
+        out.inputs = def.nbase;
+        for (int s = 0; s < 64; ++s) {
+            StatusData st{};
+            const int got = api.GetStatusData(&st, s);
+            if (s < def.nbase) {
+                out.status.push_back(st);
+                if (!got) out.bound = false;
+            } else if (got) {
+                ++out.storedBeyond;
+            }
+        }
+    }
+    FreeLibrary(library);
+    return out;
+}
+
+// True when the hardware delay calibration was started (bit 3 of the strobe register 0x30).
+bool CalibrationStarted(const FerroxControlBlock& c, int m)
+{
+    for (uint16_t v : Values(c, m, 0x30))
+        if (v & 8) return true;
+    return false;
 }
 
 } // namespace
@@ -239,4 +285,39 @@ TEST(HardwareProgram, ACloseDuringTheStartUpPauseEndsTheServer)
     const auto rovud = server.RovudLog();
     EXPECT_TRUE(Has(rovud, "DestroyClient"));
     EXPECT_FALSE(Has(rovud, "ClientExec")) << "the start-up did not go on";
+}
+
+// A module without saved delay words: every module is programmed at start-up; with
+// "fastcalib=1" the hardware delay calibration runs then and every input spectrum is published
+// idle; with "fastcalib=0" it stays requested, spectrum 0 shows "Calibrating" (the state that
+// goes with CalibBusy) and nothing is calibrated yet. Only input spectra are published.
+TEST(HardwareProgram, StartUpCalibratesWithFastcalibAndOtherwiseLeavesTheRequest)
+{
+    for (int fastcalib : {1, 0}) {
+        SCOPED_TRACE(fastcalib);
+        ServerRun run;
+        run.ini = "devices=2\r\ntype=6,6,4,4\r\nspeed=4,4,4,4\r\nfastcalib=" + std::to_string(fastcalib) + "\r\n";
+        run.simulation = "devices=2\ncalms=20\n";
+        run.arguments = "/exitafter=3000";
+        ServerProcess server(run);
+        ASSERT_NE(server.WaitForStartup(kStartMs), nullptr);
+        const PublishedStatus published = ReadPublishedStatus(server.Store());
+        const SimView sim = ReadControl(server.ControlBlock());
+        ASSERT_TRUE(sim.ok);
+        ASSERT_TRUE(published.bound);
+        EXPECT_EQ(published.inputs, 16);
+        EXPECT_EQ(published.storedBeyond, 0);
+        for (int m = 0; m < 2; ++m) {
+            SCOPED_TRACE(m);
+            EXPECT_FALSE(Values(sim.block, m, 0x0B).empty()) << "programmed";
+            EXPECT_EQ(CalibrationStarted(sim.block, m), fastcalib == 1);
+        }
+        for (int s = 0; s < published.inputs; ++s) {
+            const uint32_t expected = fastcalib == 0 && s < 2 ? 0x10u : 0u;
+            EXPECT_EQ(published.status[s].state, expected) << s;
+        }
+        DWORD code = 1;
+        ASSERT_TRUE(server.WaitExit(kEndMs, &code));
+        EXPECT_EQ(code, 0u);
+    }
 }

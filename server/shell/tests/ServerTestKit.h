@@ -53,10 +53,14 @@ public:
     std::vector<std::string> UiLog() const;
     // The name of the simulation's control block.
     const std::string& ControlBlock() const { return control_; }
+    // The name of the run's own data-exchange store (ROVUD_STORE): a process that loads
+    // ROVUD.DLL with it set reads the server's records.
+    const std::string& Store() const { return store_; }
 
 private:
     std::string folder_;
     std::string control_;
+    std::string store_;
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };

@@ -107,6 +107,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     folder_ = std::string(temp) + "korvrun_" + tag + "\\";
     CreateDirectoryA(folder_.c_str(), nullptr);
     control_ = "KORVSIM_" + tag;
+    store_ = "kt" + tag;
     if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
     WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
     for (const auto& file : run.files) WriteFileText(folder_ + file.first, file.second);
@@ -125,7 +126,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     const std::string program = programFolder + "korv.exe";
     std::string commandLine = "\"" + program + "\"";
     if (!run.arguments.empty()) commandLine += " " + run.arguments;
-    std::string env = EnvironmentBlock({{"ROVUD_STORE", "kt" + tag},
+    std::string env = EnvironmentBlock({{"ROVUD_STORE", store_},
                                         {"ROVUD_LOG", folder_ + "rovud.log"},
                                         {"ROVUD_NO_CLIENT", "1"},
                                         {"KORV_UI_AUTO", run.uiAnswer},
