@@ -31,6 +31,14 @@ void ArmExitAfter()
     gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gOptions.exitAfterMs), ExitAfterTimerProc);
 }
 
+// "/run=": the control file of a scripted run, once the start-up has ended.
+void RunStartupCmdFile()
+{
+    if (gOptions.runFile[0] == '\0') return;
+    if (AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) return;
+    RunCmdFile(gOptions.runFile, 0);
+}
+
 void RunDueExit()
 {
     if (gExitDue.exchange(false)) ExitServer();
@@ -41,6 +49,7 @@ void RunDueExit()
 intptr_t RunMessageLoop()
 {
     ArmExitAfter();
+    RunStartupCmdFile();
     MSG msg = {};
     for (;;) {
         const uint32_t wait = TriggerWait.load(std::memory_order_relaxed);

@@ -9,5 +9,10 @@ int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
 void CloseRemotePort() { Log("CloseRemotePort"); }
 bool DoubleRemotePortOpen;
 bool RemotePortOpen() { return DoubleRemotePortOpen; }
-void WriteToComm(const char*) { Log("WriteToComm"); }
+std::vector<std::string> DoubleCommTexts;
+void WriteToComm(const char* text)
+{
+    Log("WriteToComm");
+    DoubleCommTexts.emplace_back(text);
+}
 void SetupRemoteLink() { Log("SetupRemoteLink"); }

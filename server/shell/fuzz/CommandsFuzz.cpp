@@ -81,7 +81,6 @@ void Reset(uint64_t h)
     gIni.RunCounter = static_cast<int32_t>((h >> 25) & 7);
     DoubleFrameExists = (h >> 28) & 1;
     DoubleRemotePortOpen = (h >> 29) & 1;
-    DoubleSendTextFileResult = static_cast<int>((h >> 30) & 1);
     if ((h >> 31) & 1) gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
     else gProi = ProiLibApi{};
     AutomationState = static_cast<uint32_t>((h >> 32) & 7);

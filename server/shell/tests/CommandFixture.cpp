@@ -34,12 +34,12 @@ void CommandTest::SetUp()
     gProi = ProiLibApi{};
     DoubleFrameExists = false;
     DoubleRemotePortOpen = false;
-    DoubleSendTextFileResult = 1;
+    DoubleCommTexts.clear();
+    DdeResetTables();
     DoubleSendMainResult = 1;
     DoubleSetDigOutByteResult = 0;
     DoubleWriteFirmwareResult = 0;
     DoubleFindProiResult = 0;
-    RunCmdFileHook = nullptr;
     SendMainCommandHook = nullptr;
     ShowWaitInfoHook = nullptr;
     DoubleLog().clear();
@@ -49,7 +49,6 @@ void CommandTest::TearDown()
 {
     ReleaseSections();
     RemoveFakeRovud();
-    RunCmdFileHook = nullptr;
     SendMainCommandHook = nullptr;
     ShowWaitInfoHook = nullptr;
     gProi = ProiLibApi{};
