@@ -255,3 +255,19 @@ TEST_F(DdeWindowTest, TerminationFromEitherSide)
     EXPECT_FALSE(DdeAnyConversation());
     EXPECT_FALSE(IsWindow(second));
 }
+
+// A client that refuses a data block (a negative WM_DDE_ACK) is told about on the main window;
+// a positive one passes quietly.
+TEST_F(DdeWindowTest, ARefusedDataBlockIsShown)
+{
+    RawDdeClient client;
+    HWND server = Connect(client);
+    ASSERT_NE(server, nullptr);
+    for (UINT status : {0x8000u, 0u}) {
+        const ATOM item = GlobalAddAtomA("DATA");
+        SendMessageA(server, WM_DDE_ACK, reinterpret_cast<WPARAM>(client.Window()),
+                     PackDDElParam(WM_DDE_ACK, status, item));
+        EXPECT_EQ(GlobalFindAtomA("DATA"), 0) << status; // the item's atom is deleted
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"DDE send data failed"}));
+}
