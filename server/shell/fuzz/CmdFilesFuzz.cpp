@@ -19,6 +19,7 @@
 #include "DataLib.h"
 #include "Dde.h"
 #include "Doubles.h"
+#include "ShellFuzz.h"
 #include "FakeRovud.h"
 #include "Interpreter.h"
 #include "MemorySections.h"
@@ -79,27 +80,14 @@ int gConversation, gClient;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LimitSectionBytes(1 << 20);
-    ResetServer(1);
-    if (CreateSharedSections() != 1) std::abort();
-    InstallFakeRovud();
-    gRovud.StoreStatusData = [](const StatusData*, int) { return 1; };
+    InitShellFuzz();
     return 0;
 }
 
 extern "C" const char* const* KorvFuzzTokens()
 {
-    static std::vector<const char*> tokens;
-    if (tokens.empty()) {
-        size_t count = 0;
-        const ControlKeyword* rows = ControlKeywords(count);
-        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].keyword);
-        for (const char* extra : {"\n", "\r", "\r\n", ";", " ", "range=", "roimin=",
-                                  "[CHNA", "]", "start\n", "cont\n", "halt\n", "ZM_C\n", "waitinfo 1000 x\n"})
-            tokens.push_back(extra);
-        tokens.push_back(nullptr);
-    }
-    return tokens.data();
+    return ControlTokens({"\n", "\r", "\r\n", ";", " ", "range=", "roimin=",
+                          "[CHNA", "]", "start\n", "cont\n", "halt\n", "ZM_C\n", "waitinfo 1000 x\n"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -16,6 +16,7 @@
 #include "ControlLanguage.h"
 #include "DataLib.h"
 #include "Doubles.h"
+#include "ShellFuzz.h"
 #include "Evaluation.h"
 #include "FakeRovud.h"
 #include "Interpreter.h"
@@ -101,29 +102,15 @@ void Reset(uint64_t h)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Random "range=" lines must not make the plain-memory sections take the machine's memory.
-    LimitSectionBytes(1 << 20);
-    ResetServer(1);
-    if (CreateSharedSections() != 1) std::abort();
-    InstallFakeRovud();
-    gRovud.StoreStatusData = [](const StatusData*, int) { return 1; };
+    InitShellFuzz();
     return 0;
 }
 
 extern "C" const char* const* KorvFuzzTokens()
 {
-    static std::vector<const char*> tokens;
-    if (tokens.empty()) {
-        size_t count = 0;
-        const ControlKeyword* rows = ControlKeywords(count);
-        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].keyword);
-        for (const char* extra : {"\n", " ", "range=", "roimin=", "roi=10 20 ;", "[CHNA", "]", "off", "ZM_",
-                                  "8007", "6f", "70", "ffffffff", "-1", "2147483647", "99999999999", "KORV.INI",
-                                  "(3,2)", ")", ",", "roi3"})
-            tokens.push_back(extra);
-        tokens.push_back(nullptr);
-    }
-    return tokens.data();
+    return ControlTokens({"\n", " ", "range=", "roimin=", "roi=10 20 ;", "[CHNA", "]", "off", "ZM_",
+                          "8007", "6f", "70", "ffffffff", "-1", "2147483647", "99999999999", "KORV.INI",
+                          "(3,2)", ")", ",", "roi3"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
