@@ -124,6 +124,8 @@ int RunCmdFile(const char* name, int spectrum)
 
 void DropSuspendedCmdFile()
 {
+    // A file that is running (the Halt came from inside one of its lines) keeps running.
+    if (gSuspendedCmdFile.state == 0) return;
     gSuspendedCmdFile.state = 0;
     AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
     DdeAnswerDeferredAcks(false);
