@@ -12,6 +12,9 @@ cd "$root"
 "$root/tools/check-deps.sh"
 
 jobs=${KORV_JOBS:-$(nproc)}
+# The Windows tests share one wineserver and one X display: beyond 16 at once they only queue
+# on both (and every Wine process holds X connections), so their run is capped there.
+win_jobs=$(( jobs < 16 ? jobs : 16 ))
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -25,7 +28,7 @@ trap '"$root/tools/wine-session.sh" stop "$state"' EXIT
 
 rc=0
 (cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1
-(cd build/win && ctest --output-on-failure -j "$jobs" "$@") || rc=1
+(cd build/win && ctest --output-on-failure -j "$win_jobs" "$@") || rc=1
 if [ -s "$state/exits.log" ]; then
   echo "Windows programs that ended with a failure code (tools/wine-run.sh):"
   cat "$state/exits.log"

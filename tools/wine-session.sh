@@ -39,7 +39,9 @@ start_display() {
   display_alive && [ -s "$state/xvfb.pid" ] && return 0
   rm -f "$state/display" "$state/display.tmp"
   # setsid: a ctest time-out kills the whole process tree of a test, never the display.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # -maxclients: every Wine process holds several connections; the default of 256 ran out on a
+  # machine with many cores, and a Wine process that cannot connect creates no window at all.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 \
     3>"$state/display.tmp" >/dev/null 2>&1 < /dev/null &
   echo $! > "$state/xvfb.pid"
   for _ in $(seq 1 100); do

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "DataLib.h"
+#include "Defaults.h"
 #include "Evaluation.h"
 #include "Messages.h"
 #include "Notify.h"
@@ -61,7 +62,7 @@ void LogLine(const std::string& line)
 uint32_t* CountsOf(int s, uint64_t* channels)
 {
     if (s < 0 || s >= kMaxSpectra || !SpecCounts(s)) return nullptr;
-    *channels = MappedChannels[s];
+    *channels = gSections.MappedChannels[s];
     return SpecCounts(s);
 }
 
@@ -266,7 +267,7 @@ int Start(HINSTANCE instance, const std::string& scenario)
     InitDefaults(0);
     SetSettingsFileName(scenario.c_str());
     InitDefaults(1);
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     PublishStatus();
     RunScenarioFiles();
     return 0;

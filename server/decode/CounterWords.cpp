@@ -4,7 +4,9 @@
 
 #include "Decode.h"
 #include "DecodeHelpers.h"
+#include "ReportIf.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "WordFormats.h"
 
 namespace {
@@ -34,16 +36,16 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
 void ReplayCounter(int m, int reg, uint64_t value)
 {
     ModuleRecord& rec = gModuleRecord[m];
-    ScalerBlock* block = gScalerBlock[m];
+    ScalerBlock* block = gShell.ScalerBlocks[m];
     if (reg <= kLastScaler) {
         if (block) block->word[reg] = reg < kSignedScalers ? SignExtend48(value) : static_cast<int64_t>(value);
         if (reg == kLastScaler) SetScalerTimebase(m);
     } else if (reg == CounterReg::RealTime) {
         rec.RealTimeCount = value;
-        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, ScalerTimebase[m]);
+        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, gShell.ScalerTimebase[m]);
     } else if (reg == CounterReg::LiveTime) {
         rec.LiveTimeCount = value;
-        if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, ScalerTimebase[m]);
+        if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, gShell.ScalerTimebase[m]);
     } else {
         SetScalerTimebase(m);
     }
@@ -56,7 +58,8 @@ void DecodeCounterWord32(int module, uint32_t word)
     const int reg = (word >> 4) & 15;
     const uint32_t code = word & 15;
     const uint32_t value = word >> 8;
-    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    if (KORV_REPORT_IF(module < 0 || module >= kMaxModules)) return;
+    if (reg >= CounterReg::Count) return; // a register the modules do not have
     ModuleRecord& rec = gModuleRecord[module];
     if (code == 1) {
         rec.CounterWordHigh[reg] = value;
@@ -73,7 +76,8 @@ void DecodeCounterWord64(int module, uint64_t word)
 {
     const int reg = static_cast<int>((word >> 4) & 15);
     const uint64_t value = word >> 8;
-    if (module < 0 || module >= kMaxModules || reg >= CounterReg::Count) return;
+    if (KORV_REPORT_IF(module < 0 || module >= kMaxModules)) return;
+    if (reg >= CounterReg::Count) return; // a register the modules do not have
     gModuleRecord[module].CounterValues[reg] = value;
     if (ReplayActive()) ReplayCounter(module, reg, value);
 }

@@ -106,13 +106,6 @@ inline int64_t Abs64(int64_t x)
     return x >= 0 ? x : static_cast<int64_t>(0 - static_cast<uint64_t>(x));
 }
 
-// The number of modules as a divisor (1..4).
-inline int ModuleCount()
-{
-    const int n = gIni.devices;
-    return n < 1 ? 1 : (n > kMaxModules ? kMaxModules : n);
-}
-
 // The spectrum of input slot j of module m: m + j x modules for slots 0..6, the module's last
 // input m + LastInputOffset for slot 7; -1 when that falls outside the input spectra.
 inline int SlotSpectrum(int m, int j)
@@ -133,7 +126,7 @@ inline uint64_t SectionRoom(int s)
     if (!ptr || !base) return 0;
     // Compared as addresses: a pointer below the section wraps to a huge offset.
     const uint64_t offset = (reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(base)) / sizeof(uint32_t);
-    return offset < MappedChannels[s] ? MappedChannels[s] - offset : 0;
+    return offset < gSections.MappedChannels[s] ? gSections.MappedChannels[s] - offset : 0;
 }
 inline bool ChannelInSection(int s, int64_t c)
 {

@@ -3,6 +3,7 @@
 #include "DecoderFrame.h"
 
 #include "Hardware.h"
+#include "ReportIf.h"
 #include "Settings.h"
 
 namespace frame::detail {
@@ -173,7 +174,7 @@ void CloseBlock(BlockState& b)
 
 void CarryOutPresetStop(int m)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     uint32_t due = 1;
     if (gEval.PresetStop[m].compare_exchange_strong(due, 2, std::memory_order_relaxed)) StopModule(m);
 }

@@ -18,6 +18,7 @@
 #include "FramePlain.h"
 #include "FrameSweepLoops.h"
 #include "FrameTimeDiff.h"
+#include "ReportIf.h"
 
 namespace frame {
 
@@ -74,7 +75,7 @@ template <DecoderTraits R, Numbering N>
 void DecodeBlock(int m, const void* words, uint32_t count)
 {
     using namespace detail;
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     if (!words) count = 0;
     BlockState b;
     OpenBlock(b, m,

@@ -6,6 +6,7 @@
 #include "DecodeHelpers.h"
 #include "EventDecoder.h"
 #include "Evaluation.h"
+#include "ReportIf.h"
 #include "Settings.h"
 #include "WordFormats.h"
 
@@ -57,7 +58,7 @@ DecoderChoice ChooseDecoder(uint32_t eventWidth, uint32_t modelType, uint32_t ti
 
 void CountBlockWithoutHistogram(int m, uint32_t bytes)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     const uint32_t width = gEval.EventWidth[m];
     if (width == 0) return;
     gStatus[m].totalsum += bytes / width;
@@ -66,7 +67,7 @@ void CountBlockWithoutHistogram(int m, uint32_t bytes)
 
 void DecodeEventBlock(int m, const void* buffer, uint32_t bytes)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     const uint32_t width = gEval.EventWidth[m];
     const DecoderChoice choice = ChooseDecoder(width, gModuleRecord[m].ModelType, gModuleRecord[m].time_patch,
                                                gTav[m].sweepmode);

@@ -60,7 +60,7 @@ struct DecoderTraits {
     // the spectrum. Otherwise the plain loops count both once the channel is known.
     bool ngesAtDispatch;
 
-    // --- Formats of Parts beyond the first two decoders ---------------------------------------
+    // --- Formats of the later decoders -------------------------------------------------------
     // The tag field follows the module's speed code: taken once per block from the format
     // table's split (WordFormatFor); `tags` then only says that the format has tags.
     bool speedTags = false;

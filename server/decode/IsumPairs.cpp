@@ -12,6 +12,8 @@
 #include "DecodeHelpers.h"
 #include "EvalPlan.h"
 #include "FrameSteps.h"
+#include "ReportIf.h"
+#include "SpectrumMemory.h"
 #include "WordFormats.h"
 
 namespace {
@@ -48,7 +50,7 @@ void CountPair(int pair, int64_t p, int64_t t, uint64_t sum)
     // Formed modulo 2^64: no signed overflow whatever the times.
     int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(p) + static_cast<uint64_t>(t) - sum));
     if (pair == 0 && v == -1) v = 0;
-    if (!counts || v < 0 || static_cast<uint32_t>(v) >= gSetting[s].range || static_cast<uint64_t>(v) >= MappedChannels[s])
+    if (!counts || v < 0 || static_cast<uint32_t>(v) >= gSetting[s].range || static_cast<uint64_t>(v) >= gSections.MappedChannels[s])
         return;
     ++counts[v];
 }
@@ -72,7 +74,7 @@ int Hold(int m, const InputCodeRow* codes, int code, int64_t t, uint64_t w, Slot
 int PairEvent(const InputCodeRow* codes, int m, uint32_t j, int code, int64_t t, uint64_t w, SlotCounters nroi,
               SlotCounters ntot)
 {
-    if (m < 0 || m >= kMaxModules || code < 0 || code > 15) return 0;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules || code < 0 || code > 15)) return 0;
     const uint64_t* ring = gEval.RefRing[m];
     const int32_t* state = gEval.RefPairState[m];
     const uint64_t* sums = gEval.RefPairSum[m];

@@ -9,7 +9,10 @@
 #include "Hardware.h"
 #include "Messages.h"
 #include "Notify.h"
+#include "ReportIf.h"
 #include "Shell.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -38,9 +41,9 @@ void FinishLastSequence(int m, bool first)
     // not matter); a later preset of the finished run neither stops nor halts again.
     RequestPresetStop(m);
     if (!first) return;
-    if (AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() ||
+    if (gShell.AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() ||
         GoLineStopped.load(std::memory_order_relaxed) != 0)
-        AutomationState.fetch_or(kHaltFromRun, std::memory_order_relaxed);
+        gShell.AutomationState.fetch_or(kHaltFromRun, std::memory_order_relaxed);
     gRun.InSequence[m].store(0, std::memory_order_relaxed);
     // The system number sits in bits 0..2 of the first spectrum's active word; the copied
     // sweepmode bits above it do not matter. A module without system is stopped, not halted.
@@ -52,11 +55,11 @@ void FinishLastSequence(int m, bool first)
 
 void NextSequentialCycle(int m)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     const uint64_t range = gSetting[m].range;
     const uint32_t offset = gEval.CycleOffset[m].load(std::memory_order_relaxed);
     // Compared in 64 bits: offset + range cannot wrap past the section's end.
-    if (uint64_t{offset} + range < SpecChannels[m]) {
+    if (uint64_t{offset} + range < gSections.SpecChannels[m]) {
         gRun.InSequence[m].store(1, std::memory_order_relaxed);
         gEval.CycleOffset[m].store(offset + static_cast<uint32_t>(range), std::memory_order_relaxed);
         gEval.CycleCount[m].fetch_add(1, std::memory_order_relaxed);
@@ -82,6 +85,6 @@ void NextSequentialCycle(int m)
         const int s = SlotSpectrum(m, j);
         if (s < 0) continue;
         uint32_t* counts = SpecCounts(s);
-        gEval.WritePtr[s] = counts && newOffset < MappedChannels[s] ? counts + newOffset : nullptr;
+        gEval.WritePtr[s] = counts && newOffset < gSections.MappedChannels[s] ? counts + newOffset : nullptr;
     }
 }

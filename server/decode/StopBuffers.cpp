@@ -9,6 +9,7 @@
 #include "FrameSteps.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "ReportIf.h"
 #include "WordFormats.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 
 int StoreStopWord(int m, const InputCodeRow* codes, int code, uint64_t word)
 {
-    if (m < 0 || m >= kMaxModules || code < 0 || code > 15) return 0;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules || code < 0 || code > 15)) return 0;
     const InputCodeRow& row = codes[code];
     if (row.kind != CodeKind::Event) return 0;
     // Only an enabled input keeps words: the buffer of a disabled one is never flushed, and a
@@ -33,7 +34,7 @@ int StoreStopWord(int m, const InputCodeRow* codes, int code, uint64_t word)
 
 void FlushAll(int m, int settleSlot, uint64_t ref, SlotCounters nroi, SlotCounters ntot)
 {
-    if (m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     for (int j = 0; j < kMaxInputs; ++j) {
         if (!(gRun.InputMask[m] & (1u << j))) continue;
         uint64_t* buffer = gEval.StopBuffer[m][j];
@@ -68,7 +69,7 @@ int BufferStopEventA(int module, int code, uint64_t word)
 int AddBufferedEvent(int m, int s, uint64_t w, uint64_t ref, uint32_t* nroi, uint32_t* ntot)
 {
     using namespace frame::detail;
-    if (m < 0 || m >= kMaxModules || s < 0 || s >= kInputSpectra) return 0;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules || s < 0 || s >= kInputSpectra)) return 0;
     uint32_t edge = static_cast<uint32_t>(w) & kEdge;
     const uint64_t t = w >> 5;
     if (gEval.InvertEdge[s]) edge ^= kEdge;
@@ -128,7 +129,7 @@ void FlushStopBuffersA(int module, uint64_t ref, SlotCounters nroi, SlotCounters
 
 void FlushStopBuffer(int m, int j, uint64_t ref, uint32_t* nroi, uint32_t* ntot)
 {
-    if (m < 0 || m >= kMaxModules || j < 0 || j >= kMaxInputs) return;
+    if (KORV_REPORT_IF(m < 0 || m >= kMaxModules || j < 0 || j >= kMaxInputs)) return;
     uint64_t* buffer = gEval.StopBuffer[m][j];
     const int s = SlotSpectrum(m, j);
     if (!buffer || s < 0) return;

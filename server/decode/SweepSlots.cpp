@@ -7,12 +7,12 @@
 // A slot's tag holds the epoch of its sweep (bits 16..31 of the sweep number) in its high half
 // and the bits of the spectra that entered it or moved past it in its low half; hence only
 // spectra 0..15 can take part.
-#include <cassert>
 
 #include "Decode.h"
 #include "DecodeHelpers.h"
 #include "EvalPlan.h"
 #include "Evaluation.h"
+#include "ReportIf.h"
 
 namespace {
 
@@ -61,8 +61,7 @@ void CollectSweepEvent(uint16_t channel, int s, int n)
 {
     // The plan gives spectra from 16 on no slot bit; a call for one would mix its bit into the
     // epoch.
-    assert(s >= 0 && s < kSlotSpectra);
-    if (s < 0 || s >= kSlotSpectra) return;
+    if (KORV_REPORT_IF(s < 0 || s >= kSlotSpectra)) return;
     const int m = s % ModuleCount();
     if (n < 0 || n >= kSlotCount || n == gEval.LastSlot[m]) return; // handed on already
     const SlotTables t{gEval.SlotTag[m], gEval.SlotInputs[m]};
@@ -111,7 +110,7 @@ void CollectSweepEvent(uint16_t channel, int s, int n)
 
 void FlushSweepSlot(int n, int m)
 {
-    if (n < 0 || n >= kSlotCount || m < 0 || m >= kMaxModules) return;
+    if (KORV_REPORT_IF(n < 0 || n >= kSlotCount || m < 0 || m >= kMaxModules)) return;
     uint32_t* inputs = gEval.SlotInputs[m];
     uint32_t* tag = gEval.SlotTag[m];
     if (!inputs || !tag) return;

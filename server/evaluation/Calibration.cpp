@@ -188,7 +188,7 @@ void RestoreCalibration(int s)
 double IntegrateChannels(const uint32_t* data, int s, double lo, double hi)
 {
     if (!data || !IsSpectrum(s)) return 0.0;
-    const uint64_t length = std::min<uint64_t>(gSetting[s].range, MappedChannels[s]);
+    const uint64_t length = std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]);
     const double R = static_cast<double>(length);
     if (length == 0 || !(hi < R) || !(lo <= hi)) return 0.0;
     // Only the channels' own widths hold counts: nothing below the first channel, nothing
@@ -211,7 +211,7 @@ void AddCalibratedSpectrum(int s, int mode, const uint32_t* data)
     if (!IsSpectrum(s)) return;
     uint32_t* counts = SpecCounts(s);
     if (counts && data && (mode == 2 || mode == -2)) {
-        const uint64_t channels = std::min<uint64_t>(gSaved.range, MappedChannels[s]);
+        const uint64_t channels = std::min<uint64_t>(gSaved.range, gSections.MappedChannels[s]);
         for (uint64_t i = 0; i < channels; ++i) {
             const double position = static_cast<double>(i);
             const double E = SavedCalibValue(position);

@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "SettingsRecords.h"
-
-// The status record of every spectrum, published with StoreStatusData. Module values (state,
-// realtime, fifofull, sweeps, starts) live in the record of the module's first spectrum.
-extern StatusData gStatus[kMaxSpectra];
+#include "StatusRecords.h" // gStatus, which the evaluation keeps and publishes
 
 // Preparation of a run.
 int PrepareModuleStart(int module);    // 0 prepared, 2 absent or running

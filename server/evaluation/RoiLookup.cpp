@@ -21,7 +21,7 @@ bool SameName(const char (&slot)[kRoiNameLen], const char* name)
 int FindRoiByName(const char* name)
 {
     for (int s = 0; s < kMaxSpectra; ++s) {
-        const RoiNames* names = roinameview[s];
+        const RoiNames* names = gSections.roinameview[s];
         const int count = std::clamp(gSetting[s].roicount, 0, kMaxRois);
         if (!names || count == 0 || (gSetting[s].active & ActiveBits::KindMask) == 0) continue;
         for (int n = 0; n < count; ++n)

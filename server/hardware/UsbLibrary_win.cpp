@@ -17,7 +17,7 @@ int LoadUsbLibraryNamed(const char* fileName)
     if (gFxModule) return 1;
     gFxModule = LoadLibraryNear(fileName);
     if (!gFxModule) {
-        ServerMessageBox("ferrox.dll not found", MB_OK | MB_ICONHAND);
+        ServerMessageBox("ferrox.dll not found", kMbOk | kMbIconHand);
         return 0;
     }
     BindFunctions(gFxModule, &gFx, sizeof gFx, kFxEntryNames, std::size(kFxEntryNames));

@@ -4,7 +4,7 @@
 #include "Shell.h"
 #include "ShellWin.h"
 
-// Status dialog: none is created (hStatusDlg stays null).
+// Status dialog: none is created (gShell.hStatusDlg stays null).
 void CreateStatusDialog() {}
 void RebuildStatusDialog() {}
 void EnableStatusControls(void*, int) {}

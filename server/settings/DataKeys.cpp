@@ -8,11 +8,8 @@
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsReader.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
-
-char LumNameStack[kLumNameLevels][256];
-int32_t LumNameDepth = -1;
 
 namespace {
 
@@ -105,10 +102,10 @@ int KeyWindow(SettingLine& line)
 {
     if (line.index != 0) return 0;
     switch (line.arg) {
-    case WindowWidth: ScanInt(line.value, wndwidth); break;
-    case WindowHeight: ScanInt(line.value, wndheight); break;
-    case WindowPosX: ScanInt(line.value, wndposx); break;
-    case WindowPosY: ScanInt(line.value, wndposy); break;
+    case WindowWidth: ScanInt(line.value, gShell.wndwidth); break;
+    case WindowHeight: ScanInt(line.value, gShell.wndheight); break;
+    case WindowPosX: ScanInt(line.value, gShell.wndposx); break;
+    case WindowPosY: ScanInt(line.value, gShell.wndposy); break;
     default: break;
     }
     return 0;
@@ -140,14 +137,14 @@ int SetLumName(const char* line, int)
         return 0;
     }
     if (KeyMatches(line, "pushname")) {
-        LumNameDepth = std::clamp(LumNameDepth + 1, 0, kLumNameLevels - 1);
-        std::memcpy(LumNameStack[LumNameDepth], gDat.lumname, sizeof gDat.lumname);
+        gReader.LumNameDepth = std::clamp(gReader.LumNameDepth + 1, 0, kLumNameLevels - 1);
+        std::memcpy(gReader.LumNameStack[gReader.LumNameDepth], gDat.lumname, sizeof gDat.lumname);
         return 0;
     }
     if (KeyMatches(line, "popname")) {
-        if (LumNameDepth >= 0 && LumNameDepth < kLumNameLevels) {
-            std::memcpy(gDat.lumname, LumNameStack[LumNameDepth], sizeof gDat.lumname);
-            --LumNameDepth;
+        if (gReader.LumNameDepth >= 0 && gReader.LumNameDepth < kLumNameLevels) {
+            std::memcpy(gDat.lumname, gReader.LumNameStack[gReader.LumNameDepth], sizeof gDat.lumname);
+            --gReader.LumNameDepth;
         }
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "Hardware.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SettingsLoader.h"
 #include "SpectrumRefs.h"
@@ -41,7 +42,7 @@ double Calfact(int s)
 
 void DefaultBaseSpectrum(int s)
 {
-    const int devices = gIni.devices;
+    const int devices = ModuleCount();
     const char letter = static_cast<char>('A' + s % devices);
     const int number = s / devices + 1;
     if (RoiPairs* rois = SpecRois(s)) std::memset(rois, 0, sizeof *rois);
@@ -78,7 +79,7 @@ void Check80ps100ps(int m)
 
 void SetModuleClockCalibrations()
 {
-    const int devices = gIni.devices;
+    const int devices = ModuleCount();
     for (int m = 1; m < devices; ++m) {
         if (gModule[m].PllValue != 0) {
             const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
@@ -96,7 +97,7 @@ void ResetBaseBookkeeping()
     MakeAutoIncName(gDat.lumname, 0, 1, gDat, sizeof gDat.lumname);
     for (int s = 0; s < gDef.nbase && s < kMaxSpectra; ++s) {
         if (s < kDefDataSpectra) gDef.activewords[s] = gSetting[s].active;
-        MappedRange[s] = 0;
+        gSections.MappedRange[s] = 0;
     }
 }
 
@@ -108,12 +109,12 @@ void InitDefaults(int mode)
     }
     if (mode != 0) return;
 
-    const int devices = gIni.devices;
+    const int devices = ModuleCount();
     const int nbase = gDef.nbase;
 
     // 1.
     ClearModuleRecord(gModuleRecord[0]);
-    hStatusDlg = nullptr;
+    gShell.hStatusDlg = nullptr;
     // 2.
     SetupRemoteLink();
 

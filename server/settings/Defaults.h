@@ -1,5 +1,10 @@
-// Steps of the built-in defaults that the loading of the settings files at start-up repeats.
+// The built-in defaults of the settings records, and the steps of them that the loading of the
+// settings files at start-up repeats.
 #pragma once
+
+// InitDefaults mode 0 applies the built-in defaults; mode 1 loads and applies the settings
+// files.
+void InitDefaults(int mode);
 
 // Switches a present module to the time base that its clock and sweep mode ask for: 80 ps on a
 // 10 GHz clock without the 100 ps bit when the module can, 100 ps on a 12.5 GHz clock with it.

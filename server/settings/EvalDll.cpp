@@ -29,7 +29,7 @@ int LoadEvalDll()
     }
     char text[128];
     std::snprintf(text, sizeof text, "%s not found", missing);
-    ServerMessageBox(text, 0 /* MB_OK */);
+    ServerMessageBox(text, kMbOk);
     return 0;
 }
 

@@ -67,6 +67,6 @@ int SetIniKey(const char* key, const char* value)
         return 0;
     char message[512];
     std::snprintf(message, sizeof message, "Please edit KORV.INI and set %s%s !\n", key, value);
-    ServerMessageBox(message, 0 /* MB_OK */);
+    ServerMessageBox(message, kMbOk);
     return 1;
 }

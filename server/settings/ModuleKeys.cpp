@@ -10,7 +10,7 @@
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsReader.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
 #include "SystemDefinition.h"
@@ -105,7 +105,7 @@ int KeySysdef(SettingLine& line)
 {
     uint32_t v;
     if (!ScanHex(line.value, v) || v == gDef.sysdef) return 0;
-    for (int m = 0; m < DeviceCount(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (ModuleAcquiring(m)) return 0;
     ApplySystemDefinition(v);
     return 0;
@@ -214,11 +214,11 @@ int KeyTimePreset(SettingLine& line)
     if (!ScanDouble(line.value, v)) return 0;
     const int m = line.module;
     const double hz = ModuleClock(m);
-    if (hz > 0) ScalerTimebase[m] = kScalerClockTicks / hz;
+    if (hz > 0) gShell.ScalerTimebase[m] = kScalerClockTicks / hz;
     if (v == 0) return 0;
     ModuleRecord& rec = gModuleRecord[m];
     const bool live = line.arg == 1;
-    if (ScalerTimebase[m] > 0) (live ? rec.LtPresetTicks : rec.RtPresetTicks) = TruncToUint64(v / ScalerTimebase[m]);
+    if (gShell.ScalerTimebase[m] > 0) (live ? rec.LtPresetTicks : rec.RtPresetTicks) = TruncToUint64(v / gShell.ScalerTimebase[m]);
     (live ? rec.LtPreset : rec.RtPreset) = v;
     return 0;
 }
@@ -286,7 +286,7 @@ int KeyDigio(SettingLine& line)
         if (!ScanInt(line.value, v)) return 0;
         gTav[0].digval = static_cast<uint32_t>(v);
     }
-    if (AutomationState.load(std::memory_order_relaxed) != 0) UpdateDigOutputs();
+    if (gShell.AutomationState.load(std::memory_order_relaxed) != 0) UpdateDigOutputs();
     return 0;
 }
 

@@ -109,7 +109,7 @@ std::string ReportBlockText(int s, int mode)
     out += head;
 
     if (mode != ListHeaderMode) {
-        const int first = s % std::clamp(gIni.devices, 1, kMaxModules);
+        const int first = s % ModuleCount();
         AddLine(out, "REALTIME: ", ExactNumber("%-12.3lf", Value(first, SpectrumValue::realtime)));
         AddLine(out, "TOTALSUM: ", Fixed("%-12.0lf", Value(s, SpectrumValue::totalsum)));
         AddLine(out, "ROISUM: ", Fixed("%-12.0lf", Value(s, SpectrumValue::roisum)));

@@ -17,8 +17,6 @@
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
 
-ShapedRoiDraftData ShapedRoiDraft;
-
 namespace {
 
 constexpr int kRoiIdsPerDisplay = 100; // a shaped ROI's id is (spectrum + 1) x 100 + its number
@@ -39,7 +37,7 @@ const char* NameAfterSemicolon(const char* text)
 
 void StoreRoiName(int s, int slot, const char* name)
 {
-    if (RoiNames* names = roinameview[s]) CopyText(names->name[slot], kRoiNameLen, name);
+    if (RoiNames* names = gSections.roinameview[s]) CopyText(names->name[slot], kRoiNameLen, name);
 }
 
 // A named ROI that exists already, in any spectrum, takes the new bounds. False when there is
@@ -79,8 +77,8 @@ void MoveToBaseCount(ConditionDef& c)
 {
     const int64_t base = std::clamp(gDef.nbase, 0, kMaxSpectra);
     const int64_t spectrum = c.ref & 0xFFFF;
-    if (sntofs0 == base || (c.flags & kCombinations) || spectrum < sntofs0) return;
-    const int64_t shift = base - sntofs0;
+    if (gReader.sntofs0 == base || (c.flags & kCombinations) || spectrum < gReader.sntofs0) return;
+    const int64_t shift = base - gReader.sntofs0;
     int64_t roi = c.ref >> 16;
     if (c.flags & CondProi) roi += kRoiIdsPerDisplay * shift;
     c.ref = static_cast<uint32_t>(((spectrum + shift) & 0xFFFF) | ((roi & 0xFFFF) << 16));
@@ -90,7 +88,7 @@ void MoveToBaseCount(ConditionDef& c)
 // gets the name of its head line.
 void CreateDraftRoi(int s)
 {
-    ShapedRoiDraftData& d = ShapedRoiDraft;
+    ShapedRoiDraftData& d = gReader.ShapedRoiDraft;
     const int shape = d.shape;
     d.shape = 0;
     if (!ProiLoaded()) return;
@@ -142,7 +140,7 @@ int KeyPeak(SettingLine& line)
 // several modules gives the list once.
 int KeySntofs0(SettingLine& line)
 {
-    if (!ScanInt(line.value, sntofs0)) return 0;
+    if (!ScanInt(line.value, gReader.sntofs0)) return 0;
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
     return 0;
@@ -167,7 +165,7 @@ int KeyCondition(SettingLine& line)
 
 void BeginShapedRoi(const char* line)
 {
-    ShapedRoiDraftData& d = ShapedRoiDraft;
+    ShapedRoiDraftData& d = gReader.ShapedRoiDraft;
     d.segment = 0;
     d.read = 0;
     d.expected = std::min(d.expected, kDraftPoints);
@@ -190,21 +188,21 @@ int KeyShapedRoi(SettingLine& line)
 {
     int32_t n;
     if (!ScanInt(line.value, n)) return 0;
-    ShapedRoiDraft.shape = line.arg;
-    ShapedRoiDraft.expected = n;
+    gReader.ShapedRoiDraft.shape = line.arg;
+    gReader.ShapedRoiDraft.expected = n;
     BeginShapedRoi(line.text);
     return 0;
 }
 
 int KeyNextseg(SettingLine&)
 {
-    ShapedRoiDraft.segment = std::clamp(ShapedRoiDraft.segment + 1, 0, kDraftSegments - 1);
+    gReader.ShapedRoiDraft.segment = std::clamp(gReader.ShapedRoiDraft.segment + 1, 0, kDraftSegments - 1);
     return 0;
 }
 
 int KeyPoint(SettingLine& line)
 {
-    ShapedRoiDraftData& d = ShapedRoiDraft;
+    ShapedRoiDraftData& d = gReader.ShapedRoiDraft;
     int32_t x, y;
     if (d.shape == 0 || d.read < 0 || d.read >= kDraftPoints || !ScanIntPair(line.value, x, y)) return 0;
     d.points[2 * d.read] = x;

@@ -12,9 +12,7 @@
 #include "Settings.h"
 #include "SettingsPlatform.h"
 #include "SettingsReader.h"
-#include "Shell.h"
-
-int32_t DataLoadOp;
+#include "ShellState.h"
 
 namespace {
 
@@ -31,7 +29,7 @@ constexpr int kNumberValuePos = 6;
 
 int ScalerIndex()
 {
-    return std::clamp<int32_t>(ScalerModule, 0, kMaxModules - 1);
+    return std::clamp<int32_t>(gReader.ScalerModule, 0, kMaxModules - 1);
 }
 
 ScSetting& Scaler()
@@ -46,8 +44,8 @@ ScInfo& ScalerInfo()
 
 double Combine(double old, double value)
 {
-    if (DataLoadOp > 0) return old + value;
-    if (DataLoadOp < 0) return old - value;
+    if (gReader.DataLoadOp > 0) return old + value;
+    if (gReader.DataLoadOp < 0) return old - value;
     return value;
 }
 
@@ -59,8 +57,8 @@ void TakeOffset(int n, double value)
     const int m = ScalerIndex();
     ScSetting& sc = gScSetting[m];
     sc.scoffset[n] = Combine(sc.scoffset[n], value);
-    if (n == kScRtimeOffset) ScalerRtOffset[m] = sc.scoffset[n];
-    if (ScalerBlock* block = gScalerBlock[m]) {
+    if (n == kScRtimeOffset) gShell.ScalerRtOffset[m] = sc.scoffset[n];
+    if (ScalerBlock* block = gShell.ScalerBlocks[m]) {
         block->word[n] = 0;
         block->word[n + ScalerWord::counteroffset] = TruncToInt64(sc.scoffset[n]);
     }
@@ -138,12 +136,12 @@ int KeySclog(SettingLine& line)
 int KeyScwindowy(SettingLine& line)
 {
     ScanInt(line.value, gScInfo[0].scwindowy);
-    if (Scaler().scarm == 0 || ScalerModuleCount <= 0) return 0;
-    const int modules = std::min<int32_t>(ScalerModuleCount, kMaxModules);
+    if (Scaler().scarm == 0 || gShell.ScalerModuleCount <= 0) return 0;
+    const int modules = std::min<int32_t>(gShell.ScalerModuleCount, kMaxModules);
     for (int m = 0; m < modules; ++m)
         if (gRovud.SetScInfo) gRovud.SetScInfo(&gScInfo[m], m);
-    ScalerWindow = FindRatemeterWindow();
-    if (!ScalerWindow) StartRatemeter();
+    gShell.ScalerWindow = FindRatemeterWindow();
+    if (!gShell.ScalerWindow) StartRatemeter();
     return 0;
 }
 
@@ -197,7 +195,7 @@ int KeyScrtime(SettingLine& line)
 
 int KeyScrtstart(SettingLine& line)
 {
-    ScanDouble(line.value, scrtstart[ScalerIndex()]);
+    ScanDouble(line.value, gShell.scrtstart[ScalerIndex()]);
     return 0;
 }
 
@@ -205,7 +203,7 @@ int KeyScrtstart(SettingLine& line)
 // system.
 int KeyScOffsetNumber(SettingLine& line)
 {
-    if (ScalerModule < 0 || ScalerModule >= DeviceCount()) return 0;
+    if (gReader.ScalerModule < 0 || gReader.ScalerModule >= ModuleCount()) return 0;
     const char* t = line.text;
     if (strnlen(t, kNumberValuePos) < kNumberValuePos) return 0;
     const char hi = t[kNumberPos], lo = t[kNumberPos + 1];

@@ -11,18 +11,13 @@
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsReader.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 
 namespace {
 
 constexpr int kNewSpectraKind = 2; // LoadKind: every spectrum head takes the next free spectrum
 constexpr size_t kUnlimited = static_cast<size_t>(-1);
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 int BaseSpectra()
 {
@@ -53,7 +48,7 @@ int TakeNextFreeSpectrum(SettingLine& line)
 
 int SkipSection()
 {
-    SectionSkip = 1;
+    gReader.SectionSkip = 1;
     return 0;
 }
 
@@ -93,25 +88,25 @@ void ClearSpectrumDefinition(int s)
         std::memset(texts->cmlin11, 0, sizeof texts->cmlin11);
         std::memset(texts->cmlin12, 0, sizeof texts->cmlin12);
     }
-    if (RoiNames* names = roinameview[s]) std::memset(names, 0, sizeof *names);
+    if (RoiNames* names = gSections.roinameview[s]) std::memset(names, 0, sizeof *names);
 }
 
 int HeadScaler(SettingLine& line)
 {
     const char c = line.value[0];
     if (c < 'A' || c > 'D') {
-        ScalerSkip = 1;
+        gReader.ScalerSkip = 1;
         return 0;
     }
-    ScalerModule = c - 'A';
-    if (ScalerModule < ScalerModuleCount) {
-        ScalerSkip = 0;
-    } else if (ScalerModuleCount == 0 && gModuleRecord[0].Absent) {
+    gReader.ScalerModule = c - 'A';
+    if (gReader.ScalerModule < gShell.ScalerModuleCount) {
+        gReader.ScalerSkip = 0;
+    } else if (gShell.ScalerModuleCount == 0 && gModuleRecord[0].Absent) {
         // Without hardware the scaler settings of a file are still kept.
-        ScalerModuleCount = 1;
-        ScalerSkip = 0;
+        gShell.ScalerModuleCount = 1;
+        gReader.ScalerSkip = 0;
     } else {
-        ScalerSkip = 1;
+        gReader.ScalerSkip = 1;
     }
     return 0;
 }
@@ -122,16 +117,16 @@ int HeadModule(SettingLine& line)
     if (m < 0) return kKeyGoOn;
     // The section of a module this server does not have would otherwise write the module that
     // shares its spectrum index.
-    if (m >= Devices()) return SkipSection();
+    if (m >= ModuleCount()) return SkipSection();
     line.index = m;
-    SectionSkip = 0;
+    gReader.SectionSkip = 0;
     return 0;
 }
 
 int HeadInput(SettingLine& line)
 {
-    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
-    const int devices = Devices();
+    if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    const int devices = ModuleCount();
     const char* p = line.value;
     int letter = -1;
     if (*p >= 'A' && *p <= 'D') letter = *p++ - 'A';
@@ -142,13 +137,13 @@ int HeadInput(SettingLine& line)
     line.index = static_cast<int>(s);
     if (s / devices >= gModule[s % devices].tofnum) return SkipSection();
     ClearSpectrumDefinition(line.index);
-    SectionSkip = 0;
+    gReader.SectionSkip = 0;
     return 0;
 }
 
 int HeadAdc(SettingLine& line)
 {
-    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
     int32_t n;
     if (ScanInt(line.value, n) && n <= kMaxSpectra) line.index = n > 1 ? n - 1 : 0;
     return SkipSection();
@@ -156,13 +151,13 @@ int HeadAdc(SettingLine& line)
 
 int HeadDerived(SettingLine& line)
 {
-    if (LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
     int32_t n;
     if (!ScanInt(line.value, n)) return SkipSection();
     const int64_t s = static_cast<int64_t>(BaseSpectra()) + n;
     if (n < 0 || s >= kMaxSpectra) return SkipSection();
     line.index = static_cast<int>(s);
-    SectionSkip = 0;
+    gReader.SectionSkip = 0;
     if (line.index >= gDef.nused) gDef.nused = line.index + 1;
     ClearSpectrumDefinition(line.index);
     // The section defines the spectrum's shaped ROIs anew (every module's settings file holds
@@ -178,15 +173,15 @@ int HeadDataBlock(SettingLine& line)
     int32_t n;
     if (!ScanInt(line.value, n)) {
         // "[DATA]" of a list file keeps the index.
-        DataBlockIndex = derived ? -1 : line.index;
+        gReader.DataBlockIndex = derived ? -1 : line.index;
         return 2;
     }
     const int64_t s = static_cast<int64_t>(derived ? BaseSpectra() : 0) + n;
     if (n < 0 || s >= kMaxSpectra) {
-        DataBlockIndex = -1;
+        gReader.DataBlockIndex = -1;
         return 2;
     }
     line.index = static_cast<int>(s);
-    DataBlockIndex = line.index;
+    gReader.DataBlockIndex = line.index;
     return 2;
 }

@@ -258,13 +258,13 @@ bool StageTakesPart(S stage, int index)
     if (stage == S::Common) return true;
     if (stage == S::Startup) return index == kIniIndex;
     if (index == kIniIndex) return false;
-    if (stage == S::ScalerSection) return !ScalerSkip;
+    if (stage == S::ScalerSection) return !gReader.ScalerSkip;
     return true;
 }
 
 bool SkippedInSection(const SettingKey& row)
 {
-    return SectionSkip && row.stage >= S::Module && row.stage <= S::Report && row.target == KeyTarget::Section;
+    return gReader.SectionSkip && row.stage >= S::Module && row.stage <= S::Report && row.target == KeyTarget::Section;
 }
 
 } // namespace
@@ -287,12 +287,12 @@ int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int
     if (text[0] == ';') return 0;
     if (text[0] == '\0') return -1;
 
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     SettingLine line{text, text, *index, *index >= 0 ? *index % devices : 0, 0};
     for (size_t i = 0; i < count; ++i) {
         const SettingKey& row = rows[i];
         if (!StageTakesPart(row.stage, *index) || !KeyMatches(text, row.key)) continue;
-        if (row.stage == S::Tail && SectionSkip) return 1;
+        if (row.stage == S::Tail && gReader.SectionSkip) return 1;
         if (SkippedInSection(row)) return 0;
         line.value = text + std::strlen(row.key);
         line.arg = row.arg;

@@ -98,12 +98,6 @@ int HeadAdc(SettingLine& line);            // "[ADC"
 int HeadDerived(SettingLine& line);        // "[MAP", "[POS", "[DIF", "[SUM", "[COP", "[SCA", "[SW_"
 int HeadDataBlock(SettingLine& line);      // arg 0: "[TDAT", "[DATA"; arg 1: "[CDAT"
 
-// The number of modules, 1..4.
-inline int DeviceCount()
-{
-    return gIni.devices < 1 ? 1 : gIni.devices > kMaxModules ? kMaxModules : gIni.devices;
-}
-
 // Keys before the module head and the keys of "[SCALER " sections (ScalerKeys.cpp).
 int KeyServerInt(SettingLine& line);       // arg: ServerInt
 int KeyShowstarts(SettingLine& line);

@@ -55,7 +55,7 @@ void MakeSettingsFileNames()
 int SaveAllSettings()
 {
     int result = 0;
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     for (int m = 0; m < devices; ++m) {
         if (gTav[m].sysnum == 0) continue;
         if (WriteSettingsFile(SettingsFileName[m], SettingsMode, ScopeModule, m, 0) != 0) result = -1;

@@ -13,6 +13,7 @@
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 #include "WindowPlace.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int kMessageMs = 3000;
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 // The last channel follows the sweep, except that a larger one loaded for time differences
 // stays.
@@ -65,14 +61,14 @@ void LayOutSpectra()
 
 bool AnyModuleBusy()
 {
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (gStatus[m].state != 0) return true;
     return false;
 }
 
 void LoadStartupSettings()
 {
-    const int devices = Devices();
+    const int devices = ModuleCount();
     // 1.
     for (int m = 0; m < devices; ++m)
         for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
@@ -105,7 +101,7 @@ void LoadStartupSettings()
     // 9.
     PostLayoutStatus();
     // 10.
-    if (wndposx > 0) PlaceMainWindow(wndposx, wndposy);
+    if (gShell.wndposx > 0) PlaceMainWindow(gShell.wndposx, gShell.wndposy);
 }
 
 void ResetModuleSpectra(int m)
@@ -137,7 +133,7 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
     }
     for (int i = 0; i < count; ++i) ResetModuleSpectra(modules[i]);
     ClearCalcSpectra(0);
-    for (int i = 0; i < count; ++i) LoadSettingsFile(names[i], std::clamp(modules[i], 0, Devices() - 1));
+    for (int i = 0; i < count; ++i) LoadSettingsFile(names[i], std::clamp(modules[i], 0, ModuleCount() - 1));
     LayOutSpectra();
     return 0;
 }

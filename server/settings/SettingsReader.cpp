@@ -15,17 +15,9 @@
 #include "Settings.h"
 #include "SettingsPlatform.h"
 #include "Shell.h"
+#include "ShellState.h"
 
-int32_t SectionSkip;
-int32_t DataBlockIndex;
-int64_t DataBlockPos;
-int32_t LoadKind;
-int32_t SuspendCode;
-char SuspendFile[256];
-int64_t SuspendPos;
-int32_t SuspendIndex;
-int32_t ScalerModule;
-int32_t ScalerSkip;
+ReaderState gReader;
 
 namespace {
 
@@ -78,7 +70,7 @@ bool SameNameNoCase(const char* a, const char* b)
 // file loses the module letter once its sections move on to the second input of a module.
 void RemoveLumModuleLetter(const std::string& fileName, int previous, int index)
 {
-    if (std::clamp(gIni.devices, 1, kMaxModules) < 2) return;
+    if (ModuleCount() < 2) return;
     if ((gDef.sysdef & 3u) == ((gDef.sysdef >> 2) & 3u)) return;
     if (!SameNameNoCase(fileName.c_str(), gDat.lumname)) return;
     if (previous == 0 && index == 2) RemoveModuleLetter(gDat.lumname, 'A');
@@ -88,15 +80,15 @@ void RemoveLumModuleLetter(const std::string& fileName, int previous, int index)
 // After a module's settings: thresholds to its hardware, scaler settings to the ratemeter.
 void ApplyLoadedModule(int index)
 {
-    const int m = index % std::clamp(gIni.devices, 1, kMaxModules);
+    const int m = index % ModuleCount();
     if (!gModuleRecord[m].Absent) SetDacThresholds(m);
-    if (ScalerModuleCount == 0) return;
-    ScalerWindow = FindRatemeterWindow();
-    const int modules = std::min<int32_t>(ScalerModuleCount, kMaxModules);
+    if (gShell.ScalerModuleCount == 0) return;
+    gShell.ScalerWindow = FindRatemeterWindow();
+    const int modules = std::min<int32_t>(gShell.ScalerModuleCount, kMaxModules);
     for (int k = 0; k < modules; ++k)
         if (gRovud.SetScSetting) gRovud.SetScSetting(&gScSetting[k], k);
-    if (!ScalerWindow) StartRatemeter();
-    else SendRatemeterCommand(ScalerWindow, ScalerReread);
+    if (!gShell.ScalerWindow) StartRatemeter();
+    else SendRatemeterCommand(gShell.ScalerWindow, ScalerReread);
 }
 
 } // namespace
@@ -129,22 +121,22 @@ int LoadSettingsFile(const char* name, int index, int mode)
 {
     std::string fileName;
     FILE* f = nullptr;
-    if (name || SuspendCode != 1) {
+    if (name || gReader.SuspendCode != 1) {
         if (!name) return 1;
         fileName = name;
         // The name must fit the suspension record, or a resumption would open another file.
-        if (fileName.size() >= sizeof SuspendFile) return 1;
+        if (fileName.size() >= sizeof gReader.SuspendFile) return 1;
         f = std::fopen(name, "rb");
         if (!f) return 1;
         // An "End" pressed before this reading began belongs to an earlier one; only a
         // resumption keeps it.
-        WaitInfoCancel = 0;
+        gShell.WaitInfoCancel = 0;
     } else {
-        SuspendCode = 0;
-        fileName = SuspendFile;
+        gReader.SuspendCode = 0;
+        fileName = gReader.SuspendFile;
         f = std::fopen(fileName.c_str(), "rb");
         if (!f) return 1;
-        if (!FileSeek(f, SuspendPos)) {
+        if (!FileSeek(f, gReader.SuspendPos)) {
             std::fclose(f);
             return 1;
         }
@@ -155,29 +147,29 @@ int LoadSettingsFile(const char* name, int index, int mode)
         const int previous = index;
         const int r = ReadSettingLine(line, &index);
         if (r == 2) {
-            DataBlockPos = FileTell(f);
+            gReader.DataBlockPos = FileTell(f);
             break;
         }
         if (r == 1) {
-            if (WaitInfoCancel) {
-                WaitInfoCancel = 0;
+            if (gShell.WaitInfoCancel) {
+                gShell.WaitInfoCancel = 0;
                 break;
             }
             if (mode == LoadRunsCommands) {
                 const int e = ExecCmd(line, index, nullptr, 0);
                 if (e < 0) {
-                    SuspendCode = e == -2 ? 2 : 1;
-                    SuspendPos = FileTell(f);
-                    SuspendIndex = index;
-                    CopyText(SuspendFile, sizeof SuspendFile, fileName.c_str());
+                    gReader.SuspendCode = e == -2 ? 2 : 1;
+                    gReader.SuspendPos = FileTell(f);
+                    gReader.SuspendIndex = index;
+                    CopyText(gReader.SuspendFile, sizeof gReader.SuspendFile, fileName.c_str());
                     break;
                 }
-                if (SelectionPending) {
-                    if (CurrentSelection >= 0 && CurrentSelection < kMaxModules) index = CurrentSelection;
-                    SelectionPending = 0;
+                if (gShell.SelectionPending) {
+                    if (gShell.CurrentSelection >= 0 && gShell.CurrentSelection < kMaxModules) index = gShell.CurrentSelection;
+                    gShell.SelectionPending = 0;
                 }
-                if (WaitInfoCancel) {
-                    WaitInfoCancel = 0;
+                if (gShell.WaitInfoCancel) {
+                    gShell.WaitInfoCancel = 0;
                     break;
                 }
             }
@@ -185,8 +177,8 @@ int LoadSettingsFile(const char* name, int index, int mode)
         RemoveLumModuleLetter(fileName, previous, index);
     }
 
-    SectionSkip = 0;
-    CurrentSelection = 0;
+    gReader.SectionSkip = 0;
+    gShell.CurrentSelection = 0;
     std::fclose(f);
     if (index < 0) return 0;
     ApplyLoadedModule(index);
@@ -220,7 +212,7 @@ int FindSettingsModule(const char* name)
     while (ReadWholeLine(f, line, sizeof line) == 0) {
         const int m = ModuleHeadLetter(line, kModuleHeadReach);
         if (m == kNoModuleHead) continue;
-        if (m >= 0 && m < std::clamp(gIni.devices, 1, kMaxModules)) module = m;
+        if (m >= 0 && m < ModuleCount()) module = m;
         break;
     }
     std::fclose(f);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "SettingsRecords.h"
+
 inline constexpr const char kIniFileName[] = "KORV.INI";
 // Lines of settings files are read with up to this many characters; other readers take 255.
 inline constexpr int kSettingLineChars = 263;
@@ -55,28 +57,8 @@ int FindSettingsModule(const char* name);
 // calibration, the range, the active word and the ROI pairs stay. A negative index counts as 0.
 void ClearSpectrumDefinition(int spectrum);
 
-// Reader state, kept between lines and files.
-extern int32_t SectionSkip;      // the current section belongs to no spectrum of this system
-extern int32_t DataBlockIndex;   // spectrum of the last data block head; -1 when it named none
-extern int64_t DataBlockPos;     // byte offset just behind that head
-extern int32_t LoadKind;         // 0 selected spectra, 1 LUM file, 2 new spectra
-extern int32_t SuspendCode;      // 0 none; 1 until the run ends; 2 until a command file ends
-extern char SuspendFile[256];    // the suspended file
-extern int64_t SuspendPos;       // byte offset where it resumes
-extern int32_t SuspendIndex;     // its spectrum index then
-extern int32_t ScalerModule;     // module of the current "[SCALER " section
-extern int32_t ScalerSkip;       // that section belongs to no module with scalers
-// Base spectra for which the conditions of a file were written ("sntofs0="); "tofnum=" sets it.
-extern int32_t sntofs0;
-// The sum of the input counts of "tofnum=", for the start-up check of the modules.
-extern int32_t InputCountSum;
-// 0 the data being loaded replaces what is there, positive it is added, negative subtracted.
-extern int32_t DataLoadOp;
-
-// Four saved LUM base names and the level of the last one saved; -1 when none is saved.
+// Four saved LUM base names ("pushname", "popname").
 inline constexpr int kLumNameLevels = 4;
-extern char LumNameStack[kLumNameLevels][256];
-extern int32_t LumNameDepth;
 
 // The shaped ROI being read: its head line sets the shape and the point count, "point=" lines
 // fill it, and the last point creates it.
@@ -91,4 +73,32 @@ struct ShapedRoiDraftData {
     int32_t counts[kDraftSegments];    // points of each segment
     char name[21];                     // name of the ROI, kept from the last head that gave one
 };
-extern ShapedRoiDraftData ShapedRoiDraft;
+
+// The reader's state, kept between lines and files.
+struct ReaderState {
+    int32_t SectionSkip = 0;     // the current section belongs to no spectrum of this system
+    int32_t DataBlockIndex = 0;  // spectrum of the last data block head; -1 when it named none
+    int64_t DataBlockPos = 0;    // byte offset just behind that head
+    int32_t LoadKind = 0;        // 0 selected spectra, 1 LUM file, 2 new spectra
+    int32_t SuspendCode = 0;     // 0 none; 1 until the run ends; 2 until a command file ends
+    char SuspendFile[256] = {};  // the suspended file
+    int64_t SuspendPos = 0;      // byte offset where it resumes
+    int32_t SuspendIndex = 0;    // its spectrum index then
+    int32_t ScalerModule = 0;    // module of the current "[SCALER " section
+    int32_t ScalerSkip = 0;      // that section belongs to no module with scalers
+    // Base spectra for which the conditions of a file were written ("sntofs0="); "tofnum="
+    // sets it.
+    int32_t sntofs0 = kMaxInputs;
+    // The sum of the input counts of "tofnum=", for the start-up check of the modules.
+    int32_t InputCountSum = kMaxInputs;
+    // 0 the data being loaded replaces what is there, positive it is added, negative
+    // subtracted.
+    int32_t DataLoadOp = 0;
+    // The saved LUM base names and the level of the last one saved; -1 when none is saved.
+    char LumNameStack[kLumNameLevels][256] = {};
+    int32_t LumNameDepth = -1;
+    ShapedRoiDraftData ShapedRoiDraft = {};
+};
+
+// The one settings reader of the server.
+extern ReaderState gReader;

@@ -11,7 +11,7 @@
 #include "Messages.h"
 #include "Settings.h"
 #include "SettingsPlatform.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "WindowPlace.h"
 #include "WordFormats.h"
@@ -34,11 +34,6 @@ constexpr double kScalerTimebaseScale = 32000.0;
 // Counters of the scaler block that have an offset in the scaler setting (counters 1 to 8).
 constexpr int kScalerCounters = 8;
 constexpr int kScalerNames = 6;
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 int BaseSpectra()
 {
@@ -85,8 +80,8 @@ void WriteDelayRegisters(SettingsOut& f, const ModuleRecord& rec)
 // else the values last read.
 void WriteWindowKeys(SettingsOut& f)
 {
-    int32_t left = wndposx, top = wndposy, width = wndwidth, height = wndheight;
-    if (hStatusDlg) MainWindowRect(&left, &top, &width, &height);
+    int32_t left = gShell.wndposx, top = gShell.wndposy, width = gShell.wndwidth, height = gShell.wndheight;
+    if (gShell.hStatusDlg) MainWindowRect(&left, &top, &width, &height);
     f.Printf("wndwidth=%d\n", width);
     f.Printf("wndheight=%d\n", height);
     if (left > 0) {
@@ -104,7 +99,7 @@ void WriteSystemKeys(SettingsOut& f)
 // The sections of the spectra of a file of one module or of all modules.
 bool WriteSpectrumSections(SettingsOut& f, int mode, int scope, int m, int system)
 {
-    const int devices = Devices();
+    const int devices = ModuleCount();
     for (int s = 0; s < BaseSpectra(); ++s) {
         const int module = s % devices;
         if (scope == ScopeModule && module != m) continue;
@@ -174,7 +169,7 @@ int FinishFile(SettingsOut& f)
 int WriteSettingsFile(const char* name, int mode, int scope, int index, int system)
 {
     if (!name) return -1;
-    const int devices = Devices();
+    const int devices = ModuleCount();
     index = std::clamp(index, 0, kMaxSpectra - 1);
     const int m = index % devices;
 
@@ -203,7 +198,7 @@ int WriteSettingsFile(const char* name, int mode, int scope, int index, int syst
             WriteWindowKeys(f);
             if (m == 0) WriteSystemKeys(f);
         }
-        const int scalerModules = std::clamp<int32_t>(ScalerModuleCount, 0, kMaxModules);
+        const int scalerModules = std::clamp<int32_t>(gShell.ScalerModuleCount, 0, kMaxModules);
         for (int module = 0; module < scalerModules && !f.Failed(); ++module) WriteScalerSection(f, module, mode);
         whole = !f.Failed() && WriteSpectrumSections(f, mode, scope, m, system);
     }
@@ -266,7 +261,7 @@ void WriteModuleSection(SettingsOut& f, int m)
     f.Printf("digio=%x\n", gTav[0].digio);
     f.Printf("digval=%d\n", static_cast<int32_t>(gTav[0].digval));
 
-    if (gModule[m].PllValue != 0) ScalerTimebase[m] = kScalerTimebaseScale / PllValueToFreq(gModule[m].PllValue);
+    if (gModule[m].PllValue != 0) gShell.ScalerTimebase[m] = kScalerTimebaseScale / PllValueToFreq(gModule[m].PllValue);
 
     if (rec.RtPreset != 0.0) {
         PutNumber(f, "rt_preset=", "%-12.0lf", rec.RtPreset);
@@ -292,11 +287,11 @@ void WriteDataOptions(SettingsOut& f)
 void WriteScalerSection(SettingsOut& f, int m, int mode)
 {
     if (m < 0 || m >= kMaxModules) return;
-    const int scalerModules = std::clamp<int32_t>(ScalerModuleCount, 0, kMaxModules);
+    const int scalerModules = std::clamp<int32_t>(gShell.ScalerModuleCount, 0, kMaxModules);
     // The ratemeter's current scales and position go into the file.
-    ScalerWindow = FindRatemeterWindow();
-    if (ScalerWindow) {
-        SendRatemeterCommand(ScalerWindow, ScalerReread);
+    gShell.ScalerWindow = FindRatemeterWindow();
+    if (gShell.ScalerWindow) {
+        SendRatemeterCommand(gShell.ScalerWindow, ScalerReread);
         if (gRovud.GetScInfo)
             for (int k = 0; k < scalerModules; ++k) gRovud.GetScInfo(&gScInfo[k], k);
     }
@@ -324,15 +319,15 @@ void WriteScalerSection(SettingsOut& f, int m, int mode)
         if (mode == ListHeaderMode)
             for (int n = 0; n < 6; ++n) f.Printf("scoffset%d=%s\n", n + 1, ExactNumber("%.0lf", sc.scoffset[n]).c_str());
         f.Printf("scrtime=%s\n", ExactNumber("%.3lf", sc.scoffset[kScRtimeOffset]).c_str());
-        const double start = scrtstart[m];
+        const double start = gShell.scrtstart[m];
         std::tm date{};
         if (start / 1000.0 >= 1.0 && gWriterClock.ToLocal(static_cast<int64_t>(start / 1000.0), &date))
             f.Printf("scrtstart=%s\t; %s\n", ExactNumber("%.3lf", start).c_str(), LocalDateText(date).c_str());
         const ModuleRecord& rec = gModuleRecord[m];
         // Reports of the run: comments, so that loading the header runs nothing.
-        f.Printf(";realtime=%.0lf\n", static_cast<double>(rec.RealTimeCount + rec.RealTimeOffset) * ScalerTimebase[m]);
-        f.Printf(";livetime=%.0lf\n", static_cast<double>(rec.LiveTimeCount + rec.LiveTimeOffset) * ScalerTimebase[m]);
-        const ScalerBlock* block = gScalerBlock[m];
+        f.Printf(";realtime=%.0lf\n", static_cast<double>(rec.RealTimeCount + rec.RealTimeOffset) * gShell.ScalerTimebase[m]);
+        f.Printf(";livetime=%.0lf\n", static_cast<double>(rec.LiveTimeCount + rec.LiveTimeOffset) * gShell.ScalerTimebase[m]);
+        const ScalerBlock* block = gShell.ScalerBlocks[m];
         const int counters = std::clamp<int>(static_cast<int32_t>(sc.scalnum), 0, kScalerCounters);
         for (int n = 1; n <= counters; ++n) {
             const double value = sc.scoffset[n - 1] + (block ? static_cast<double>(block->word[n - 1]) : 0.0);

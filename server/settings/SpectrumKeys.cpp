@@ -35,7 +35,7 @@ void SetValue(int s, int index, double v)
 // count their start input as the last input: its spectrum is switched with sweep mode bit 15.
 void SwitchInput(int s, int m, uint32_t active)
 {
-    const int k = s / DeviceCount();
+    const int k = s / ModuleCount();
     const bool model6 = gModuleRecord[m].ModelType == kModelWithoutStart;
     const int stops = model6 ? gModule[m].tofnum : gModule[m].tofnum - 1;
     uint32_t& sweepmode = gTav[m].sweepmode;
@@ -115,7 +115,7 @@ int KeyBitshift(SettingLine& line)
     const int s = line.index;
     const int m = line.module;
     if (!ScanHex(line.value, gSetting[s].bitshift)) return 0;
-    const int devices = DeviceCount();
+    const int devices = ModuleCount();
     const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
     if (gModule[m].PllValue != 0 && s == m) {
         SetValue(s, SpectrumValue::calfact,

@@ -11,7 +11,7 @@
 #include "Settings.h"
 #include "SettingsWriter.h"
 #include "ProiLib.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "WriterFile.h"
 
@@ -20,11 +20,6 @@ namespace {
 constexpr int kNameWidth = 59;   // characters of a spectrum name
 constexpr int kProiControlCode = 10;
 constexpr uint32_t kCondOnRoi = CondRect | CondProi;
-
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
 
 int BaseSpectra()
 {
@@ -80,7 +75,7 @@ void WriteRoiLines(SettingsOut& f, int s)
 {
     const RoiPairs* rois = SpecRois(s);
     if (!rois) return;
-    const RoiNames* names = roinameview[s];
+    const RoiNames* names = gSections.roinameview[s];
     const double* values = SpecValues(s);
     const int count = std::clamp(gSetting[s].roicount, 0, kMaxRois);
     for (int r = 0; r < count; ++r) {
@@ -110,7 +105,7 @@ const char* ShapeHead(int32_t shape)
 
 std::string ChannelHead(int s)
 {
-    const int devices = Devices();
+    const int devices = ModuleCount();
     char head[32];
     if (devices == 1) std::snprintf(head, sizeof head, "[CHN%d]\n", s + 1);
     else std::snprintf(head, sizeof head, "[CHN%c%d]\n", 'A' + s % devices, s / devices + 1);
@@ -130,7 +125,7 @@ std::string DerivedHead(int s)
 void WriteChannelSection(SettingsOut& f, int mode, int s)
 {
     if (s < 0 || s >= kMaxSpectra) return;
-    const int devices = Devices();
+    const int devices = ModuleCount();
     const int m = s % devices;
     SettingData& d = gSetting[s];
     f.Printf("range=%u\n", WrittenRange(s));
@@ -169,7 +164,7 @@ void WriteProiLines(SettingsOut& f, int s)
     if (!gProi.GetDspProis || s < 0 || s >= kMaxSpectra) return;
     ShapedRoiView rois[kMaxShapedRoisOfDisplay];
     const int count = std::clamp(gProi.GetDspProis(s, rois, kMaxShapedRoisOfDisplay), 0, kMaxShapedRoisOfDisplay);
-    const RoiNames* names = roinameview[s];
+    const RoiNames* names = gSections.roinameview[s];
     for (int i = 0; i < count; ++i) {
         const ShapedRoiView& roi = rois[i];
         const char* head = ShapeHead(roi.shape);
@@ -217,7 +212,7 @@ void SaveProiFile(int s)
     MainWindowToFront();
     SendFrameCommand(FrameBeforeMessage);
     char name[kFileDialogNameChars] = "PROI.CTL";
-    if (AskSaveFileName(MainWindow, kProiControlCode, name, title) == 0) return;
+    if (AskSaveFileName(gShell.MainWindow, kProiControlCode, name, title) == 0) return;
     if ((gSetting[s].active & ActiveBits::KindMask) == 0) return;
 
     SettingsOut f;

@@ -8,9 +8,6 @@
 #include "Settings.h"
 #include "SettingsReader.h"
 
-int32_t sntofs0 = kMaxInputs;
-int32_t InputCountSum = kMaxInputs;
-
 namespace {
 
 constexpr int kMinModelType = 4;
@@ -24,7 +21,7 @@ constexpr size_t kEvalDllChars = 59;
 // The list values of a line, one per module, "A" first; only as many as there are modules now.
 int ScanModuleList(const SettingLine& line, int32_t (&values)[kMaxModules])
 {
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     return ScanIntList(line.value, values, devices);
 }
 
@@ -78,8 +75,8 @@ int KeyDevices(SettingLine& line)
     int32_t v;
     if (ScanInt(line.value, v)) {
         gIni.devices = std::clamp(v, 1, kMaxModules);
-        gCDef.nmodules = gIni.devices;
-        gDef.nbase = gIni.devices * kMaxInputs;
+        gCDef.nmodules = ModuleCount();
+        gDef.nbase = ModuleCount() * kMaxInputs;
     }
     return 0;
 }
@@ -114,7 +111,7 @@ int KeyTofnum(SettingLine& line)
     for (int m = 0; m < n; ++m)
         gModule[m].tofnum = gModule[m].type == kTwoInputModel ? 2 : std::clamp(values[m], 1, kMaxInputs);
     if (n == 0) return 0;
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     int largest = 0;
     int sum = 0;
     for (int m = 0; m < devices; ++m) {
@@ -123,8 +120,8 @@ int KeyTofnum(SettingLine& line)
     }
     gDef.nbase = largest * devices;
     gCDef.nbaseslots = gDef.nbase;
-    sntofs0 = gDef.nbase;
-    InputCountSum = sum;
+    gReader.sntofs0 = gDef.nbase;
+    gReader.InputCountSum = sum;
     return 0;
 }
 

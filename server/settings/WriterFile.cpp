@@ -19,7 +19,6 @@ size_t StdWrite(const void* data, size_t bytes, FILE* file)
 
 constexpr char kWorkSuffix[] = "~";  // the working file lies beside the file it becomes
 constexpr int kCannotOpenMs = 3000;
-constexpr uint32_t kMbOk = 0;
 
 bool ReadsBack(const char* text, double value)
 {

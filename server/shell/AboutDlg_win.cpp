@@ -10,6 +10,7 @@
 #include "ModuleRecord.h"
 #include "ServerFrame.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 #include "UsbTransport.h"
 #include "resource.h"
@@ -69,7 +70,7 @@ INT_PTR CALLBACK ServerAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_ABOUT_INSTALLED:
-            DoDialog(static_cast<HINSTANCE>(ServerInstance), "INSTALLEDDLG", dialog, InstalledDlgProc, 0);
+            DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "INSTALLEDDLG", dialog, InstalledDlgProc, 0);
             return TRUE;
         case IDC_ABOUT_UPDATE:
             Show(dialog, IDC_ABOUT_PROGRESS, true);

@@ -11,6 +11,7 @@
 #include "DataFiles.h"
 #include "Interpreter.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
@@ -73,7 +74,7 @@ bool ReadControlLine(FILE* file, char* buffer, size_t maxChars)
 
 int RunCmdFile(const char* name, int spectrum)
 {
-    SuspendedCmdFile& cmd = gSuspendedCmdFile;
+    SuspendedCmdFile& cmd = gShell.SuspendedCmdFile;
     const bool resuming = cmd.state != 0;
     if (!resuming) {
         if (!name || std::strlen(name) >= sizeof cmd.name) return 1;
@@ -83,7 +84,7 @@ int RunCmdFile(const char* name, int spectrum)
     // A suspended file that cannot be reopened stays suspended (a user's Halt drops it).
     if (!file) return 1;
 
-    AutomationState.fetch_or(AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    gShell.AutomationState.fetch_or(AutomationBits::CmdFileActive, std::memory_order_relaxed);
     int index = spectrum;
     if (resuming) {
         // A position past the end of a file that shrank meanwhile is its end.
@@ -91,7 +92,7 @@ int RunCmdFile(const char* name, int spectrum)
         cmd.state = 0;
     } else {
         // An "End" pressed on an earlier, unrelated message must not stop this file.
-        WaitInfoCancel = 0;
+        gShell.WaitInfoCancel = 0;
     }
 
     char line[kCmdLineChars + 1];
@@ -112,11 +113,11 @@ int RunCmdFile(const char* name, int spectrum)
     LayOutAfterFile(file, index);
     if (cmd.state != 0) return 0;
 
-    AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
     // A settings reading that ran this file with "run" waits for its end.
-    if (SuspendCode == 2) {
-        SuspendCode = 1;
-        LoadSpectrumData(SuspendIndex, 1, 0, 0);
+    if (gReader.SuspendCode == 2) {
+        gReader.SuspendCode = 1;
+        LoadSpectrumData(gReader.SuspendIndex, 1, 0, 0);
     }
     DdeAnswerDeferredAcks(true);
     return 0;
@@ -125,8 +126,8 @@ int RunCmdFile(const char* name, int spectrum)
 void DropSuspendedCmdFile()
 {
     // A file that is running (the Halt came from inside one of its lines) keeps running.
-    if (gSuspendedCmdFile.state == 0) return;
-    gSuspendedCmdFile.state = 0;
-    AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    if (gShell.SuspendedCmdFile.state == 0) return;
+    gShell.SuspendedCmdFile.state = 0;
+    gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
     DdeAnswerDeferredAcks(false);
 }

@@ -16,7 +16,7 @@ struct SuspendedCmdFile {
     int64_t pos;
     int32_t index;
 };
-extern SuspendedCmdFile gSuspendedCmdFile;
+// The suspended control file is gShell.SuspendedCmdFile (ShellState.h).
 
 // Runs a control file, or resumes the suspended one (then `name` is ignored; pass null).
 // 1 the file cannot be opened, else 0.

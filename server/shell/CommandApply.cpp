@@ -15,6 +15,7 @@
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 #include "WaitInfo.h"
@@ -48,19 +49,19 @@ int ExecCmdFileLine(const char* line, int* spectrum)
     if (ReadSettingLine(line, spectrum) == 0) return 0;
     // "End" pressed on a message before this line, or by the command of this line, stops the
     // file.
-    if (WaitInfoCancel) {
-        WaitInfoCancel = 0;
+    if (gShell.WaitInfoCancel) {
+        gShell.WaitInfoCancel = 0;
         return 1;
     }
     const int r = ExecCmd(line, *spectrum, nullptr, 0);
     if (r < 0) return r;
-    if (WaitInfoCancel) {
-        WaitInfoCancel = 0;
+    if (gShell.WaitInfoCancel) {
+        gShell.WaitInfoCancel = 0;
         return 1;
     }
-    if (SelectionPending) {
-        *spectrum = CurrentSelection;
-        SelectionPending = 0;
+    if (gShell.SelectionPending) {
+        *spectrum = gShell.CurrentSelection;
+        gShell.SelectionPending = 0;
     }
     return 0;
 }
@@ -71,7 +72,7 @@ void ApplySettings()
     RefreshOpenSettingsDialogs();
     const int base = std::clamp(gDef.nbase, 0, kMaxSpectra);
     for (int s = 0; s < base; ++s) StoreSpectrumSetting(s);
-    if (LayoutChanged.exchange(0)) {
+    if (gSections.LayoutChanged.exchange(0)) {
         // Sent, so that the clients have re-attached their sections when it returns.
         SendStatusToAll(StatusLayoutChanged);
         PublishAllStatus();
@@ -106,6 +107,6 @@ void RunDatCommandText(int spectrum)
         if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
     }
     if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
-    if (LayoutChanged.exchange(0)) PostStatusToAll(StatusLayoutChanged);
+    if (gSections.LayoutChanged.exchange(0)) PostStatusToAll(StatusLayoutChanged);
     PostStatusToAll(StatusChanged);
 }

@@ -6,6 +6,7 @@
 #include "ControlLanguage.h"
 #include "Interpreter.h"
 #include "Notify.h"
+#include "ShellState.h"
 #include "WaitInfo.h"
 
 namespace {
@@ -22,10 +23,10 @@ void CopyCut(char (&field)[N], const char* text)
 CommandHook* SingleHook(uint32_t id)
 {
     switch (id) {
-    case HookOnStart: return &gCommandHooks.onstart;
-    case HookOnStop: return &gCommandHooks.onstop;
-    case HookOnLast: return &gCommandHooks.onlast;
-    case HookOnSequence: return &gCommandHooks.onsequence;
+    case HookOnStart: return &gShell.CommandHooks.onstart;
+    case HookOnStop: return &gShell.CommandHooks.onstop;
+    case HookOnLast: return &gShell.CommandHooks.onlast;
+    case HookOnSequence: return &gShell.CommandHooks.onsequence;
     default: return nullptr;
     }
 }
@@ -37,8 +38,8 @@ int CmdHookOff(const CommandCall& call)
     if (CommandHook* hook = SingleHook(call.row.value)) {
         hook->on = 0;
     } else {
-        gCommandHooks.oncycle.on = 0;
-        gCommandHooks.oncycle.count = 0;
+        gShell.CommandHooks.oncycle.on = 0;
+        gShell.CommandHooks.oncycle.count = 0;
     }
     call.reply.Replace(kReplyOk);
     return kCmdDone;
@@ -51,7 +52,7 @@ int CmdHookSet(const CommandCall& call)
         CopyCut(hook->text, call.Argument());
     } else {
         // The list wraps: the 513th entry replaces the first.
-        CycleHooks& list = gCommandHooks.oncycle;
+        CycleHooks& list = gShell.CommandHooks.oncycle;
         const int at = std::clamp(list.count, 0, kCycleHooks - 1);
         list.on = 1;
         CopyCut(list.entries[at], call.Argument());

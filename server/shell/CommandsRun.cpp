@@ -15,6 +15,7 @@
 #include "Notify.h"
 #include "ServerFrame.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "Smoothing.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
@@ -51,7 +52,7 @@ int CmdPostStart(const CommandCall& call)
 int CmdHalt(const CommandCall& call)
 {
     // A halt the run asked for keeps the hooks and a suspended file; a user's halt drops them.
-    AutomationState.fetch_or(AutomationBits::HaltRequested, std::memory_order_relaxed);
+    gShell.AutomationState.fetch_or(AutomationBits::HaltRequested, std::memory_order_relaxed);
     PostMainCommand(call.row.value);
     call.reply.Replace(kReplyOk);
     return kCmdDone;
@@ -161,11 +162,11 @@ int CmdExitServer(const CommandCall& call)
 int CmdRun(const CommandCall& call)
 {
     // One control file at a time: a file that runs or waits refuses every further "run".
-    if ((AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) == 0) {
+    if ((gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) == 0) {
         RunCmdFile(call.Argument(), call.index);
         call.reply.Replace(kReplyOk);
     }
-    return gSuspendedCmdFile.state == 1 ? kCmdSuspended : kCmdDone;
+    return gShell.SuspendedCmdFile.state == 1 ? kCmdSuspended : kCmdDone;
 }
 
 int CmdSelect(const CommandCall& call)
@@ -173,10 +174,10 @@ int CmdSelect(const CommandCall& call)
     const int k = static_cast<int>(call.row.value);
     // "ZM_A" and "ZM_B" need more than one base spectrum, "ZM_C" more than two, "ZM_D" three.
     if (gDef.nbase > std::max(k, 1)) {
-        CurrentSelection = k;
-        SelectionPending = 1;
+        gShell.CurrentSelection = k;
+        gShell.SelectionPending = 1;
     } else if (k == 0) {
-        CurrentSelection = 0;
+        gShell.CurrentSelection = 0;
     }
     call.reply.Replace(kReplyOk);
     return kCmdDone;

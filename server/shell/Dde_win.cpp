@@ -36,7 +36,7 @@ constexpr int kItemData = 1, kItemRange = 2, kItemNone = 3;
 
 HWND Main()
 {
-    return static_cast<HWND>(MainWindow);
+    return static_cast<HWND>(gShell.MainWindow);
 }
 
 HWND AsWindow(void* w)
@@ -91,7 +91,7 @@ void PostData(HWND server, HWND client, HGLOBAL block, const char* item)
 
 int RemoteSpectrum()
 {
-    const int s = CurrentSelection;
+    const int s = gShell.CurrentSelection;
     return s >= 0 && s < kMaxSpectra ? s : 0;
 }
 
@@ -112,7 +112,7 @@ void SendCounts(HWND server, HWND client, const char* item)
     // "range=" and let messages run before its re-layout.
     const int s = RemoteSpectrum();
     const uint32_t* counts = SpecCounts(s);
-    const size_t lines = DdeDataLines(gSetting[s].range, MappedChannels[s], counts);
+    const size_t lines = DdeDataLines(gSetting[s].range, gSections.MappedChannels[s], counts);
     HGLOBAL block = MakeDataBlock(DdeDataTextBytes(lines), [&](char* out) { BuildDdeDataText(counts, lines, out); });
     if (!block) {
         MainWindowToFront();
@@ -144,7 +144,7 @@ void DdeExecute(HWND server, HWND client, LPARAM lParam)
 
     const auto handle = reinterpret_cast<uintptr_t>(command);
     // A control file that waits for a run answers the execute when it ends.
-    if (gSuspendedCmdFile.state != 0 && DdeDeferAck(server, client, handle)) return;
+    if (gShell.SuspendedCmdFile.state != 0 && DdeDeferAck(server, client, handle)) return;
     // A client that vanished cannot free its command memory.
     if (!DdePostAck(server, client, true, handle)) DdeFreeCommand(handle);
 }
@@ -207,7 +207,7 @@ void DdeFreeCommand(uintptr_t command)
 void DdeInitiate(void* client, intptr_t lParam)
 {
     HWND server = CreateWindowExA(0, kDdeClass, kDdeClass, WS_CHILD, 0, 0, 0, 0, Main(), nullptr,
-                                  static_cast<HINSTANCE>(ServerInstance), nullptr);
+                                  static_cast<HINSTANCE>(gShell.ServerInstance), nullptr);
     if (!server) return;
     // Atom 0 is a wildcard; an atom whose name cannot be read matches nothing.
     char name[kTopicChars + 1];

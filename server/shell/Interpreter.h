@@ -15,18 +15,11 @@ int ExecCmd(const char* line, int spectrum, char* reply, size_t replySize);
 // and gives 0, any other line gives ExecCmd's result. The index may be moved by section heads.
 int ExecCmdLine(const char* line, int* spectrum, char* reply, size_t replySize);
 
-// "ZM_A" to "ZM_D": the selected module (0..3), and the request that the reader of a settings
-// or command file take it as its current index.
-extern int32_t CurrentSelection;
-extern int32_t SelectionPending;
-
-// Bit 0 a data file is being loaded, bit 1 a command file runs, bit 2 the current halt was
-// requested by the run itself.
-extern std::atomic<uint32_t> AutomationState;
+// The bits of gShell.AutomationState.
 namespace AutomationBits {
-inline constexpr uint32_t LoadingData = 1u << 0;
-inline constexpr uint32_t CmdFileActive = 1u << 1;
-inline constexpr uint32_t HaltRequested = 1u << 2;
+inline constexpr uint32_t LoadingData = 1u << 0;   // a data file is being loaded
+inline constexpr uint32_t CmdFileActive = 1u << 1; // a command file runs
+inline constexpr uint32_t HaltRequested = 1u << 2; // the current halt was requested by the run itself
 } // namespace AutomationBits
 
 // The command lines run at run events: onstart, onstop, onlast (instead of onstop at the last
@@ -50,7 +43,7 @@ struct CommandHooks {
     CommandHook onsequence;
     CycleHooks oncycle;
 };
-extern CommandHooks gCommandHooks;
+// The selection, the automation state and the hooks are in gShell (ShellState.h).
 
 // True while an end-of-run command line is set ("onstop "; cleared by "onstop off" and by a
 // halt that the run did not request itself).

@@ -11,6 +11,7 @@
 #include "ShellWin.h"
 #include "Rovud.h"
 #include "DataLib.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -60,12 +61,12 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
 {
-    HWND status = static_cast<HWND>(hStatusDlg);
+    HWND status = static_cast<HWND>(gShell.hStatusDlg);
     if (!status) {
         CreateStatusDialog();
         for (int s = 0; s < BaseSpectra(); ++s) {
             UpdateSpectrumStatus(s);
-            EnableStatusControls(hStatusDlg, s);
+            EnableStatusControls(gShell.hStatusDlg, s);
         }
         return 0;
     }
@@ -93,27 +94,27 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 
 LRESULT AboutCmd(HWND window, uint32_t, LPARAM)
 {
-    DoDialog(static_cast<HINSTANCE>(ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
     return 0;
 }
 
 LRESULT RemoteDlgCmd(HWND window, uint32_t, LPARAM)
 {
-    DoDialog(static_cast<HINSTANCE>(ServerInstance), "PORTEXDLG", window, PortexDlgProc, 0);
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "PORTEXDLG", window, PortexDlgProc, 0);
     return 0;
 }
 
 LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
 {
     // 1123 runs the text for the current selection, 1124..1126 for spectrum 1, 2, 3.
-    RunDatCommandText(id == CmdExecText ? CurrentSelection : static_cast<int>(id - CmdExecText));
+    RunDatCommandText(id == CmdExecText ? gShell.CurrentSelection : static_cast<int>(id - CmdExecText));
     return 1;
 }
 
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
 {
     if (FrameExists()) return 0;
-    SetCurrentDirectoryA(StartDirectory);
+    SetCurrentDirectoryA(gShell.StartDirectory);
     if (gRovud.ClientExec) gRovud.ClientExec(window);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ServerFrame.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 
 namespace {
@@ -15,13 +16,13 @@ std::deque<std::function<void()>> gJobs;
 
 bool OnUiThread()
 {
-    HWND main = static_cast<HWND>(MainWindow);
+    HWND main = static_cast<HWND>(gShell.MainWindow);
     return !main || GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId();
 }
 
 bool PostMainJob(std::function<void()> job)
 {
-    HWND main = static_cast<HWND>(MainWindow);
+    HWND main = static_cast<HWND>(gShell.MainWindow);
     if (!main) return false;
     {
         std::lock_guard<std::mutex> lock(gJobLock);

@@ -5,12 +5,13 @@
 #include "MainCommands_win.h"
 #include "Messages.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Registered numbers are compared as 16 bits; 0 means not registered yet.
-    if (NearControlCode != 0 && static_cast<uint16_t>(message) == NearControlCode)
+    if (gShell.NearControlCode != 0 && static_cast<uint16_t>(message) == gShell.NearControlCode)
         return HandleNearControl(window, wParam, lParam);
     switch (message) {
     case WM_TIMER:

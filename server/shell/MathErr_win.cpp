@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "ModalUi.h"
 #include "ServerFrame.h"
+#include "ShellState.h"
 #include "WaitInfo.h"
 
 namespace {
@@ -18,7 +19,6 @@ std::atomic<bool> gWorkerMessagePending;
 constexpr int kWorkerMessageMs = 3000;
 } // namespace
 
-std::atomic<uint32_t> MathErrorsOnWorkers;
 
 // math.h declares it as an import of the C runtime; the definition here replaces it.
 #pragma GCC diagnostic push
@@ -32,12 +32,12 @@ extern "C" int __cdecl _matherr(struct _exception* e)
     std::snprintf(text, sizeof text, "math err type=%d, name=%s\n arg1=%lf, retval=%lf", e->type,
                   e->name ? e->name : "", e->arg1, e->retval);
     if (OnUiThread()) {
-        UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, MB_OK);
+        UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, MB_OK);
         return 1;
     }
     // A readout thread may meet the error once per event: it counts them, and the
     // user-interface thread shows the first one's text once, as a message that closes itself.
-    MathErrorsOnWorkers.fetch_add(1, std::memory_order_relaxed);
+    gShell.MathErrorsOnWorkers.fetch_add(1, std::memory_order_relaxed);
     bool idle = false;
     if (gWorkerMessagePending.compare_exchange_strong(idle, true)) {
         const std::string first = text;

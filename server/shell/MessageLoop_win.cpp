@@ -5,6 +5,7 @@
 
 #include "Hardware.h"
 #include "Shell.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -22,21 +23,21 @@ VOID CALLBACK ExitAfterTimerProc(HWND, UINT, UINT_PTR, DWORD)
     KillTimer(nullptr, gExitTimer);
     gExitTimer = 0;
     gExitDue = true;
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_NULL, 0, 0);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_NULL, 0, 0);
 }
 
 void ArmExitAfter()
 {
-    if (gOptions.exitAfterMs < 0) return;
-    gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gOptions.exitAfterMs), ExitAfterTimerProc);
+    if (gShell.Options.exitAfterMs < 0) return;
+    gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gShell.Options.exitAfterMs), ExitAfterTimerProc);
 }
 
 // "/run=": the control file of a scripted run, once the start-up has ended.
 void RunStartupCmdFile()
 {
-    if (gOptions.runFile[0] == '\0') return;
-    if (AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) return;
-    RunCmdFile(gOptions.runFile, 0);
+    if (gShell.Options.runFile[0] == '\0') return;
+    if (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) return;
+    RunCmdFile(gShell.Options.runFile, 0);
 }
 
 void RunDueExit()

@@ -16,6 +16,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "SettingsReader.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 
@@ -23,8 +24,8 @@ namespace {
 
 // Codes of wParam (low 16 bits).
 enum NearCode : uint32_t {
-    NearRunLine = 777,      // the line for CurrentSelection; an empty line does nothing
-    NearRunSelected = 1123, // the line for CurrentSelection
+    NearRunLine = 777,      // the line for gShell.CurrentSelection; an empty line does nothing
+    NearRunSelected = 1123, // the line for gShell.CurrentSelection
     NearRunSpectrum1 = 1124, // 1124..1126: the line for spectrum 1, 2, 3
     NearRunSpectrum3 = 1126,
     NearDigOut = 1137,      // lParam: output byte and mask of module A
@@ -63,7 +64,7 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
     TakeCommandLine(*texts, line);
     if (code == NearRunLine && line[0] == '\0') return 0;
 
-    int index = code >= NearRunSpectrum1 ? static_cast<int>(code - NearRunSpectrum1) + 1 : CurrentSelection;
+    int index = code >= NearRunSpectrum1 ? static_cast<int>(code - NearRunSpectrum1) + 1 : gShell.CurrentSelection;
     char* reply = texts->reply;
     const size_t replySize = ReplyBytes(0);
     reply[0] = '\0';
@@ -72,7 +73,7 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
     if (r != 0) {
         ExecCmd(line, index, reply, replySize);
     } else {
-        CurrentSelection = index;
+        gShell.CurrentSelection = index;
         AllocSpectra();
         RefreshOpenSettingsDialogs();
         PublishSettingsLine(index, false);
@@ -83,10 +84,10 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
         if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
     }
     // No 162 here: the commands that change the run state broadcast it themselves.
-    if (LayoutChanged.load()) {
+    if (gSections.LayoutChanged.load()) {
         ApplySystemDefinition(gDef.sysdef);
         PostStatusToAll(StatusLayoutChanged);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
     }
     return 1;
 }

@@ -15,8 +15,20 @@ void PostStatusToAll(uint32_t code, intptr_t lParam = 0);
 void SendStatusToAll(uint32_t code);
 // WM_COMMAND `id` sent to the display frame when it exists (with a time-out).
 void SendFrameCommand(uint32_t id, intptr_t lParam = 0);
+// The message-box types and buttons of ServerMessageBox: the values of the Win32 MB_ and ID
+// constants (checked against them in Notify_win.cpp), so that portable code can name them.
+inline constexpr uint32_t kMbOk = 0x0;
+inline constexpr uint32_t kMbOkCancel = 0x1;
+inline constexpr uint32_t kMbYesNo = 0x4;
+inline constexpr uint32_t kMbIconHand = 0x10;
+inline constexpr uint32_t kMbDefButton2 = 0x100;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+
 // A message box of the server: WM_COMMAND 1090 to the display frame first, then the box
-// titled "KORV Server" on the main window. `type` is the MB_ flags; returns the button.
+// titled "KORV Server" on the main window. `type` is the kMb flags; returns the button (kId).
 int ServerMessageBox(const char* text, uint32_t type);
 // WM_COMMAND `id` posted (not sent) to the server's main window, from any thread; the
 // user-interface thread handles it later.

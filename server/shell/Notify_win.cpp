@@ -4,7 +4,11 @@
 
 #include "Messages.h"
 #include "ModalUi.h"
-#include "Shell.h"
+#include "ShellState.h"
+
+static_assert(kMbOk == MB_OK && kMbOkCancel == MB_OKCANCEL && kMbYesNo == MB_YESNO && kMbIconHand == MB_ICONHAND &&
+              kMbDefButton2 == MB_DEFBUTTON2);
+static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL && kIdYes == IDYES && kIdNo == IDNO);
 
 namespace {
 
@@ -47,12 +51,12 @@ void SendFrameCommand(uint32_t id, intptr_t lParam)
 int ServerMessageBox(const char* text, uint32_t type)
 {
     SendFrameCommand(FrameBeforeMessage);
-    return UiMessageBox(static_cast<HWND>(MainWindow), text, kMessageBoxTitle, type);
+    return UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, type);
 }
 
 void PostMainCommand(uint32_t id, intptr_t lParam)
 {
-    if (MainWindow) PostMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
 }
 
 bool FrameExists()
@@ -62,7 +66,7 @@ bool FrameExists()
 
 void MainWindowToFront()
 {
-    if (MainWindow) SetForegroundWindow(static_cast<HWND>(MainWindow));
+    if (gShell.MainWindow) SetForegroundWindow(static_cast<HWND>(gShell.MainWindow));
 }
 
 void SendStatusToAll(uint32_t code)
@@ -75,8 +79,8 @@ void SendStatusToAll(uint32_t code)
 
 intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
 {
-    if (!MainWindow) return 0;
-    return SendMessageA(static_cast<HWND>(MainWindow), WM_COMMAND, id, lParam);
+    if (!gShell.MainWindow) return 0;
+    return SendMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
 }
 
 void StartProgram(const char* commandLine)
@@ -97,5 +101,5 @@ void ServerBeep(BeepKind kind)
 void AlertBox(const char* text)
 {
     MainWindowToFront();
-    UiMessageBox(static_cast<HWND>(MainWindow), text, "ALERT", MB_OK);
+    UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, "ALERT", MB_OK);
 }

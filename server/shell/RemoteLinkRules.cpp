@@ -1,11 +1,13 @@
-// The remote link's settings: defaults, the lines of "PORTEX.INF" read and written, and the
-// acceptance rules of the "Remote Control" dialog. Standard C++.
+// The remote link's state and settings: defaults, the lines of "PORTEX.INF" read and written,
+// and the acceptance rules of the "Remote Control" dialog. Standard C++.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "RemotePort.h"
+
+RemoteLinkState gRemote;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ModalUi.h"
 #include "RemotePort.h"
 #include "ServerFrame.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "WaitInfo.h"
@@ -21,7 +22,7 @@ constexpr int kFileMessageMs = 3000;
 
 HWND Main()
 {
-    return static_cast<HWND>(MainWindow);
+    return static_cast<HWND>(gShell.MainWindow);
 }
 
 void CheckRemoteMenu(bool on)
@@ -99,7 +100,7 @@ void WriteToComm(const char* text)
 void SetupRemoteLink()
 {
     SpectrumTexts* texts = SpecTexts(0);
-    RemoteLinkDefaults(gRemote.settings, MainWindow, texts ? texts->cmdline : nullptr);
+    RemoteLinkDefaults(gRemote.settings, gShell.MainWindow, texts ? texts->cmdline : nullptr);
     ReadPortexInf(kPortexInfName);
     if (gRemote.settings.use) OpenRemotePort();
     CheckRemoteMenu(gRemote.settings.use != 0);

@@ -16,7 +16,7 @@ struct ReplayState {
     int32_t convertedList; // "&Write converted .ls file": the data-block handler writes one
 };
 inline constexpr int kReplayBufferBytes = 8192;
-extern ReplayState gReplayState;
+// The replay's state is gShell.ReplayState (ShellState.h).
 
 // Start of system 1 in replay mode (the flag is not used: every start replays from the
 // beginning), and its end; StopReplay does nothing unless replay is on.

@@ -15,6 +15,7 @@
 #include "ModuleRecord.h"
 #include "RemotePort.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "SettingsWriter.h"
 #include "SpectrumMemory.h"
 
@@ -169,7 +170,7 @@ void SendSpectrumData(char* reply, size_t replySize, int module, int spectrum, u
     out.Append("[%c #%lld %d]%c%c", Letter(module), ShownUnit(module), spectrum, CR, LF);
     const uint32_t* counts = SpecCounts(spectrum);
     if (!counts) return;
-    const uint64_t channels = MappedChannels[spectrum];
+    const uint64_t channels = gSections.MappedChannels[spectrum];
     int lines = 0;
     for (uint64_t c = first; c < channels && lines < lineLimit; ++c) {
         if (counts[c] == 0) continue;

@@ -5,25 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-// Main window "KORV Server" (HWND; null when absent) and the program's instance (HINSTANCE).
-extern void* MainWindow;
-extern void* ServerInstance;
-// Main window geometry, written back by the settings writer.
-extern int32_t wndwidth, wndheight, wndposx, wndposy;
-
-// The current directory when the server started; made current again before the display
-// program is started and before the settings are saved at exit.
+// The frame's state (main window, instance, start directory, registered messages, the client
+// dialog flag, the math errors of workers) is in gShell (ShellState.h).
 inline constexpr int kStartDirectoryChars = 1024;
-extern char StartDirectory[kStartDirectoryChars];
-
-// The registered messages "KORVStatus" and "LUMNEARCONTROL". Registered numbers lie in
-// 0xC000..0xFFFF; they are kept and compared as 16-bit values, 0 until registered.
-extern uint16_t StatusMessageId;
-extern uint16_t NearControlCode;
-
-// Set while a settings dialog runs that the display program asked for (161, 401..404);
-// the dialog procedures clear it when they close.
-extern int32_t ClientDialogOpen;
 
 // Start-up steps 1..23 of WinMain. 1: the message loop is to run; 0: the start-up ended early
 // (a second server, a missing library, no sections) and everything it acquired is released.
@@ -50,4 +34,3 @@ inline constexpr int kHaltedModulesWaitMs = 10000;
 // of a mathematical function: a box on the user-interface thread; on a worker thread the
 // error is counted here and the first one's text is shown once as a self-closing message.
 void InstallMathErrorHook();
-extern std::atomic<uint32_t> MathErrorsOnWorkers;

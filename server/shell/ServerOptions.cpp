@@ -49,7 +49,6 @@ const OptionRow* FindOption(const std::string& token)
 
 } // namespace
 
-ServerOptions gOptions;
 
 std::string TakeServerOptions(const char* commandLine, ServerOptions& options, std::vector<std::string>& refused)
 {

@@ -15,7 +15,7 @@ struct ServerOptions {
     // would for spectrum 0; empty off. A name of kRunFileChars or more is refused.
     char runFile[kRunFileChars] = {};
 };
-extern ServerOptions gOptions;
+// The server's options are gShell.Options (ShellState.h).
 
 // Fills `options` from the front of `commandLine` and returns the rest. Each known option whose
 // value is not a number is named in `refused` (as written) and leaves its value alone.

@@ -11,6 +11,7 @@
 #include "Scalers.h"
 #include "ServerFrame.h"
 #include "ServerOptions.h"
+#include "ShellState.h"
 #include "StatusDialog.h"
 #include "TimerJobs.h"
 #include "WaitInfo.h"

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SettingsFileNames.h"
 #include "Shell.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ LRESULT CloseMainWindow(HWND window)
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
     if (UiMessageBox(window, "Save Settings ?", kMessageBoxTitle, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
-        SetCurrentDirectoryA(StartDirectory);
+        SetCurrentDirectoryA(gShell.StartDirectory);
         SaveAllSettings();
     }
     DestroyWindow(window);
@@ -128,7 +129,7 @@ void MainWindowDestroyed()
 
 void ExitServer()
 {
-    HWND window = static_cast<HWND>(MainWindow);
+    HWND window = static_cast<HWND>(gShell.MainWindow);
     if (!window || !IsWindow(window)) return;
     SystemHalts halts;
     for (int m = 0; m < Devices(); ++m)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DataLib.h"
+#include "Defaults.h"
 #include "EvalDll.h"
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -20,6 +21,7 @@
 #include "SettingsPlatform.h"
 #include "SettingsReader.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
@@ -216,11 +218,11 @@ int StartServer(void* instanceHandle, const char* commandLine)
     }
     InstallMathErrorHook();
     std::vector<std::string> refused;
-    const std::string settingsName = TakeServerOptions(commandLine, gOptions, refused);
+    const std::string settingsName = TakeServerOptions(commandLine, gShell.Options, refused);
     RefuseOptions(refused);
     // 2. - 4.
     SetBuiltInDefaults();
-    GetCurrentDirectoryA(sizeof StartDirectory, StartDirectory);
+    GetCurrentDirectoryA(sizeof gShell.StartDirectory, gShell.StartDirectory);
     LoadSettingsFile(kIniFileName, kIniIndex);
     // 5. - 6.
     HWND window = RegisterServerClasses(instance) ? CreateMainWindow(instance) : nullptr;
@@ -228,8 +230,8 @@ int StartServer(void* instanceHandle, const char* commandLine)
         DropServerMutex();
         return 0;
     }
-    MainWindow = window;
-    ServerInstance = instance;
+    gShell.MainWindow = window;
+    gShell.ServerInstance = instance;
     // 7. - 9.
     if (LoadDataDll() != 0) {
         DropServerMutex();
@@ -249,8 +251,8 @@ int StartServer(void* instanceHandle, const char* commandLine)
     }
     // 10.
     InitCommonControlsByName();
-    StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
-    NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
+    gShell.StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
+    gShell.NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
     // 11. - 13.
     if (!settingsName.empty()) SetSettingsFileName(settingsName.c_str());
     InitDefaults(0);
@@ -270,13 +272,13 @@ int StartServer(void* instanceHandle, const char* commandLine)
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
     ApplySystemDefinition(gDef.sysdef);
     // 19. - 20.
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     gStatus[0].state &= ~kStateInitialising;
     RebuildStatusDialog();
     for (int s = 0; s < std::clamp(gDef.nbase, 0, kMaxSpectra); ++s) UpdateSpectrumStatus(s);
     // 21.
     SetTimer(window, 1, static_cast<UINT>(gIni.updaterate), nullptr);
-    TimerJobTicks = 10000 / std::max(gIni.updaterate, 1);
+    gShell.TimerJobTicks = 10000 / std::max(gIni.updaterate, 1);
     // 22. - 23.
     if (hardware == 0) ShowMissingModules();
     if (hardware != 2) {
@@ -288,7 +290,7 @@ int StartServer(void* instanceHandle, const char* commandLine)
 
 void ReleaseServer()
 {
-    HWND window = static_cast<HWND>(MainWindow);
+    HWND window = static_cast<HWND>(gShell.MainWindow);
     // 1. A hung ratemeter must not hang the shut-down: the close goes with a time-out.
     if (void* ratemeter = FindRatemeterWindow()) SendRatemeterCommand(ratemeter, ScalerClose);
     // 2. - 5.
@@ -308,6 +310,6 @@ void ReleaseServer()
     FreeUsbLibrary();
     FreeEvalDll();
     FreeDataDll();
-    MainWindow = nullptr;
+    gShell.MainWindow = nullptr;
     DropServerMutex();
 }

@@ -1,9 +1,7 @@
 // The status dialog inside the main window.
 #pragma once
 
-// The dialog (HWND), null while it does not exist.
-extern void* hStatusDlg;
-
+// The dialog (HWND) is gShell.hStatusDlg (ShellState.h), null while it does not exist.
 void CreateStatusDialog();
 void DestroyStatusDialog();
 // When the dialog exists: created anew, every base spectrum's status and every module's

@@ -5,11 +5,7 @@
 
 #include "SettingsRecords.h"
 
-// Ticks of timer 1 in 10 seconds: 10000 / "updaterate=".
-extern int32_t TimerJobTicks;
-// Per module the ticks counted towards its next job.
-extern int32_t TimerJobCount[kMaxModules];
-
+// Their tick counts are in gShell (ShellState.h).
 // The per-module jobs (calibrations, temperatures); also command 141.
 void RunTimerJobs();
 // Asks the readout of a present, measuring module to read its scalers.

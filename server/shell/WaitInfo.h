@@ -15,20 +15,7 @@ void ShowWaitInfoSlot(int ms, const char* text, int slot);
 // longer ones as a pause with messages flowing.
 void DelayMs(int ms);
 
-// Set by the "End" button of a message: a settings or command file stops at its next command
-// line and clears it; a settings reading that starts afresh clears it first.
-extern int32_t WaitInfoCancel;
-
+// The messages' state (the "End" flag, the text, timers, ticks and dialogs) is in gShell
+// (ShellState.h).
 inline constexpr int kWaitInfoChars = 1024;
 inline constexpr int kWaitInfoSlots = 20;
-// The text being shown, shared by both variants; empty while a pause runs.
-extern char WaitInfoText[kWaitInfoChars];
-// The thread timer of ShowWaitInfo (0 when none runs), its tick count and the open dialog
-// (HWND, null when none).
-extern uintptr_t WaitInfoTimer;
-extern int32_t WaitInfoTicks;
-extern void* WaitInfoDialog;
-// The slot variant: a timer per slot, one tick count and one open dialog for all slots.
-extern uintptr_t WaitInfoSlotTimer[kWaitInfoSlots];
-extern int32_t WaitInfoSlotTicks;
-extern void* WaitInfoSlotDialog;

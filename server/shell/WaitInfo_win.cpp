@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "Notify.h"
 #include "ServerFrame.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 #include "WaitInfo.h"
 #include "resource.h"
@@ -30,20 +31,20 @@ struct WaitInfoChannel {
 
 HINSTANCE Instance()
 {
-    return ServerInstance ? static_cast<HINSTANCE>(ServerInstance) : GetModuleHandleA(nullptr);
+    return gShell.ServerInstance ? static_cast<HINSTANCE>(gShell.ServerInstance) : GetModuleHandleA(nullptr);
 }
 
 HWND Owner()
 {
-    HWND main = static_cast<HWND>(MainWindow);
+    HWND main = static_cast<HWND>(gShell.MainWindow);
     return main && IsWindow(main) ? main : nullptr;
 }
 
 void CopyWaitText(const char* text)
 {
-    const size_t n = std::min(std::strlen(text), sizeof WaitInfoText - 1);
-    std::memcpy(WaitInfoText, text, n);
-    WaitInfoText[n] = 0;
+    const size_t n = std::min(std::strlen(text), sizeof gShell.WaitInfoText - 1);
+    std::memcpy(gShell.WaitInfoText, text, n);
+    gShell.WaitInfoText[n] = 0;
 }
 
 void Show(const WaitInfoChannel& c, int ms, const char* text)
@@ -59,9 +60,9 @@ void Show(const WaitInfoChannel& c, int ms, const char* text)
         MainWindowToFront();
         SendFrameCommand(FrameBeforeMessage);
         CopyWaitText(text);
-        if (DialogBoxParamA(Instance(), "DLGWAITINFO1", Owner(), c.dialogProc, 0) == 0) WaitInfoCancel = 1;
+        if (DialogBoxParamA(Instance(), "DLGWAITINFO1", Owner(), c.dialogProc, 0) == 0) gShell.WaitInfoCancel = 1;
     } else {
-        WaitInfoText[0] = 0;
+        gShell.WaitInfoText[0] = 0;
         DialogBoxParamA(Instance(), "DLGDUMMY", Owner(), c.dialogProc, 0);
     }
     KillTimer(nullptr, *c.timer);
@@ -74,7 +75,7 @@ bool HandOver(int ms, const char* text, int slot)
 {
     if (OnUiThread()) return false;
     if (text && *text) {
-        std::string copy(text, std::min(std::strlen(text), sizeof WaitInfoText - 1));
+        std::string copy(text, std::min(std::strlen(text), sizeof gShell.WaitInfoText - 1));
         PostMainJob([ms, copy, slot] {
             if (slot < 0) ShowWaitInfo(ms, copy.c_str());
             else ShowWaitInfoSlot(ms, copy.c_str(), slot);
@@ -89,7 +90,7 @@ INT_PTR DialogOn(void** openDialog, HWND dialog, UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_INITDIALOG:
-        if (WaitInfoText[0]) SetDlgItemTextA(dialog, IDC_WAITINFO_TEXT, WaitInfoText);
+        if (gShell.WaitInfoText[0]) SetDlgItemTextA(dialog, IDC_WAITINFO_TEXT, gShell.WaitInfoText);
         // An older message gives way to this one.
         if (*openDialog) SendMessageA(static_cast<HWND>(*openDialog), WM_COMMAND, IDOK, 0);
         *openDialog = dialog;
@@ -119,35 +120,35 @@ void TickOn(void* openDialog, int32_t* ticks)
 
 INT_PTR CALLBACK WaitInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
-    return DialogOn(&WaitInfoDialog, dialog, message, wParam);
+    return DialogOn(&gShell.WaitInfoDialog, dialog, message, wParam);
 }
 
 INT_PTR CALLBACK WaitInfoSlotDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
-    return DialogOn(&WaitInfoSlotDialog, dialog, message, wParam);
+    return DialogOn(&gShell.WaitInfoSlotDialog, dialog, message, wParam);
 }
 
 VOID CALLBACK WaitInfoTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    TickOn(WaitInfoDialog, &WaitInfoTicks);
+    TickOn(gShell.WaitInfoDialog, &gShell.WaitInfoTicks);
 }
 
 VOID CALLBACK WaitInfoSlotTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    TickOn(WaitInfoSlotDialog, &WaitInfoSlotTicks);
+    TickOn(gShell.WaitInfoSlotDialog, &gShell.WaitInfoSlotTicks);
 }
 
 void ShowWaitInfo(int ms, const char* text)
 {
     if (HandOver(ms, text, -1)) return;
-    Show({&WaitInfoTimer, &WaitInfoTicks, &WaitInfoDialog, WaitInfoDlgProc, WaitInfoTimerProc}, ms, text);
+    Show({&gShell.WaitInfoTimer, &gShell.WaitInfoTicks, &gShell.WaitInfoDialog, WaitInfoDlgProc, WaitInfoTimerProc}, ms, text);
 }
 
 void ShowWaitInfoSlot(int ms, const char* text, int slot)
 {
     slot = std::clamp(slot, 0, kWaitInfoSlots - 1);
     if (HandOver(ms, text, slot)) return;
-    Show({&WaitInfoSlotTimer[slot], &WaitInfoSlotTicks, &WaitInfoSlotDialog, WaitInfoSlotDlgProc,
+    Show({&gShell.WaitInfoSlotTimer[slot], &gShell.WaitInfoSlotTicks, &gShell.WaitInfoSlotDialog, WaitInfoSlotDlgProc,
           WaitInfoSlotTimerProc},
          ms, text);
 }

@@ -21,7 +21,6 @@ void AddSwValue(uint32_t bits, uint32_t value)
 void UpdateSpectrumStatus(int spectrum) { Log("UpdateSpectrumStatus", spectrum); }
 void EraseSystemSpectra(int system) { Log("EraseSystemSpectra", system); }
 int DeleteSpectrumRoi(int reference) { Log("DeleteSpectrumRoi", reference); return 0; }
-int DoubleFindProiResult;
 int FindProiByName(const char* name) { Log((std::string("FindProiByName ") + name).c_str()); return DoubleFindProiResult; }
 void ClearConditions() { Log("ClearConditions"); }
 void FreeEvalDlls() { Log("FreeEvalDlls"); }

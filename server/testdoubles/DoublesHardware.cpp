@@ -18,21 +18,17 @@ void StopModule(int module) { Log("StopModule", module); }
 void StartSystem(int system, int) { Log("StartSystem", system); }
 void CheckPresetsOnContinue(int system) { Log("CheckPresetsOnContinue", system); }
 void WriteListTrailer(int module) { Log("WriteListTrailer", module); }
-int DoubleStartHardwareResult = 1;
 int StartHardware() { Log("StartHardware"); return DoubleStartHardwareResult; }
 void CloseModules() { Log("CloseModules"); }
 void CalcBinFactors(int module) { Log("CalcBinFactors", module); }
 int WriteCalDelays(int module) { Log("WriteCalDelays", module); return 0; }
 int CalibrateDelays(int module) { Log("CalibrateDelays", module); return 0; }
-void (*PollDigInputsHook)();
-long long DoublePollCount;
 void PollDigInputs()
 {
     // Counted, not logged: the message loop may poll many thousand times.
     ++DoublePollCount;
     if (PollDigInputsHook) PollDigInputsHook();
 }
-void (*HaltSystemHook)(int system);
 void HaltSystem(int system)
 {
     Log("HaltSystem", system);
@@ -44,13 +40,11 @@ void PulseDacs(int module) { Log("PulseDacs", module); }
 uint16_t SetupPll(int module, int mhz) { Log(("SetupPll " + std::to_string(module) + " " + std::to_string(mhz)).c_str()); return 0; }
 void PulseDigOut(int ms) { Log("PulseDigOut", ms); }
 void WaitDigInputOff(int module, int ms) { Log(("WaitDigInputOff " + std::to_string(module) + " " + std::to_string(ms)).c_str()); }
-int DoubleSetDigOutByteResult;
 int SetDigOutByte(int module, uint32_t word)
 {
     Log(("SetDigOutByte " + std::to_string(module) + " " + std::to_string(word)).c_str());
     return DoubleSetDigOutByteResult;
 }
-int DoubleWriteFirmwareResult;
 int WriteFirmwareFile(const char* name, void*)
 {
     Log((std::string("WriteFirmwareFile ") + name).c_str());

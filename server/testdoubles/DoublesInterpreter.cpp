@@ -8,7 +8,6 @@
 
 #include "Shell.h"
 
-int (*ExecCmdHook)(const char* line, int spectrum);
 int ExecCmd(const char* line, int spectrum, char*, size_t)
 {
     Log((std::string("ExecCmd ") + line).c_str(), spectrum);

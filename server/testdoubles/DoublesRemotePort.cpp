@@ -7,9 +7,7 @@
 
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
 void CloseRemotePort() { Log("CloseRemotePort"); }
-bool DoubleRemotePortOpen;
 bool RemotePortOpen() { return DoubleRemotePortOpen; }
-std::vector<std::string> DoubleCommTexts;
 void WriteToComm(const char* text)
 {
     Log("WriteToComm");

@@ -9,7 +9,6 @@ void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spe
 int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
-void (*CreateStatusDialogHook)();
 void CreateStatusDialog()
 {
     Log("CreateStatusDialog");

@@ -7,7 +7,6 @@
 
 #include "WaitInfo.h"
 
-void (*ShowWaitInfoHook)(int ms, const char* text);
 void ShowWaitInfo(int ms, const char* text)
 {
     Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms);

@@ -120,7 +120,7 @@ void Tamper(Source& in, int modules)
             gTav[s % modules].sequences = static_cast<int32_t>(in.Chance(50) ? in.U32() : in.Below(4));
             break;
         case 9: // begun with module-run cycles, continued in software: the write position moved on
-            if (gEval.WritePtr[s] && uint64_t{gSetting[s].range} < MappedChannels[s]) gEval.WritePtr[s] += gSetting[s].range;
+            if (gEval.WritePtr[s] && uint64_t{gSetting[s].range} < gSections.MappedChannels[s]) gEval.WritePtr[s] += gSetting[s].range;
             break;
         case 10: // tables missing (a replay that changed the format, a failed allocation)
             gEval.RefRing[s % modules] = nullptr;
@@ -136,7 +136,7 @@ void Tamper(Source& in, int modules)
         case 7: gEvalPlan.IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
         case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;
         case 1: gTav[s % modules].cycles = static_cast<int32_t>(in.U32()); break;
-        case 2: MappedChannels[s] /= 2; break;
+        case 2: gSections.MappedChannels[s] /= 2; break;
         case 3: gStatus[s].roisum = in.Below(16); break;
         case 4: gStatus[s % modules].starts = in.Below(16); break;
         default: gEval.RefWaiting[s % modules] = 0; break;
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool pairs = gEval.IsumPairs[0] != 0;
     for (int s = 0; s < kMaxSpectra; ++s) {
         const std::vector<uint32_t>& counts = run.counts[s];
-        for (size_t c = MappedChannels[s]; c < counts.size(); ++c) {
+        for (size_t c = gSections.MappedChannels[s]; c < counts.size(); ++c) {
             if (counts[c] == 0) continue;
             std::fprintf(stderr, "spectrum %d: count at channel %zu beyond the section\n", s, c);
             std::abort();

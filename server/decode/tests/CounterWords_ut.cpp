@@ -6,6 +6,7 @@
 #include "ModuleRecord.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "WordFormats.h"
 
 namespace {
@@ -15,8 +16,8 @@ protected:
     void SetUp() override
     {
         EvalFixture::SetUp();
-        gScalerBlock[0] = &block_;
-        ScalerTimebase[0] = 0.0032;
+        gShell.ScalerBlocks[0] = &block_;
+        gShell.ScalerTimebase[0] = 0.0032;
     }
     void Replay(bool on) { gReplay.use = on ? 1 : 0; }
 
@@ -74,7 +75,7 @@ TEST_F(CounterWordTest, ReplayedTimesUseTheTimeBase)
     EXPECT_EQ(gModuleRecord[0].LiveTimeCount, 1000u);
     EXPECT_EQ(block_.word[ScalerWord::livetime], 4); // 1500 ticks x 0.0032
     // A time base that was never set up gives 0, not an undefined conversion.
-    ScalerTimebase[0] = 1e300;
+    gShell.ScalerTimebase[0] = 1e300;
     DecodeCounterWord64(0, MakeCounterWord64(CounterReg::RealTime, 1000));
     EXPECT_EQ(block_.word[ScalerWord::realtime], 0);
 }
@@ -138,7 +139,7 @@ TEST_F(CounterWordTest, WordsThatCarryNothing)
 TEST_F(CounterWordTest, ReplayWithoutScalerBlockKeepsTheRecord)
 {
     Replay(true);
-    gScalerBlock[0] = nullptr;
+    gShell.ScalerBlocks[0] = nullptr;
     DecodeCounterWord64(0, MakeCounterWord64(CounterReg::LiveTime, 77));
     DecodeCounterWord64(0, MakeCounterWord64(0, 5));
     EXPECT_EQ(gModuleRecord[0].LiveTimeCount, 77u);

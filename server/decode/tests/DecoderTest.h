@@ -81,7 +81,7 @@ protected:
     {
         for (int s = 0; s < kInputSpectra; ++s) {
             values_[s].assign(SpectrumValue::Count, 0.0);
-            gViews[s].valueview = values_[s].data();
+            gSections.views[s].valueview = values_[s].data();
         }
     }
 

@@ -1,52 +1,17 @@
 #include "EvalRun.h"
 
-#include <new>
-
 #include "DecodeHelpers.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "ModuleRecord.h"
+#include "ServerState.h"
 #include "Settings.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "WordFormats.h"
 
 namespace {
-
-void ClearRecords()
-{
-    // The records hold atomics: they are rebuilt in place rather than assigned.
-    gEval.~EvalState();
-    new (&gEval) EvalState();
-    gRun.~RunControl();
-    new (&gRun) RunControl();
-    gEvalPlan = EvalPlan{};
-    for (int s = 0; s < kMaxSpectra; ++s) {
-        gSetting[s] = SettingData{};
-        gStatus[s] = StatusData{};
-        gViews[s] = SpectrumViews{};
-        MappedRange[s] = 0;
-        MappedChannels[s] = 0;
-        SpecChannels[s] = 0;
-        EvalValue[s] = 0;
-        Evaluated[s] = 0;
-    }
-    for (int m = 0; m < kMaxModules; ++m) {
-        gTav[m] = TAVSetting{};
-        ClearModuleRecord(gModuleRecord[m]);
-        gScalerBlock[m] = nullptr;
-        ScalerTimebase[m] = 0;
-        SlotExtra[m] = SlotExtraValues{};
-    }
-    gReplay = ReplaySetting{};
-    gDef = DefData{};
-    InitStartupValues();
-    AutomationState.store(0);
-    GoLineStopped.store(0);
-    gCommandHooks.onstop.on = 0;
-    DoubleLog().clear();
-}
 
 // The first-channel offset in time bins per channel of `fstchan`, by speed code.
 uint32_t FirstChanFactor(int speed)
@@ -63,18 +28,18 @@ uint32_t FirstChanFactor(int speed)
 
 EvalRun::EvalRun()
 {
-    ClearRecords();
+    ResetServerState();
 }
 
 EvalRun::~EvalRun()
 {
     // Nothing may point into this run's memory afterwards.
-    ClearRecords();
+    ResetServerState();
 }
 
 void EvalRun::Clear()
 {
-    ClearRecords();
+    ResetServerState();
     ReleaseMemory();
 }
 
@@ -89,7 +54,7 @@ void EvalRun::ReleaseMemory()
 void EvalRun::Start(const RunSetup& runSetup)
 {
     // A start after an erase: nothing of an earlier run is left.
-    ClearRecords();
+    ResetServerState();
     ReleaseMemory();
     setup = runSetup;
     const int n = setup.modules;
@@ -152,9 +117,9 @@ void EvalRun::Start(const RunSetup& runSetup)
                 const bool blocks = seq || (spec.active & (SweepMode::TagBits | SweepMode::PulseWidth));
                 const uint64_t channels = uint64_t{setup.range} * (blocks ? static_cast<uint32_t>(setup.cycles) : 1u);
                 counts[s].assign(channels, 0);
-                gViews[s].countsview = counts[s].data();
-                MappedRange[s] = setup.range;
-                MappedChannels[s] = SpecChannels[s] = channels;
+                gSections.views[s].countsview = counts[s].data();
+                gSections.MappedRange[s] = setup.range;
+                gSections.MappedChannels[s] = gSections.SpecChannels[s] = channels;
             }
         }
     }
@@ -167,9 +132,9 @@ void EvalRun::Start(const RunSetup& runSetup)
             *pairSpectra[pair] = s;
             gSetting[s].range = 2 * setup.range;
             counts[s].assign(gSetting[s].range, 0);
-            gViews[s].countsview = counts[s].data();
-            MappedRange[s] = gSetting[s].range;
-            MappedChannels[s] = SpecChannels[s] = gSetting[s].range;
+            gSections.views[s].countsview = counts[s].data();
+            gSections.MappedRange[s] = gSetting[s].range;
+            gSections.MappedChannels[s] = gSections.SpecChannels[s] = gSetting[s].range;
         }
     }
     for (int m = 0; m < n; ++m) PrepareModule(m);

@@ -8,6 +8,7 @@
 #include "DecoderTest.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(EvalTime26Test, EdgeHalvesAfterTheRangeTest)
 
     // A section that does not hold the second half takes no falling edges.
     StartRun(setup);
-    MappedChannels[0] = 1024;
+    gSections.MappedChannels[0] = 1024;
     Decode(EvalTime26, Words(w_, {{.code = 9, .falling = true, .time = 5}}));
     ExpectCounts({});
 }

@@ -6,6 +6,7 @@
 
 #include "DecodeHelpers.h"
 #include "EvalFixture.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(HelperTest, ChannelInSectionCountsFromTheWritePosition)
     gEval.WritePtr[0] = nullptr;
     EXPECT_FALSE(ChannelInSection(0, 0));
     gEval.WritePtr[1] = counts_[1].data();
-    gViews[1].countsview = nullptr; // section gone
+    gSections.views[1].countsview = nullptr; // section gone
     EXPECT_FALSE(ChannelInSection(1, 0));
 }
 

@@ -7,7 +7,8 @@
 #include "EvalFixture.h"
 #include "Evaluation.h"
 #include "Hardware.h"
-#include "Shell.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -145,11 +146,11 @@ TEST_F(SequentialCycleTest, HaltFromTheRunKeepsTheAutomation)
     };
     for (const AutomationCase& c : cases) {
         Start(1, 1);
-        AutomationState = c.state;
-        gCommandHooks.onstop.on = c.onStop ? 1 : 0;
+        gShell.AutomationState = c.state;
+        gShell.CommandHooks.onstop.on = c.onStop ? 1 : 0;
         GoLineStopped = c.goLine;
         NextSequentialCycle(0);
-        EXPECT_EQ(AutomationState.load(), c.expected);
+        EXPECT_EQ(gShell.AutomationState.load(), c.expected);
     }
 }
 
@@ -157,7 +158,7 @@ TEST_F(SequentialCycleTest, OnlyEnabledInputsMove)
 {
     // Input 3 switched off; input 5's section is gone; start events histogrammed.
     Start(3, 1, 0, (1u << (SweepMode::InputOffShift + 2)) | SweepMode::StartSpectrum);
-    gViews[4].countsview = nullptr;
+    gSections.views[4].countsview = nullptr;
     NextSequentialCycle(0);
     EXPECT_EQ(Block(0), 100u);
     EXPECT_EQ(Block(2), 0u);
@@ -170,8 +171,8 @@ TEST_F(SequentialCycleTest, BlockBeyondASmallerSectionIsNotPointedAt)
     Start(3, 1);
     // Input 2's section holds one block only.
     counts_[1].resize(kRange);
-    gViews[1].countsview = counts_[1].data();
-    MappedChannels[1] = kRange;
+    gSections.views[1].countsview = counts_[1].data();
+    gSections.MappedChannels[1] = kRange;
     NextSequentialCycle(0);
     EXPECT_EQ(gEval.WritePtr[1], nullptr);
     EXPECT_EQ(Block(0), 100u);

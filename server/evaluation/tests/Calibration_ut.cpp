@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Calibration.h"
+#include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
 
@@ -17,24 +18,23 @@ class CalibrationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (SettingData& d : gSetting) d = SettingData{};
+        ResetServerState();
         std::memset(values_, 0, sizeof values_);
         texts_ = SpectrumTexts{};
-        gViews[kS] = SpectrumViews{};
-        gViews[kS].valueview = values_;
-        gViews[kS].textview = &texts_;
+        gSections.views[kS].valueview = values_;
+        gSections.views[kS].textview = &texts_;
     }
     void TearDown() override
     {
-        gViews[kS] = SpectrumViews{};
-        MappedChannels[kS] = 0;
+        gSections.views[kS] = SpectrumViews{};
+        gSections.MappedChannels[kS] = 0;
     }
 
     void Counts(std::vector<uint32_t> c)
     {
         counts_ = std::move(c);
-        gViews[kS].countsview = counts_.data();
-        MappedChannels[kS] = counts_.size();
+        gSections.views[kS].countsview = counts_.data();
+        gSections.MappedChannels[kS] = counts_.size();
     }
     // Linear calibration p0 + x * p1 in the spectrum's fields with the given range.
     void Linear(double p0, double p1, uint32_t range, int caluse = 1)

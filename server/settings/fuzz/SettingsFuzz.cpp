@@ -12,11 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "Conditions.h"
+#include "Doubles.h"
+#include "EvalDll.h"
 #include "IniFile.h"
-#include "../tests/FakeProi.h"
-#include "../tests/ReaderState.h"
+#include "FakeProi.h"
+#include "ModuleRecord.h"
+#include "ServerState.h"
 #include "FuzzInput.h"
 #include "SettingKeys.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
+#include "StatusRecords.h"
 
 namespace {
 
@@ -42,15 +50,15 @@ void CheckState(int index)
     }
     Check(gDef.nbase >= 1 && gDef.nbase <= kMaxSpectra, "nbase out of range");
     Check(gDef.nused >= 0 && gDef.nused <= kMaxSpectra, "nused out of range");
-    Check(ScalerModule >= 0 && ScalerModule < kMaxModules, "scaler module out of range");
-    Check(DataBlockIndex >= -1 && DataBlockIndex < kMaxSpectra, "data block index out of range");
-    Check(SuspendIndex >= kIniIndex && SuspendIndex < kMaxSpectra, "suspended index out of range");
+    Check(gReader.ScalerModule >= 0 && gReader.ScalerModule < kMaxModules, "scaler module out of range");
+    Check(gReader.DataBlockIndex >= -1 && gReader.DataBlockIndex < kMaxSpectra, "data block index out of range");
+    Check(gReader.SuspendIndex >= kIniIndex && gReader.SuspendIndex < kMaxSpectra, "suspended index out of range");
     for (const SettingData& d : gSetting) Check(d.roicount >= 0 && d.roicount <= kMaxRois, "ROI count out of range");
     Check(ConditionCount >= 0 && ConditionCount <= kMaxConditions, "condition count out of range");
-    const ShapedRoiDraftData& d = ShapedRoiDraft;
+    const ShapedRoiDraftData& d = gReader.ShapedRoiDraft;
     Check(d.expected <= kDraftPoints && d.read >= 0 && d.read <= kDraftPoints, "shaped-ROI points out of range");
     Check(d.segment >= 0 && d.segment < kDraftSegments, "shaped-ROI segment out of range");
-    Check(LumNameDepth >= -1 && LumNameDepth < kLumNameLevels, "LUM name stack out of range");
+    Check(gReader.LumNameDepth >= -1 && gReader.LumNameDepth < kLumNameLevels, "LUM name stack out of range");
     for (const TAVSetting& t : gTav) Check(t.tagbits >= 0 && t.tagbits <= 16, "tag bits out of range");
 }
 
@@ -78,38 +86,42 @@ int FuzzCommand(const char* line, int)
     case 0: return -1;
     case 1: return -2;
     case 2:
-        SelectionPending = 1;
-        CurrentSelection = static_cast<int32_t>(h >> 20) % 9 - 2;
+        gShell.SelectionPending = 1;
+        gShell.CurrentSelection = static_cast<int32_t>(h >> 20) % 9 - 2;
         return 0;
-    case 3: WaitInfoCancel = (h >> 7) & 1; return 0;
+    case 3: gShell.WaitInfoCancel = (h >> 7) & 1; return 0;
     default: return 0;
     }
 }
 
+// The fixed sections in plain memory, kept from run to run.
+PlainSections gPlain;
+
+// The reset drops the section views and the command hook: both are set again.
 void Reset(uint64_t h)
 {
-    ResetReaderState();
+    ResetServerState();
+    MapPlainSections(&gPlain);
+    ExecCmdHook = FuzzCommand;
     gIni.devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
     gDef.nbase = gIni.devices * kMaxInputs;
     gDef.nused = gDef.nbase + static_cast<int>((h >> 12) % 4);
     gDef.sysdef = static_cast<uint32_t>(h >> 16) & 0xFF;
     gModuleRecord[0].Absent = (h >> 24) & 1;
-    LoadKind = static_cast<int32_t>((h >> 26) % 3);
-    ScalerModuleCount = static_cast<int32_t>((h >> 28) % 3);
+    gReader.LoadKind = static_cast<int32_t>((h >> 26) % 3);
+    gShell.ScalerModuleCount = static_cast<int32_t>((h >> 28) % 3);
     // Some runs with a ROI library, some without; some with spectra that acquire.
     if ((h >> 30) & 1) UseFakeProi();
     gStatus[(h >> 31) % kMaxModules].state = static_cast<uint32_t>((h >> 33) & 1);
-    DataLoadOp = static_cast<int32_t>((h >> 34) % 3) - 1;
-    AutomationState = static_cast<uint32_t>((h >> 36) & 1);
+    gReader.DataLoadOp = static_cast<int32_t>((h >> 34) % 3) - 1;
+    gShell.AutomationState = static_cast<uint32_t>((h >> 36) & 1);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MapPlainSections(new PlainSections{});
     gFile = (std::filesystem::temp_directory_path() / ("korv_settings_fuzz_" + std::to_string(getpid()) + ".set")).string();
-    ExecCmdHook = FuzzCommand;
     return 0;
 }
 
@@ -152,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int fileIndex = (h >> 40) % 5 == 0 ? kIniIndex : static_cast<int>((h >> 44) % kMaxSpectra);
     const int mode = (h >> 50) & 1 ? LoadDataHeader : LoadRunsCommands;
     LoadSettingsFile(gFile.c_str(), fileIndex, mode);
-    CheckState(SuspendIndex);
+    CheckState(gReader.SuspendIndex);
     CheckProiCalls();
-    for (int resumes = 0; SuspendCode == 1 && resumes < 4; ++resumes) {
-        LoadSettingsFile(nullptr, SuspendIndex);
-        CheckState(SuspendIndex);
+    for (int resumes = 0; gReader.SuspendCode == 1 && resumes < 4; ++resumes) {
+        LoadSettingsFile(nullptr, gReader.SuspendIndex);
+        CheckState(gReader.SuspendIndex);
     }
     const int module = FindSettingsModule(gFile.c_str());
     Check(module >= 0 && module < gIni.devices, "module of a file out of range");

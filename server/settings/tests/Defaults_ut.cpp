@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "Defaults.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
@@ -26,27 +28,21 @@ protected:
     void SetUp() override { sections_ = std::make_unique<Sections>(); }
     void TearDown() override
     {
-        for (SpectrumViews& v : gViews) v = SpectrumViews{};
+        for (SpectrumViews& v : gSections.views) v = SpectrumViews{};
     }
 
     // A freshly started server with `devices` modules, before the defaults.
     void Start(int devices)
     {
-        for (SettingData& s : gSetting) s = SettingData{};
-        for (TAVSetting& t : gTav) t = TAVSetting{};
-        for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
-        gDat = DatSetting{};
-        gDef = DefData{};
-        gCDef = CDefData{};
+        ResetServerState();
         gStatus[0].state = 1;
         gStatus[0].totalsum = 99.0;
-        InitStartupValues();
         gIni.devices = devices;
         gDef.nbase = devices * kMaxInputs;
         for (int s = 0; s < kMaxSpectra; ++s) {
-            gViews[s].roiview = &sections_->rois[s];
-            gViews[s].valueview = sections_->values[s];
-            gViews[s].textview = &sections_->texts[s];
+            gSections.views[s].roiview = &sections_->rois[s];
+            gSections.views[s].valueview = sections_->values[s];
+            gSections.views[s].textview = &sections_->texts[s];
             // Leftovers of an earlier run that the defaults must clear.
             sections_->rois[s].pair[3] = {10, 20};
             sections_->values[s][SpectrumValue::calch + 15] = 7.0;
@@ -108,7 +104,7 @@ TEST_F(InitDefaultsTest, OneModule)
         EXPECT_EQ(sections_->rois[s].pair[3].end, 0u);
         EXPECT_EQ(gDef.activewords[s], 1u);
         EXPECT_EQ(gDef.sysnums[s], 1u);
-        EXPECT_EQ(MappedRange[s], 0u);
+        EXPECT_EQ(gSections.MappedRange[s], 0u);
     }
     for (int s = 8; s < kMaxSpectra; ++s) {
         SettingData zero{};
@@ -200,7 +196,7 @@ TEST_F(InitDefaultsTest, ModuleSetTo100psAt80psClockIsSwitched)
 TEST_F(InitDefaultsTest, SectionsNotMappedAreSkipped)
 {
     Start(1);
-    for (SpectrumViews& v : gViews) v = SpectrumViews{};
+    for (SpectrumViews& v : gSections.views) v = SpectrumViews{};
     InitDefaults(0);
     EXPECT_EQ(gSetting[3].range, 4096u);
 }

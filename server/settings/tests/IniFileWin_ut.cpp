@@ -11,6 +11,7 @@
 #include "EvalDll.h"
 #include "IniFile.h"
 #include "ModalUi.h"
+#include "ServerState.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 
@@ -30,7 +31,7 @@ protected:
         fs::create_directories(folder_);
         fs::current_path(folder_);
         SetModalUiHook(&IniFolderTest::Answer, this);
-        InitStartupValues();
+        ResetServerState();
     }
     void TearDown() override
     {

@@ -10,6 +10,8 @@
 #include "FakeProi.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
 #include "SpectrumRefs.h"
 
 namespace {
@@ -250,7 +252,7 @@ const Expected kExpected[] = {
     {"smoothpts", [] { return Num(gDat.smoothpts); }, "7"},
     {"lastrun", [] { return Num(gIni.lastrun); }, "12"},
     {"run counter from the last run number read", [] { return Num(gIni.RunCounter); }, "1"},
-    {"window", [] { return Num(wndwidth) + " " + Num(wndheight) + " " + Num(wndposx) + " " + Num(wndposy); }, "640 480 12 40"},
+    {"window", [] { return Num(gShell.wndwidth) + " " + Num(gShell.wndheight) + " " + Num(gShell.wndposx) + " " + Num(gShell.wndposy); }, "640 480 12 40"},
     {"system word", [] { return Hex(gDef.sysdef); }, "0x4"},
     {"system of module B", [] { return Num(gTav[1].sysnum); }, "2"},
     // Scaler A.
@@ -265,7 +267,7 @@ const Expected kExpected[] = {
     {"scname2", [] { return std::string(gScSetting[0].scname[1]); }, "Stop"},
     {"scoffset 3 from sc#03", [] { return Num(gScSetting[0].scoffset[2]); }, "100"},
     {"scaler time offset", [] { return Num(gScSetting[0].scoffset[kScRtimeOffset]); }, "1500.5"},
-    {"real-time offset of the scaler readout", [] { return Num(ScalerRtOffset[0]); }, "1500.5"},
+    {"real-time offset of the scaler readout", [] { return Num(gShell.ScalerRtOffset[0]); }, "1500.5"},
     {"scaler block: counter 3 restarts, its offset word", [] { return Num(gBlock.word[2]) + " " + Num(gBlock.word[12]); }, "0 100"},
     {"scaler block: clock and clock offset", [] { return Num(gBlock.word[8]) + " " + Num(gBlock.word[18]); }, "0 1500"},
     {"scrmax2", [] { return Num(gScInfo[0].scrmax[2]); }, "5000"},
@@ -324,7 +326,7 @@ const Expected kExpected[] = {
     {"shaped ROI name of MAP2", [] { return std::string(SectionNames(10).name[kProiNameBase]); }, "round"},
     {"no further shaped ROI", [] { return Proi(2); }, "none"},
     // Conditions, written for 4 base spectra and read with 8.
-    {"sntofs0", [] { return Num(sntofs0); }, "4"},
+    {"sntofs0", [] { return Num(gReader.sntofs0); }, "4"},
     {"condition count", [] { return Num(ConditionCount); }, "4"},
     {"condition 1 on a derived spectrum moves by 4", [] { return Cond(0); }, "0x1 0x30009 'in peak' 'peakA' -1"},
     {"condition 2, shaped ROI id moves by 400", [] { return Cond(1); }, Hex(2) + " " + Hex((1400u << 16) | 13) + " 'in box' 'box' -1"},
@@ -338,7 +340,7 @@ class KeysFileTest : public ReaderTest {
 protected:
     void TearDown() override
     {
-        gScalerBlock[0] = nullptr;
+        gShell.ScalerBlocks[0] = nullptr;
         gProi = ProiLibApi{};
         ReaderTest::TearDown();
     }
@@ -356,11 +358,11 @@ TEST_F(KeysFileTest, ASettingsFileOfEverySectionKind)
     gTav[0].vdac[2] = 0x892C;
     gModuleRecord[0].Thresholds[7] = 0x92C;
     gScSetting[0].scpreset1 = 1ull << 32;
-    ScalerModuleCount = 1;
+    gShell.ScalerModuleCount = 1;
     gBlock = ScalerBlock{};
     gBlock.word[2] = 55;
     gBlock.word[8] = 77;
-    gScalerBlock[0] = &gBlock;
+    gShell.ScalerBlocks[0] = &gBlock;
     std::strcpy(gDat.lumname, "TEST");
     std::strcpy(SectionText(0).datfile, "specA1.asc");
     UseFakeProi();

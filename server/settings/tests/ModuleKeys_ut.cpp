@@ -6,6 +6,8 @@
 #include "Dialogs.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ const LineCase kModuleCases[] = {
      [] { EXPECT_EQ(gModuleRecord[0].SavedDelaySets, 0u); }},
     {"rt_preset= counts scaler clock ticks", 1, {}, 0, {"rt_preset=2.5", "lt_preset=0", "rt_presetena=1", "lt_presetena=1"}, 0, 0, [] {
          const ModuleRecord& r = gModuleRecord[0];
-         EXPECT_DOUBLE_EQ(ScalerTimebase[0], 32000.0 / kHz100ps);
+         EXPECT_DOUBLE_EQ(gShell.ScalerTimebase[0], 32000.0 / kHz100ps);
          EXPECT_EQ(r.RtPresetTicks, 781250u);
          EXPECT_EQ(r.RtPreset, 2.5);
          EXPECT_EQ(r.LtPreset, 0.0);
@@ -118,7 +120,7 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(r.LtPresetEna, 1u);
      }, [] { Clock(0); }},
     {"rt_preset= without a clock keeps the preset and counts no ticks", 1, {}, 0, {"lt_preset=4"}, 0, 0, [] {
-         EXPECT_EQ(ScalerTimebase[0], 0.0);
+         EXPECT_EQ(gShell.ScalerTimebase[0], 0.0);
          EXPECT_EQ(gModuleRecord[0].LtPreset, 4.0);
          EXPECT_EQ(gModuleRecord[0].LtPresetTicks, 0u);
      }},
@@ -129,7 +131,7 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(CountLogged("UpdateDigOutputs"), 0);
      }},
     {"digio= in a running command file writes the outputs at once", 1, {}, 0, {"digio=3", "digval=5"}, 0, 0,
-     [] { EXPECT_EQ(CountLogged("UpdateDigOutputs"), 2); }, [] { AutomationState = 2; }},
+     [] { EXPECT_EQ(CountLogged("UpdateDigOutputs"), 2); }, [] { gShell.AutomationState = 2; }},
     {"fstchan=0 on model 6 without the first-channel option is 1; the offset follows", 1, {}, 0, {"fstchan=0"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].fstchan, 1.0);
          EXPECT_DOUBLE_EQ(SectionValue(0, SpectrumValue::caloff), 0.1 * 64);
@@ -189,11 +191,11 @@ const LineCase kScalerCases[] = {
          EXPECT_EQ(b.scratemeter, 1u);
          EXPECT_EQ(b.scoffset[1], 7.5);
          EXPECT_EQ(b.scoffset[5], 8.0);
-         EXPECT_EQ(scrtstart[1], 1500000000.5);
+         EXPECT_EQ(gShell.scrtstart[1], 1500000000.5);
          EXPECT_EQ(gScSetting[0].sccontrl, 0u);
-     }, [] { ScalerModuleCount = 2; }},
+     }, [] { gShell.ScalerModuleCount = 2; }},
     {"a skipped scaler section: its keys are no settings", 2, {}, 0, {"[SCALER B]", "sccontrl=6"}, 1, 0,
-     [] { EXPECT_EQ(gScSetting[1].sccontrl, 0u); }, [] { ScalerModuleCount = 1; }},
+     [] { EXPECT_EQ(gScSetting[1].sccontrl, 0u); }, [] { gShell.ScalerModuleCount = 1; }},
     {"scname digits", 1, {}, 0,
      {"[SCALER A]", "scname0=Zero", "scname6=Six", "scname7=Seven", "scname2Two", "scname3=" + std::string(70, 'n')}, 0, 0, [] {
          const ScSetting& a = gScSetting[0];
@@ -201,12 +203,12 @@ const LineCase kScalerCases[] = {
          EXPECT_STREQ(a.scname[5], "Six");
          EXPECT_STREQ(a.scname[1], "");
          EXPECT_EQ(std::string(a.scname[2]), std::string(59, 'n'));
-     }, [] { ScalerModuleCount = 1; }},
+     }, [] { gShell.ScalerModuleCount = 1; }},
     {"scpreset lines set the low half of the presets", 1, {}, 0, {"[SCALER A]", "scpreset1=4000000000", "scpreset2=7"}, 0, 0, [] {
          EXPECT_EQ(gScSetting[0].scpreset1, 4000000000ull);
          EXPECT_EQ(gScSetting[0].scpreset2, 0x500000007ull);
      }, [] {
-         ScalerModuleCount = 1;
+         gShell.ScalerModuleCount = 1;
          gScSetting[0].scpreset2 = 0x500000000ull;
      }},
     {"sc#03 while adding raises offset 2 and restarts the counter word", 1, {}, 0, {"[SCALER A]", "sc#03=100 \t; Stop"}, 0, 0, [] {
@@ -214,43 +216,43 @@ const LineCase kScalerCases[] = {
          EXPECT_EQ(gBlock.word[2], 0);
          EXPECT_EQ(gBlock.word[12], 150);
      }, [] {
-         ScalerModuleCount = 1;
-         DataLoadOp = 1;
+         gShell.ScalerModuleCount = 1;
+         gReader.DataLoadOp = 1;
          gScSetting[0].scoffset[2] = 50;
          gBlock = ScalerBlock{};
          gBlock.word[2] = 9;
-         gScalerBlock[0] = &gBlock;
+         gShell.ScalerBlocks[0] = &gBlock;
      }},
     {"sc#09 while subtracting is the scaler time", 1, {}, 0, {"[SCALER A]", "sc#09=250.7"}, 0, 0, [] {
          EXPECT_DOUBLE_EQ(gScSetting[0].scoffset[kScRtimeOffset], 749.3);
-         EXPECT_DOUBLE_EQ(ScalerRtOffset[0], 749.3);
+         EXPECT_DOUBLE_EQ(gShell.ScalerRtOffset[0], 749.3);
          EXPECT_EQ(gBlock.word[ScalerWord::clock], 0);
          EXPECT_EQ(gBlock.word[ScalerWord::clockoffset], 749);
      }, [] {
-         ScalerModuleCount = 1;
-         DataLoadOp = -1;
+         gShell.ScalerModuleCount = 1;
+         gReader.DataLoadOp = -1;
          gScSetting[0].scoffset[kScRtimeOffset] = 1000;
          gBlock = ScalerBlock{};
          gBlock.word[ScalerWord::clock] = 5;
-         gScalerBlock[0] = &gBlock;
+         gShell.ScalerBlocks[0] = &gBlock;
      }},
     {"scrtime= sets the scaler time when loading", 1, {}, 0, {"[SCALER A]", "scrtime=1500.5"}, 0, 0, [] {
          EXPECT_EQ(gScSetting[0].scoffset[kScRtimeOffset], 1500.5);
-         EXPECT_EQ(ScalerRtOffset[0], 1500.5);
+         EXPECT_EQ(gShell.ScalerRtOffset[0], 1500.5);
      }, [] {
-         ScalerModuleCount = 1;
+         gShell.ScalerModuleCount = 1;
          gScSetting[0].scoffset[kScRtimeOffset] = 20;
      }},
     {"sc# numbers outside 1..9 and modules this system lacks change nothing", 1, {}, 0,
      {"[SCALER A]", "sc#00=5", "sc#10=5", "sc#3=5", "sc#", "[SCALER B]", "sc#01=5"}, 0, 0, [] {
          for (const ScSetting& sc : gScSetting)
              for (double o : sc.scoffset) EXPECT_EQ(o, 0.0);
-     }, [] { ScalerModuleCount = 2; }},
+     }, [] { gShell.ScalerModuleCount = 2; }},
     {"ratemeter scales and bars", 1, {}, 0, {"[SCALER A]", "scrmax2=5000", "scrmax6=1", "scrbar3=5", "scrbar4=1", "scrbar1"}, 0, 0, [] {
          EXPECT_EQ(gScInfo[0].scrmax[2], 5000.0);
          EXPECT_EQ(gScInfo[0].scrbar[3], 5);
          EXPECT_EQ(gScInfo[0].scrbar[1], 0);
-     }, [] { ScalerModuleCount = 1; }},
+     }, [] { gShell.ScalerModuleCount = 1; }},
     {"scwindowy= with armed scalers hands the ratemeter its records and starts it", 2, {}, 0,
      {"[SCALER A]", "scarm=1", "scwindowx=100", "scwindowy=120"}, 0, 0, [] {
          EXPECT_EQ(gScInfo[0].scwindowx, 100);
@@ -258,11 +260,11 @@ const LineCase kScalerCases[] = {
          EXPECT_EQ(CountLogged("SetScInfo"), 2);
          EXPECT_EQ(CountLogged("StartRatemeter"), 1);
      }, [] {
-         ScalerModuleCount = 2;
+         gShell.ScalerModuleCount = 2;
          gRovud.SetScInfo = [](const ScInfo*, int m) { Log("SetScInfo", m); return 1; };
      }},
     {"scwindowy= without armed scalers only stores", 1, {}, 0, {"[SCALER A]", "scwindowy=120"}, 0, 0,
-     [] { EXPECT_EQ(CountLogged("StartRatemeter"), 0); }, [] { ScalerModuleCount = 1; }},
+     [] { EXPECT_EQ(CountLogged("StartRatemeter"), 0); }, [] { gShell.ScalerModuleCount = 1; }},
 };
 
 const std::string kLong(300, 'q');
@@ -313,22 +315,22 @@ const LineCase kDataCases[] = {
          EXPECT_EQ(gIni.RunCounter, 0);
      }, [] { gIni.RunCounter = 3; }},
     {"window keys with index 0", 1, {}, 0, {"wndwidth=640", "wndheight=480", "wndposx=12", "wndposy=40"}, 0, 0, [] {
-         EXPECT_EQ(wndwidth, 640);
-         EXPECT_EQ(wndheight, 480);
-         EXPECT_EQ(wndposx, 12);
-         EXPECT_EQ(wndposy, 40);
+         EXPECT_EQ(gShell.wndwidth, 640);
+         EXPECT_EQ(gShell.wndheight, 480);
+         EXPECT_EQ(gShell.wndposx, 12);
+         EXPECT_EQ(gShell.wndposy, 40);
      }},
-    {"window keys with another index are taken without effect", 2, {}, 1, {"wndwidth=640"}, 0, 1, [] { EXPECT_EQ(wndwidth, 0); }},
+    {"window keys with another index are taken without effect", 2, {}, 1, {"wndwidth=640"}, 0, 1, [] { EXPECT_EQ(gShell.wndwidth, 0); }},
     {"pushname, lumname=, popname keep the LUM name", 1, {}, 0, {"pushname", "lumname=temp", "popname", "popname"}, 0, 0, [] {
          EXPECT_STREQ(gDat.lumname, "base");
-         EXPECT_EQ(LumNameDepth, -1);
+         EXPECT_EQ(gReader.LumNameDepth, -1);
      }, [] { std::strcpy(gDat.lumname, "base"); }},
     {"a fifth pushname overwrites the top level", 1, {}, 0,
      {"lumname=a", "pushname", "lumname=b", "pushname", "lumname=c", "pushname", "lumname=d", "pushname", "lumname=e",
       "pushname", "lumname=f", "popname"},
      0, 0, [] {
          EXPECT_STREQ(gDat.lumname, "e");
-         EXPECT_EQ(LumNameDepth, 2);
+         EXPECT_EQ(gReader.LumNameDepth, 2);
      }},
     {"lumname= is cut to 255 characters", 1, {}, 0, {"lumname=" + kLong}, 0, 0,
      [] { EXPECT_EQ(std::string(gDat.lumname), kLong.substr(0, 255)); }},
@@ -346,7 +348,7 @@ TEST_F(ModuleKeysTest, ModuleKeys)
 TEST_F(ModuleKeysTest, ScalerKeys)
 {
     for (const LineCase& c : kScalerCases) RunLineCase(c);
-    gScalerBlock[0] = nullptr;
+    gShell.ScalerBlocks[0] = nullptr;
 }
 
 TEST_F(ModuleKeysTest, DataRunAndWindowKeys)

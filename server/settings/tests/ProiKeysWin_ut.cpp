@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "ProiLib_win.h"
-#include "ReaderState.h"
+#include "ServerState.h"
+#include "SettingsReader.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         ASSERT_NE(library_, nullptr) << "KORVROI.DLL not found";
         ASSERT_TRUE(ProiHasFunctions(api_, kServerProiFunctions));
         api_.DeleteAllProis();
-        ResetReaderState();
+        ResetServerState();
         sections_ = std::make_unique<PlainSections>();
         MapPlainSections(sections_.get());
         UseProiLibrary(api_);
@@ -93,7 +94,7 @@ TEST_F(ProiKeysWinTest, ShapedRoiLinesCreateTheLibrarysRois)
 
     EXPECT_STREQ(sections_->names[9].name[kProiNameBase], "two");
     EXPECT_STREQ(sections_->names[9].name[kProiNameBase + 1], "round");
-    EXPECT_EQ(ShapedRoiDraft.shape, 0);
+    EXPECT_EQ(gReader.ShapedRoiDraft.shape, 0);
 }
 
 // A spectrum without x size has no room for a shaped ROI: the library refuses it, the spectrum
@@ -104,7 +105,7 @@ TEST_F(ProiKeysWinTest, ARefusedRoiLeavesTheSpectrumWithoutIt)
     Read({"[SUM3] sum", "range=4096", "active=5", "circleroi=2 ;none", "point=1 1", "point=3 1", "point=5 5"}, index);
     EXPECT_TRUE(Rois(11).empty());
     EXPECT_STREQ(sections_->names[11].name[kProiNameBase], "");
-    EXPECT_EQ(ShapedRoiDraft.shape, 0);
+    EXPECT_EQ(gReader.ShapedRoiDraft.shape, 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The settings reader's tests: a freshly started server (ReaderState.h), the system side played
+// The settings reader's tests: a freshly started server (ServerState.h), the system side played
 // by FakeSettingsPlatform, temporary files.
 #pragma once
 
@@ -12,8 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "Conditions.h"
+#include "DataLib.h"
+#include "Doubles.h"
+#include "EvalDll.h"
+#include "Evaluation.h"
 #include "FakeSettingsPlatform.h"
-#include "ReaderState.h"
+#include "FileNames.h"
+#include "Hardware.h"
+#include "ProiLib.h"
+#include "RunControl.h"
+#include "ServerState.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "SpectrumMemory.h"
 
 // Whether the doubles' log holds `line`, and how many of its lines begin with `prefix`.
 inline bool Logged(const std::string& line)
@@ -44,7 +58,7 @@ inline RoiPairs& SectionRois(int s)
 }
 inline RoiNames& SectionNames(int s)
 {
-    return *roinameview[s];
+    return *gSections.roinameview[s];
 }
 
 // Lines read in order from a freshly started server with `devices` modules of the given input
@@ -65,9 +79,7 @@ class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetReaderState();
-        ExecCmdHook = nullptr;
-        gFakeRatemeterShown = false;
+        ResetServerState();
         sections_ = std::make_unique<PlainSections>();
         MapPlainSections(sections_.get());
     }

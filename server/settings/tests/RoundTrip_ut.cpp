@@ -13,9 +13,11 @@
 #include <random>
 #include <set>
 
+#include "Defaults.h"
 #include "FakeRovud.h"
 #include "MemorySections.h"
 #include "SettingsLoader.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 #include "WriterFixture.h"
@@ -87,7 +89,7 @@ protected:
     void FreeCounts()
     {
         for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
     }
 
     // A freshly started server with the hardware of this round: models, inputs, clocks,
@@ -95,7 +97,7 @@ protected:
     void StartServer(int devices)
     {
         FreeCounts();
-        ResetReaderState();
+        ResetServerState();
         std::memset(static_cast<void*>(sections_.get()), 0, sizeof *sections_);
         MapPlainSections(sections_.get());
         UseModules(devices, tofnum_);
@@ -104,7 +106,7 @@ protected:
             gModule[m].speedsel = speedsel_[m];
             gModule[m].speed = speedsel_[m] <= 3 ? speedsel_[m] + 3 : 7;
         }
-        ScalerModuleCount = devices;
+        gShell.ScalerModuleCount = devices;
         InstallFakeRovud();
         InitDefaults(0);
         for (int m = 0; m < devices; ++m) {
@@ -145,10 +147,10 @@ protected:
         gIni.sclog = r.Bits(32);
         gIni.sclogrefresh = r.Int(0, 100);
         gIni.streamstatus = r.Int(0, 3);
-        wndwidth = r.Int(100, 2000);
-        wndheight = r.Int(100, 1500);
-        wndposx = r.Int(-5, 1500);
-        wndposy = r.Int(0, 1000);
+        gShell.wndwidth = r.Int(100, 2000);
+        gShell.wndheight = r.Int(100, 1500);
+        gShell.wndposx = r.Int(-5, 1500);
+        gShell.wndposy = r.Int(0, 1000);
         gTav[0].digio = r.Bits(32);
         gTav[0].digval = r.Bits(8);
 
@@ -290,7 +292,7 @@ protected:
             d.yoffset = static_cast<uint16_t>(r.Bits(16));
             std::snprintf(SpecTexts(s)->cmline[kCmlineName], 60, "%s", r.Text(59).c_str());
             d.roicount = r.Int(0, 4);
-            RoiNames& names = *roinameview[s];
+            RoiNames& names = *gSections.roinameview[s];
             for (int k = 0; k < d.roicount; ++k) {
                 const uint32_t first = static_cast<uint32_t>(r.Int(1, 1000));
                 SpecRois(s)->pair[k] = RoiPair{first, first + static_cast<uint32_t>(r.Int(1, 1000))};
@@ -337,9 +339,9 @@ protected:
         put("showstarts", std::to_string(gIni.showstarts));
         put("sclog", std::to_string(gIni.sclog));
         put("sclogrefresh", std::to_string(gIni.sclogrefresh));
-        put("wndwidth", std::to_string(wndwidth));
-        put("wndheight", std::to_string(wndheight));
-        if (wndposx > 0) put("wndpos", std::to_string(wndposx) + "," + std::to_string(wndposy));
+        put("wndwidth", std::to_string(gShell.wndwidth));
+        put("wndheight", std::to_string(gShell.wndheight));
+        if (gShell.wndposx > 0) put("wndpos", std::to_string(gShell.wndposx) + "," + std::to_string(gShell.wndposy));
         put("digio", std::to_string(gTav[0].digio) + "," + std::to_string(gTav[0].digval));
         put("data", std::to_string(gDat.savedata) + "," + std::to_string(gDat.autoinc) + "," + std::to_string(gDat.fmt) + "," +
                         std::to_string(gDat.lumfmt) + "," + std::to_string(gDat.sephead) + "," + std::to_string(gDat.smoothpts));
@@ -400,7 +402,7 @@ protected:
                 const RoiPair& pair = SpecRois(s)->pair[r];
                 if (pair.first == 0 && pair.end == 0) continue;
                 put(p + "roi" + std::to_string(k++), std::to_string(pair.first) + "," + std::to_string(pair.end) + "," +
-                                                         roinameview[s]->name[r] + "," + Num(SpecValues(s)[SpectrumValue::peak + r]));
+                                                         gSections.roinameview[s]->name[r] + "," + Num(SpecValues(s)[SpectrumValue::peak + r]));
             }
             int n = 0;
             for (const FakeProiRoi& roi : gFakeProis) {
@@ -410,7 +412,7 @@ protected:
                 std::string counts;
                 for (int32_t c : roi.counts) counts += std::to_string(c) + " ";
                 put(p + "proi" + std::to_string(n++), std::to_string(roi.id) + "," + std::to_string(roi.shape) + "," + points + "/" +
-                                                          counts + "," + roinameview[s]->name[kProiNameBase + roi.id % 100]);
+                                                          counts + "," + gSections.roinameview[s]->name[kProiNameBase + roi.id % 100]);
             }
         }
         put("conditions", std::to_string(ConditionCount));
@@ -479,7 +481,7 @@ TEST_P(RoundTripTest, WriteReadWrite)
             gModuleRecord[m].RtPreset = gModuleRecord[m].LtPreset = 0.0;
         }
         gIni.showstarts = 1;
-        wndposx = wndposy = 0;
+        gShell.wndposx = gShell.wndposy = 0;
 
         std::vector<std::string> names;
         std::vector<const char*> pointers;

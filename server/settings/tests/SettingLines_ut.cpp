@@ -7,6 +7,8 @@
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -32,13 +34,13 @@ const LineCase kIniCases[] = {
          EXPECT_EQ(gModule[1].tofnum, 8);
          EXPECT_EQ(gDef.nbase, 16);
          EXPECT_EQ(gCDef.nbaseslots, 16);
-         EXPECT_EQ(sntofs0, 16);
-         EXPECT_EQ(InputCountSum, 12);
+         EXPECT_EQ(gReader.sntofs0, 16);
+         EXPECT_EQ(gReader.InputCountSum, 12);
      }},
     {"tofnum= is kept to 1..8", 1, {}, -1, {"devices=2", "tofnum=12,0"}, 0, -1, [] {
          EXPECT_EQ(gModule[0].tofnum, 8);
          EXPECT_EQ(gModule[1].tofnum, 1);
-         EXPECT_EQ(InputCountSum, 9);
+         EXPECT_EQ(gReader.InputCountSum, 9);
      }},
     {"a model 5 module has 2 inputs whatever tofnum= says", 1, {}, -1,
      {"devices=2", "type=5,4", "tofnum=8,8"}, 0, -1, [] {
@@ -100,7 +102,7 @@ const LineCase kIniCases[] = {
      }},
     {"settings keys and commands in KORV.INI are passed over", 1, {}, -1, {"range=100", "[CHN1]", "start"}, 0, -1, [] {
          EXPECT_EQ(gSetting[0].range, 0u);
-         EXPECT_EQ(SectionSkip, 0);
+         EXPECT_EQ(gReader.SectionSkip, 0);
      }},
     {"OK and comments in KORV.INI", 1, {}, -1, {"okay", ";devices=4"}, 0, -1, [] { EXPECT_EQ(gIni.devices, 1); }},
     {"an empty line", 1, {}, -1, {""}, -1, -1, [] {}},
@@ -112,18 +114,18 @@ const LineCase kSettingsCases[] = {
     {"fastcalib= is taken everywhere", 1, {}, 0, {"fastcalib=0"}, 0, 0, [] { EXPECT_EQ(gIni.fastcalib, 0); }},
     {"any line beginning with OK", 1, {}, 0, {"Okay, go"}, 0, 0, [] {}},
 
-    {"[CHNB3] with two modules of four inputs", 2, {4, 4}, 0, {"[CHNB3]"}, 0, 5, [] { EXPECT_EQ(SectionSkip, 0); }},
+    {"[CHNB3] with two modules of four inputs", 2, {4, 4}, 0, {"[CHNB3]"}, 0, 5, [] { EXPECT_EQ(gReader.SectionSkip, 0); }},
     {"[CHN5] numbers the spectra directly", 2, {4, 4}, 0, {"[CHN5]"}, 0, 4, [] {}},
     {"[CHNA9] lies beyond the inputs: skipped", 2, {4, 4}, 0, {"[CHNA9]", "range=10"}, 1, 0, [] {
-         EXPECT_EQ(SectionSkip, 1);
+         EXPECT_EQ(gReader.SectionSkip, 1);
          EXPECT_EQ(gSetting[0].range, 0u);
      }},
-    {"an input beyond the module's own count is skipped", 2, {3, 4}, 0, {"[CHNA4]"}, 0, 6, [] { EXPECT_EQ(SectionSkip, 1); }},
-    {"[CHN] of a module this system lacks is skipped", 2, {}, 1, {"[CHNC1]"}, 0, 1, [] { EXPECT_EQ(SectionSkip, 1); }},
-    {"[CHN99] with one module is skipped", 1, {}, 2, {"[CHN99]"}, 0, 2, [] { EXPECT_EQ(SectionSkip, 1); }},
-    {"[CHN0] is skipped", 1, {}, 0, {"[CHN3]", "[CHN0]"}, 0, 2, [] { EXPECT_EQ(SectionSkip, 1); }},
+    {"an input beyond the module's own count is skipped", 2, {3, 4}, 0, {"[CHNA4]"}, 0, 6, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
+    {"[CHN] of a module this system lacks is skipped", 2, {}, 1, {"[CHNC1]"}, 0, 1, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
+    {"[CHN99] with one module is skipped", 1, {}, 2, {"[CHN99]"}, 0, 2, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
+    {"[CHN0] is skipped", 1, {}, 0, {"[CHN3]", "[CHN0]"}, 0, 2, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
     {"[CHNx] is skipped, an accepted head ends the skip", 1, {}, 0, {"[CHNx]", "[CHN3]"}, 0, 2, [] {
-         EXPECT_EQ(SectionSkip, 0);
+         EXPECT_EQ(gReader.SectionSkip, 0);
      }},
 
     {"module head as the writer writes it", 2, {}, 0, {"[KORV B] 7 FW 3.54 SV 1.235 "}, 0, 1, [] {}},
@@ -133,36 +135,36 @@ const LineCase kSettingsCases[] = {
     {"short head of module A", 2, {}, 1, {"[VEROR]"}, 0, 0, [] {}},
     {"a [KORV line without module letter is no head", 2, {}, 1, {"[KORV X]"}, 1, 1, [] {}},
     {"module head of a module this system lacks", 2, {}, 1, {"[KORV C] 1 FW 1.0 SV 1.235 "}, 0, 1, [] {
-         EXPECT_EQ(SectionSkip, 1);
+         EXPECT_EQ(gReader.SectionSkip, 1);
      }},
-    {"a module head ends a skip", 2, {4, 4}, 0, {"[CHNA9]", "[KORV B]"}, 0, 1, [] { EXPECT_EQ(SectionSkip, 0); }},
+    {"a module head ends a skip", 2, {4, 4}, 0, {"[CHNA9]", "[KORV B]"}, 0, 1, [] { EXPECT_EQ(gReader.SectionSkip, 0); }},
 
     {"[SUM3] names a derived spectrum and raises nused", 1, {}, 0, {"[SUM3] X-sum"}, 0, 11, [] {
          EXPECT_EQ(gDef.nused, 12);
-         EXPECT_EQ(SectionSkip, 0);
+         EXPECT_EQ(gReader.SectionSkip, 0);
      }},
     {"a derived head past the last spectrum is skipped", 1, {}, 4, {"[MAP70] far"}, 0, 4, [] {
-         EXPECT_EQ(SectionSkip, 1);
+         EXPECT_EQ(gReader.SectionSkip, 1);
          EXPECT_EQ(gDef.nused, 8);
      }},
     {"the last spectrum is the highest a derived head reaches", 1, {}, 4, {"[MAP55] last", "[COP56] beyond"}, 0, 63, [] {
-         EXPECT_EQ(SectionSkip, 1);
+         EXPECT_EQ(gReader.SectionSkip, 1);
          EXPECT_EQ(gDef.nused, 64);
      }},
-    {"derived heads without a number or below 0", 1, {}, 4, {"[MAP]", "[SW_-1]"}, 0, 4, [] { EXPECT_EQ(SectionSkip, 1); }},
+    {"derived heads without a number or below 0", 1, {}, 4, {"[MAP]", "[SW_-1]"}, 0, 4, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
     {"the head word does not set the kind", 1, {}, 0, {"[DIF0] d", "[POS1] p", "[SCA2] s"}, 0, 10, [] {
          EXPECT_EQ(gSetting[10].active, 0u);
      }},
-    {"[ADC3] skips its section", 1, {}, 0, {"[ADC3]"}, 0, 2, [] { EXPECT_EQ(SectionSkip, 1); }},
-    {"[ADC99] keeps the index", 1, {}, 5, {"[ADC99]"}, 0, 5, [] { EXPECT_EQ(SectionSkip, 1); }},
+    {"[ADC3] skips its section", 1, {}, 0, {"[ADC3]"}, 0, 2, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
+    {"[ADC99] keeps the index", 1, {}, 5, {"[ADC99]"}, 0, 5, [] { EXPECT_EQ(gReader.SectionSkip, 1); }},
 
-    {"[TDAT3,1024 ]", 1, {}, 0, {"[TDAT3,1024 ]"}, 2, 3, [] { EXPECT_EQ(DataBlockIndex, 3); }},
-    {"[CDAT2,256 ] with 16 base spectra", 2, {}, 0, {"[CDAT2,256 ]"}, 2, 18, [] { EXPECT_EQ(DataBlockIndex, 18); }},
-    {"[DATA] keeps the index", 1, {}, 5, {"[DATA]"}, 2, 5, [] { EXPECT_EQ(DataBlockIndex, 5); }},
-    {"a data block past the last spectrum names none", 2, {}, 5, {"[CDAT60,1 ]"}, 2, 5, [] { EXPECT_EQ(DataBlockIndex, -1); }},
-    {"[TDAT64] names none", 1, {}, 5, {"[TDAT64,1 ]"}, 2, 5, [] { EXPECT_EQ(DataBlockIndex, -1); }},
+    {"[TDAT3,1024 ]", 1, {}, 0, {"[TDAT3,1024 ]"}, 2, 3, [] { EXPECT_EQ(gReader.DataBlockIndex, 3); }},
+    {"[CDAT2,256 ] with 16 base spectra", 2, {}, 0, {"[CDAT2,256 ]"}, 2, 18, [] { EXPECT_EQ(gReader.DataBlockIndex, 18); }},
+    {"[DATA] keeps the index", 1, {}, 5, {"[DATA]"}, 2, 5, [] { EXPECT_EQ(gReader.DataBlockIndex, 5); }},
+    {"a data block past the last spectrum names none", 2, {}, 5, {"[CDAT60,1 ]"}, 2, 5, [] { EXPECT_EQ(gReader.DataBlockIndex, -1); }},
+    {"[TDAT64] names none", 1, {}, 5, {"[TDAT64,1 ]"}, 2, 5, [] { EXPECT_EQ(gReader.DataBlockIndex, -1); }},
 
-    {"a scaler letter outside A to D", 1, {}, 0, {"[SCALER x]"}, 0, 0, [] { EXPECT_EQ(ScalerSkip, 1); }},
+    {"a scaler letter outside A to D", 1, {}, 0, {"[SCALER x]"}, 0, 0, [] { EXPECT_EQ(gReader.ScalerSkip, 1); }},
     {"an index outside the spectra is taken as 0", 1, {}, 99, {"[DATA]"}, 2, 0, [] {}},
 };
 
@@ -233,9 +235,9 @@ TEST_F(SettingLinesTest, SpectrumHeadClearsTheDefinitionButKeepsCalibrationAndLa
 
 TEST_F(SettingLinesTest, LoadingIntoNewSpectraTakesTheNextFreeOne)
 {
-    LoadKind = 2;
+    gReader.LoadKind = 2;
     gDef.nused = 10;
-    SectionSkip = 1;
+    gReader.SectionSkip = 1;
     int index = 0;
     EXPECT_EQ(ReadSettingLine("[MAP2] first", &index), 0);
     EXPECT_EQ(index, 10);
@@ -244,7 +246,7 @@ TEST_F(SettingLinesTest, LoadingIntoNewSpectraTakesTheNextFreeOne)
     EXPECT_EQ(gDef.nused, 12);
     EXPECT_EQ(Name(10), "first");
     EXPECT_EQ(Name(11), "second");
-    EXPECT_EQ(SectionSkip, 1);
+    EXPECT_EQ(gReader.SectionSkip, 1);
 
     gDef.nused = 64;
     EXPECT_EQ(ReadSettingLine("[SUM0]", &index), 0);
@@ -255,30 +257,30 @@ TEST_F(SettingLinesTest, LoadingIntoNewSpectraTakesTheNextFreeOne)
 TEST_F(SettingLinesTest, ScalerHeads)
 {
     int index = 0;
-    ScalerModuleCount = 1;
+    gShell.ScalerModuleCount = 1;
     ReadSettingLine("[SCALER C]", &index);
-    EXPECT_EQ(ScalerSkip, 1);
+    EXPECT_EQ(gReader.ScalerSkip, 1);
     ReadSettingLine("[SCALER A]", &index);
-    EXPECT_EQ(ScalerSkip, 0);
+    EXPECT_EQ(gReader.ScalerSkip, 0);
 
     // Without hardware the settings of the first scaler section are kept.
-    ScalerModuleCount = 0;
+    gShell.ScalerModuleCount = 0;
     gModuleRecord[0].Absent = 1;
     ReadSettingLine("[SCALER B]", &index);
-    EXPECT_EQ(ScalerModule, 1);
-    EXPECT_EQ(ScalerSkip, 0);
-    EXPECT_EQ(ScalerModuleCount, 1);
+    EXPECT_EQ(gReader.ScalerModule, 1);
+    EXPECT_EQ(gReader.ScalerSkip, 0);
+    EXPECT_EQ(gShell.ScalerModuleCount, 1);
 
     gModuleRecord[0].Absent = 0;
-    ScalerModuleCount = 0;
+    gShell.ScalerModuleCount = 0;
     ReadSettingLine("[SCALER A]", &index);
-    EXPECT_EQ(ScalerSkip, 1);
+    EXPECT_EQ(gReader.ScalerSkip, 1);
 
     // KORV.INI has no scaler sections.
     index = kIniIndex;
-    ScalerSkip = 0;
+    gReader.ScalerSkip = 0;
     EXPECT_EQ(ReadSettingLine("[SCALER x]", &index), 0);
-    EXPECT_EQ(ScalerSkip, 0);
+    EXPECT_EQ(gReader.ScalerSkip, 0);
 }
 
 int RecordKey(SettingLine& line)
@@ -305,7 +307,7 @@ TEST_F(SettingLinesTest, ASkippedSectionKeepsItsKeysFromTheirTargets)
     auto line = [&](const char* text) { return MatchSettingLine(rows, std::size(rows), text, &index); };
 
     EXPECT_EQ(line("[KORV B]"), 0);
-    EXPECT_EQ(SectionSkip, 1);
+    EXPECT_EQ(gReader.SectionSkip, 1);
     EXPECT_EQ(line("tagbits=4"), 0);
     EXPECT_EQ(line("fmt=1"), 0);
     EXPECT_EQ(line("[CHN6]"), 0);

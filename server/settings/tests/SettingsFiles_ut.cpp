@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ReaderFixture.h"
+#include "ShellState.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ int PlayCommands(const char* line, int)
     if (std::strcmp(line, "start") == 0) return -1;
     if (std::strncmp(line, "run ", 4) == 0) return -2;
     if (std::strcmp(line, "ZM_B") == 0) {
-        SelectionPending = 1;
-        CurrentSelection = 1;
+        gShell.SelectionPending = 1;
+        gShell.CurrentSelection = 1;
     }
-    if (std::strncmp(line, "waitinfo ", 9) == 0) WaitInfoCancel = 1;
+    if (std::strncmp(line, "waitinfo ", 9) == 0) gShell.WaitInfoCancel = 1;
     return 0;
 }
 
@@ -99,7 +100,7 @@ TEST_F(SettingsFileTest, HandWrittenSettingsFile)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"devices=4 0", "halt 2", "updaterate=50 17"}));
     EXPECT_EQ(gDef.nused, 18);
     EXPECT_EQ(Name(17), "total");
-    EXPECT_EQ(SectionSkip, 0) << "cleared at the end of every file";
+    EXPECT_EQ(gReader.SectionSkip, 0) << "cleared at the end of every file";
     EXPECT_TRUE(Logged("SetDacThresholds 1")) << "the thresholds of the module of the last index";
 }
 
@@ -118,32 +119,32 @@ TEST_F(SettingsFileTest, SuspendedAroundARunAndResumed)
 
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
     EXPECT_EQ(gIni.fastcalib, 3);
-    EXPECT_EQ(SuspendCode, 1);
-    EXPECT_EQ(SuspendPos, afterStart);
-    EXPECT_EQ(SuspendIndex, 1);
-    EXPECT_EQ(std::string(SuspendFile), name);
+    EXPECT_EQ(gReader.SuspendCode, 1);
+    EXPECT_EQ(gReader.SuspendPos, afterStart);
+    EXPECT_EQ(gReader.SuspendIndex, 1);
+    EXPECT_EQ(std::string(gReader.SuspendFile), name);
     EXPECT_EQ(Commands(), std::vector<std::string>{"start 1"});
 
     // Another file read meanwhile leaves the suspension as it is.
     const std::string other = WriteFile("other.set", "fastcalib=9\n");
     EXPECT_EQ(LoadSettingsFile(other.c_str(), 0), 0);
-    EXPECT_EQ(SuspendCode, 1);
-    EXPECT_EQ(SuspendPos, afterStart);
-    EXPECT_EQ(std::string(SuspendFile), name);
+    EXPECT_EQ(gReader.SuspendCode, 1);
+    EXPECT_EQ(gReader.SuspendPos, afterStart);
+    EXPECT_EQ(std::string(gReader.SuspendFile), name);
 
     // The end of the run resumes with the line after "start"; the command file it runs suspends
     // it again until that file has ended.
-    EXPECT_EQ(LoadSettingsFile(nullptr, SuspendIndex), 0);
+    EXPECT_EQ(LoadSettingsFile(nullptr, gReader.SuspendIndex), 0);
     EXPECT_EQ(gIni.fastcalib, 4);
-    EXPECT_EQ(SuspendCode, 2);
-    EXPECT_EQ(SuspendPos, afterRun);
-    EXPECT_EQ(LoadSettingsFile(nullptr, SuspendIndex), 1) << "not resumable before the command file ends";
+    EXPECT_EQ(gReader.SuspendCode, 2);
+    EXPECT_EQ(gReader.SuspendPos, afterRun);
+    EXPECT_EQ(LoadSettingsFile(nullptr, gReader.SuspendIndex), 1) << "not resumable before the command file ends";
     EXPECT_EQ(gIni.fastcalib, 4);
 
-    SuspendCode = 1; // what the end of the command file does
-    EXPECT_EQ(LoadSettingsFile(nullptr, SuspendIndex), 0);
+    gReader.SuspendCode = 1; // what the end of the command file does
+    EXPECT_EQ(LoadSettingsFile(nullptr, gReader.SuspendIndex), 0);
     EXPECT_EQ(gIni.fastcalib, 5);
-    EXPECT_EQ(SuspendCode, 0);
+    EXPECT_EQ(gReader.SuspendCode, 0);
     EXPECT_EQ(LoadSettingsFile(nullptr, 0), 1) << "nothing left to resume";
 }
 
@@ -160,9 +161,9 @@ TEST_F(SettingsFileTest, DataHeaderIsReadUpToTheBlockHeadAndRunsNoCommand)
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0, LoadDataHeader), 0);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(gIni.fastcalib, 2);
-    EXPECT_EQ(DataBlockIndex, 0);
-    EXPECT_EQ(DataBlockPos, static_cast<int64_t>(head.size()));
-    EXPECT_EQ(SuspendCode, 0);
+    EXPECT_EQ(gReader.DataBlockIndex, 0);
+    EXPECT_EQ(gReader.DataBlockPos, static_cast<int64_t>(head.size()));
+    EXPECT_EQ(gReader.SuspendCode, 0);
 
     // A settings file that the user runs keeps its commands.
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
@@ -175,25 +176,25 @@ TEST_F(SettingsFileTest, TheEndButtonStopsTheFileAtItsNextCommand)
     const std::string name = WriteFile("wait.ctl", "waitinfo 3000 measuring\nfastcalib=6\nbeep *\n");
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
     EXPECT_EQ(gIni.fastcalib, 1);
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
 
     // An "End" pressed before a reading began (on a message at start-up, say) belongs to no
     // file: a reading that starts afresh clears it and runs every line.
-    WaitInfoCancel = 1;
+    gShell.WaitInfoCancel = 1;
     const std::string next = WriteFile("next.ctl", "fastcalib=7\nbeep *\nfastcalib=8\n");
     EXPECT_EQ(LoadSettingsFile(next.c_str(), 0), 0);
     EXPECT_EQ(gIni.fastcalib, 8);
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"waitinfo 3000 measuring 0", "beep * 0"}));
 
     // A resumption keeps it: "End" pressed during the run stops the file at its next command.
     const std::string run = WriteFile("run.ctl", "start\nfastcalib=9\nbeep *\nfastcalib=10\n");
     EXPECT_EQ(LoadSettingsFile(run.c_str(), 0), 0);
-    EXPECT_EQ(SuspendCode, 1);
-    WaitInfoCancel = 1;
-    EXPECT_EQ(LoadSettingsFile(nullptr, SuspendIndex), 0);
+    EXPECT_EQ(gReader.SuspendCode, 1);
+    gShell.WaitInfoCancel = 1;
+    EXPECT_EQ(LoadSettingsFile(nullptr, gReader.SuspendIndex), 0);
     EXPECT_EQ(gIni.fastcalib, 9);
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
 }
 
 TEST_F(SettingsFileTest, ModuleSelectionMovesTheIndex)
@@ -203,8 +204,8 @@ TEST_F(SettingsFileTest, ModuleSelectionMovesTheIndex)
     const std::string name = WriteFile("zm.ctl", "ZM_B\nsavedat\n");
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"ZM_B 0", "savedat 1"}));
-    EXPECT_EQ(SelectionPending, 0);
-    EXPECT_EQ(CurrentSelection, 0) << "set back at the end of the file";
+    EXPECT_EQ(gShell.SelectionPending, 0);
+    EXPECT_EQ(gShell.CurrentSelection, 0) << "set back at the end of the file";
 }
 
 TEST_F(SettingsFileTest, TheRestOfAnOverlongLineIsNeverACommand)
@@ -300,7 +301,7 @@ TEST_F(SettingsFileTest, AtTheEndTheModuleIsProgrammedAndTheRatemeterTold)
 {
     UseModules(2);
     const std::string name = WriteFile("b.set", "[KORV B]\n");
-    ScalerModuleCount = 2;
+    gShell.ScalerModuleCount = 2;
     gRovud.SetScSetting = RecordScSetting;
 
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
@@ -308,7 +309,7 @@ TEST_F(SettingsFileTest, AtTheEndTheModuleIsProgrammedAndTheRatemeterTold)
     EXPECT_TRUE(Logged("SetScSetting 0"));
     EXPECT_TRUE(Logged("SetScSetting 1"));
     EXPECT_TRUE(Logged("StartRatemeter"));
-    EXPECT_EQ(ScalerWindow, nullptr);
+    EXPECT_EQ(gShell.ScalerWindow, nullptr);
 
     DoubleLog().clear();
     gFakeRatemeterShown = true;
@@ -316,14 +317,14 @@ TEST_F(SettingsFileTest, AtTheEndTheModuleIsProgrammedAndTheRatemeterTold)
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
     EXPECT_EQ(CountLogged("SetDacThresholds"), 0) << "an absent module is not programmed";
     EXPECT_TRUE(Logged("SendRatemeterCommand 1"));
-    EXPECT_NE(ScalerWindow, nullptr);
+    EXPECT_NE(gShell.ScalerWindow, nullptr);
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeOpenedChangesNothing)
 {
-    SectionSkip = 1;
+    gReader.SectionSkip = 1;
     EXPECT_EQ(LoadSettingsFile("no such file.set", 0), 1);
-    EXPECT_EQ(SectionSkip, 1);
+    EXPECT_EQ(gReader.SectionSkip, 1);
     EXPECT_TRUE(DoubleLog().empty());
     EXPECT_EQ(LoadSettingsFile(nullptr, 0), 1);
 }

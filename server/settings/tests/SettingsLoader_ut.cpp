@@ -2,12 +2,14 @@
 // table, loading them at start-up, and loading them again on request.
 #include <fstream>
 
+#include "Defaults.h"
 #include "FakeRovud.h"
 #include "FileDialogs.h"
 #include "MemorySections.h"
 #include "ServerState.h"
 #include "SettingsFileNames.h"
 #include "SettingsLoader.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "WriterFixture.h"
 
@@ -27,7 +29,7 @@ protected:
     void TearDown() override
     {
         for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
-        LayoutChanged = 0;
+        gSections.LayoutChanged = 0;
         SetSettingsFileName("VEROR.set");
         std::filesystem::current_path(home_);
         WriterTest::TearDown();
@@ -125,7 +127,7 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     EXPECT_EQ(CountLogged("ExecCmd"), 0);
     EXPECT_EQ(LogCount("SetModuleHardware 3"), 1);
     EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
-    EXPECT_NE(MappedChannels[0], 0u);
+    EXPECT_NE(gSections.MappedChannels[0], 0u);
     EXPECT_EQ(CountLogged("PlaceMainWindow"), 0);
 
     // The same files again: no counts section goes away, so only 162.
@@ -137,8 +139,8 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     // Module A's file now asks for smaller spectra: their sections are freed and made anew, so
     // 139 comes before 162.
     PutFile(SettingsFileName[0], "[KORV A]\nrange=1024\n");
-    wndposx = 30;
-    wndposy = 40;
+    gShell.wndposx = 30;
+    gShell.wndposy = 40;
     DoubleLog().clear();
     InitDefaults(1);
     EXPECT_EQ(gSetting[0].range, 1024u);
@@ -248,7 +250,7 @@ TEST_F(LoadOnRequestTest, ClearsTheModuleAndTheCalculatedSpectraThenLoads)
     EXPECT_STREQ(sections_->names[1].name[0], "");
     EXPECT_EQ(gSetting[16].active, 0u) << "the calculated spectra are removed";
     EXPECT_TRUE(Logged("ExecCmd marker B 1"));
-    EXPECT_NE(MappedChannels[1], 0u);
+    EXPECT_NE(gSections.MappedChannels[1], 0u);
 }
 
 } // namespace

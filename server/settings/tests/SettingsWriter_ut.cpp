@@ -3,7 +3,9 @@
 // and the shaped-ROI control file.
 #include <algorithm>
 
+#include "Defaults.h"
 #include "Hardware.h"
+#include "ShellState.h"
 #include "WriterFixture.h"
 
 namespace {
@@ -55,9 +57,9 @@ protected:
 TEST_F(SettingsWriterTest, SettingsFileOfOneModule)
 {
     Start(1);
-    ScalerModuleCount = 1;
-    wndwidth = 640;
-    wndheight = 480;
+    gShell.ScalerModuleCount = 1;
+    gShell.wndwidth = 640;
+    gShell.wndheight = 480;
     const std::vector<std::string> lines = Lines(Write(SettingsMode, ScopeModule, 0));
 
     const std::vector<std::string> head = {
@@ -106,7 +108,7 @@ TEST_F(SettingsWriterTest, KeysWrittenOnlyUnderTheirConditions)
     gModule[0].lstchan = 123456789012;
     gModuleRecord[0].RegisterShadow[3] = 0x0360;
     gIni.streamstatus = 2;
-    hStatusDlg = &hStatusDlg;
+    gShell.hStatusDlg = &gShell.hStatusDlg;
     DoubleMainWindowShown = true;
     DoubleMainWindowRect[0] = 10;
     DoubleMainWindowRect[1] = 20;
@@ -223,7 +225,7 @@ TEST_F(SettingsWriterTest, DataHeaderOfOneInput)
 TEST_F(SettingsWriterTest, ScalerSectionOfAListHeader)
 {
     Start(1);
-    ScalerModuleCount = 1;
+    gShell.ScalerModuleCount = 1;
     ScSetting& sc = gScSetting[0];
     sc.scalnum = 8;
     sc.scoffset[0] = 10;
@@ -232,8 +234,8 @@ TEST_F(SettingsWriterTest, ScalerSectionOfAListHeader)
     ScalerBlock block{};
     block.word[0] = 5;
     block.word[7] = 9;
-    gScalerBlock[0] = &block;
-    scrtstart[0] = kFixedNow * 1000.0;
+    gShell.ScalerBlocks[0] = &block;
+    gShell.scrtstart[0] = kFixedNow * 1000.0;
     // 32000 / 12.5 GHz per tick.
     gModuleRecord[0].RealTimeCount = 1000000000;
     gModuleRecord[0].time_patch = 0x1C;

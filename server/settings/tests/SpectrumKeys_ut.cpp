@@ -6,6 +6,7 @@
 #include "FakeProi.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
+#include "SettingsReader.h"
 #include "SpectrumRefs.h"
 
 namespace {
@@ -248,7 +249,7 @@ const LineCase kShapedCases[] = {
          EXPECT_EQ(c.channels, 65536);
          EXPECT_EQ(c.xsize, 256);
          EXPECT_STREQ(SectionNames(9).name[kProiNameBase], "box");
-         EXPECT_EQ(ShapedRoiDraft.shape, 0);
+         EXPECT_EQ(gReader.ShapedRoiDraft.shape, 0);
      }, UseFakeProi},
     {"nextseg after the second point: 2 segments of 2 points", 1, {}, 9,
      {"polyroi=4 ;two", kBox[0], kBox[1], "nextseg", kBox[2], kBox[3]}, 0, 9, [] {
@@ -292,11 +293,11 @@ const LineCase kShapedCases[] = {
      }},
     {"without the ROI library the points are read and nothing is created", 1, {}, 9, Lines({"polyroi=4 ;box"}, kBox), 0, 9, [] {
          EXPECT_EQ(gFakeProiCalls.size(), 0u);
-         EXPECT_EQ(ShapedRoiDraft.shape, 0);
+         EXPECT_EQ(gReader.ShapedRoiDraft.shape, 0);
          EXPECT_EQ(CountLogged("FindProiByName"), 0);
      }, [] { gFakeProiCalls.clear(); }},
     {"point= without a shaped-ROI line changes nothing", 1, {}, 9, {"point=1 2", "nextseg"}, 0, 9,
-     [] { EXPECT_EQ(ShapedRoiDraft.read, 0); }, UseFakeProi},
+     [] { EXPECT_EQ(gReader.ShapedRoiDraft.read, 0); }, UseFakeProi},
     {"more than 256 points: the ROI is made of the first 256", 1, {}, 9, [] {
          std::vector<std::string> lines{"polyroi=300 ;big"};
          for (int i = 0; i < 300; ++i) lines.push_back("point=" + std::to_string(i) + " 1");
@@ -306,7 +307,7 @@ const LineCase kShapedCases[] = {
          ASSERT_EQ(gFakeProiCalls.size(), 1u);
          EXPECT_EQ(gFakeProiCalls[0].npoints, kDraftPoints);
          EXPECT_EQ(gFakeProiCalls[0].points[2 * 255], 255);
-         EXPECT_EQ(ShapedRoiDraft.segment, kDraftSegments - 1);
+         EXPECT_EQ(gReader.ShapedRoiDraft.segment, kDraftSegments - 1);
      }, UseFakeProi},
     {"a shaped-ROI line deletes the rectangular ROI of its name first", 1, {}, 9, {"polyroi=4 ;peakA"}, 0, 9,
      [] { EXPECT_TRUE(Logged("DeleteSpectrumRoi " + std::to_string(11 | (2 << 16)))); },

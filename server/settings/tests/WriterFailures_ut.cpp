@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <fstream>
 
+#include "Defaults.h"
 #include "SettingsFileNames.h"
+#include "ShellState.h"
 #include "WriterFixture.h"
 
 namespace {
@@ -46,7 +48,7 @@ protected:
         InitDefaults(0);
         gTav[0].sysnum = 1;
         gTav[1].sysnum = 1;
-        ScalerModuleCount = 1;
+        gShell.ScalerModuleCount = 1;
         for (int s = 0; s < 16; ++s) std::snprintf(sections_->texts[s].cmline[2], 60, "comment of %d", s);
         gSetting[16].active = KindSum;
         gSetting[16].range = 512;

@@ -27,22 +27,6 @@ void WriterTest::SetUp()
 {
     ReaderTest::SetUp();
     gWriterClock = WriterClock{FixedNow, FixedToLocal};
-    gWriterFile = StandardWriterFile();
-    gProi = ProiLibApi{};
-    gFakeProis.clear();
-    ConditionCount = 0;
-    for (ConditionDef& c : ConditionTable) c = ConditionDef{};
-    for (double& t : scrtstart) t = 0.0;
-    for (StatusData& st : gStatus) st = StatusData{};
-    for (ScInfo& i : gScInfo) i = ScInfo{};
-    for (double& t : ScalerTimebase) t = 0.0;
-    for (ScalerBlock*& b : gScalerBlock) b = nullptr;
-    hStatusDlg = nullptr;
-    MainWindow = nullptr;
-    wndwidth = wndheight = wndposx = wndposy = 0;
-    DoubleMainWindowShown = false;
-    DoubleFrameExists = false;
-    AskFileNameHook = nullptr;
     SettingsLoadResult = 1;
 
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -12,7 +12,7 @@
 #include "ProiBind.h"
 #include "ProiLib.h"
 #include "ProiLib_win.h"
-#include "Shell.h"
+#include "ShellState.h"
 #include "WindowPlace.h"
 
 namespace {
@@ -135,7 +135,7 @@ TEST(WindowPlaceWin, MainWindowRectAndPlace)
 {
     const HWND w = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 50, 60, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
-    MainWindow = w;
+    gShell.MainWindow = w;
     int32_t left, top, width, height;
     ASSERT_TRUE(MainWindowRect(&left, &top, &width, &height));
     EXPECT_EQ(left, 50);
@@ -150,7 +150,7 @@ TEST(WindowPlaceWin, MainWindowRectAndPlace)
     EXPECT_EQ(r.right - r.left, 300);
     EXPECT_TRUE(IsWindowVisible(w));
     DestroyWindow(w);
-    MainWindow = nullptr;
+    gShell.MainWindow = nullptr;
     EXPECT_FALSE(MainWindowRect(&left, &top, &width, &height));
 }
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../../settings/fuzz/FuzzInput.h"
 #include "ControlLanguage.h"
 #include "DataLib.h"
 #include "Dde.h"
 #include "Doubles.h"
 #include "ShellFuzz.h"
 #include "FakeRovud.h"
+#include "FuzzInput.h"
 #include "Interpreter.h"
 #include "MemorySections.h"
 #include "ServerState.h"
@@ -66,12 +66,12 @@ std::string Tamed(const uint8_t* data, size_t size)
 
 void CheckState()
 {
-    const bool suspended = gSuspendedCmdFile.state != 0;
-    const bool active = (AutomationState.load() & AutomationBits::CmdFileActive) != 0;
+    const bool suspended = gShell.SuspendedCmdFile.state != 0;
+    const bool active = (gShell.AutomationState.load() & AutomationBits::CmdFileActive) != 0;
     Check(!suspended || active, "a suspended file without the automation bit");
     Check(suspended || DdeDeferredCount() == 0, "an execute left waiting after the file ended");
-    Check(std::memchr(gSuspendedCmdFile.name, 0, sizeof gSuspendedCmdFile.name) != nullptr, "name not terminated");
-    Check(CurrentSelection >= 0 && CurrentSelection < kMaxSpectra, "selection outside the spectra");
+    Check(std::memchr(gShell.SuspendedCmdFile.name, 0, sizeof gShell.SuspendedCmdFile.name) != nullptr, "name not terminated");
+    Check(gShell.CurrentSelection >= 0 && gShell.CurrentSelection < kMaxSpectra, "selection outside the spectra");
 }
 
 int gConversation, gClient;
@@ -93,16 +93,9 @@ extern "C" const char* const* KorvFuzzTokens()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint64_t h = InputHash(data, size);
-    ResetServer(1 + static_cast<int>((h >> 8) % kMaxModules));
+    ResetServer(1 + static_cast<int>((h >> 8) % kMaxModules), true); // the sections made once stay
     gDef.nused = gDef.nbase;
-    gSuspendedCmdFile = SuspendedCmdFile{};
-    AutomationState = 0;
-    CurrentSelection = 0;
-    SelectionPending = 0;
-    WaitInfoCancel = static_cast<int32_t>((h >> 12) & 1);
-    SuspendCode = 0;
-    gCommandHooks = CommandHooks{};
-    DdeResetTables();
+    gShell.WaitInfoCancel = static_cast<int32_t>((h >> 12) & 1);
     DdeAddConversation(&gConversation, &gClient);
     DoubleDdePostResult = (h >> 13) & 1;
     DoubleLog().clear();
@@ -114,21 +107,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckState();
 
     uint64_t step = h;
-    for (int i = 0; i < kMaxSteps && gSuspendedCmdFile.state != 0; ++i) {
+    for (int i = 0; i < kMaxSteps && gShell.SuspendedCmdFile.state != 0; ++i) {
         step = step * 6364136223846793005ull + 1442695040888963407ull;
         if ((step >> 58) & 1) DdeDeferAck(&gConversation, &gClient, static_cast<uintptr_t>(i + 1));
-        if (((step >> 57) & 1) == 0) SuspendCode = 2; // a settings reading waits for this file
+        if (((step >> 57) & 1) == 0) gReader.SuspendCode = 2; // a settings reading waits for this file
         switch ((step >> 60) % 8) {
         case 0: DropSuspendedCmdFile(); break;                                       // a user's Halt
-        case 1: std::remove(kFile); RunCmdFile(nullptr, gSuspendedCmdFile.index); break; // vanished
+        case 1: std::remove(kFile); RunCmdFile(nullptr, gShell.SuspendedCmdFile.index); break; // vanished
         case 2: Write(text.substr(0, (step >> 20) % (text.size() + 1))); break;      // shrunk
         default: break;
         }
-        if (gSuspendedCmdFile.state != 0) RunCmdFile(nullptr, gSuspendedCmdFile.index); // the run ended
+        if (gShell.SuspendedCmdFile.state != 0) RunCmdFile(nullptr, gShell.SuspendedCmdFile.index); // the run ended
         CheckState();
-        if (gSuspendedCmdFile.state != 0 && (step >> 59) % 4 == 0) Write(text);
+        if (gShell.SuspendedCmdFile.state != 0 && (step >> 59) % 4 == 0) Write(text);
     }
-    if (gSuspendedCmdFile.state != 0) DropSuspendedCmdFile();
+    if (gShell.SuspendedCmdFile.state != 0) DropSuspendedCmdFile();
     CheckState();
     std::remove(kFile);
     if (DoubleLog().size() > 100000) DoubleLog().clear();

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "../../settings/fuzz/FuzzInput.h"
 #include "ControlLanguage.h"
 #include "DataLib.h"
 #include "Doubles.h"
 #include "ShellFuzz.h"
 #include "Evaluation.h"
 #include "FakeRovud.h"
+#include "FuzzInput.h"
 #include "Interpreter.h"
 #include "MemorySections.h"
 #include "ProiLib.h"
@@ -48,8 +48,8 @@ bool Terminated(const char (&field)[N])
 void CheckState(int before, int index)
 {
     Check(index == before || (index >= 0 && index < kMaxSpectra), "index moved outside the spectra");
-    Check(CurrentSelection >= 0 && CurrentSelection < kMaxSpectra, "selection outside the spectra");
-    const CommandHooks& h = gCommandHooks;
+    Check(gShell.CurrentSelection >= 0 && gShell.CurrentSelection < kMaxSpectra, "selection outside the spectra");
+    const CommandHooks& h = gShell.CommandHooks;
     for (const CommandHook* hook : {&h.onstart, &h.onstop, &h.onlast, &h.onsequence})
         Check(Terminated(hook->text), "hook text not terminated");
     Check(h.oncycle.count >= 0 && h.oncycle.count < kCycleHooks, "oncycle count out of range");
@@ -75,7 +75,7 @@ bool TooSlow(const char* line)
 
 void Reset(uint64_t h)
 {
-    ResetServer(1 + static_cast<int>((h >> 8) % kMaxModules));
+    ResetServer(1 + static_cast<int>((h >> 8) % kMaxModules), true); // the sections made once stay
     gDef.nused = std::min(kMaxSpectra, gDef.nbase + static_cast<int>((h >> 12) % 8));
     gDef.sysdef = static_cast<uint32_t>(h >> 16) & 0xFF;
     gIni.factory = static_cast<int32_t>((h >> 24) & 1);
@@ -84,16 +84,13 @@ void Reset(uint64_t h)
     DoubleRemotePortOpen = (h >> 29) & 1;
     if ((h >> 31) & 1) gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
     else gProi = ProiLibApi{};
-    AutomationState = static_cast<uint32_t>((h >> 32) & 7);
-    gSuspendedCmdFile.state = static_cast<int32_t>((h >> 35) & 1);
+    gShell.AutomationState = static_cast<uint32_t>((h >> 32) & 7);
+    gShell.SuspendedCmdFile.state = static_cast<int32_t>((h >> 35) & 1);
     gStatus[(h >> 36) % kMaxModules].state = static_cast<uint32_t>((h >> 38) & 1);
-    CurrentSelection = static_cast<int32_t>((h >> 40) % kMaxModules);
-    SelectionPending = 0;
-    WaitInfoCancel = 0;
-    gCommandHooks = CommandHooks{};
+    gShell.CurrentSelection = static_cast<int32_t>((h >> 40) % kMaxModules);
     for (int s = 0; s < kMaxSpectra; ++s) {
         gSetting[s].roicount = static_cast<int32_t>((h >> (s % 48)) % 4);
-        if (RoiNames* names = roinameview[s]) std::snprintf(names->name[0], kRoiNameLen, "roi%d", s);
+        if (RoiNames* names = gSections.roinameview[s]) std::snprintf(names->name[0], kRoiNameLen, "roi%d", s);
     }
     DoubleLog().clear();
 }

@@ -32,10 +32,10 @@ protected:
         files_.push_back(name);
         return name;
     }
-    static bool Suspended() { return gSuspendedCmdFile.state != 0; }
-    static bool Active() { return (AutomationState.load() & AutomationBits::CmdFileActive) != 0; }
+    static bool Suspended() { return gShell.SuspendedCmdFile.state != 0; }
+    static bool Active() { return (gShell.AutomationState.load() & AutomationBits::CmdFileActive) != 0; }
     // The end of the run: what FinishModule does for a suspended file.
-    static int Resume() { return RunCmdFile(nullptr, gSuspendedCmdFile.index); }
+    static int Resume() { return RunCmdFile(nullptr, gShell.SuspendedCmdFile.index); }
 
 private:
     std::vector<std::string> files_;
@@ -57,7 +57,7 @@ TEST_F(CmdFileTest, LinesAfterAStartRunWhenTheRunHasEnded)
     EXPECT_EQ(RunCmdFile(File("ZM_B\nstart\nroimin=9\nsavelum\n").c_str(), 0), 0);
     EXPECT_TRUE(Suspended());
     EXPECT_TRUE(Active());
-    EXPECT_EQ(gSuspendedCmdFile.index, 1);
+    EXPECT_EQ(gShell.SuspendedCmdFile.index, 1);
     EXPECT_EQ(gSetting[1].roimin, 0);
     EXPECT_FALSE(Called(Sent(151, 0x10000)));
 
@@ -95,15 +95,15 @@ TEST_F(CmdFileTest, SelectionMovesTheIndexOnlyWhenTheSystemHasThatSpectrum)
 
 TEST_F(CmdFileTest, EndInAWaitInfoStopsTheFileAndAnEarlierEndDoesNot)
 {
-    ShowWaitInfoHook = [](int, const char*) { WaitInfoCancel = 1; };
+    ShowWaitInfoHook = [](int, const char*) { gShell.WaitInfoCancel = 1; };
     EXPECT_EQ(RunCmdFile(File("waitinfo 1000 Press End\nroimin=8\n").c_str(), 0), 0);
     EXPECT_EQ(gSetting[0].roimin, 0);
     EXPECT_FALSE(Active());
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
     ShowWaitInfoHook = nullptr;
 
     // "End" left set by an unrelated message: a file started afresh runs its first command.
-    WaitInfoCancel = 1;
+    gShell.WaitInfoCancel = 1;
     RunCmdFile(File("halt\nroimin=2\n").c_str(), 0);
     EXPECT_TRUE(Called(Posted(137)));
     EXPECT_EQ(gSetting[0].roimin, 2);
@@ -129,13 +129,13 @@ TEST_F(CmdFileTest, TheEndOfTheFileContinuesTheSettingsReadingThatRanIt)
     const std::string control = File("start\nroimin=5\n");
     const std::string settings = File("roimax=100\nrun " + control + "\nroimax=77\n", "set");
     EXPECT_EQ(LoadSettingsFile(settings.c_str(), 0), 0);
-    EXPECT_EQ(SuspendCode, 2);
+    EXPECT_EQ(gReader.SuspendCode, 2);
     EXPECT_EQ(gSetting[0].roimax, 100);
     ASSERT_TRUE(Suspended());
 
     Resume();
     EXPECT_EQ(gSetting[0].roimin, 5);
-    EXPECT_EQ(SuspendCode, 0);
+    EXPECT_EQ(gReader.SuspendCode, 0);
     EXPECT_EQ(gSetting[0].roimax, 77);
     EXPECT_FALSE(Active());
 }
@@ -163,8 +163,8 @@ TEST_F(CmdFileTest, LinesAreReadAsTheirBytesSay)
         RunCmdFile(File(c.bytes).c_str(), 0);
         EXPECT_EQ(gSetting[0].roimin, c.roimin);
         EXPECT_EQ(Called(Posted(109)), c.started);
-        gSuspendedCmdFile.state = 0;
-        AutomationState = 0;
+        gShell.SuspendedCmdFile.state = 0;
+        gShell.AutomationState = 0;
     }
 }
 

@@ -26,20 +26,20 @@ TEST_F(CommandTest, AControlFileLineRunsAsSettingOrCommand)
     EXPECT_EQ(ExecCmdFileLine("halt", &index), 0);
 
     // "End" pressed before the line, or by the line's own message, stops the file.
-    WaitInfoCancel = 1;
+    gShell.WaitInfoCancel = 1;
     DoubleLog().clear();
     EXPECT_EQ(ExecCmdFileLine("start", &index), 1);
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
     EXPECT_TRUE(Calls().empty());
-    ShowWaitInfoHook = [](int, const char*) { WaitInfoCancel = 1; };
+    ShowWaitInfoHook = [](int, const char*) { gShell.WaitInfoCancel = 1; };
     EXPECT_EQ(ExecCmdFileLine("waitinfo 1000 Press End", &index), 1);
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
     ShowWaitInfoHook = nullptr;
 
     // "ZM_C" makes the selected module the index of the following lines.
     EXPECT_EQ(ExecCmdFileLine("ZM_C", &index), 0);
     EXPECT_EQ(index, 2);
-    EXPECT_EQ(SelectionPending, 0);
+    EXPECT_EQ(gShell.SelectionPending, 0);
     gDef.nbase = 2;
     EXPECT_EQ(ExecCmdFileLine("ZM_D", &index), 0);
     EXPECT_EQ(index, 2);
@@ -59,12 +59,12 @@ TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
     EXPECT_FALSE(Called("SendStatusToAll 139"));
     EXPECT_FALSE(Called(Broadcast(162)));
 
-    LayoutChanged = 1;
+    gSections.LayoutChanged = 1;
     DoubleLog().clear();
     ApplySettings();
     EXPECT_TRUE(CallsInOrder({"SendStatusToAll 139", "PublishAllStatus", Broadcast(162)}));
     EXPECT_FALSE(Called(Broadcast(139))); // sent, not posted
-    EXPECT_EQ(LayoutChanged.load(), 0u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 }
 
 TEST_F(CommandTest, LoadcnfReadsTheModulesFileAndAppliesIt)
@@ -97,11 +97,11 @@ TEST_F(CommandTest, TheCommandTextOfDatSettingIsRunAndPublished)
     EXPECT_FALSE(Called(Broadcast(139)));
 
     std::strcpy(gDat.cmdtext, "start");
-    LayoutChanged = 1;
+    gSections.LayoutChanged = 1;
     DoubleLog().clear();
     RunDatCommandText(1);
     EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 1", Broadcast(139), Broadcast(162)}));
-    EXPECT_EQ(LayoutChanged.load(), 0u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 
     // A text that fills its field without a terminator is cut, never read beyond.
     std::memset(gDat.cmdtext, 'x', sizeof gDat.cmdtext);

@@ -15,48 +15,26 @@
 
 void CommandTest::SetUp()
 {
-    SetModules(1);
+    ResetServerState();
     rovud = &InstallFakeRovud();
     gRovud.StoreStatusData = [](const StatusData*, int s) {
         Log("StoreStatusData", s);
         return 1;
     };
     ASSERT_EQ(CreateSharedSections(), 1);
-    gCommandHooks = CommandHooks{};
-    CurrentSelection = 0;
-    SelectionPending = 0;
-    AutomationState = 0;
-    gSuspendedCmdFile = SuspendedCmdFile{};
-    WaitInfoCancel = 0;
-    hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
-    OffsetCalibFlag[0] = 0;
-    for (StatusData& s : gStatus) s = StatusData{};
-    gProi = ProiLibApi{};
-    DoubleFrameExists = false;
-    DoubleRemotePortOpen = false;
-    DoubleCommTexts.clear();
-    DdeResetTables();
-    DoubleSendMainResult = 1;
-    DoubleSetDigOutByteResult = 0;
-    DoubleWriteFirmwareResult = 0;
-    DoubleFindProiResult = 0;
-    SendMainCommandHook = nullptr;
-    ShowWaitInfoHook = nullptr;
-    DoubleLog().clear();
+    SetModules(1);
 }
 
 void CommandTest::TearDown()
 {
     ReleaseSections();
     RemoveFakeRovud();
-    SendMainCommandHook = nullptr;
-    ShowWaitInfoHook = nullptr;
-    gProi = ProiLibApi{};
+    ResetServerState();
 }
 
 void CommandTest::SetModules(int devices)
 {
-    ResetServer(devices);
+    ResetServer(devices, true); // the fixed sections of SetUp stay
     gDef.nused = gDef.nbase;
     gDef.sysdef = 0;
 }

@@ -115,7 +115,7 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
 TEST_F(CommandTest, HaltMarksItselfRequestedAndTestRunsSetModuleATestBit)
 {
     Run("halt2");
-    EXPECT_EQ(AutomationState.load() & AutomationBits::HaltRequested, AutomationBits::HaltRequested);
+    EXPECT_EQ(gShell.AutomationState.load() & AutomationBits::HaltRequested, AutomationBits::HaltRequested);
     Run("countertest");
     EXPECT_EQ(gModuleRecord[0].ModeCopy, 0x01);
     Run("ramtest");
@@ -143,30 +143,30 @@ TEST_F(CommandTest, ModuleRowsRefuseAnIndexBeyondTheModules)
 TEST_F(CommandTest, HooksAreSetReplacedSwitchedOffAndCut)
 {
     Run("onstart halt");
-    EXPECT_EQ(gCommandHooks.onstart.on, 1);
-    EXPECT_STREQ(gCommandHooks.onstart.text, "halt");
+    EXPECT_EQ(gShell.CommandHooks.onstart.on, 1);
+    EXPECT_STREQ(gShell.CommandHooks.onstart.text, "halt");
     Run("onstart savelum");
-    EXPECT_STREQ(gCommandHooks.onstart.text, "savelum");
+    EXPECT_STREQ(gShell.CommandHooks.onstart.text, "savelum");
     EXPECT_FALSE(OnStopActive());
     Run("onstop run next.ctl");
     EXPECT_TRUE(OnStopActive());
-    EXPECT_STREQ(gCommandHooks.onstop.text, "run next.ctl");
+    EXPECT_STREQ(gShell.CommandHooks.onstop.text, "run next.ctl");
     Run("onstop off");
     EXPECT_FALSE(OnStopActive());
     EXPECT_EQ(Run("onlast " + std::string(70, 'x')), 0);
     EXPECT_EQ(reply, "OK");
-    EXPECT_EQ(std::string(gCommandHooks.onlast.text), std::string(59, 'x'));
+    EXPECT_EQ(std::string(gShell.CommandHooks.onlast.text), std::string(59, 'x'));
     Run("onsequence savedat");
-    EXPECT_EQ(gCommandHooks.onsequence.on, 1);
+    EXPECT_EQ(gShell.CommandHooks.onsequence.on, 1);
     Run("onsequence off");
-    EXPECT_EQ(gCommandHooks.onsequence.on, 0);
-    EXPECT_EQ(gCommandHooks.onstart.on, 1);
+    EXPECT_EQ(gShell.CommandHooks.onsequence.on, 0);
+    EXPECT_EQ(gShell.CommandHooks.onstart.on, 1);
 }
 
 TEST_F(CommandTest, TheCycleListWrapsAfter512Entries)
 {
     for (int i = 0; i < 513; ++i) Run("oncycle entry" + std::to_string(i) + "-which-is-too-long");
-    const CycleHooks& list = gCommandHooks.oncycle;
+    const CycleHooks& list = gShell.CommandHooks.oncycle;
     EXPECT_EQ(list.on, 1);
     EXPECT_EQ(list.count, 1);
     EXPECT_STREQ(list.entries[0], "entry512-which-is-t"); // the 513th, cut to 19 characters
@@ -182,7 +182,7 @@ TEST_F(CommandTest, ZmSelectsAModuleWhenTheSystemHasIt)
     const struct {
         const char* line;
         int nbase;
-        int selection; // CurrentSelection after, from 7
+        int selection; // gShell.CurrentSelection after, from 7
         int pending;
     } cases[] = {
         {"ZM_A", 2, 0, 1}, {"ZM_A", 1, 0, 0}, {"ZM_B", 2, 1, 1}, {"ZM_B", 1, 7, 0},
@@ -190,12 +190,12 @@ TEST_F(CommandTest, ZmSelectsAModuleWhenTheSystemHasIt)
     };
     for (const auto& c : cases) {
         gDef.nbase = c.nbase;
-        CurrentSelection = 7;
-        SelectionPending = 0;
+        gShell.CurrentSelection = 7;
+        gShell.SelectionPending = 0;
         Run(c.line);
         EXPECT_EQ(reply, "OK");
-        EXPECT_EQ(CurrentSelection, c.selection) << c.line << " " << c.nbase;
-        EXPECT_EQ(SelectionPending, c.pending) << c.line << " " << c.nbase;
+        EXPECT_EQ(gShell.CurrentSelection, c.selection) << c.line << " " << c.nbase;
+        EXPECT_EQ(gShell.SelectionPending, c.pending) << c.line << " " << c.nbase;
     }
 }
 
@@ -281,8 +281,8 @@ TEST_F(CommandTest, RunStartsOneControlFileAtATime)
     EXPECT_EQ(Run("run " + name), -2);
     EXPECT_EQ(reply, "");
     EXPECT_TRUE(Calls().empty());
-    AutomationState = AutomationBits::CmdFileActive;
-    gSuspendedCmdFile.state = 0;
+    gShell.AutomationState = AutomationBits::CmdFileActive;
+    gShell.SuspendedCmdFile.state = 0;
     EXPECT_EQ(Run("run " + name), 0);
     EXPECT_TRUE(Calls().empty());
     std::remove(name.c_str());
@@ -370,7 +370,7 @@ TEST_F(CommandTest, NamedRoisAreFoundWithinTwentyCharacters)
 {
     const std::string twenty = "a-name-of-twenty-chr";
     gSetting[1].roicount = 3;
-    std::strcpy(roinameview[1]->name[2], twenty.c_str());
+    std::strcpy(gSections.roinameview[1]->name[2], twenty.c_str());
     const int found = 1 | (3 << 16);
 
     Run("DELNAMEDROI " + twenty + "-and-more");
@@ -398,7 +398,7 @@ TEST_F(CommandTest, MakedefLaysOutAndWarnsTheFrameOnce)
 {
     Run("makedef");
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(LayoutChanged.load(), 1u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
     EXPECT_TRUE(Called("SendStatusToFrame 160"));
     DoubleLog().clear();
     Run("makedef");

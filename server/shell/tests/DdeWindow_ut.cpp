@@ -28,9 +28,9 @@ protected:
     {
         MainWindowTest::SetUp();
         DdeResetTables();
-        gSuspendedCmdFile = SuspendedCmdFile{};
-        AutomationState = 0;
-        CurrentSelection = 0;
+        gShell.SuspendedCmdFile = SuspendedCmdFile{};
+        gShell.AutomationState = 0;
+        gShell.CurrentSelection = 0;
         for (int s = 0; s < kMaxInputs; ++s) gSetting[s].range = gSetting[s].roimax = 4096;
     }
     void TearDown() override
@@ -116,7 +116,7 @@ TEST_F(DdeWindowTest, ExecuteRunsTheFirstHundredCharactersAndAcknowledgesAtOnce)
     DoubleLog().clear();
     ASSERT_TRUE(client.Execute(server, "start"));
     EXPECT_EQ(ExecuteAck(client, server), kPositive);
-    EXPECT_EQ(gSuspendedCmdFile.state, 0);
+    EXPECT_EQ(gShell.SuspendedCmdFile.state, 0);
 
     // 150 characters: the setting's value ends at the 100th.
     client.ClearLog();
@@ -148,11 +148,11 @@ TEST_F(DdeWindowTest, AnExecuteThatRunsAWaitingControlFileIsAcknowledgedWhenTheF
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(client.Execute(server, "run " + ControlFile("start\nroimin=33\n")));
     EXPECT_EQ(ExecuteAck(client, server, 500), 0xFFFF);
-    ASSERT_EQ(gSuspendedCmdFile.state, 1);
+    ASSERT_EQ(gShell.SuspendedCmdFile.state, 1);
     EXPECT_EQ(DdeDeferredCount(), 1);
 
     // The end of the run resumes the file; its end answers the execute.
-    RunCmdFile(nullptr, gSuspendedCmdFile.index);
+    RunCmdFile(nullptr, gShell.SuspendedCmdFile.index);
     EXPECT_EQ(ExecuteAck(client, server), kPositive);
     EXPECT_EQ(gSetting[0].roimin, 33);
 
@@ -173,7 +173,7 @@ TEST_F(DdeWindowTest, RequestsOfDataRangeItem3AndOthers)
     uint32_t* counts = SpecCounts(0);
     ASSERT_NE(counts, nullptr);
     // The section holds at least the range; the text follows the range.
-    const uint64_t mapped = MappedChannels[0];
+    const uint64_t mapped = gSections.MappedChannels[0];
     ASSERT_GE(mapped, 4u);
     gSetting[0].range = 4;
     std::string whole = "5\r\n0\r\n4294967295\r\n17\r\n";
@@ -208,7 +208,7 @@ TEST_F(DdeWindowTest, RequestsOfDataRangeItem3AndOthers)
         EXPECT_EQ(r.text, range ? whole : "") << range;
     }
     // An unmapped spectrum.
-    CurrentSelection = 3;
+    gShell.CurrentSelection = 3;
     FreeSpectrumMemory(3);
     gSetting[3].range = 64;
     client.ClearLog();

@@ -9,6 +9,7 @@
 #include "ProiLib.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 
 int LogPosition(const std::string& line)
@@ -45,9 +46,9 @@ void MainWindowTest::SetUp()
     DoublePollCount = 0;
     TriggerWait = 0;
     StartStopBusy = 0;
-    WaitInfoCancel = 0;
-    hStatusDlg = nullptr;
-    GetCurrentDirectoryA(sizeof StartDirectory, StartDirectory);
+    gShell.WaitInfoCancel = 0;
+    gShell.hStatusDlg = nullptr;
+    GetCurrentDirectoryA(sizeof gShell.StartDirectory, gShell.StartDirectory);
 
     gRovud = RovudApi{};
     gRovud.DestroyClient = [] {
@@ -63,13 +64,13 @@ void MainWindowTest::SetUp()
     SetModalUiHook(AnswerBox, this);
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    ServerInstance = instance;
+    gShell.ServerInstance = instance;
     ASSERT_TRUE(RegisterServerClasses(instance));
     window = CreateMainWindow(instance);
     ASSERT_NE(window, nullptr);
-    MainWindow = window;
-    NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
-    StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
+    gShell.MainWindow = window;
+    gShell.NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
+    gShell.StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
 }
 
 void MainWindowTest::TearDown()
@@ -78,9 +79,9 @@ void MainWindowTest::TearDown()
     // The destruction posts WM_QUIT; no later test may find it.
     Pump(0);
     QuitPosted();
-    MainWindow = nullptr;
-    ServerInstance = nullptr;
-    hStatusDlg = nullptr;
+    gShell.MainWindow = nullptr;
+    gShell.ServerInstance = nullptr;
+    gShell.hStatusDlg = nullptr;
     SetModalUiHook(nullptr, nullptr);
     gRovud = RovudApi{};
     gProi = ProiLibApi{};

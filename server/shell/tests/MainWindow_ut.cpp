@@ -16,6 +16,7 @@
 #include "ServerTestKit.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST_F(MainWindowTest, DisplayProgramIsStartedFromTheStartDirectoryOnlyWithoutIt
     GetTempPathA(sizeof temp, temp);
     char before[MAX_PATH];
     GetCurrentDirectoryA(sizeof before, before);
-    strcpy(StartDirectory, temp);
+    strcpy(gShell.StartDirectory, temp);
     {
         PeerWindow frame(kFrameClass);
         SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
@@ -229,8 +230,8 @@ TEST_F(MainWindowTest, RestoredSizeFitsTheWindowAroundTheStatusDialog)
     static HWND status;
     CreateStatusDialogHook = [] {
         status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 420, 260,
-                                 static_cast<HWND>(MainWindow), nullptr, nullptr, nullptr);
-        hStatusDlg = status;
+                                 static_cast<HWND>(gShell.MainWindow), nullptr, nullptr, nullptr);
+        gShell.hStatusDlg = status;
     };
     MSG msg;
     SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -241,7 +242,7 @@ TEST_F(MainWindowTest, RestoredSizeFitsTheWindowAroundTheStatusDialog)
 
     // The first 250 creates the dialog and fills it.
     DispatchMessageA(&msg);
-    ASSERT_EQ(hStatusDlg, status);
+    ASSERT_EQ(gShell.hStatusDlg, status);
     EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"CreateStatusDialog", "UpdateSpectrumStatus 0",
                                                      "EnableStatusControls 0", "UpdateSpectrumStatus 1",
                                                      "EnableStatusControls 1", "UpdateSpectrumStatus 2",
@@ -319,12 +320,12 @@ TEST_F(MainWindowTest, TheLoopBlocksWhenNoStartWaitsForTheTrigger)
 
 TEST_F(MainWindowTest, ExitAfterEndsTheLoopThroughExitServerOnceAMessageHasClosed)
 {
-    gOptions.exitAfterMs = 200;
+    gShell.Options.exitAfterMs = 200;
     // A self-closing message open when the time is up ends first.
     PostMainJob([] { ShowWaitInfo(1000, "still showing"); });
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(RunMessageLoop(), 0);
-    gOptions.exitAfterMs = -1;
+    gShell.Options.exitAfterMs = -1;
     EXPECT_GE(GetTickCount64() - start, 900u);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_GE(LogPosition("DestroyClient"), 0);

@@ -10,6 +10,7 @@
 #include "Interpreter.h"
 #include "ProiLib.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "SpectrumMemory.h"
 
 namespace {
@@ -37,7 +38,7 @@ protected:
 
 TEST_F(NearControlTest, ACommandLineRunsForTheSelectionWithTheReplyArea)
 {
-    CurrentSelection = 2;
+    gShell.CurrentSelection = 2;
     SetSlot("start");
     EXPECT_EQ(Near(1123, 0), 1);
     EXPECT_EQ(Reply(), "OK");
@@ -67,7 +68,7 @@ TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
     EXPECT_EQ(Reply(), "OK");
     EXPECT_EQ(gSetting[1].range, 1024u);
     EXPECT_EQ(rovud->published[1].range, 1024u);
-    EXPECT_EQ(CurrentSelection, 1);
+    EXPECT_EQ(gShell.CurrentSelection, 1);
     EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 1", "StoreStatusData 1"}));
     EXPECT_EQ(CallsStartingWith("StoreTAVSetting").size(), 2u);
     // lParam 0: applied without an answer; the area is cleared all the same.
@@ -81,13 +82,13 @@ TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
 {
     gSetting[0].range = 4096;
     AllocSpectra();
-    LayoutChanged = 0;
+    gSections.LayoutChanged = 0;
     DoubleLog().clear();
     SetSlot("range=8192");
     Near(1123);
     EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", Broadcast(139)}));
     EXPECT_FALSE(Called(Broadcast(162)));
-    EXPECT_EQ(LayoutChanged.load(), 0u);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 }
 
 TEST_F(NearControlTest, EmptyLinesAndUnknownCodesLeaveEverything)
@@ -130,10 +131,10 @@ TEST_F(NearControlTest, DigitalOutputOfModuleA)
 TEST_F(NearControlTest, FindsANamedRoiWithinTwentyCharacters)
 {
     gSetting[2].roicount = 3;
-    std::strcpy(roinameview[2]->name[2], "third");
+    std::strcpy(gSections.roinameview[2]->name[2], "third");
     SetSlot("third");
     EXPECT_EQ(Near(1139), 2 | (3 << 16));
-    std::strcpy(roinameview[2]->name[1], "twenty-characters-xy");
+    std::strcpy(gSections.roinameview[2]->name[1], "twenty-characters-xy");
     SetSlot("twenty-characters-xy and more");
     EXPECT_EQ(Near(1139), 2 | (2 << 16));
     SetSlot("nobody");

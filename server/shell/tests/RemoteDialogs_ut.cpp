@@ -203,7 +203,7 @@ TEST_F(RemoteDialogTest, OkOpensThePortAndEveryOkReopensIt)
 
 using AboutDialogTest = DialogTest;
 
-// The Part's example module and the controls that the service mode, the module count and
+// The documented example module and the controls that the service mode, the module count and
 // module A's absence hide.
 TEST_F(AboutDialogTest, LinesAndTheControlsShownByModeCountAndAbsence)
 {
@@ -316,9 +316,9 @@ TEST_F(RemoteDialogTest, StartUpReadsPortexInfAndChecksTheMenuItem)
         {"/use=1\n/com1\n/echo=3\n", true, {}},
         {"/use=1\n/com9\n", false, {"Com Port not available!"}},
     };
-    SpectrumViews saved = gViews[0];
+    SpectrumViews saved = gSections.views[0];
     std::string section(kTextSectionBytes, '\0');
-    gViews[0].textview = section.data();
+    gSections.views[0].textview = section.data();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
         boxes.clear();
@@ -340,5 +340,5 @@ TEST_F(RemoteDialogTest, StartUpReadsPortexInfAndChecksTheMenuItem)
         CloseRemotePort();
     }
     std::remove(kPortexInfName);
-    gViews[0] = saved;
+    gSections.views[0] = saved;
 }

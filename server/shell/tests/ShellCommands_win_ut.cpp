@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, CommandTextRowsRunTheServersOwnText)
 {
     PeerWindow listener("korv_test_listener");
     std::strcpy(gDat.cmdtext, "DELETEALLROIS"); // no frame: the server clears the spectrum itself
-    CurrentSelection = 3;
+    gShell.CurrentSelection = 3;
     gSetting[3].roicount = 2;
     gSetting[2].roicount = 2;
     EXPECT_EQ(SendMessageA(window, WM_COMMAND, CmdExecText, 0), 1);

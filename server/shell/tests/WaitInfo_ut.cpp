@@ -12,6 +12,7 @@
 #include "Messages.h"
 #include "ServerTestKit.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 
 namespace {
@@ -49,11 +50,11 @@ TEST_F(WaitInfoTest, ShowsTheTextAndClosesByItselfOnTheSecondTick)
     EXPECT_GE(took, 700u);
     EXPECT_LT(took, 1500u);
     EXPECT_EQ(watcher.Texts(), (std::vector<std::string>{"Measurement is running! Please stop first!"}));
-    EXPECT_EQ(WaitInfoCancel, 0);
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
     // The display frame is told before the message.
     EXPECT_TRUE(frame.WaitFor("WM_COMMAND 1090 0", 1000));
-    EXPECT_EQ(WaitInfoTimer, 0u);
-    EXPECT_EQ(WaitInfoDialog, nullptr);
+    EXPECT_EQ(gShell.WaitInfoTimer, 0u);
+    EXPECT_EQ(gShell.WaitInfoDialog, nullptr);
 }
 
 TEST_F(WaitInfoTest, OkClosesAtOnceAndEndAlsoSetsTheCancelFlag)
@@ -63,19 +64,19 @@ TEST_F(WaitInfoTest, OkClosesAtOnceAndEndAlsoSetsTheCancelFlag)
         int cancel;
     } cases[] = {{Press::Ok, 0}, {Press::End, 1}};
     for (const auto& c : cases) {
-        WaitInfoCancel = 0;
+        gShell.WaitInfoCancel = 0;
         InfoWatcher watcher(GetCurrentProcessId(), c.press);
         const ULONGLONG start = GetTickCount64();
         ShowWaitInfo(20000, "press me");
         EXPECT_LT(Elapsed(start), 3000u);
-        EXPECT_EQ(WaitInfoCancel, c.cancel);
+        EXPECT_EQ(gShell.WaitInfoCancel, c.cancel);
     }
 }
 
 TEST_F(WaitInfoTest, TheTemplateHasItsCaptionTextAndButtons)
 {
     Later(100, [] {
-        HWND dialog = static_cast<HWND>(WaitInfoDialog);
+        HWND dialog = static_cast<HWND>(gShell.WaitInfoDialog);
         char text[64];
         GetWindowTextA(dialog, text, sizeof text);
         EXPECT_STREQ(text, "KORV - Info");
@@ -95,7 +96,7 @@ TEST_F(WaitInfoTest, ANewerMessageReplacesTheOlderOneAndKeepsItsTimer)
     InfoWatcher watcher(GetCurrentProcessId());
     HWND older = nullptr;
     Later(1000, [&] {
-        older = static_cast<HWND>(WaitInfoDialog);
+        older = static_cast<HWND>(gShell.WaitInfoDialog);
         ShowWaitInfo(3000, "newer");
     });
     const ULONGLONG start = GetTickCount64();
@@ -115,8 +116,8 @@ TEST_F(WaitInfoTest, SlotMessagesAndPlainMessagesNeverGiveWayToEachOther)
     Later(200, [&] {
         SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
-            Log(IsWindowVisible(static_cast<HWND>(WaitInfoDialog)) &&
-                        IsWindowVisible(static_cast<HWND>(WaitInfoSlotDialog))
+            Log(IsWindowVisible(static_cast<HWND>(gShell.WaitInfoDialog)) &&
+                        IsWindowVisible(static_cast<HWND>(gShell.WaitInfoSlotDialog))
                     ? "both"
                     : "one");
         });
@@ -125,7 +126,7 @@ TEST_F(WaitInfoTest, SlotMessagesAndPlainMessagesNeverGiveWayToEachOther)
     });
     ShowWaitInfo(3000, "plain");
     EXPECT_TRUE(bothShown);
-    EXPECT_EQ(WaitInfoSlotTimer[1], 0u);
+    EXPECT_EQ(gShell.WaitInfoSlotTimer[1], 0u);
 }
 
 TEST_F(WaitInfoTest, APauseShowsNothingAndLetsPostedCommandsAndTimersRun)
@@ -165,7 +166,7 @@ TEST_F(WaitInfoTest, ShortNegativeAndOverlongMessages)
     }
     const std::string longText(2000, 'x');
     ShowWaitInfo(100, longText.c_str());
-    EXPECT_EQ(std::strlen(WaitInfoText), 1023u);
+    EXPECT_EQ(std::strlen(gShell.WaitInfoText), 1023u);
     EXPECT_TRUE(watcher.WaitForText(std::string(1023, 'x'), 1000));
 }
 
@@ -204,7 +205,7 @@ TEST_F(WaitInfoTest, MathErrorsOnAWorkerAreCountedAndShownOnceWithoutABox)
 {
     InstallMathErrorHook();
     InfoWatcher watcher(GetCurrentProcessId());
-    const uint32_t before = MathErrorsOnWorkers;
+    const uint32_t before = gShell.MathErrorsOnWorkers;
     std::thread worker([] {
         volatile double x = -1.0;
         volatile double r;
@@ -212,7 +213,7 @@ TEST_F(WaitInfoTest, MathErrorsOnAWorkerAreCountedAndShownOnceWithoutABox)
         (void)r;
     });
     worker.join();
-    EXPECT_EQ(MathErrorsOnWorkers - before, 100u);
+    EXPECT_EQ(gShell.MathErrorsOnWorkers - before, 100u);
     ShowWaitInfo(1500, nullptr);
     EXPECT_TRUE(boxes.empty());
     const auto texts = watcher.Texts();

@@ -1,0 +1,343 @@
+// Loading, adding and subtracting spectrum data files and LUM files, and running settings or
+// control files named where a data file is expected. The header of a data file is data: its
+// settings are applied, but no line of it is ever run as a command.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Calibration.h"
+#include "DataBlocks.h"
+#include "DataFiles.h"
+#include "Dialogs.h"
+#include "Evaluation.h"
+#include "Conditions.h"
+#include "FileNames.h"
+#include "Notify.h"
+#include "ProiLib.h"
+#include "SettingValues.h"
+#include "Settings.h"
+#include "SettingsLoader.h"
+#include "SettingsReader.h"
+#include "Shell.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "SystemDefinition.h"
+
+StatusData StatusBackup[kMaxSpectra];
+
+namespace {
+
+constexpr int kMessageMs = 3000;
+constexpr int kNoMemoryMs = 2000;
+constexpr int kLumKind = 1;
+constexpr int kNameBytes = 256;
+constexpr int kHeadLineChars = 80;  // the rest of the last value line, or a block head
+constexpr int kLineChars = 256;     // one more line before the next block head
+constexpr uint32_t kLoadingSettings = 1u << 0; // AutomationState bit while a settings file runs
+
+int BaseSpectra()
+{
+    return std::clamp(gDef.nbase, 0, kMaxSpectra);
+}
+
+bool Calibrated(int op)
+{
+    return op == 2 || op == -2;
+}
+
+bool TextFormat(int format)
+{
+    return format == FormatAscii || format == FormatCsv || format == Format2D;
+}
+
+// The system of module m by the system word.
+int SystemOfModule(int m)
+{
+    return static_cast<int>((gDef.sysdef >> (2 * m)) & 3u) + 1;
+}
+
+void AppendText(char* name, size_t size, const char* text)
+{
+    const size_t n = std::strlen(name);
+    if (n < size) CopyText(name + n, size - n, text);
+}
+
+void ReportNotFound(const char* name)
+{
+    char text[kNameBytes + 32];
+    std::snprintf(text, sizeof text, "File %s not found!", name);
+    MainWindowToFront();
+    ServerMessageBox(text, kMbOk);
+}
+
+// A block head that names no spectrum of this server ends the load there.
+void ReportBadBlock(const char* name, const char* head)
+{
+    char text[kNameBytes + kLineChars + 64];
+    std::snprintf(text, sizeof text, "%s: the data block %s names no spectrum; loading stopped there.", name, head);
+    ShowWaitInfo(kMessageMs, text);
+}
+
+// Clearing before a LUM file replaces or changes the spectra of module r.
+void ClearForLumFile(int r, int op)
+{
+    if (gProi.DeleteAllProis) gProi.DeleteAllProis();
+    ResetModuleSpectra(r);
+    ClearConditions();
+    if (op != 0) return;
+    if (ModuleCount() == 1 || gDef.nsystems < 2) {
+        ClearCalcSpectra(0);
+        EraseSystemSpectra(SystemOfModule(r));
+        CommentHistory[0] = '\0';
+        for (SettingData& d : gSetting) d = SettingData{};
+        std::fill(std::begin(gSections.MappedRange), std::end(gSections.MappedRange), 0u);
+        gDef.nused = gDef.nbase;
+    }
+}
+
+void RefreshOpenDialogs()
+{
+    if (hHardwDlg || hSysDefDlg || hDataDlg) CopySettingsToDlg();
+    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
+    if (hHardwDlg) InitHardwDlg(hHardwDlg);
+    if (hDataDlg) FillDataDlg(hDataDlg);
+}
+
+// Between data blocks: the rest of the last value line, and at most one more line, may stand
+// before the next block head. Only block heads are taken; anything else ends the file. Gives
+// the head line, or an empty string.
+std::string NextBlockHead(FILE* f, int& s)
+{
+    static constexpr int kSizes[] = {kHeadLineChars, kLineChars};
+    char line[kLineChars];
+    for (const int size : kSizes) {
+        if (ReadTextLine(f, line, size) != 0) return {};
+        const bool head = KeyMatches(line, "[TDAT") || KeyMatches(line, "[CDAT") || KeyMatches(line, "[DATA");
+        if (head && ReadSettingLine(line, &s) == 2) return line;
+    }
+    return {};
+}
+
+// The live calibrations of every spectrum before a calibrated add or subtract of a file, so
+// that each spectrum of a LUM file maps the file's channels onto its own calibration and keeps
+// it afterwards.
+struct LiveCalibrations {
+    CalibRecord record[kMaxSpectra];
+    void Take()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) record[s] = TakeCalibration(s);
+    }
+};
+
+// The spectra's counts before a re-layout. A file added or subtracted may bring other ranges in
+// its header, and a counts section that gets another size is created anew, empty: the live
+// counts are put back into it, so that an add or subtract never loses them.
+class KeptCounts {
+public:
+    // Copies the counts of every mapped spectrum; false when there is no memory for them.
+    bool Take()
+    {
+        try {
+            for (int s = 0; s < kMaxSpectra; ++s) {
+                kept_[s].view = SpecCounts(s);
+                const uint64_t n = kept_[s].view ? gSections.MappedChannels[s] : 0;
+                kept_[s].counts.assign(kept_[s].view, kept_[s].view + n);
+            }
+        } catch (const std::bad_alloc&) {
+            for (Kept& k : kept_) k = Kept{};
+            return false;
+        }
+        return true;
+    }
+    // Every spectrum whose section was created anew gets its kept counts back as far as both
+    // reach, and channels beyond them from an older copy when one is given.
+    void PutBack(const KeptCounts* older = nullptr) const
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const Kept& k = kept_[s];
+            uint32_t* now = SpecCounts(s);
+            const uint64_t n = now ? gSections.MappedChannels[s] : 0;
+            if (!now || (now == k.view && n == k.counts.size())) continue;
+            const uint64_t own = std::min<uint64_t>(n, k.counts.size());
+            std::copy_n(k.counts.begin(), own, now);
+            if (!older) continue;
+            const std::vector<uint32_t>& before = older->kept_[s].counts;
+            for (uint64_t i = own; i < std::min<uint64_t>(n, before.size()); ++i) now[i] = before[i];
+        }
+    }
+
+private:
+    struct Kept {
+        const uint32_t* view = nullptr;
+        std::vector<uint32_t> counts;
+    };
+    Kept kept_[kMaxSpectra];
+};
+
+} // namespace
+
+void SaveStatusTable()
+{
+    std::copy(std::begin(gStatus), std::end(gStatus), std::begin(StatusBackup));
+}
+
+void AddStatusValues(int s, int sign)
+{
+    if (s < 0 || s >= kMaxSpectra || sign == 0) return;
+    StatusData& st = gStatus[s];
+    const StatusData& before = StatusBackup[s];
+    double StatusData::*const fields[] = {&StatusData::realtime, &StatusData::fifofull, &StatusData::sweeps,
+                                          &StatusData::starts};
+    for (double StatusData::*field : fields)
+        st.*field = sign > 0 ? st.*field + before.*field : before.*field - st.*field;
+}
+
+void LoadSpectrumData(int index, int settingsFile, int op, int kind)
+{
+    // The readout threads write the spectra and read their settings: no load or add while a
+    // module acquires.
+    if (!settingsFile && AnyModuleBusy()) {
+        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+        return;
+    }
+    int s = std::clamp(index, 0, kMaxSpectra - 1);
+    gReader.LoadKind = kind;
+    int r = s % ModuleCount();
+
+    // An add or subtract keeps the live counts through the re-layout below.
+    std::unique_ptr<KeptCounts> kept;
+    if (!settingsFile && op != 0) {
+        kept.reset(new (std::nothrow) KeptCounts);
+        if (!kept || !kept->Take()) {
+            ShowWaitInfo(kNoMemoryMs, "No memory");
+            return;
+        }
+    }
+
+    char name[kNameBytes];
+    if (kind == kLumKind) {
+        CopyText(name, sizeof name, gDat.lumname);
+    } else {
+        const SpectrumTexts* texts = SpecTexts(s);
+        CopyText(name, sizeof name, texts ? texts->datfile : "");
+    }
+    if (!settingsFile) {
+        CutExtension(name);
+        SetSettingsShortName(name);
+        AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
+    }
+    if (kind == kLumKind) {
+        r = s = FindSettingsModule(name);
+        if (!settingsFile) ClearForLumFile(r, op);
+    } else if (!settingsFile && gProi.DeleteDspProis) {
+        gProi.DeleteDspProis(s);
+    }
+
+    const char* headerName = name;
+    if (settingsFile) {
+        gShell.AutomationState.fetch_or(kLoadingSettings, std::memory_order_relaxed);
+        if (gReader.SuspendCode == 1) headerName = nullptr;
+        else CopyText(gReader.SuspendFile, sizeof gReader.SuspendFile, name);
+    } else {
+        ClearSpectrumDefinition(s);
+        if (op == 0) MakeDataShortName(s);
+        else SaveStatusTable();
+    }
+
+    NameIsSettingsFile = 0;
+    auto live = Calibrated(op) ? std::make_unique<LiveCalibrations>() : nullptr;
+    if (live) {
+        live->Take();
+        SaveCalibration(s);
+    }
+
+    gReader.DataBlockPos = -1;
+    gReader.DataLoadOp = op;
+    const bool headerRead =
+        LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
+    gReader.DataLoadOp = 0;
+
+    bool combined = false;
+    if (headerRead) {
+        RefreshOpenDialogs();
+        for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
+        combined = kind == kLumKind || gDat.sephead == 0;
+    }
+    const int32_t savedSephead = gDat.sephead;
+    if (!combined) gDat.sephead = 1;
+
+    if (kind != kLumKind && gSetting[s].active == 0) gSetting[s].active = 7;
+    LayOutSpectra();
+    if (kept) kept->PutBack();
+    const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
+    int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
+
+    FILE* f = nullptr;
+    if (!settingsFile) {
+        char dataName[kNameBytes];
+        CopyText(dataName, sizeof dataName, name);
+        if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
+        if (combined && gReader.DataBlockPos < 0) {
+            // The header held no data block: there are no data to read.
+        } else if (!(f = std::fopen(dataName, "rb"))) {
+            ReportNotFound(dataName);
+        } else if (combined) {
+            if (!FileSeek(f, gReader.DataBlockPos)) {
+                std::fclose(f);
+                f = nullptr;
+            } else if (kind == kLumKind) {
+                s = gReader.DataBlockIndex;
+                if (s < 0) {
+                    ReportBadBlock(dataName, "at the end of the header");
+                    std::fclose(f);
+                    f = nullptr;
+                    s = r;
+                }
+            }
+        }
+    }
+
+    if (!f && s < BaseSpectra()) {
+        if (op != 0) AddStatusValues(s, op);
+        UpdateSpectrumStatus(s);
+    }
+    while (f) {
+        int blockOp = op;
+        if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
+        if (live) SetSavedCalibration(live->record[s]);
+        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f);
+        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
+        if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
+        if (live) RestoreCalibration(s);
+        if (s < BaseSpectra()) {
+            if (blockOp != 0) AddStatusValues(s, blockOp);
+            UpdateSpectrumStatus(s);
+        }
+        if (!combined) break;
+        const std::string head = NextBlockHead(f, s);
+        if (head.empty()) break;
+        if (gReader.DataBlockIndex < 0) {
+            ReportBadBlock(name, head.c_str());
+            break;
+        }
+        s = gReader.DataBlockIndex;
+    }
+    if (f) std::fclose(f);
+    gDat.sephead = savedSephead;
+
+    if (live) {
+        // Every spectrum has its own range again: the sections follow, keeping what the add or
+        // subtract left and, beyond the file's channels, the counts from before.
+        RestoreCalibration(s);
+        KeptCounts sums;
+        const bool keep = sums.Take();
+        LayOutSpectra();
+        if (keep) sums.PutBack(kept.get());
+    }
+    PostLayoutStatus();
+    if (settingsFile && gReader.SuspendCode == 0) gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+}

@@ -1,0 +1,178 @@
+// Saving spectrum data files: one spectrum's ".qd" file (its data in it or beside it), a LUM file
+// of all spectra of a system, or the values of a display of the display program. The header is
+// the settings writer's data header; the data blocks follow it.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DataBlocks.h"
+#include "ShellState.h"
+#include "WriterFile.h"
+#include "DataFiles.h"
+#include "DataLib.h"
+#include "FileNames.h"
+#include "Notify.h"
+#include "SettingValues.h"
+#include "Settings.h"
+#include "SettingsWriter.h"
+#include "Shell.h"
+#include "SpectrumMemory.h"
+#include "WriterFile.h"
+
+namespace {
+
+constexpr int kLumMode = 1;
+constexpr int kDisplayMode = 100;
+constexpr int kNameBytes = 1024;          // room for the system letter and the extension
+constexpr int kDatfileBytes = sizeof(SpectrumTexts::datfile);
+constexpr int kLumnameBytes = sizeof(DatSetting::lumname);
+constexpr uint32_t kDisplayKind = KindGetSVal; // the active word of a display's values
+
+void Append(char* name, size_t size, const char* text)
+{
+    const size_t n = std::strlen(name);
+    if (n < size) CopyText(name + n, size - n, text);
+}
+
+void ReportDataDiskFull()
+{
+    MainWindowToFront();
+    ServerMessageBox("Disk full!", kMbOk);
+}
+
+// The overwrite question; true when the file may be written.
+bool MayWrite(const char* name)
+{
+    if (gDat.autoinc || gShell.AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() || gIni.nomessages)
+        return true;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return true;
+    std::fclose(f);
+    char text[kNameBytes + 32];
+    std::snprintf(text, sizeof text, "Overwrite existing File %s?", name);
+    MainWindowToFront();
+    return ServerMessageBox(text, kMbYesNo) == kIdYes;
+}
+
+// Whether spectrum s belongs in a file of `system`.
+bool Written(int s, int system)
+{
+    if ((gSetting[s].active & ActiveBits::ActiveMask) == 0) return false;
+    if (s >= gDef.nbase || system == 0) return true;
+    return gTav[ModuleOfInput(s)].sysnum == system;
+}
+
+// The next spectrum after s that is active, or -1.
+int NextActive(int s)
+{
+    for (int k = s + 1; k < kMaxSpectra; ++k)
+        if (gSetting[k].active & ActiveBits::ActiveMask) return k;
+    return -1;
+}
+
+// Text appended to the header file in text mode; false when it could not be opened or written.
+bool AppendHead(const char* name, const std::string& head)
+{
+    FILE* f = gWriterFile.Open(name, "a");
+    if (!f) {
+        ReportCannotOpen(name);
+        return false;
+    }
+    const bool written = gWriterFile.Write(head.data(), head.size(), f) == head.size();
+    const bool closed = gWriterFile.Close(f) == 0;
+    if (!written || !closed) ReportDataDiskFull();
+    return written && closed;
+}
+
+// The values of one block into the data file; false when the save must end (the message has
+// been shown).
+bool WriteValues(const char* name, bool combined, int format, const BlockSource& source)
+{
+    const bool binary = format == FormatBinary;
+    if (!binary && format != FormatAscii && format != FormatCsv && format != Format2D) return true;
+    FILE* f = gWriterFile.Open(name, binary ? (combined ? "ab" : "wb") : (combined ? "a" : "w"));
+    if (!f) {
+        ReportCannotOpen(name);
+        return false;
+    }
+    int ok;
+    if (!binary) ok = WriteTextBlock(source, format, f);
+    else if (source.display >= 0) ok = WriteSValBlocks(source.display, static_cast<int>(source.count), f);
+    else ok = WriteSpectrumBlocks(source.spectrum, 0, source.count, f);
+    const bool closed = gWriterFile.Close(f) == 0;
+    if (ok && closed) return true;
+    ReportDataDiskFull();
+    return false;
+}
+
+} // namespace
+
+void SaveSpectrumData(int index, int mode, int system)
+{
+    if (index < 0 || index >= kMaxSpectra) return;
+    const bool lum = mode == kLumMode;
+    const bool display = mode >= kDisplayMode;
+    const int n = mode - kDisplayMode;
+    const int r = index % ModuleCount();
+    const bool combined = lum || gDat.sephead == 0;
+
+    char name[kNameBytes];
+    int format;
+    if (lum) {
+        index = 0;
+        format = gDat.lumfmt;
+        MakeAutoIncName(gDat.lumname, 0, 1, gDat, kLumnameBytes);
+        CopyText(name, sizeof name, gDat.lumname);
+    } else {
+        format = gDat.fmt;
+        SpectrumTexts* texts = SpecTexts(index);
+        if (!texts) return;
+        MakeAutoIncName(texts->datfile, 0, 0, gDat, kDatfileBytes);
+        CopyText(name, sizeof name, texts->datfile);
+    }
+    CutExtension(name);
+    if (lum) {
+        static const char* const kLetters[] = {"A", "B", "C"};
+        if (system >= 1 && system <= 3) InsertSystemLetter(name, kLetters[system - 1]);
+        Append(name, sizeof name, ".lum");
+    } else {
+        Append(name, sizeof name, ".qd");
+    }
+
+    if (!MayWrite(name)) return;
+
+    int count = 0;
+    if (display) {
+        if (!gRovud.GetSVal || gRovud.GetSVal(n, -2) == 0) return;
+        count = std::max(gRovud.GetSVal(n, -1), 0);
+    }
+
+    // The header; a header that could not be written whole ends the save (the writer has said
+    // why), so that no data are appended to an older file of that name.
+    const int header = lum ? WriteSettingsFile(name, DataHeaderMode, ScopeAll, r, system)
+                           : display ? WriteDisplayHeader(name, index, static_cast<uint32_t>(count), kDisplayKind)
+                                     : WriteSettingsFile(name, DataHeaderMode, ScopeSpectrum, index, system);
+    if (header != 0) {
+        if (lum) LumIncDone = 0;
+        return;
+    }
+
+    char dataName[kNameBytes];
+    CopyText(dataName, sizeof dataName, name);
+    if (!combined) MakeAutoIncName(dataName, 0, display ? 0 : mode, gDat, kLumnameBytes);
+
+    for (int s = index;;) {
+        if (Written(s, system)) {
+            const uint64_t channels = SpecCounts(s) ? gSections.MappedChannels[s] : 0;
+            const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels};
+            if (combined && !AppendHead(name, DataBlockHead(s, source.count))) break;
+            if (!WriteValues(combined ? name : dataName, combined, format, source)) break;
+        }
+        // A LUM file goes on with the next active spectrum in use; the last spectrum ends it.
+        const int next = NextActive(s);
+        if (!lum || next < 0 || next >= gDef.nused) break;
+        s = next;
+    }
+    if (lum) LumIncDone = 0;
+}

@@ -1,3 +1,0 @@
-#include "Evaluation.h"
-
-StatusData gStatus[kMaxSpectra];

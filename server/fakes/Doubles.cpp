@@ -1,0 +1,45 @@
+#include "Doubles.h"
+
+#include "FakeSettingsPlatform.h"
+
+std::vector<std::string>& DoubleLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+bool DoubleLogOff = false;
+
+void Log(const char* name, long long a)
+{
+    if (DoubleLogOff) return;
+    std::string line = name;
+    if (a != -1) line += " " + std::to_string(a);
+    DoubleLog().push_back(line);
+}
+
+// The answers of the doubles (server/testdoubles) and of the fakes live here, so that
+// resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
+// would otherwise get both bodies.
+int (*ExecCmdHook)(const char* line, int spectrum);
+int DoubleFindProiResult;
+int DoubleStartHardwareResult = 1;
+void (*HaltSystemHook)(int system);
+void (*PollDigInputsHook)();
+long long DoublePollCount;
+void (*CreateStatusDialogHook)();
+int DoubleMessageBoxAnswer = 1;
+bool DoubleFrameExists;
+bool DoubleMainWindowShown;
+int DoubleMainWindowRect[4];
+int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
+intptr_t DoubleSendMainResult = 1;
+intptr_t (*SendMainCommandHook)(uint32_t id, intptr_t lParam);
+bool DoubleRemotePortOpen;
+std::vector<std::string> DoubleCommTexts;
+bool DoubleDdePostResult = true;
+void (*ShowWaitInfoHook)(int ms, const char* text);
+int DoubleSetDigOutByteResult;
+int DoubleWriteFirmwareResult;
+bool gFakeRatemeterShown;
+int gFakeEvalBufCall[4];

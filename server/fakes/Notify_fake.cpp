@@ -1,0 +1,26 @@
+#include "Doubles.h"
+
+#include <string>
+
+#include "Notify.h"
+
+void SendStatusToFrame(uint32_t code) { Log("SendStatusToFrame", code); }
+void PostStatusToAll(uint32_t code, intptr_t lParam) { Log("PostStatusToAll", code * 10 + lParam); }
+void SendFrameCommand(uint32_t id, intptr_t lParam) { Log("SendFrameCommand", id * 10 + lParam); }
+int ServerMessageBox(const char* text, uint32_t type)
+{
+    Log((std::string("ServerMessageBox ") + text).c_str(), type);
+    return DoubleMessageBoxAnswer;
+}
+void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id * 10 + lParam); }
+bool FrameExists() { return DoubleFrameExists; }
+void MainWindowToFront() { Log("MainWindowToFront"); }
+void SendStatusToAll(uint32_t code) { Log("SendStatusToAll", code); }
+intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
+{
+    Log(("SendMainCommand " + std::to_string(id) + " " + std::to_string(lParam)).c_str());
+    return SendMainCommandHook ? SendMainCommandHook(id, lParam) : DoubleSendMainResult;
+}
+void StartProgram(const char* commandLine) { Log((std::string("StartProgram ") + commandLine).c_str()); }
+void ServerBeep(BeepKind kind) { Log("ServerBeep", static_cast<long long>(kind)); }
+void AlertBox(const char* text) { Log((std::string("AlertBox ") + text).c_str()); }

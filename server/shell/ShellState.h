@@ -1,0 +1,102 @@
+// The server shell's state in one record, gShell: the program frame, the self-closing
+// messages, the command interpreter's flags and hooks, the suspended command file, the timer
+// jobs, the status dialog, the replay, the scalers and the options of scripted runs (the
+// remote link keeps its own, gRemote in RemotePort.h). The shell owns it; the settings code,
+// the decoders and the data files read and set the fields that concern them. Zero at program
+// start, except where a field says.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "CmdFiles.h"
+#include "Interpreter.h"
+#include "Replay.h"
+#include "ServerFrame.h"
+#include "ServerOptions.h"
+#include "SettingsRecords.h"
+#include "SpectrumSections.h"
+#include "WaitInfo.h"
+
+struct ShellState {
+    // --- Program frame -----------------------------------------------------------------
+    // Main window "KORV Server" (HWND; null when absent) and the program's instance
+    // (HINSTANCE).
+    void* MainWindow = nullptr;
+    void* ServerInstance = nullptr;
+    // Main window geometry, written back by the settings writer.
+    int32_t wndwidth = 0;
+    int32_t wndheight = 0;
+    int32_t wndposx = 0;
+    int32_t wndposy = 0;
+    // The current directory when the server started; made current again before the display
+    // program is started and before the settings are saved at exit.
+    char StartDirectory[kStartDirectoryChars] = {};
+    // The registered messages "KORVStatus" and "LUMNEARCONTROL". Registered numbers lie in
+    // 0xC000..0xFFFF; they are kept and compared as 16-bit values, 0 until registered.
+    uint16_t StatusMessageId = 0;
+    uint16_t NearControlCode = 0;
+    // Set while a settings dialog runs that the display program asked for (161, 401..404);
+    // the dialog procedures clear it when they close.
+    int32_t ClientDialogOpen = 0;
+    // Errors of mathematical functions on worker threads (the first one's text is shown once).
+    std::atomic<uint32_t> MathErrorsOnWorkers{0};
+    // The options of scripted runs.
+    ::ServerOptions Options = {};
+
+    // --- Self-closing messages ---------------------------------------------------------
+    // Set by the "End" button of a message: a settings or command file stops at its next
+    // command line and clears it; a settings reading that starts afresh clears it first.
+    int32_t WaitInfoCancel = 0;
+    // The text being shown, shared by both variants; empty while a pause runs.
+    char WaitInfoText[kWaitInfoChars] = {};
+    // The thread timer of ShowWaitInfo (0 when none runs), its tick count and the open dialog
+    // (HWND, null when none).
+    uintptr_t WaitInfoTimer = 0;
+    int32_t WaitInfoTicks = 0;
+    void* WaitInfoDialog = nullptr;
+    // The slot variant: a timer per slot, one tick count and one open dialog for all slots.
+    uintptr_t WaitInfoSlotTimer[kWaitInfoSlots] = {};
+    int32_t WaitInfoSlotTicks = 0;
+    void* WaitInfoSlotDialog = nullptr;
+
+    // --- Command interpreter and command files -----------------------------------------
+    // "ZM_A" to "ZM_D": the selected module (0..3), and the request that the reader of a
+    // settings or command file take it as its current index.
+    int32_t CurrentSelection = 0;
+    int32_t SelectionPending = 0;
+    // Bit 0 a data file is being loaded, bit 1 a command file runs, bit 2 the current halt
+    // was requested by the run itself.
+    std::atomic<uint32_t> AutomationState{0};
+    // The command lines run at run events.
+    ::CommandHooks CommandHooks = {};
+    // The one suspended control file.
+    ::SuspendedCmdFile SuspendedCmdFile = {};
+
+    // --- Timer jobs ----------------------------------------------------------------------
+    // Ticks of timer 1 in 10 seconds: 10000 / "updaterate=".
+    int32_t TimerJobTicks = 0;
+    // Per module the ticks counted towards its next job.
+    int32_t TimerJobCount[kMaxModules] = {};
+
+    // --- Status dialog, replay, scalers -------------------------------------
+    // The status dialog (HWND), null while it does not exist.
+    void* hStatusDlg = nullptr;
+    // The replay's own state.
+    ::ReplayState ReplayState = {};
+    // Per module the mapped "KORV_CNT_%d" block, or null while it is not mapped.
+    ScalerBlock* ScalerBlocks[kMaxModules] = {};
+    // Per module the time of one clock tick in ms (32000 / clock in Hz), kept by
+    // SetScalerTimebase.
+    double ScalerTimebase[kMaxModules] = {};
+    int32_t ScalerModuleCount = 0;
+    // Per module the start time of the scalers ("scrtstart=") and the real-time offset of
+    // the scaler readout (the scaler time in ms collected before the current run, "scrtime=").
+    double scrtstart[kMaxModules] = {};
+    double ScalerRtOffset[kMaxModules] = {};
+    // The ratemeter window "KORV-Scaler" (HWND) as last looked for; null when absent.
+    void* ScalerWindow = nullptr;
+};
+
+// The one shell state of the server.
+extern ShellState gShell;

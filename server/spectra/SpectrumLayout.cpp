@@ -1,0 +1,112 @@
+// Laying the spectra out in their counts sections whenever ranges, cycles or the set of
+// active spectra change.
+#include <algorithm>
+#include <cstdio>
+
+#include "DataLib.h"
+#include "Dialogs.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+// The largest range that rounding up to a multiple of 64 can give in 32 bits.
+constexpr uint64_t kLargestRoundedRange = 0xFFFFFFC0;
+
+void PublishSpectrum(int s)
+{
+    StoreSpectrumSetting(s);
+    if (gRovud.StoreData) gRovud.StoreData(&gSections.views[s], s);
+}
+
+// Module ranges: a multiple of 64, at least 64, unless module A counts time differences or
+// folds (module A's mode decides for every module).
+void SetModuleRanges(int devices, int nbase)
+{
+    const bool keepRange = (gTav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
+    for (int m = 0; m < devices; ++m) {
+        uint64_t r = gSetting[m].range;
+        if (!keepRange) {
+            if (r & 63) r = (r & ~uint64_t{63}) + 64;
+            r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
+        }
+        for (int k = 0; k < kMaxInputs; ++k) {
+            const int s = m + k * devices;
+            if (k == 0 || s < nbase) gSetting[s].range = static_cast<uint32_t>(r);
+        }
+    }
+}
+
+// Steps the base spectra through their sections; -1 when a section cannot be made, the
+// spectrum and its module's first spectrum then keep the range of the freed section.
+int LayOutBaseSpectra(int devices, int nbase)
+{
+    for (int s = 0; s < nbase; ++s) {
+        const int m = s % devices;
+        SettingData& d = gSetting[s];
+        d.range = gSetting[m].range;
+        uint64_t channels = CountsChannels(s, d.range);
+        if (SectionHoldsCycles(s)) {
+            d.xdim = static_cast<int32_t>(d.range);
+            StoreSpectrumSetting(s);
+        }
+        const bool active = (d.active & ActiveBits::ActiveMask) != 0;
+        if (!active && s != m) channels = 0;
+        if (s < kDefDataSpectra && d.active != gDef.activewords[s]) WarnLayoutChange();
+        if (channels == gSections.MappedChannels[s]) continue;
+
+        const uint32_t freedRange = gSections.MappedRange[s];
+        FreeSpectrumMemory(s);
+        CheckSpectrumRange(s);
+        if ((active || s == m) && !MapSpectrumMemory(s)) {
+            d.range = freedRange;
+            gSetting[m].range = freedRange;
+            DlgSpecHead[s].range = freedRange;
+            DlgSpecHead[m].range = freedRange;
+            return -1;
+        }
+        PublishSpectrum(s);
+    }
+    return 0;
+}
+
+void LayOutDerivedSpectra(int nbase)
+{
+    for (int s = nbase; s < kMaxSpectra; ++s) {
+        SettingData& d = gSetting[s];
+        if (!(d.active & ActiveBits::ActiveMask)) {
+            FreeSpectrumMemory(s);
+        } else if (gSections.MappedRange[s] != d.range) {
+            WarnLayoutChange();
+            const uint32_t freedRange = gSections.MappedRange[s];
+            FreeSpectrumMemory(s);
+            CheckSpectrumRange(s);
+            if (!MapSpectrumMemory(s)) {
+                char text[128];
+                std::snprintf(text, sizeof text, "Not enough memory!\n cannot allocate %u channels for spectra %d!",
+                              d.range, s);
+                MainWindowToFront();
+                ServerMessageBox(text, kMbOk);
+                d.range = freedRange;
+                if (!MapSpectrumMemory(s)) {
+                    d.range = 0;
+                    d.active = 0;
+                }
+            }
+        }
+        PublishSpectrum(s);
+    }
+}
+
+} // namespace
+
+int AllocSpectra()
+{
+    const int devices = ModuleCount();
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    SetModuleRanges(devices, nbase);
+    if (LayOutBaseSpectra(devices, nbase) != 0) return -1;
+    LayOutDerivedSpectra(nbase);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "SpectrumRefs.h"
+
+#include <cmath>
+
+#include "Settings.h"
+
+int DecodeSpecRef(uint16_t reference)
+{
+    if (reference & 0x8000) return reference & 0xFF;
+    if (reference & 0x0100) return reference;
+    return (reference & 0xFF) + gDef.nbase;
+}
+
+int ModuleOfSpectrum(int s)
+{
+    if (ModuleCount() <= 1 || s <= 0) return 0;
+    // A derived spectrum belongs to the module of its first source; the chain of first sources
+    // is followed at most once around the 64 spectra, so a cycle or a reference that names no
+    // spectrum ends at module 0.
+    for (int hops = 0; hops < kMaxSpectra; ++hops) {
+        if (s < 0 || s >= kMaxSpectra) return 0;
+        if (s < gDef.nbase) return s % ModuleCount();
+        s = DecodeSpecRef(static_cast<uint16_t>(gSetting[s].param & 0xFFFF));
+    }
+    return 0;
+}
+
+double CalcBinWidth(double hz, int module, int shift)
+{
+    const int n = gModule[module].speed - shift;
+    if (n == 0) return 6.4e10 / hz;
+    if (n > 0) return 6.4e10 / (hz * std::ldexp(1.0, n));
+    return 6.4e10 * std::ldexp(1.0, -n) / hz;
+}

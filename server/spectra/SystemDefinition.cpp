@@ -1,0 +1,295 @@
+#include "SystemDefinition.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DataLib.h"
+#include "Dialogs.h"
+#include "ModuleRecord.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+#include "SpectrumRefs.h"
+
+namespace {
+
+constexpr uint32_t kModelWithoutStart = 6; // model 6: eight stop inputs, no start spectrum
+constexpr uint32_t kModelKeepsOffInputs = 5;
+constexpr uint32_t kPulseWidthBit = 1u << 11;
+
+int Nbase()
+{
+    return std::clamp(gDef.nbase, 0, kMaxSpectra);
+}
+
+bool HasStartSpectrum(int m)
+{
+    return gModuleRecord[m].ModelType != kModelWithoutStart;
+}
+
+// Stop inputs of module m: models 4 and 5 give their last slot to the start input.
+int StopInputs(int m)
+{
+    const int inputs = std::clamp(gModule[m].tofnum, 0, kMaxInputs);
+    return HasStartSpectrum(m) ? std::max(inputs - 1, 0) : inputs;
+}
+
+// Threshold word of input k + 1 of module m: inputs 1..5 vdac1..vdac5, 6 and 7 the hardware
+// record's vdac6 and vdac7, 8 vdac0.
+uint32_t ThresholdWord(int m, int k)
+{
+    if (k <= 4) return gTav[m].vdac[k + 1];
+    if (k <= 6) return gModuleRecord[m].Thresholds[k + 1];
+    return gTav[m].vdac[0];
+}
+
+// The active word of an input of system `sys`: the system and sweep mode bits 8..11; the
+// pulse-width bit only for an input whose threshold word selects mode binary 10.
+uint32_t InputActiveWord(uint32_t sys, uint32_t sweepmode, uint32_t threshold)
+{
+    uint32_t active = sys | (sweepmode & ActiveBits::SweepCopyMask);
+    if (((threshold >> 14) & 3) != 2) active &= ~kPulseWidthBit;
+    return active;
+}
+
+struct Tally {
+    int perSystem[5] = {};
+    bool changed = false;
+    int lastActive = 0;
+};
+
+void Activate(int s, uint32_t sys, uint32_t word, Tally& tally, int32_t& moduleSystem)
+{
+    uint32_t& active = gSetting[s].active;
+    if ((active & ActiveBits::SystemMask) != sys) tally.changed = true;
+    active = word;
+    ++tally.perSystem[sys];
+    tally.lastActive = s + 1;
+    moduleSystem = static_cast<int32_t>(sys);
+}
+
+void Deactivate(int s, uint32_t activeMask, Tally& tally)
+{
+    uint32_t& active = gSetting[s].active;
+    if (active & activeMask) {
+        active = 0;
+        tally.changed = true;
+    }
+}
+
+void RecordInput(int s)
+{
+    StoreSpectrumSetting(s);
+    if (s < kDefDataSpectra) {
+        gDef.activewords[s] = gSetting[s].active;
+        gDef.sysnums[s] = gSetting[s].active & ActiveBits::SystemMask;
+    }
+}
+
+void ApplyModule(int m, uint32_t sys, int slots, Tally& tally)
+{
+    const int devices = ModuleCount();
+    const uint32_t sweepmode = gTav[m].sweepmode;
+    const uint32_t model = gModuleRecord[m].ModelType;
+    const int stops = StopInputs(m);
+    const bool hasStart = HasStartSpectrum(m);
+    const uint32_t enabled = ~(sweepmode >> SweepMode::InputOffShift) & (hasStart ? 0x7Fu : 0xFFu);
+    int32_t moduleSystem = 0;
+
+    for (int k = 0; k < slots; ++k) {
+        if (hasStart && k == stops) continue; // the start input's spectrum, below
+        const int s = m + k * devices;
+        if (k >= stops) {
+            // Not an input of this module: never active.
+            Deactivate(s, ActiveBits::ActiveMask, tally);
+        } else if (enabled & (1u << k)) {
+            Activate(s, sys, InputActiveWord(sys, sweepmode, ThresholdWord(m, k)), tally, moduleSystem);
+        } else if (model != kModelKeepsOffInputs) {
+            Deactivate(s, ~0u, tally);
+        }
+        RecordInput(s);
+    }
+    if (hasStart) {
+        const int t = m + stops * devices;
+        if (!(sweepmode & SweepMode::StartSpectrum) || gModule[m].tofnum == 0)
+            Deactivate(t, ~0u, tally);
+        else
+            Activate(t, sys, InputActiveWord(sys, sweepmode, gTav[m].vdac[0]), tally, moduleSystem);
+        RecordInput(t);
+    }
+    gTav[m].sysnum = moduleSystem;
+}
+
+void Publish()
+{
+    if (gRovud.StoreDefData) gRovud.StoreDefData(&gDef);
+    if (gRovud.StoreCDefData) gRovud.StoreCDefData(&gCDef);
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gRovud.StoreTAVSetting) gRovud.StoreTAVSetting(&gTav[m], m);
+    if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+    if (gIni.replver && gRovud.StoreReplaySetting) gRovud.StoreReplaySetting(&gReplay);
+}
+
+} // namespace
+
+int ApplySystemDefinition(uint32_t systemWord)
+{
+    // The counts last published, to tell whether the clients' layout changes.
+    DefData published = gDef;
+    if (gRovud.GetDefData) gRovud.GetDefData(&published);
+    gCDef.reserved0 = 0;
+    gCDef.nactivebase = 0;
+    Tally tally;
+
+    int slots = 0;
+    for (int m = 0; m < ModuleCount(); ++m) slots = std::max(slots, StopInputs(m));
+    for (int m = 0; m < ModuleCount(); ++m) ApplyModule(m, ((systemWord >> (2 * m)) & 3) + 1, slots, tally);
+
+    gCDef.nactivebase = tally.lastActive;
+    gDef.nused = Nbase();
+    for (int s = Nbase(); s < kMaxSpectra; ++s)
+        if (gSetting[s].active & ActiveBits::KindMask) gDef.nused = s + 1;
+    // With no input active at all the definition still names one system.
+    gDef.nsystems = 1;
+    for (int sys = 1; sys <= 4; ++sys)
+        if (tally.perSystem[sys]) gDef.nsystems = sys;
+    gDef.sysdef = systemWord;
+
+    if (gDef.nused != published.nused || gDef.nsystems != published.nsystems || tally.changed)
+        WarnLayoutChange();
+    Publish();
+    return gDef.reserved12;
+}
+
+namespace {
+
+bool IsSpectrum(int x)
+{
+    return x >= 0 && x < kMaxSpectra;
+}
+
+bool IsActive(int x)
+{
+    return IsSpectrum(x) && (gSetting[x].active & ActiveBits::ActiveMask) != 0;
+}
+
+uint64_t RangeOf(int x)
+{
+    return gSetting[x].range;
+}
+
+// How often `value` is halved until it is at most `limit`.
+uint32_t Halvings(uint64_t value, uint64_t limit)
+{
+    uint32_t n = 0;
+    for (; value > limit; value >>= 1) ++n;
+    return n;
+}
+
+// The smallest n (at most 15, the width of a map's shift field) with step x 2^n >= target.
+uint32_t CoverShift(uint64_t step, uint64_t target)
+{
+    uint32_t n = 0;
+    while (n < 15 && (step << n) < target) ++n;
+    return n;
+}
+
+void SetSourceShift(uint32_t& active, uint32_t shift)
+{
+    active = (active & ~0xFF00u) | (std::min<uint32_t>(shift, 0xFF) << 8);
+}
+
+// Maps and copies need the sweep counter of their source's module in the data.
+void NeedSweepCounter(int source)
+{
+    gTav[ModuleOfSpectrum(source)].sweepmode &= ~SweepMode::NoSweepCounter;
+}
+
+void UpdateMap(SettingData& d, int a, int b)
+{
+    if (!IsActive(a) || !IsActive(b)) {
+        d.active = 0;
+        return;
+    }
+    if (RangeOf(a) < static_cast<uint64_t>(std::max(d.xdim, 0))) d.xdim = static_cast<int32_t>(RangeOf(a));
+    if (d.xdim <= 0) {
+        d.active = 0;
+        return;
+    }
+    const uint64_t xdim = static_cast<uint64_t>(d.xdim);
+    uint64_t rows = std::max<uint64_t>(d.range / xdim, 1);
+    if (RangeOf(b) < rows) {
+        rows = std::max<uint64_t>(RangeOf(b), 1);
+        d.range = static_cast<uint32_t>(xdim * rows);
+    }
+    if (!(d.active & ActiveBits::MapKeepX)) d.active = (d.active & ~0x0F00u) | (CoverShift(xdim, RangeOf(a)) << 8);
+    if (!(d.active & ActiveBits::MapKeepY)) d.active = (d.active & ~0xF000u) | (CoverShift(rows, RangeOf(b)) << 12);
+    NeedSweepCounter(a);
+}
+
+void UpdateSum(SettingData& d, int a, int b)
+{
+    if (!IsActive(a) || !IsActive(b)) {
+        d.active = 0;
+        return;
+    }
+    const uint64_t total = RangeOf(a) + RangeOf(b);
+    if (d.range > total) d.range = static_cast<uint32_t>(total);
+    if (!(d.active & ActiveBits::NoCompression))
+        SetSourceShift(d.active, Halvings(total, d.range));
+    else
+        d.range = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
+}
+
+void UpdateCopy(SettingData& d, int a)
+{
+    if (!IsActive(a)) {
+        d.active = 0;
+        return;
+    }
+    if (d.range > RangeOf(a)) d.range = static_cast<uint32_t>(RangeOf(a));
+    SetSourceShift(d.active, Halvings(RangeOf(a), d.range));
+    NeedSweepCounter(a);
+}
+
+void UpdateScaler(SettingData& d)
+{
+    // The source must be a counter: bit 15 clear and bit 8 set.
+    const uint32_t ref = d.param & 0xFFFF;
+    if ((ref & 0x8000) || !(ref & 0x0100)) d.active = 0;
+    if (!(d.scadiv >= 1.0)) d.scadiv = 1.0;
+}
+
+} // namespace
+
+void UpdateCalcSpectra()
+{
+    for (int s = Nbase(); s < kMaxSpectra; ++s) {
+        SettingData& d = gSetting[s];
+        const uint32_t kind = d.active & ActiveBits::KindMask;
+        if (kind == KindNone) continue;
+        // Sources that name no spectrum (0..63) count as inactive.
+        const int a = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF));
+        const int b = DecodeSpecRef(static_cast<uint16_t>(d.param >> 16));
+        switch (kind) {
+        case KindMap: UpdateMap(d, a, b); break;
+        case KindSum:
+        case KindDif: UpdateSum(d, a, b); break;
+        case KindCop: UpdateCopy(d, a); break;
+        case KindSca: UpdateScaler(d); break;
+        default: break;
+        }
+    }
+}
+
+void ClearCalcSpectra(int keep)
+{
+    CalcListCount = 0;
+    for (int s = 0; s < Nbase(); ++s) CalcList[s] = 0;
+    for (int s = Nbase(); s < kMaxSpectra; ++s) {
+        if (keep && (gSetting[s].active & ActiveBits::NoCompression)) continue;
+        CalcList[s] = 0;
+        std::memset(&DlgSpecHead[s], 0, kSettingDialogBytes);
+        std::memset(&gSetting[s], 0, kSettingDialogBytes);
+    }
+    ApplySystemDefinition(gDef.sysdef);
+}

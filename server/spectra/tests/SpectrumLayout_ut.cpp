@@ -1,0 +1,325 @@
+// The spectra's sections and their layout, with the sections in plain memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Doubles.h"
+#include "FakeRovud.h"
+#include "Hardware.h"
+#include "MemorySections.h"
+#include "SectionSeam.h"
+#include "ServerState.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+std::string CountsName(int s)
+{
+    return "KORV_S0_" + std::to_string(s);
+}
+
+class LayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FailSectionsNamed("");
+        ResetServer(1);
+        fake_ = &InstallFakeRovud();
+    }
+    void TearDown() override
+    {
+        FailSectionsNamed("");
+        ReleaseSections();
+        RemoveFakeRovud();
+        EXPECT_EQ(LiveSections(), 0);
+    }
+
+    FakeRovud* fake_ = nullptr;
+};
+
+TEST_F(LayoutTest, ModuleRangesAreRoundedUpToMultiplesOf64UnlessModuleAKeepsThem)
+{
+    struct Case {
+        uint32_t sweepmodeA;
+        uint32_t range;
+        uint32_t expected;
+    } cases[] = {
+        {0xB080, 1000, 1024}, {0xB080, 1024, 1024}, {0xB080, 10, 64}, {0xB080, 0, 64},
+        {0xB080 | SweepMode::TimeDiff, 1000, 1000}, {0xB080 | SweepMode::Folded, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        ResetServer(2);
+        gTav[0].sweepmode = c.sweepmodeA;
+        gSetting[1].range = c.range; // module B: module A's mode decides
+        ASSERT_EQ(AllocSpectra(), 0);
+        EXPECT_EQ(gSetting[1].range, c.expected) << c.range;
+        EXPECT_EQ(gSetting[15].range, c.expected) << "module B's input 8";
+        EXPECT_EQ(SectionBytes(CountsName(3)), 4ull * c.expected);
+        ReleaseSections();
+    }
+}
+
+TEST_F(LayoutTest, FirstSpectrumOfAModuleKeepsItsSectionWhenSwitchedOff)
+{
+    ResetServer(4);
+    gSetting[3].active = 0;
+    gSetting[7].active = 0;
+    ASSERT_EQ(AllocSpectra(), 0);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(SectionBytes(CountsName(s)), 4u * 4096) << s;
+    EXPECT_EQ(SectionBytes(CountsName(7)), 0u) << "an inactive input has no section";
+    EXPECT_EQ(gSections.views[7].countsview, nullptr);
+    EXPECT_NE(SpecCounts(3), nullptr);
+}
+
+TEST_F(LayoutTest, SequentialCyclesMultiplyTheSectionAndClientsSeeTheChannelCount)
+{
+    gTav[0].sweepmode = (0xB080 & ~0xEu) | SweepMode::SeqCycles;
+    gTav[0].cycles = 10;
+    gSetting[0].range = 1024;
+    ASSERT_EQ(AllocSpectra(), 0);
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_EQ(SectionBytes(CountsName(s)), 4u * 10240) << s;
+        EXPECT_EQ(gSections.MappedChannels[s], 10240u);
+        EXPECT_EQ(gSetting[s].range, 1024u);
+        EXPECT_EQ(gSetting[s].xdim, 1024);
+        EXPECT_EQ(fake_->published[s].range, 10240u) << "clients see the channel count";
+    }
+}
+
+TEST_F(LayoutTest, PulseWidthInputHoldsTheCyclesOutsideSequentialMode)
+{
+    gTav[0].cycles = 3;
+    gSetting[2].active = 1 | (1u << 11);
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(gSections.MappedChannels[2], 3u * 4096);
+    EXPECT_EQ(gSections.MappedChannels[1], 4096u);
+}
+
+TEST_F(LayoutTest, StoreSpectrumSettingPublishesACopyAndLeavesTheLiveRange)
+{
+    gSetting[0].range = 1024;
+    gSections.SpecChannels[0] = 10240;
+    StoreSpectrumSetting(0);
+    EXPECT_EQ(fake_->published[0].range, 10240u);
+    EXPECT_EQ(fake_->liveRangeAtStore[0], 1024u) << "the live record never carries the count";
+    EXPECT_EQ(gSetting[0].range, 1024u);
+}
+
+TEST_F(LayoutTest, DerivedSpectrumSwitchedOffLosesOnlyItsCounts)
+{
+    ASSERT_EQ(CreateSharedSections(), 1);
+    gSetting[8].active = KindSum;
+    gSetting[8].range = 512;
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(SectionBytes(CountsName(8)), 4u * 512);
+    gSetting[8].active = 0;
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(SectionBytes(CountsName(8)), 0u);
+    EXPECT_EQ(SectionBytes("KORV_CT_8"), kValueSectionBytes);
+    EXPECT_EQ(SectionBytes("KORV_CM_8"), kTextSectionBytes);
+    EXPECT_NE(SpecTexts(8), nullptr);
+    // Every derived spectrum is published with its views.
+    EXPECT_EQ(CallsStartingWith("StoreData 63").size(), 2u);
+}
+
+TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnouncesAfter)
+{
+    ASSERT_EQ(AllocSpectra(), 0);
+    PostLayoutStatus();
+    DoubleLog().clear();
+
+    gSetting[0].range = 8192;
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(LogCount("SendStatusToFrame 160"), 1);
+    const int warned = LogIndex("SendStatusToFrame 160");
+    const int firstGone = LogIndex("UnmapNamedSection " + CountsName(0));
+    ASSERT_GE(firstGone, 0);
+    EXPECT_LT(warned, firstGone);
+    EXPECT_GE(LogIndex("UnmapNamedSection " + CountsName(7)), 0);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
+    EXPECT_EQ(SectionBytes(CountsName(7)), 4u * 8192);
+
+    PostLayoutStatus();
+    const int layout = LogIndex("PostStatusToAll 1390");
+    const int status = LogIndex("PostStatusToAll 1620");
+    ASSERT_GE(layout, 0);
+    EXPECT_LT(layout, status);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
+
+    // Nothing changed: no warning, and only 162 afterwards.
+    DoubleLog().clear();
+    ASSERT_EQ(AllocSpectra(), 0);
+    PostLayoutStatus();
+    EXPECT_EQ(LogCount("SendStatusToFrame 160"), 0);
+    EXPECT_EQ(LogCount("PostStatusToAll 1390"), 0);
+    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+}
+
+TEST_F(LayoutTest, ActiveWordDifferentFromTheDefinitionWarnsTheFrame)
+{
+    ASSERT_EQ(AllocSpectra(), 0);
+    gSections.LayoutChanged = 0;
+    DoubleLog().clear();
+    gDef.activewords[4] = 2; // the system definition moved input 5 to system 2
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(LogCount("SendStatusToFrame 160"), 1);
+    EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
+}
+
+TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndBoundedThroughTheFailurePath)
+{
+    struct Case {
+        uint32_t range;
+        int32_t cycles;
+    } cases[] = {
+        {65536, 65536}, // 2^32 channels: 4 x channels wraps to 0 in 32 bits
+        {65536, 32768}, // 2^31 channels: more than a client can address
+        {4096, 0},
+        {4096, -3},
+    };
+    for (const Case& c : cases) {
+        ResetServer(1);
+        gTav[0].sweepmode = (0xB080 & ~0xEu) | SweepMode::SeqCycles;
+        gSetting[0].range = 1024;
+        ASSERT_EQ(AllocSpectra(), 0);
+        DoubleLog().clear();
+
+        gSetting[0].range = c.range;
+        gTav[0].cycles = c.cycles;
+        EXPECT_EQ(AllocSpectra(), -1) << c.range << " x " << c.cycles;
+        EXPECT_EQ(gSetting[0].range, 1024u) << "the range of the freed section comes back";
+        EXPECT_EQ(DlgSpecHead[0].range, 1024u);
+        EXPECT_EQ(gSections.views[0].countsview, nullptr);
+        EXPECT_EQ(gSections.views[0].countsmap, nullptr);
+        for (const std::string& line : DoubleLog())
+            EXPECT_NE(line.rfind("CreateNamedSection KORV_S0_0", 0), 0u) << "nothing is created: " << line;
+        // The spectra after the failing one are left as they were.
+        EXPECT_EQ(gSections.MappedChannels[1], 1024u);
+        ReleaseSections();
+    }
+}
+
+TEST_F(LayoutTest, BaseSectionThatCannotBeMadeGivesTheModuleItsFormerRange)
+{
+    ResetServer(2);
+    ASSERT_EQ(AllocSpectra(), 0);
+    gSetting[1].range = 16384; // module B
+    FailSectionsNamed("KORV_S0_3");
+    EXPECT_EQ(AllocSpectra(), -1);
+    EXPECT_EQ(gSetting[3].range, 4096u);
+    EXPECT_EQ(gSetting[1].range, 4096u);
+    EXPECT_EQ(DlgSpecHead[1].range, 4096u);
+    EXPECT_EQ(SectionBytes(CountsName(1)), 4u * 16384) << "spectra before it are laid out";
+    EXPECT_EQ(SectionBytes(CountsName(3)), 0u);
+    EXPECT_EQ(gSections.MappedRange[3], 0u);
+}
+
+TEST_F(LayoutTest, DerivedSectionThatCannotBeMadeIsReportedAndFallsBack)
+{
+    gSetting[9].active = KindSum;
+    gSetting[9].range = 512;
+    ASSERT_EQ(AllocSpectra(), 0);
+
+    // Too large: reported, the former range comes back and is mapped again.
+    DoubleLog().clear();
+    gSetting[9].range = 0x80000000u;
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_GE(LogIndex("MainWindowToFront"), 0);
+    EXPECT_GE(LogIndex("ServerMessageBox Not enough memory!\n cannot allocate 2147483648 channels for spectra 9! 0"), 0);
+    EXPECT_EQ(gSetting[9].range, 512u);
+    EXPECT_EQ(gSetting[9].active, uint32_t{KindSum});
+    EXPECT_EQ(SectionBytes(CountsName(9)), 4u * 512);
+
+    // Neither size can be made: the spectrum is switched off.
+    gSetting[9].range = 1024;
+    FailSectionsNamed("KORV_S0_9");
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(gSetting[9].range, 0u);
+    EXPECT_EQ(gSetting[9].active, 0u);
+}
+
+TEST_F(LayoutTest, CheckSpectrumRange)
+{
+    struct Case {
+        uint32_t active, range;
+        int32_t roimin, roimax;
+        uint32_t calib;
+        uint32_t range2;
+        int32_t roimin2, roimax2;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 256, 0, 256},          // active without range
+        {1, 1024, 10, 500, 0, 1024, 10, 500},  // consistent
+        {1, 1024, 10, 2000, 0, 1024, 0, 1024}, // ROI past the range
+        {1, 1024, 600, 500, 0, 1024, 0, 1024}, // ROI reversed
+        {1, 1024, -5, 500, 0, 1024, 0, 1024},  // ROI before channel 0
+        {1, 1024, 10, 2000, 1, 1024, 10, 2000}, // kept during a calibration
+        {0, 0, 0, 0, 0, 0, 0, 1},              // roimax 0 becomes 1
+    };
+    for (const Case& c : cases) {
+        gSetting[5].active = c.active;
+        gSetting[5].range = c.range;
+        gSetting[5].roimin = c.roimin;
+        gSetting[5].roimax = c.roimax;
+        CalibBusy = c.calib;
+        CheckSpectrumRange(5);
+        EXPECT_EQ(gSetting[5].range, c.range2);
+        EXPECT_EQ(gSetting[5].roimin, c.roimin2);
+        EXPECT_EQ(gSetting[5].roimax, c.roimax2);
+    }
+    CalibBusy = 0;
+}
+
+TEST_F(LayoutTest, CreateSharedSectionsMakesTheFixedSectionsOfEverySpectrum)
+{
+    // A section of the ROI names left by an earlier server is taken over and cleared.
+    void* old = CreateNamedSection("KORV_RN_4", kRoiNameSectionBytes);
+    char* oldView = static_cast<char*>(MapNamedSection(old, kRoiNameSectionBytes));
+    std::strcpy(oldView + 21, "stale");
+    // A handle that exists is left as it is.
+    void* roi2 = CreateNamedSection("KORV_RG_2", kRoiSectionBytes);
+    gSections.views[2].roimap = roi2;
+    gSections.views[2].roiview = MapNamedSection(roi2, kRoiSectionBytes);
+    DoubleLog().clear();
+
+    ASSERT_EQ(CreateSharedSections(), 1);
+    EXPECT_EQ(SectionBytes("KORV_RG_63"), kRoiSectionBytes);
+    EXPECT_EQ(SectionBytes("KORV_CT_63"), kValueSectionBytes);
+    EXPECT_EQ(SectionBytes("KORV_CM_0"), kTextSectionBytes0);
+    EXPECT_EQ(SectionBytes("KORV_CM_1"), kTextSectionBytes);
+    EXPECT_EQ(SectionBytes("KORV_RN_0"), kRoiNameSectionBytes);
+    EXPECT_EQ(gSections.roinameview[4]->name[1][0], '\0');
+    EXPECT_EQ(gSections.views[2].roimap, roi2);
+    EXPECT_EQ(LogIndex("CreateNamedSection KORV_RG_2 1024"), -1);
+    EXPECT_EQ(DoubleLog().back(), "CreateScalerMemory");
+
+    // Closing releases everything, the last spectrum first, then the scaler sections.
+    UnmapNamedSection(oldView);
+    CloseNamedSection(old);
+    DoubleLog().clear();
+    CloseSharedSections();
+    EXPECT_EQ(DoubleLog().front(), "UnmapNamedSection KORV_CM_63");
+    EXPECT_EQ(DoubleLog().back(), "FreeScalerMemory");
+    EXPECT_EQ(LiveSections(), 0);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        EXPECT_EQ(gSections.views[s].textview, nullptr);
+        EXPECT_EQ(gSections.views[s].valuemap, nullptr);
+        EXPECT_EQ(gSections.roinameview[s], nullptr);
+    }
+}
+
+TEST_F(LayoutTest, CreateSharedSectionsStopsAtTheFirstFailure)
+{
+    FailSectionsNamed("KORV_CM_7");
+    EXPECT_EQ(CreateSharedSections(), 0);
+    EXPECT_EQ(SectionBytes("KORV_CT_7"), kValueSectionBytes);
+    EXPECT_EQ(SectionBytes("KORV_RN_7"), 0u);
+    EXPECT_EQ(SectionBytes("KORV_RG_8"), 0u);
+    EXPECT_EQ(LogIndex("CreateScalerMemory"), -1);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "StatusRecords.h"
+
+StatusData gStatus[kMaxSpectra];
