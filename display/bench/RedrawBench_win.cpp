@@ -1,6 +1,7 @@
 // Redraw benchmark of the display program (run under Wine, not a test): RedrawDisplay mode 1
 // and PaintDisplay of single views of 4096, 65536 and 1048576 channels in a plot about 1000
-// pixels wide, and of eight displays of 65536 channels together, while an acquisition runs.
+// pixels wide, of eight displays of 65536 channels together, and of one display of 65536
+// channels overlaid with 14 compared displays, while an acquisition runs.
 // Usage: vorlix_bench.exe [repetitions]
 #include <windows.h>
 
@@ -144,6 +145,16 @@ int main(int argc, char** argv)
     const double ms = Refresh(eight, repetitions);
     std::printf("  eight displays of   65536 channels together:        %8.3f ms (aim: below 200 ms)\n", ms);
     for (DisplayRecord* d : eight) Close(d);
+    // One display with 14 compared displays of 65536 channels (maximum columns).
+    std::vector<DisplayRecord*> compared;
+    for (int s = 0; s < 15; ++s) {
+        SetSpectrum(32 + s, 65536);
+        compared.push_back(Open(40 + s, 32 + s, 0));
+    }
+    for (int s = 1; s < 15; ++s) compared[0]->compareList[s] = 40 + s;
+    const double overlay = Refresh({compared[0]}, repetitions);
+    std::printf("  one of   65536 channels with 14 compared displays:  %8.3f ms (aim: below 200 ms)\n", overlay);
+    for (DisplayRecord* d : compared) Close(d);
     DeleteColorObjects();
     DeleteTextFonts();
     return 0;

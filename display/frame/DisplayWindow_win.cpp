@@ -5,6 +5,7 @@
 
 #include "Autoscale.h"
 #include "ColorTable.h"
+#include "DisplayInput.h"
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
@@ -201,6 +202,29 @@ LRESULT CALLBACK DisplayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_PRINTCLIENT:
         if (DisplayRecord* d = RecordOf(hwnd)) PaintDisplayTo(*d, reinterpret_cast<HDC>(wParam));
         return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (DisplayScroll(hwnd, msg, wParam, lParam)) return 0;
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_XBUTTONDOWN:
+        if (DisplayMouseZoom(hwnd, msg, wParam, lParam)) return msg == WM_XBUTTONDOWN ? TRUE : 0;
+        break;
+    case WM_KEYDOWN:
+        if (DisplayKey(hwnd, wParam)) return 0;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // The click that activated the window does not act on it.
+        if (gDisplayWindows.ignoreNextClick) return 0;
+        break;
+    case WM_LBUTTONUP:
+        if (gDisplayWindows.ignoreNextClick) {
+            gDisplayWindows.ignoreNextClick = 0;
+            return 0;
+        }
+        break;
     case WM_MDIACTIVATE:
         if (reinterpret_cast<HWND>(lParam) == hwnd) {
             gDisplayWindows.ignoreNextClick = 1;

@@ -22,6 +22,8 @@ void InitDisplayAxis(DisplayRecord& d);
 void OpenSpectrumDisplay(int base);
 LRESULT CALLBACK DisplayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void SetScrollBars(DisplayRecord& d, int x, int y, int scale);
+// The COMPAREDISPLAY dialog; lParam of its creation is the display's window.
+INT_PTR CALLBACK CompareDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The window procedure's state.
 struct DisplayWindowState {

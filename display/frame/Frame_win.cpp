@@ -7,6 +7,7 @@
 
 #include "ColorTable.h"
 #include "DisplayWindows.h"
+#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
 #include "PlotMath.h"
@@ -271,6 +272,8 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         FrameDestroy();
         return 0;
+    case WM_COMMAND:
+        return FrameCommand(hwnd, wParam, lParam);
     case WM_PALETTECHANGED:
         if (GetActiveDisplay()) RealizeDisplayPalettes();
         return 0;

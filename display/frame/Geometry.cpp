@@ -12,11 +12,30 @@ uint32_t RecordCount(const DisplayRecord& d, int64_t channel)
     return CountAt(d.spectrum, channel);
 }
 
-void ChannelToPixel(const DisplayRecord& d, int32_t xChannel, int32_t, int32_t* xPixel, int32_t* yPixel,
-                    double value, int)
+void ChannelToPixel(const DisplayRecord& d, int32_t xChannel, int32_t yChannel, int32_t* xPixel, int32_t* yPixel,
+                    double value, int mode)
 {
-    if (d.viewKind != ViewSingle) return;
+    if (d.viewKind == ViewIso) {
+        IsoProject(d, xPixel, yPixel, xChannel, yChannel);
+        return;
+    }
     const DisplayRegion& v = d.view;
+    if (d.viewKind == ViewMap) {
+        const int64_t L = d.full.xPixStart, T = d.full.yPixStart, W = d.full.xPixels, H = d.full.yPixels;
+        const int64_t dx = static_cast<int64_t>(xChannel) - v.xFirst;
+        const int64_t dy = static_cast<int64_t>(yChannel) - v.yFirst;
+        if (mode == 0) {
+            *xPixel = v.xCount > 0 ? static_cast<int32_t>(std::clamp<int64_t>(dx * W / v.xCount + L, INT32_MIN, INT32_MAX))
+                                   : static_cast<int32_t>(L);
+            *yPixel = v.yCount > 0 ? static_cast<int32_t>(std::clamp<int64_t>(T - dy * H / v.yCount + H, INT32_MIN, INT32_MAX))
+                                   : static_cast<int32_t>(T + H);
+        } else {
+            *xPixel = ToInt(v.xCount > 0 ? static_cast<double>(dx) * W / v.xCount + L : static_cast<double>(L));
+            *yPixel = ToInt(v.yCount > 0 ? static_cast<double>(T + H) - static_cast<double>(dy) * H / v.yCount
+                                         : static_cast<double>(T + H));
+        }
+        return;
+    }
     const int64_t L = d.full.xPixStart, T = d.full.yPixStart, W = d.full.xPixels, H = d.full.yPixels;
     const int64_t dx = static_cast<int64_t>(xChannel) - v.xFirst;
     if (v.xCount <= 0)
@@ -61,10 +80,10 @@ int64_t KindCount(const DisplayRecord& d, int64_t c)
 
 } // namespace
 
-void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int32_t* xChannel, int32_t*,
+void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int32_t* xChannel, int32_t* yChannel,
                     double* value)
 {
-    if (d.viewKind != ViewSingle) return;
+    if (d.viewKind == ViewIso) return;
     const DisplayRegion& v = d.view;
     const int32_t L = d.full.xPixStart, T = d.full.yPixStart, W = d.full.xPixels, H = d.full.yPixels;
     const double dx = static_cast<double>(xPixel) - L;
@@ -73,6 +92,8 @@ void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int3
     if (W > v.xCount) {
         const bool inner = v.xCount > 0 && W % v.xCount != 0 && xPixel != L && xPixel != L + W - 1;
         x = static_cast<int64_t>(ToInt((inner ? dx + 1 : dx) * v.xCount / w1)) + v.xFirst;
+    } else if (d.viewKind == ViewMap) {
+        x = ToInt(dx * v.xCount / w1 + v.xFirst);
     } else {
         const int64_t c0 = std::max<int64_t>(ToInt(dx * v.xCount / w1 + v.xFirst), 0);
         const int64_t c1 = std::min<int64_t>(ToInt((dx + 1) * v.xCount / w1 + v.xFirst), d.full.xLast);
@@ -90,6 +111,12 @@ void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int3
         }
     }
     *xChannel = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(x, d.full.xLast), INT32_MIN, INT32_MAX));
+    if (d.viewKind == ViewMap) {
+        const double r = static_cast<double>(T) - yPixel + H;
+        const double rows = H <= v.yCount ? DivToInt(r * v.yCount, H) : DivToInt(r * v.yCount, H - 1);
+        *yChannel = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(rows) + v.yFirst, v.yLast));
+        return;
+    }
 
     const double up = static_cast<double>(T) - yPixel + H; // pixels above the row below the plot
     if (d.scale.scaletype != kScaleLinear) {
@@ -185,8 +212,48 @@ int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y)
     return yy * d.rowLength;
 }
 
+int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* roi)
+{
+    const int32_t param = d.derivedParam;
+    if (param < 0) return 0;
+    // Shaped ROIs come with the ROI library's projections.
+    if (param >= 0x10000) return 0;
+    DisplayRecord* source = DisplayAt(d.sourceDisplay);
+    const int s = d.spectrum;
+    if (!source || s < 0 || s >= kMaxSpectra) return 0;
+    const int32_t count = std::clamp(gServer.settings[s].roicount, 0, kMaxRois);
+    const auto* rois = static_cast<const RoiPairs*>(gServer.views[s].roiview);
+    if (param >= count || !rois || gServer.bytes[s].roi < sizeof(RoiPairs)) return 0;
+    const RoiPair pair = rois->pair[param];
+    if (pair.end < 1 || pair.end - 1 > static_cast<uint32_t>(SettingRange(s)) || pair.first >= pair.end) return 0;
+    int32_t x = 0, y = 0;
+    SplitChannel(*source, pair.first, &x, &y);
+    *x1 = x;
+    *y1 = y;
+    SplitChannel(*source, static_cast<int64_t>(pair.end) - 1, &x, &y);
+    *x2 = x;
+    *y2 = y;
+    *roi = param;
+    const bool plainSingle = source->viewKind == ViewSingle && source->derivedKind == DerivedKind::Plain;
+    if (source->axis.yOffset != 0 || (d.derivedKind == DerivedKind::YProjection && plainSingle)) return 3;
+    return 1;
+}
+
 double GetDisplayValue(const DisplayRecord& d, int64_t channel)
 {
+    if (d.derivedKind == DerivedKind::XProjection || d.derivedKind == DerivedKind::YProjection) {
+        int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = 0;
+        const int kind = GetDisplayRoiBounds(d, &x1, &x2, &y1, &y2, &roi);
+        const DisplayRecord* source = DisplayAt(d.sourceDisplay);
+        if (kind == 0 || !source || channel < 0 || channel > INT32_MAX) return 0.0;
+        const int32_t c = static_cast<int32_t>(channel);
+        if (d.derivedKind == DerivedKind::XProjection) return kind == 1 ? SumColumnInRect(*source, c, x1, x2, y1, y2) : 0.0;
+        if (kind == 1) return SumRowInRect(*source, c, x1, x2, y1, y2);
+        // The count-value distribution: how often the value origin + channel occurs.
+        if (y1 > y2) return 0.0;
+        const int64_t value = static_cast<int64_t>(ToInt(source->axis.yLow)) + source->axis.yOffset + channel;
+        return CountEqualValues(*source, value, y1, y2);
+    }
     const int64_t value = KindCount(d, channel);
     return value < 0 ? 0.0 : static_cast<double>(value);
 }
@@ -195,4 +262,70 @@ int PointInPlot(const DisplayRecord& d, int32_t x, int32_t y)
 {
     const DisplayRegion& f = d.full;
     return x >= f.xPixStart && x < f.xPixStart + f.xPixels && y >= f.yPixStart && y < f.yPixStart + f.yPixels;
+}
+
+void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_t x, int32_t y)
+{
+    const DisplayRegion& v = d.view;
+    const int64_t L = d.full.xPixStart, T = d.full.yPixStart, W = d.full.xPixels, H = d.full.yPixels;
+    const double h = d.iso.heightFraction;
+    const int p = ToInt(d.iso.precession);
+    const int64_t vH = ToInt(static_cast<double>(H) * h);
+    const int64_t D = W - ToInt((1 - h) * static_cast<double>(H) / std::tan(d.iso.tilt * 0.0174532925));
+    const bool turned = p == 90 || p == 270;
+    const int64_t a = turned ? v.yFirst : v.xFirst, na = turned ? v.yCount : v.xCount;
+    const int64_t b = turned ? v.xFirst : v.yFirst, nb = turned ? v.xCount : v.yCount;
+    const int64_t u = turned ? y : x, w = turned ? x : y;
+    const int64_t i = (p == 90 || p == 180) ? a + na - 1 - u : u - a;
+    const int64_t j = (p == 180 || p == 270) ? b + nb - 1 - w : w - b;
+    const int64_t depth = ToInt((1 - h) * static_cast<double>(H));
+    const int64_t dy = nb != 0 ? j * depth / nb : 0;
+    const int64_t dx = nb != 0 ? (W - D) * j / nb : 0;
+    const int64_t di = na != 0 ? i * D / na : 0;
+    const double c = RecordCount(d, static_cast<int64_t>(d.full.xCount) * y + x);
+    int64_t z;
+    if (c < v.lower) {
+        z = vH;
+    } else if (c <= v.upper) {
+        if (d.scale.scaletype == kScaleLinear) {
+            z = ToInt(static_cast<double>(vH) - (c - v.lower) * static_cast<double>(vH) / v.span);
+        } else {
+            const double base = v.lower >= 2 ? v.lower : 0.1;
+            if (v.upper > base) {
+                const double f = static_cast<double>(vH) / std::log10(v.upper / base);
+                z = ToInt(std::log10(base) * f + static_cast<double>(vH) - 1 - SafeLog10(c) * f);
+            } else {
+                z = vH - 1;
+            }
+        }
+    } else {
+        z = 0;
+    }
+    *xPixel = static_cast<int32_t>(std::clamp<int64_t>(dx + di + L, INT32_MIN, INT32_MAX));
+    *yPixel = static_cast<int32_t>(std::clamp<int64_t>(z - dy - vH + H + T, INT32_MIN, INT32_MAX));
+}
+
+uint32_t SumColumnInRect(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2)
+{
+    if (x < x1 || x > x2 || y1 > y2) return 0;
+    const int64_t xdim = SettingXdim(d.spectrum);
+    uint32_t sum = 0;
+    for (int64_t y = y1; y <= y2; ++y) sum += RecordCount(d, y * xdim + x);
+    return sum;
+}
+
+uint32_t SumRowInRect(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2)
+{
+    if (y < y1 || y > y2 || x1 > x2) return 0;
+    const int64_t row = static_cast<int64_t>(y) * SettingXdim(d.spectrum);
+    uint32_t sum = 0;
+    for (int64_t x = x1; x <= x2; ++x) sum += RecordCount(d, row + x);
+    return sum;
+}
+
+uint32_t CountEqualValues(const DisplayRecord& d, int64_t value, int64_t first, int64_t last)
+{
+    uint32_t n = 0;
+    for (int64_t c = first; c <= last; ++c) n += RecordCount(d, c) == value;
+    return n;
 }

@@ -9,10 +9,12 @@
 // The count of the record's spectrum at linear channel c.
 uint32_t RecordCount(const DisplayRecord& d, int64_t channel);
 
-// Channel (and count value) to pixel of a single view.
+// Channel (and count value) to pixel: single views by the count scale, MAP views in mode 0
+// (integer) or 1 (truncated doubles), isometric views through IsoProject.
 void ChannelToPixel(const DisplayRecord& d, int32_t xChannel, int32_t yChannel, int32_t* xPixel, int32_t* yPixel,
                     double value, int mode);
-// Pixel to channel (and the count value at the pixel's height) of a single view.
+// Pixel to channel (and, for single views, the count value at the pixel's height; for MAP
+// views the row). Nothing for isometric views.
 void PixelToChannel(const DisplayRecord& d, int32_t xPixel, int32_t yPixel, int32_t* xChannel, int32_t* yChannel,
                     double* value);
 // Offset and factor of a logarithmic count axis n pixels long: a count c lies at
@@ -30,5 +32,18 @@ uint32_t GetChannelValue(const DisplayRecord& d, int64_t a, int64_t b);
 int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y);
 // The value of a display at a channel by its derived kind (plain, slices and halves).
 double GetDisplayValue(const DisplayRecord& d, int64_t channel);
+// The isometric projection of cell (x, y) with its count.
+void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_t x, int32_t y);
+// 32-bit sums (wrapping) of column x over rows y1..y2, and of row y over columns x1..x2, of the
+// record's 2-D data; 0 outside the rectangle.
+uint32_t SumColumnInRect(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+uint32_t SumRowInRect(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+// The ROI a projection display was made from (derivedParam) in the source display's cells:
+// 0 none, 1 rectangle, 2 shaped ROI (left, right, bottom, top), 3 a rectangle whose counts
+// carry an offset (a scope display, or a Y projection of a plain single view). `roi` gets the
+// shaped ROI's handle.
+int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* roi);
+// Channels first..last whose count equals value.
+uint32_t CountEqualValues(const DisplayRecord& d, int64_t value, int64_t first, int64_t last);
 // True when (x, y) lies inside the plot rectangle.
 int PointInPlot(const DisplayRecord& d, int32_t x, int32_t y);

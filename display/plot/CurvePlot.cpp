@@ -153,12 +153,48 @@ void FinishScale(CurveScale& s, int32_t H)
     if (!s.linear) LogAxisParams(&s.logOffset, &s.logFactor, s.lower, s.upper, H);
 }
 
-DotCell Dot(const DisplayRecord& d, const CurveCanvas& canvas)
+// The dot and symbol cell of curve c drawn into the plot of D.
+DotCell Dot(const DisplayRecord& D, const DisplayRecord& c, const CurveCanvas& canvas)
 {
-    const uint32_t cell = ComputeSymbolCell(canvas.PixelAspect(), d.curveStyle, d.symbolSize, d.view.xPixels,
-                                            d.view.yPixels);
+    const uint32_t cell = ComputeSymbolCell(canvas.PixelAspect(), c.curveStyle, c.symbolSize, D.view.xPixels,
+                                            D.view.yPixels);
     return {static_cast<int32_t>(cell & 0xFFFF), static_cast<int32_t>(cell >> 16),
-            static_cast<int32_t>(d.symbolSize)};
+            static_cast<int32_t>(c.symbolSize)};
+}
+
+bool IsHalf(const DisplayRecord& c)
+{
+    return c.derivedKind == DerivedKind::FirstHalf || c.derivedKind == DerivedKind::SecondHalf;
+}
+
+// Walks the curves drawn into D: D itself in slot 0, then its compare list in list order, each
+// half display twice (pass 0 and 1). An entry outside 1..127 or naming no record ends the walk.
+template <typename F>
+void ForEachCurve(DisplayRecord& D, F draw)
+{
+    for (int slot = 0; slot < kCompareSlots; ++slot) {
+        // Slot 0 is the painted display itself (its own index), whatever the table holds.
+        const int32_t entry = D.compareList[slot];
+        if (slot > 0 && (entry < 1 || entry > kMaxDisplays - 1)) return;
+        DisplayRecord* c = slot == 0 ? &D : DisplayAt(entry);
+        if (!c) return;
+        for (int pass = 0; pass < (IsHalf(*c) ? 2 : 1); ++pass) draw(*c, slot, pass);
+    }
+}
+
+// The value of curve c at a channel in a pass: the halves swap their parts in pass 1.
+double CurveValue(const DisplayRecord& c, int64_t channel, int pass)
+{
+    if (pass == 1 && c.derivedKind == DerivedKind::FirstHalf) return RecordCount(c, c.rowLength + channel);
+    if (pass == 1 && c.derivedKind == DerivedKind::SecondHalf) return RecordCount(c, channel);
+    return GetDisplayValue(c, channel);
+}
+
+// The colour of segment j of a curve: D's own segments in pass 0, else the item of its slot.
+uint32_t CurveColor(const DisplayRecord& D, int slot, int pass, int j, int32_t ownColor)
+{
+    if (slot == 0 && pass == 0) return static_cast<uint32_t>(ownColor >= 0 ? ownColor : D.segColors[std::clamp(j, 0, 2)]);
+    return gColors.S[std::max(15 - slot - pass, 0)];
 }
 
 void StartCurve(CurveCanvas& c, const DisplayRecord& d, uint32_t type, int32_t H)
@@ -166,23 +202,19 @@ void StartCurve(CurveCanvas& c, const DisplayRecord& d, uint32_t type, int32_t H
     if (type != CurveDot) c.MoveTo(d.segPixels[0], H);
 }
 
-int32_t SegmentColor(const DisplayRecord& d, int j)
-{
-    return d.segColors[std::clamp(j, 0, 2)];
-}
-
 // The plain, y-slice and half curves have runs of consecutive channels: their minimum and
-// maximum come from one pass over the run. The offset of those runs, or -1.
-int64_t RunBase(const DisplayRecord& d)
+// maximum come from one pass over the run. The offset of those runs in a pass, or -1.
+int64_t RunBase(const DisplayRecord& d, int pass)
 {
     switch (d.derivedKind) {
     case DerivedKind::Plain:
-    case DerivedKind::FirstHalf:
         return 0;
+    case DerivedKind::FirstHalf:
+        return pass == 0 ? 0 : d.rowLength;
     case DerivedKind::YSlice:
         return static_cast<int64_t>(SettingXdim(d.spectrum)) * d.derivedParam;
     case DerivedKind::SecondHalf:
-        return d.rowLength;
+        return pass == 0 ? d.rowLength : 0;
     default:
         return -1;
     }
@@ -237,102 +269,110 @@ uint32_t ComputeSymbolCell(double aspect, CurveStyle, uint32_t sizeWord, int32_t
     return static_cast<uint32_t>(cw & 0xFFFF) | static_cast<uint32_t>(ch & 0xFFFF) << 16;
 }
 
-void PlotCurveStretched(DisplayRecord& d, CurveCanvas& canvas)
+void PlotCurveStretched(DisplayRecord& D, CurveCanvas& canvas)
 {
-    const int32_t n = d.view.xCount;
+    const int32_t n = D.view.xCount;
     if (!gServer.connected || n <= 0) return;
-    const int32_t W = d.view.xPixels, H = d.view.yPixels;
-    const uint32_t type = d.curveStyle & kCurveTypeMask;
-    const DotCell dot = Dot(d, canvas);
-    CurveScale s = StartScale(d);
-    // The value scan.
-    std::vector<double> values(static_cast<size_t>(n));
-    DataRange data{static_cast<double>(d.view.lower), 2147483647.0};
-    for (int32_t i = 0; i < n; ++i) {
-        values[i] = GetDisplayValue(d, static_cast<int64_t>(d.view.xFirst) + i);
-        data.max = std::max(data.max, values[i]);
-        data.min = std::min(data.min, values[i]);
-    }
-    LiveAutoscale(d, s, data, AutoscaleRule::Full, true);
-    FinishScale(s, H);
+    const int32_t W = D.view.xPixels, H = D.view.yPixels;
+    CurveScale s = StartScale(D);
     // The x of every visible channel; entry n is the right end.
     std::vector<int32_t> x(static_cast<size_t>(n) + 1);
     for (int64_t i = 0; i <= n; ++i) x[i] = static_cast<int32_t>(i * W / n);
     const int32_t h = (W / n) / 2;
-    StartCurve(canvas, d, type, H);
-    for (int j = 0; j < std::min(d.segCount, 3); ++j) {
-        canvas.BeginSegment(SegmentColor(d, j));
-        const int32_t from = std::clamp(d.segChannels[j], 0, n);
-        const int32_t to = std::clamp(d.segChannels[j + 1], 0, n);
-        for (int32_t i = from; i < to; ++i) DrawPoint(canvas, type, x[i], x[i + 1], h, values[i], s, H, true, dot);
-        canvas.EndSegment();
-    }
-    UpdateCursor(d);
+    std::vector<double> values(static_cast<size_t>(n));
+    ForEachCurve(D, [&](const DisplayRecord& c, int slot, int pass) {
+        const uint32_t type = c.curveStyle & kCurveTypeMask;
+        const DotCell dot = Dot(D, c, canvas);
+        // The value scan.
+        DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
+        for (int32_t i = 0; i < n; ++i) {
+            values[i] = CurveValue(c, static_cast<int64_t>(D.view.xFirst) + i, pass);
+            data.max = std::max(data.max, values[i]);
+            data.min = std::min(data.min, values[i]);
+        }
+        LiveAutoscale(D, s, data, AutoscaleRule::Full, true);
+        FinishScale(s, H);
+        StartCurve(canvas, D, type, H);
+        for (int j = 0; j < std::min(D.segCount, 3); ++j) {
+            canvas.BeginSegment(CurveColor(D, slot, pass, j, -1));
+            const int32_t from = std::clamp(D.segChannels[j], 0, n);
+            const int32_t to = std::clamp(D.segChannels[j + 1], 0, n);
+            for (int32_t i = from; i < to; ++i) DrawPoint(canvas, type, x[i], x[i + 1], h, values[i], s, H, true, dot);
+            canvas.EndSegment();
+        }
+    });
+    UpdateCursor(D);
 }
 
-void PlotCurveCompressed(DisplayRecord& d, CurveCanvas& canvas, int mode)
+void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
 {
     if (!gServer.connected) return;
-    const int64_t n = d.view.xCount;
-    const int32_t W = d.view.xPixels, H = d.view.yPixels;
+    const int64_t n = D.view.xCount;
+    const int32_t W = D.view.xPixels, H = D.view.yPixels;
     if (W <= 0) return;
-    const uint32_t type = d.curveStyle & kCurveTypeMask;
-    const DotCell dot = Dot(d, canvas);
-    CurveScale s = StartScale(d);
-    const int64_t last = static_cast<int64_t>(SettingRange(d.spectrum)) - d.view.xFirst - 1;
-    const int64_t base = RunBase(d);
-    // One value per pixel column; the run of column k covers the visible channels
-    // e(k-1) .. e(k) - 1 with e(k) = min(k n / W, last) and e(-1) = 0.
+    CurveScale s = StartScale(D);
     std::vector<double> column(static_cast<size_t>(W));
-    DataRange data{static_cast<double>(d.view.lower), 2147483647.0};
-    int64_t runStart = 0;
-    for (int32_t k = 0; k < W; ++k) {
-        const int64_t runEnd = std::min<int64_t>(k * n / W, last);
-        const int64_t first = d.view.xFirst + runStart;
-        const int64_t length = runEnd - runStart; // channels in the run
-        if (mode == 1) {
-            double sum = 0;
-            int64_t count = 0;
-            for (int64_t c = first; c < first + length; ++c) {
-                const double v = GetDisplayValue(d, c);
-                if (v >= gOptions.threshold) {
-                    sum += v;
-                    ++count;
+    const int32_t ownColor = mode == 0 ? static_cast<int32_t>(gColors.S[SItem::MinPixel])
+                           : mode == 1 ? static_cast<int32_t>(gColors.S[SItem::MeanPixel])
+                                       : -1;
+    ForEachCurve(D, [&](const DisplayRecord& c, int slot, int pass) {
+        const uint32_t type = c.curveStyle & kCurveTypeMask;
+        const DotCell dot = Dot(D, c, canvas);
+        s.linear = c.scale.scaletype == kScaleLinear; // the drawn display's scale type
+        const int64_t last = static_cast<int64_t>(SettingRange(c.spectrum)) - D.view.xFirst - 1;
+        const int64_t base = RunBase(c, pass);
+        // One value per pixel column; the run of column k covers the visible channels
+        // e(k-1) .. e(k) - 1 with e(k) = min(k n / W, last) and e(-1) = 0.
+        DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
+        int64_t runStart = 0;
+        for (int32_t k = 0; k < W; ++k) {
+            const int64_t runEnd = std::min<int64_t>(k * n / W, last);
+            const int64_t first = D.view.xFirst + runStart;
+            const int64_t length = runEnd - runStart; // channels in the run
+            if (mode == 1) {
+                double sum = 0;
+                int64_t count = 0;
+                for (int64_t ch = first; ch < first + length; ++ch) {
+                    const double v = CurveValue(c, ch, pass);
+                    if (v >= gOptions.threshold) {
+                        sum += v;
+                        ++count;
+                    }
                 }
-            }
-            column[k] = ToUint(sum / static_cast<double>(count > 0 ? count : 1));
-            data.max = std::max(data.max, column[k]);
-        } else {
-            uint32_t runMin = 2147483647u;
-            double runMax = d.view.lower;
-            if (base >= 0) {
-                ChannelRunMinMax(d, base, first, 0, length - 1, &runMin, &runMax);
+                column[k] = ToUint(sum / static_cast<double>(count > 0 ? count : 1));
+                data.max = std::max(data.max, column[k]);
             } else {
-                for (int64_t c = first; c < first + length; ++c) {
-                    const double v = GetDisplayValue(d, c);
-                    runMin = std::min<uint32_t>(runMin, ToUint(v));
-                    runMax = std::max(runMax, v);
+                uint32_t runMin = 2147483647u;
+                double runMax = D.view.lower;
+                if (base >= 0) {
+                    ChannelRunMinMax(c, base, first, 0, length - 1, &runMin, &runMax);
+                } else {
+                    for (int64_t ch = first; ch < first + length; ++ch) {
+                        const double v = CurveValue(c, ch, pass);
+                        runMin = std::min<uint32_t>(runMin, ToUint(v));
+                        runMax = std::max(runMax, v);
+                    }
                 }
+                column[k] = mode == 0 ? runMin : runMax;
+                data.max = std::max(data.max, runMax);
+                data.min = std::min(data.min, static_cast<double>(runMin));
             }
-            column[k] = mode == 0 ? runMin : runMax;
-            data.max = std::max(data.max, runMax);
-            data.min = std::min(data.min, static_cast<double>(runMin));
+            runStart = std::max<int64_t>(runEnd, 0);
         }
-        runStart = std::max<int64_t>(runEnd, 0);
-    }
-    LiveAutoscale(d, s, data, mode == 2 ? AutoscaleRule::Full : mode == 1 ? AutoscaleRule::MeanOnly : AutoscaleRule::None,
-                  false);
-    FinishScale(s, H);
-    StartCurve(canvas, d, type, H);
-    const uint32_t modeColor = mode == 0 ? gColors.S[SItem::MinPixel] : gColors.S[SItem::MeanPixel];
-    for (int j = 0; j < std::min(d.segCount, 3); ++j) {
-        canvas.BeginSegment(mode == 2 ? SegmentColor(d, j) : modeColor);
-        const int32_t from = std::max(d.segPixels[j], 0);
-        for (int32_t p = from; p <= d.segPixels[j + 1]; ++p)
-            DrawPoint(canvas, type, p - 1, p, 0, column[std::min(p, W - 1)], s, H, false, dot);
-        canvas.EndSegment();
-    }
-    UpdateCursor(d);
+        LiveAutoscale(D, s,  data,
+                      mode == 2 ? AutoscaleRule::Full : mode == 1 ? AutoscaleRule::MeanOnly : AutoscaleRule::None,
+                      false);
+        FinishScale(s, H);
+        StartCurve(canvas, D, type, H);
+        for (int j = 0; j < std::min(D.segCount, 3); ++j) {
+            canvas.BeginSegment(CurveColor(D, slot, pass, j, ownColor));
+            const int32_t from = std::max(D.segPixels[j], 0);
+            for (int32_t p = from; p <= D.segPixels[j + 1]; ++p)
+                DrawPoint(canvas, type, p - 1, p, 0, column[std::min(p, W - 1)], s, H, false, dot);
+            canvas.EndSegment();
+        }
+    });
+    UpdateCursor(D);
 }
 
 void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas)

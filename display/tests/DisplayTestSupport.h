@@ -19,6 +19,8 @@ struct Pixels {
     uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * width + x]; }
     // How many pixels of the rectangle [x0, x1) x [y0, y1) have the colour.
     int Count(uint32_t color, int x0, int y0, int x1, int y1) const;
+    // The first pixel of the colour in the rectangle, row by row from the top (x -1 when none).
+    POINT Topmost(uint32_t color, int x0, int y0, int x1, int y1) const;
 };
 
 // The colour a 0x00BBGGRR colour value (palette flag ignored) has in Pixels.

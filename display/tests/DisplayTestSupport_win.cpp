@@ -19,6 +19,14 @@ int Pixels::Count(uint32_t color, int x0, int y0, int x1, int y1) const
     return n;
 }
 
+POINT Pixels::Topmost(uint32_t color, int x0, int y0, int x1, int y1) const
+{
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+            if (at(x, y) == color) return {x, y};
+    return {-1, y1};
+}
+
 uint32_t PixelOf(COLORREF c)
 {
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);

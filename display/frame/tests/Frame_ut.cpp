@@ -114,14 +114,8 @@ TEST_F(FrameTest, TheCurveIsDrawnInTheDataColourWithTheHighestPeakInsideThePlot)
     const int L = d.full.xPixStart, T = d.full.yPixStart, W = d.full.xPixels, H = d.full.yPixels;
     ASSERT_GT(W, 100);
     // The topmost curve pixel of the whole plot stands at the high peak's column, inside.
-    int topY = H, topX = -1;
-    for (int y = T; y < T + H && topX < 0; ++y)
-        for (int x = L; x < L + W; ++x)
-            if (p.at(x, y) == curve) {
-                topY = y;
-                topX = x;
-                break;
-            }
+    const POINT top = p.Topmost(curve, L, T, L + W, T + H);
+    const int topX = top.x, topY = top.y;
     ASSERT_GE(topX, 0);
     EXPECT_NEAR(topX - L, 3000.0 * W / 4096, 3);
     EXPECT_GT(topY, T);

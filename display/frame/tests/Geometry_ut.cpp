@@ -190,4 +190,159 @@ TEST_F(GeometryTest, LogAxisParameters)
     EXPECT_EQ(o, 99);
 }
 
+TEST_F(GeometryTest, MapViewsMapCellsToPixelsAndBack)
+{
+    SetSpectrum(0, std::vector<uint32_t>(100 * 100, 1));
+    gServer.settings[0].xdim = 100;
+    DisplayRecord& d = Record(1, 0, 200, 100, 10, 20);
+    d.viewKind = ViewMap;
+    d.full.xLast = d.full.yLast = 99;
+    d.full.xCount = d.full.yCount = 100;
+    d.view = d.full;
+    int32_t x = 0, y = 0;
+    ChannelToPixel(d, 50, 25, &x, &y, 0, 0);
+    EXPECT_EQ(x, 50 * 200 / 100 + 10);
+    EXPECT_EQ(y, 20 - 25 * 100 / 100 + 100);
+    d.view.xFirst = 3;
+    d.view.xCount = 7; // 200 / 7 pixels per column: mode 1 truncates the double
+    ChannelToPixel(d, 4, 0, &x, &y, 0, 1);
+    EXPECT_EQ(x, static_cast<int>(1 * 200.0 / 7 + 10));
+    d.view = d.full;
+    // Back: the column of the pixel and the row counted from the bottom.
+    int32_t c = 0, r = 0;
+    double v = 0;
+    PixelToChannel(d, 10 + 100, 20 + 100 - 50, &c, &r, &v);
+    EXPECT_EQ(c, static_cast<int>(100 * 100.0 / 199));
+    EXPECT_EQ(r, 50);
+    PixelToChannel(d, 10, 20, &c, &r, &v);
+    EXPECT_EQ(r, 99); // the top pixel row: at most the last row of the view
+    // Isometric views have no pixel-to-channel mapping.
+    d.viewKind = ViewIso;
+    c = r = -7;
+    PixelToChannel(d, 50, 50, &c, &r, &v);
+    EXPECT_EQ(c, -7);
+}
+
+TEST_F(GeometryTest, IsometricProjectionByPrecession)
+{
+    SetSpectrum(0, std::vector<uint32_t>(10 * 10, 0));
+    gServer.settings[0].xdim = 10;
+    DisplayRecord& d = Record(1, 0, 200, 100, 0, 0);
+    d.viewKind = ViewIso;
+    d.full.xLast = d.full.yLast = 9;
+    d.full.xCount = d.full.yCount = 10;
+    d.view = d.full;
+    d.view.lower = 0;
+    d.view.upper = 100;
+    d.view.span = 101;
+    d.iso.heightFraction = 0.5;
+    d.iso.tilt = 45;
+    counts_[0][10 * 9 + 9] = 100; // the far corner at the top of the scale
+    // vH = 50, D = 200 - trunc(50 / tan 45) = 150 (tan 45 a hair below 1 gives 49 or 50).
+    struct Case {
+        double precession;
+        int x, y;
+        int px, py;
+    };
+    int32_t px = 0, py = 0;
+    d.iso.precession = 0;
+    IsoProject(d, &px, &py, 0, 0); // front left corner, count 0 below lower? 0 is not below 0
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 100); // z = vH: on the base plane at the bottom
+    IsoProject(d, &px, &py, 9, 9); // back right, at the top of the scale
+    const int D = 200 - static_cast<int>(50 / std::tan(45 * 0.0174532925));
+    EXPECT_EQ(px, (200 - D) * 9 / 10 + 9 * D / 10);
+    EXPECT_EQ(py, 0 - 9 * 50 / 10 - 50 + 100);
+    d.iso.precession = 180; // the far corner comes to the front
+    IsoProject(d, &px, &py, 9, 9);
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 50);
+    d.iso.precession = 90; // across runs along y, reversed
+    IsoProject(d, &px, &py, 0, 9);
+    EXPECT_EQ(px, 0);
+}
+
+TEST_F(GeometryTest, RowAndColumnSumsWrapIn32Bits)
+{
+    std::vector<uint32_t> c(4 * 3);
+    for (size_t i = 0; i < c.size(); ++i) c[i] = static_cast<uint32_t>(i);
+    c[5] = 0xFFFFFFFFu;
+    SetSpectrum(0, c);
+    gServer.settings[0].xdim = 4;
+    DisplayRecord& d = Record(1, 0);
+    EXPECT_EQ(SumColumnInRect(d, 2, 0, 3, 0, 2), 2u + 6 + 10);
+    EXPECT_EQ(SumColumnInRect(d, 1, 0, 3, 0, 2), 1u + 0xFFFFFFFFu + 9); // wraps
+    EXPECT_EQ(SumColumnInRect(d, 4, 0, 3, 0, 2), 0u);                   // outside x1..x2
+    EXPECT_EQ(SumColumnInRect(d, 1, 0, 3, 2, 1), 0u);                   // y1 > y2
+    EXPECT_EQ(SumRowInRect(d, 2, 1, 3, 0, 2), 9u + 10 + 11);
+    EXPECT_EQ(SumRowInRect(d, 3, 1, 3, 0, 2), 0u);
+    EXPECT_EQ(SumRowInRect(d, 2, 0, 9, 0, 2), 8u + 9 + 10 + 11); // beyond the channels: 0
+    EXPECT_EQ(CountEqualValues(d, 7, 0, 11), 1u);
+    EXPECT_EQ(CountEqualValues(d, 0, 0, 20), 1u + 9); // channel 0 and the nine beyond the range
+    EXPECT_EQ(CountEqualValues(d, 0, 5, 4), 0u);
+}
+
+TEST_F(GeometryTest, ProjectionsOfARectangularRoi)
+{
+    // A 4 x 3 map, cell (x, y) holding 10 y + x, and a ROI over columns 1..2 of rows 0..1.
+    std::vector<uint32_t> c(12);
+    for (int i = 0; i < 12; ++i) c[i] = static_cast<uint32_t>(10 * (i / 4) + i % 4);
+    SetSpectrum(0, c);
+    gServer.settings[0].xdim = 4;
+    RoiPairs rois{};
+    rois.pair[0] = {1, 7}; // first channel (1, 0), last (2, 1)
+    rois.pair[1] = {4, 14}; // its last channel, 13, passes the range of 12
+    gServer.views[0].roiview = &rois;
+    gServer.bytes[0].roi = sizeof rois;
+    gServer.settings[0].roicount = 2;
+    DisplayRecord& source = Record(1, 0);
+    source.viewKind = ViewMap;
+    source.rowLength = 4;
+    DisplayRecord& x = Record(2, 0);
+    x.derivedKind = DerivedKind::XProjection;
+    x.sourceDisplay = 1;
+    x.derivedParam = 0;
+    DisplayRecord& y = Record(3, 0);
+    y.derivedKind = DerivedKind::YProjection;
+    y.sourceDisplay = 1;
+    y.derivedParam = 0;
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = -1;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 1);
+    EXPECT_EQ((std::vector<int32_t>{x1, x2, y1, y2}), (std::vector<int32_t>{1, 2, 0, 1}));
+    const struct {
+        const DisplayRecord* d;
+        int64_t channel;
+        double value;
+    } cases[] = {
+        {&x, 1, 1 + 11}, {&x, 2, 2 + 12}, {&x, 0, 0}, {&x, 3, 0},   // column sums inside the rectangle
+        {&y, 0, 1 + 2},  {&y, 1, 11 + 12}, {&y, 2, 0}, {&y, -1, 0}, // row sums
+    };
+    for (const auto& k : cases) EXPECT_EQ(GetDisplayValue(*k.d, k.channel), k.value) << k.channel;
+    // A ROI whose end passes the range, a number beyond the count, no ROI: 0.
+    for (int32_t param : {1, 2, -1}) {
+        x.derivedParam = param;
+        EXPECT_EQ(GetDisplayValue(x, 1), 0) << param;
+        EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 0);
+    }
+    // A Y projection of a plain single view counts how often each value occurs in the ROI.
+    SetSpectrum(1, {5, 7, 5, 5, 9, 7});
+    DisplayRecord& line = Record(4, 1);
+    line.rowLength = 1;
+    RoiPairs lineRois{};
+    lineRois.pair[0] = {1, 5}; // channels 1..4: 7, 5, 5, 9
+    gServer.views[1].roiview = &lineRois;
+    gServer.bytes[1].roi = sizeof lineRois;
+    gServer.settings[1].roicount = 1;
+    line.axis.yLow = 5.9;
+    DisplayRecord& dist = Record(5, 1);
+    dist.derivedKind = DerivedKind::YProjection;
+    dist.sourceDisplay = 4;
+    dist.derivedParam = 0;
+    EXPECT_EQ(GetDisplayRoiBounds(dist, &x1, &x2, &y1, &y2, &roi), 3);
+    EXPECT_EQ(GetDisplayValue(dist, 0), 2); // value 5 (the origin trunc(5.9)), twice in channels 1..4
+    EXPECT_EQ(GetDisplayValue(dist, 2), 1); // 7: channel 0 lies outside the ROI
+    EXPECT_EQ(GetDisplayValue(dist, 4), 1); // 9
+    EXPECT_EQ(GetDisplayValue(dist, 1), 0); // 6
+}
+
 } // namespace

@@ -210,4 +210,63 @@ TEST_F(CurvePlotTest, SymbolCells)
     EXPECT_EQ(ComputeSymbolCell(2.0, 0, 2, 400, 300), 6u | 12u << 16);
 }
 
+TEST_F(CurvePlotTest, ComparedDisplaysAndSecondHalvesInTheirItemColours)
+{
+    // Display 1 (spectrum 0) with displays 2 and 3 on its compare list, each a spectrum of its own.
+    DisplayRecord& d = Curve(std::vector<uint32_t>(10, 1), 100, 50, 10, CurveSpline);
+    SetSpectrum(1, std::vector<uint32_t>(10, 2));
+    SetSpectrum(2, std::vector<uint32_t>(10, 3));
+    DisplayRecord& a = Record(2, 1, 100, 50);
+    DisplayRecord& b = Record(3, 2, 100, 50);
+    a.curveStyle = b.curveStyle = CurveSpline;
+    d.compareList[1] = 2;
+    d.compareList[2] = 3;
+    d.compareList[3] = -1;
+    PaintCurveArea(d, canvas_);
+    const auto colorsAndFirstPoints = [&] {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < canvas_.ops.size(); ++i)
+            if (canvas_.ops[i][0] == 'B') out.push_back(canvas_.ops[i] + " " + canvas_.ops[i + 1]);
+        return out;
+    };
+    // Own curve in the segment colour, then S[14] and S[13]: counts 1, 2 and 3 at their rows
+    // 49 - trunc(v 50 / 11).
+    EXPECT_EQ(colorsAndFirstPoints(), (std::vector<std::string>{"B115 L0,45", "B114 L0,40", "B113 L0,36"}));
+    // An entry naming no display ends the walk; so does a -1 at once.
+    canvas_.ops.clear();
+    d.compareList[1] = 9;
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(colorsAndFirstPoints(), (std::vector<std::string>{"B115 L0,45"}));
+    // A first-half display draws its second half in S[14] on top of its own curve.
+    SetSpectrum(0, {1, 1, 1, 1, 1, 5, 5, 5, 5, 5});
+    DisplayRecord& h = Record(4, 0, 100, 50);
+    h.derivedKind = DerivedKind::FirstHalf;
+    h.rowLength = 5;
+    h.channels = 10;
+    ShowRange(h, 0, 5, 0, 10);
+    h.curveStyle = CurveSpline;
+    h.segColors[0] = 115;
+    h.compareList[0] = 4;
+    canvas_.ops.clear();
+    PaintCurveArea(h, canvas_);
+    EXPECT_EQ(colorsAndFirstPoints(), (std::vector<std::string>{"B115 L0,45", "B114 L0,27"}));
+}
+
+TEST_F(CurvePlotTest, TheCompressedPlotterOverlaysInTheDrawnDisplaysScaleType)
+{
+    DisplayRecord& d = Curve(std::vector<uint32_t>(1000, 1), 100, 50, 10, CurveSpline);
+    SetSpectrum(1, std::vector<uint32_t>(1000, 4));
+    DisplayRecord& a = Record(2, 1, 100, 50);
+    a.curveStyle = CurveSpline;
+    d.compareList[1] = 2;
+    d.compareList[2] = -1;
+    d.pixelModes = PixelMode::Min | PixelMode::Max;
+    PaintCurveArea(d, canvas_);
+    std::vector<std::string> colors;
+    for (const std::string& op : canvas_.ops)
+        if (op[0] == 'B') colors.push_back(op);
+    // Minimum: own curve in S[3], the compared one in S[14]; maximum: segment colour, S[14].
+    EXPECT_EQ(colors, (std::vector<std::string>{"B103", "B114", "B115", "B114"}));
+}
+
 } // namespace

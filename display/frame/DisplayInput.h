@@ -1,0 +1,21 @@
+// The user's input to a display window: scroll bars, mouse zoom, the ROI step keys. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include "DisplayRecord.h"
+
+// The x scroll bar (codes as the window system's): moves the view and redraws, also for a code
+// that moves nothing (the end of a drag).
+void OnXScroll(DisplayRecord& d, int code, int thumb);
+// The y scroll bar of MAP and isometric views; other codes and single views do nothing.
+void OnYScroll(DisplayRecord& d, int code, int thumb);
+// The count-scale bar.
+void OnScaleScroll(DisplayRecord& d, int code, int thumb);
+// Zoom in around a pixel of the plot.
+void ZoomInAt(DisplayRecord& d, int32_t x, int32_t y);
+
+// Handlers of the window procedure; true when the message was the handler's.
+bool DisplayMouseZoom(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool DisplayScroll(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool DisplayKey(HWND hwnd, WPARAM key);

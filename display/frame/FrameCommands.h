@@ -1,0 +1,87 @@
+// The frame's WM_COMMAND handler, one table row per command, and the routines the commands share
+// with the display windows: region updates, zoom out, the region shape, closing all displays.
+// Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include "DisplayRecord.h"
+
+enum FrameCommandId : UINT {
+    CmdOpenOptions = 101,
+    CmdSaveData = 122,
+    CmdExit = 125,
+    CmdFitRois = 144,
+    CmdHelpIndex = 150,
+    CmdRoiCreated = 800,
+    CmdRoiDeleted = 801,
+    CmdAllRoisDeleted = 802,
+    CmdSpectrumRoisDeleted = 803,
+    CmdTile = 1001,
+    CmdCascade = 1002,
+    CmdZoom = 1003,
+    CmdBack = 1004,
+    CmdZoomOut = 1005,
+    CmdHome = 1006,
+    CmdShapeXSlice = 1009,
+    CmdShapeYSlice = 1010,
+    CmdShapeRectangle = 1011,
+    CmdHardware = 1019,
+    CmdStart1 = 1021,
+    CmdData = 1025,
+    CmdSystem = 1026,
+    CmdStart2 = 1027,
+    CmdSpectra = 1051,
+    CmdRotateLeft = 1053,
+    CmdRotateRight = 1054,
+    CmdReplay = 1074,
+    CmdShapePolygon = 1076,
+    CmdShapeCircle = 1077,
+    CmdShapeAnnulus = 1078,
+    CmdShapePie = 1079,
+    CmdServerToFront = 1090,
+    CmdArrangeIcons = 4001,
+    CmdCompare = 1212,
+    CmdCloseAll = 4003,
+    CmdAbout = 5002,
+    CmdStatusHelp = 10000,   // to the status bar: the help text of a command
+    CmdStatusText = 1000,    // to the status bar: a string of the string table
+};
+
+// Tool-bar notifications the frame follows (high word of lParam).
+inline constexpr UINT kToolbarHover = 0x205;
+inline constexpr UINT kToolbarLeave = 0x207;
+
+// The frame's WM_COMMAND handler; always 0.
+LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam);
+
+// The record of a display window, or null when the window is gone or holds none. Everything
+// that keeps a display across a user action keeps its window and asks this.
+DisplayRecord* RecordOfWindow(HWND window);
+
+// The display updates saved and paused for the lifetime of the object.
+class SuspendUpdates {
+public:
+    SuspendUpdates();
+    ~SuspendUpdates();
+    SuspendUpdates(const SuspendUpdates&) = delete;
+    SuspendUpdates& operator=(const SuspendUpdates&) = delete;
+
+private:
+    int32_t live_;
+    int32_t running_;
+};
+
+void SetRegShape(HWND frame, int shape);
+void CheckRegShapeItem(int shape, bool check);
+// After a region change: the rubber band back to the plot, the scroll positions set; the window
+// invalidated and the axes redrawn when asked.
+void UpdateDisplayRegion(DisplayRecord& d, bool invalidate, bool redraw);
+// Zoom out of `region` within `home`, with the scroll bars and, for MAP views, the redraw.
+void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion& home);
+// Asks every display window without owner whether it may close; 1 when all agree.
+int QueryCloseDisplays();
+// Clears the label line below a display's plot.
+void ClearDisplayLabel(DisplayRecord& d);
+// Shows the ROI selection again (0), or steps to the next (+1) or previous (-1) ROI.
+void SelectNextRoi(DisplayRecord& d, int direction);

@@ -1,0 +1,526 @@
+#include "FrameCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Autoscale.h"
+#include "DeviceFamily.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "FrameLibraries.h"
+#include "Geometry.h"
+#include "ModalUi.h"
+#include "Redraw.h"
+#include "Regions.h"
+#include "ServerData.h"
+#include "UpdateState.h"
+#include "resource.h"
+
+namespace {
+
+using Handler = void (*)(UINT id, LPARAM lParam, DisplayRecord* active);
+
+struct FrameCommandRow {
+    UINT first;        // ids first .. last
+    UINT last;
+    Handler handler;
+    bool needsDisplay; // does nothing without an active display
+    bool suspended;    // runs with the display updates paused
+};
+
+int DisplayIndexOf(const DisplayRecord& d)
+{
+    return d.displayIndex;
+}
+
+// The display windows in table order.
+template <typename F>
+void ForEachWindowRecord(F f)
+{
+    for (int i = gDisplays.baseCount; i < gDisplays.baseCount + gDisplays.windowCount; ++i)
+        if (DisplayRecord* d = DisplayAt(i); d && d->window) f(*d);
+}
+
+void Refresh(DisplayRecord& d, int mode)
+{
+    d.fullRedraw = 1;
+    RedrawDisplay(d, mode);
+    PaintDisplay(d);
+}
+
+// Acquisition commands: system index 0..3, action 0 start, 1 halt, 2 continue, 3 erase.
+void Acquisition(UINT id, LPARAM, DisplayRecord*)
+{
+    const int system = id < CmdStart2 ? 0 : static_cast<int>(id - CmdStart2) / 4 + 1;
+    const int action = static_cast<int>(id - (system == 0 ? CmdStart1 : CmdStart2 + 4 * (system - 1)));
+    const bool peln = gOptions.family == FamilyPeln;
+    const bool confirm = gOptions.confirmstart != 0;
+    switch (action) {
+    case 0:
+        if (confirm) {
+            const int answer = system == 0
+                ? ShowFrameMessage("Erase all spectra and start a new measurement?", MB_OKCANCEL)
+                : ResMessageBoxInt(MB_OKCANCEL | MB_ICONQUESTION, IDS_START_SYSTEM, system + 1);
+            if (answer != IDOK) return;
+        }
+        SendMessageA(gFrame.statusBar, WM_COMMAND, CmdStatusText, IDS_ERASING);
+        KORV_ROVUD(Start, system);
+        gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+        return;
+    case 1:
+        KORV_ROVUD(Halt, system);
+        return;
+    case 2:
+        if (system == 0 && !peln && confirm &&
+            ResMessageBox(MB_OKCANCEL | MB_ICONQUESTION, IDS_CONTINUE) != IDOK)
+            return;
+        KORV_ROVUD(Continue, system);
+        gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+        if (gOptions.statusbar) InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+        return;
+    default:
+        if (!peln && confirm) {
+            const int answer = system == 0 ? ResMessageBox(MB_OKCANCEL | MB_ICONQUESTION, IDS_ERASE_ALL)
+                                           : ResMessageBoxInt(MB_OKCANCEL | MB_ICONQUESTION, IDS_ERASE_SYSTEM,
+                                                              system + 1);
+            if (answer != IDOK) return;
+        }
+        SendMessageA(gFrame.statusBar, WM_COMMAND, CmdStatusText, IDS_ERASING);
+        KORV_ROVUD(Erase, system);
+        return;
+    }
+}
+
+void ShowScrollBar(HWND bar, bool show)
+{
+    if (bar) ShowWindow(bar, show ? SW_SHOWNA : SW_HIDE);
+}
+
+// The steps after a zoom that every region command shares.
+void AfterRegionChange(DisplayRecord& d, bool clearLabel)
+{
+    UpdateDisplayRegion(d, false, false);
+    if (clearLabel) ClearDisplayLabel(d);
+    SumVisibleRange(DisplayIndexOf(d));
+    SelectNextRoi(d, 0);
+    Refresh(d, 3);
+}
+
+void Zoom(DisplayRecord& d)
+{
+    if (d.viewKind == ViewIso) return;
+    d.back = d.view;
+    RegionToChannels(d, d.view);
+    ShowScrollBar(d.xScroll, true);
+    if (d.viewKind != ViewSingle) ShowScrollBar(d.yScroll, true);
+    if (d.scale.autoscale) {
+        d.view.upper = 4.0;
+        d.view.lower = 0;
+    }
+    AutoscaleDisplays(DisplayIndexOf(d), DisplayIndexOf(d) + 1);
+    AfterRegionChange(d, true);
+}
+
+void Back(DisplayRecord& d)
+{
+    std::swap(d.view, d.back);
+    ShowScrollBar(d.yScroll, d.viewKind != ViewSingle && d.view.yCount != d.full.yCount);
+    ShowScrollBar(d.xScroll, d.view.xCount != d.full.xCount);
+    AfterRegionChange(d, true);
+}
+
+void Home(DisplayRecord& d)
+{
+    d.back = d.view;
+    d.view = d.full;
+    ShowScrollBar(d.xScroll, false);
+    ShowScrollBar(d.yScroll, false);
+    AfterRegionChange(d, false);
+    // The band's x corners at the region shown before.
+    d.rubberChannels[0] = d.back.xFirst - 1;
+    d.rubberChannels[2] = d.back.xLast - 1;
+    int32_t y = 0;
+    ChannelToPixel(d, d.rubberChannels[0], 0, &d.rubberRect[0], &y, 0.0, 0);
+    ChannelToPixel(d, d.rubberChannels[2], 0, &d.rubberRect[2], &y, 0.0, 0);
+}
+
+void Rotate(DisplayRecord& d, double degrees)
+{
+    if (d.viewKind != ViewIso) return;
+    double p = d.iso.precession + degrees;
+    if (p < 0) p = 270;
+    if (p > 270) p = 0;
+    d.iso.precession = p;
+    d.iso.restart = 1;
+    Refresh(d, 3);
+    InvalidateRect(d.window, nullptr, TRUE);
+    UpdateWindow(gFrame.frame);
+}
+
+void RegionCommand(UINT id, LPARAM, DisplayRecord* d)
+{
+    d->fullRedraw = 1;
+    gUpdate.liveUpdate = 1;
+    switch (id) {
+    case CmdZoom: Zoom(*d); break;
+    case CmdBack: Back(*d); break;
+    case CmdZoomOut:
+        d->back = d->view;
+        ZoomOutDisplay(*d, d->view, d->full);
+        UpdateDisplayRegion(*d, false, false);
+        SumVisibleRange(DisplayIndexOf(*d));
+        SelectNextRoi(*d, 0);
+        Refresh(*d, 3);
+        break;
+    case CmdHome: Home(*d); break;
+    default: break;
+    }
+}
+
+void RotateCommand(UINT id, LPARAM, DisplayRecord* d)
+{
+    Rotate(*d, id == CmdRotateLeft ? 90.0 : -90.0);
+}
+
+void ShapeCommand(UINT id, LPARAM, DisplayRecord*)
+{
+    static constexpr UINT kIds[7] = {CmdShapeRectangle, CmdShapeXSlice, CmdShapeYSlice, CmdShapePolygon,
+                                     CmdShapeCircle, CmdShapeAnnulus, CmdShapePie};
+    for (int shape = 0; shape < 7; ++shape)
+        if (kIds[shape] == id) SetRegShape(gFrame.frame, shape);
+}
+
+void HardwareCommand(UINT id, LPARAM, DisplayRecord*)
+{
+    const int which = id == CmdHardware ? 0 : id == CmdData ? 1 : id == CmdSystem ? 2 : id == CmdSpectra ? 3 : 4;
+    if (gFrame.server && IsWindow(gFrame.server)) SetForegroundWindow(gFrame.server);
+    KORV_ROVUD(HardwareDlg, which);
+}
+
+void SaveDataCommand(UINT, LPARAM, DisplayRecord* d)
+{
+    KORV_ROVUD(SaveData, d ? d->spectrum : 0, 0);
+}
+
+void ExitCommand(UINT, LPARAM, DisplayRecord*)
+{
+    PostMessageA(gFrame.frame, WM_CLOSE, 0, 0);
+}
+
+void HelpCommand(UINT, LPARAM, DisplayRecord*)
+{
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof current, current);
+    if (gOptions.startDir[0]) SetCurrentDirectoryA(gOptions.startDir);
+    UiWinHelp(gFrame.frame, "VORLIX.HLP", HELP_INDEX, 0);
+    SetCurrentDirectoryA(current);
+}
+
+void TileCommand(UINT, LPARAM, DisplayRecord*)
+{
+    ForEachWindowRecord([](DisplayRecord& d) {
+        SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d.window), 0);
+        SetFocus(d.window);
+    });
+    SendMessageA(gFrame.mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+}
+
+void CascadeCommand(UINT, LPARAM, DisplayRecord*)
+{
+    SendMessageA(gFrame.mdiClient, WM_MDICASCADE, 0, 0);
+}
+
+void ArrangeCommand(UINT, LPARAM, DisplayRecord*)
+{
+    SendMessageA(gFrame.mdiClient, WM_MDIICONARRANGE, 0, 0);
+}
+
+void CloseAllCommand(UINT, LPARAM, DisplayRecord*)
+{
+    if (!QueryCloseDisplays()) return;
+    CloseAllChildren();
+    ShowWindow(gFrame.mdiClient, SW_SHOW);
+}
+
+void ServerToFrontCommand(UINT, LPARAM, DisplayRecord*)
+{
+    if (gFrame.server && IsWindow(gFrame.server)) SetForegroundWindow(gFrame.server);
+}
+
+void AboutCommand(UINT, LPARAM, DisplayRecord*)
+{
+    DialogBoxParamA(gFrame.instance, MAKEINTRESOURCEA(IDD_ABOUT), gFrame.frame, AboutDlgProc, 0);
+}
+
+void StatusBarCommand(UINT, LPARAM, DisplayRecord*)
+{
+    gOptions.statusbar = !gOptions.statusbar;
+    HMENU menu = GetMenu(gFrame.frame);
+    CheckMenuItem(menu, kCmdStatusBar, MF_BYCOMMAND | (gOptions.statusbar ? MF_CHECKED : MF_UNCHECKED));
+    ShowWindow(gFrame.statusBar, gOptions.statusbar ? SW_SHOW : SW_HIDE);
+    RECT r{};
+    GetClientRect(gFrame.frame, &r);
+    SendMessageA(gFrame.frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    DrawMenuBar(gFrame.frame);
+}
+
+// Closes every projection display whose ROI the predicate names.
+template <typename F>
+void CloseProjections(F names)
+{
+    std::vector<HWND> doomed;
+    ForEachWindowRecord([&](DisplayRecord& d) {
+        if ((d.derivedKind & (DerivedKind::XProjection | DerivedKind::YProjection)) && names(d)) doomed.push_back(d.window);
+    });
+    for (HWND w : doomed)
+        if (IsWindow(w)) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+}
+
+void StoreShapedRoiCount(int spectrum)
+{
+    if (spectrum < 0 || spectrum >= kMaxSpectra || !ProiLoaded()) return;
+    gServer.settings[spectrum].proicount = static_cast<uint32_t>(std::max(gFrame.proi.GetRoiCnt(spectrum), 0));
+    KORV_ROVUD(StoreExtSettingData, &gServer.settings[spectrum], spectrum);
+}
+
+void RoiNotification(UINT id, LPARAM lParam, DisplayRecord*)
+{
+    if (!ProiLoaded()) return;
+    const int slot = static_cast<int>(lParam & 0xFFFF);
+    switch (id) {
+    case CmdRoiCreated: {
+        const int roiId = gFrame.proi.OpenNewProi(static_cast<int>(lParam));
+        if (roiId < 0) return;
+        StoreShapedRoiCount(roiId / 100 - 1);
+        return;
+    }
+    case CmdRoiDeleted: {
+        ProiEntry* entry = nullptr;
+        if (gFrame.proi.GetRoi(slot, &entry) && entry) {
+            const int32_t handle = (entry->desc.id << 16) | slot;
+            CloseProjections([&](const DisplayRecord& d) { return d.derivedParam == handle; });
+        }
+        gFrame.proi.CloseProi(slot);
+        return;
+    }
+    case CmdAllRoisDeleted:
+        CloseProjections([](const DisplayRecord& d) { return d.derivedParam >= 0x10000; });
+        gFrame.proi.CloseAllProis();
+        ForEachWindowRecord([](DisplayRecord& d) {
+            DeleteRoiMask(d);
+            d.selectedShapeRoi = -1;
+        });
+        return;
+    default: {
+        const int spectrum = static_cast<int>(lParam);
+        ForEachWindowRecord([&](DisplayRecord& d) {
+            if (d.spectrum == spectrum) d.selectedShapeRoi = -1;
+        });
+        if (spectrum >= 0 && spectrum < kMaxSpectra)
+            gServer.settings[spectrum].proicount = static_cast<uint32_t>(std::max(gFrame.proi.GetRoiCnt(spectrum), 0));
+        return;
+    }
+    }
+}
+
+void CompareCommand(UINT, LPARAM, DisplayRecord* d)
+{
+    const HWND window = d->window;
+    if (DialogBoxParamA(gFrame.instance, "COMPAREDISPLAY", gFrame.frame, CompareDlgProc,
+                        reinterpret_cast<LPARAM>(window)) != 1)
+        return;
+    SuspendUpdates pause;
+    if (DisplayRecord* D = RecordOfWindow(window)) Refresh(*D, 0);
+}
+
+constexpr FrameCommandRow kFrameCommands[] = {
+    {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},
+    {CmdExit, CmdExit, ExitCommand, false, false},
+    {CmdHelpIndex, CmdHelpIndex, HelpCommand, false, false},
+    {CmdRoiCreated, CmdSpectrumRoisDeleted, RoiNotification, false, false},
+    {CmdTile, CmdTile, TileCommand, false, false},
+    {CmdCascade, CmdCascade, CascadeCommand, false, false},
+    {CmdZoom, CmdHome, RegionCommand, true, false},
+    {CmdShapeXSlice, CmdShapeRectangle, ShapeCommand, false, false},
+    {CmdHardware, CmdHardware, HardwareCommand, false, false},
+    {CmdStart1, CmdStart1 + 3, Acquisition, false, false},
+    {CmdData, CmdSystem, HardwareCommand, false, false},
+    {CmdStart2, CmdStart2 + 11, Acquisition, false, false},
+    {CmdSpectra, CmdSpectra, HardwareCommand, false, false},
+    {CmdRotateLeft, CmdRotateRight, RotateCommand, true, true},
+    {kCmdStatusBar, kCmdStatusBar, StatusBarCommand, false, false},
+    {CmdReplay, CmdReplay, HardwareCommand, false, false},
+    {CmdShapePolygon, CmdShapePie, ShapeCommand, false, false},
+    {CmdServerToFront, CmdServerToFront, ServerToFrontCommand, false, false},
+    {CmdCompare, CmdCompare, CompareCommand, true, false},
+    {CmdArrangeIcons, CmdArrangeIcons, ArrangeCommand, false, false},
+    {CmdCloseAll, CmdCloseAll, CloseAllCommand, false, false},
+    {CmdAbout, CmdAbout, AboutCommand, false, false},
+};
+
+const FrameCommandRow* FindCommand(UINT id)
+{
+    for (const FrameCommandRow& row : kFrameCommands)
+        if (id >= row.first && id <= row.last) return &row;
+    return nullptr;
+}
+
+} // namespace
+
+DisplayRecord* RecordOfWindow(HWND window)
+{
+    if (!window || !IsWindow(window)) return nullptr;
+    DisplayRecord* d = DisplayAt(static_cast<int>(GetWindowLongPtrA(window, 0)));
+    return d && d->window == window ? d : nullptr;
+}
+
+SuspendUpdates::SuspendUpdates() : live_(gUpdate.liveUpdate), running_(gUpdate.runningAtTick)
+{
+    gUpdate.liveUpdate = gUpdate.runningAtTick = 0;
+}
+
+SuspendUpdates::~SuspendUpdates()
+{
+    gUpdate.liveUpdate = live_;
+    gUpdate.runningAtTick = running_;
+}
+
+LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (gFrame.toolbar && id == kToolbarId && lParam) {
+        const UINT notify = HIWORD(static_cast<DWORD>(lParam));
+        if (notify == kToolbarHover)
+            SendMessageA(gFrame.statusBar, WM_COMMAND, CmdStatusHelp, LOWORD(static_cast<DWORD>(lParam)));
+        else if (notify == kToolbarLeave)
+            InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+        return 0;
+    }
+    const FrameCommandRow* row = FindCommand(id);
+    if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);
+    DisplayRecord* active = GetActiveDisplay();
+    if (row->needsDisplay && !active) return 0;
+    if (row->suspended) {
+        SuspendUpdates pause;
+        row->handler(id, lParam, active);
+    } else {
+        row->handler(id, lParam, active);
+    }
+    return 0;
+}
+
+void CheckRegShapeItem(int shape, bool check)
+{
+    static constexpr UINT kItems[7] = {CmdShapeRectangle, CmdShapeXSlice, CmdShapeYSlice, CmdShapePolygon,
+                                       CmdShapeCircle, CmdShapeAnnulus, CmdShapePie};
+    // "/regshape=" comes from option files: a value outside 0..6 acts as 1.
+    if (shape < 0 || shape > 6) shape = 1;
+    CheckMenuItem(GetMenu(gFrame.frame), kItems[shape], MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void SetRegShape(HWND, int shape)
+{
+    DisplayRecord* d = GetActiveDisplay();
+    if (d && d->viewKind == ViewSingle && shape > 2) shape = 1;
+    CheckRegShapeItem(gOptions.regshape, false);
+    gOptions.regshape = shape;
+    if (d) d->regShape = shape;
+    CheckRegShapeItem(shape, true);
+    UpdateViewButtons(d);
+}
+
+void UpdateDisplayRegion(DisplayRecord& d, bool invalidate, bool redraw)
+{
+    d.rubberFlags &= static_cast<uint8_t>(~2u);
+    d.rubberRect[0] = d.full.xPixStart;
+    d.rubberRect[1] = d.full.yPixStart;
+    d.rubberRect[2] = d.full.xPixStart + d.full.xPixels - 1;
+    d.rubberRect[3] = d.full.yPixStart + d.full.yPixels - 1;
+    CalcScrollPos(d, true, true, true);
+    SetScrollBars(d, 1, d.viewKind != ViewSingle, 1);
+    if (invalidate && d.window) InvalidateRect(d.window, nullptr, TRUE);
+    if (redraw) RedrawDisplay(d, 2);
+}
+
+void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion& home)
+{
+    const ZoomResult z = ZoomOutRegion(d, region, home);
+    if (z.xHome) ShowScrollBar(d.xScroll, false);
+    if (d.viewKind == ViewSingle) return;
+    if (z.yHome) ShowScrollBar(d.yScroll, false);
+    if (z.becameFull) return;
+    UpdateDisplayRegion(d, false, false);
+    RedrawDisplay(d, 0);
+    ClearDisplayLabel(d);
+    PaintDisplay(d);
+}
+
+int QueryCloseDisplays()
+{
+    for (HWND child = GetWindow(gFrame.mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetWindow(child, GW_OWNER)) continue;
+        // A display that answers 0 refuses to close (every display window agrees by default).
+        if (SendMessageA(child, WM_QUERYENDSESSION, 0, 0) == 0) return 0;
+    }
+    return 1;
+}
+
+void ClearDisplayLabel(DisplayRecord& d)
+{
+    if (!d.windowDC) return;
+    SIZE size{};
+    GetTextExtentPoint32A(d.windowDC, "0", 1, &size);
+    RECT client{};
+    GetClientRect(d.window, &client);
+    RECT r = client;
+    r.top = d.axis.FramexDepth + d.full.yPixels + d.full.yPixStart + (d.viewKind == ViewSingle ? 10 : 0);
+    r.bottom = r.top + 4 + size.cy;
+    FillBackground(d.windowDC, &r);
+}
+
+void SelectNextRoi(DisplayRecord& d, int direction)
+{
+    const int s = d.spectrum;
+    if (s < 0 || s >= kMaxSpectra) return;
+    const int count = std::clamp(gServer.settings[s].roicount, 0, 128);
+    const bool twoParameter = d.viewKind != ViewSingle;
+    const bool shaped = ProiLoaded() && gServer.settings[s].proicount > 0;
+    // The first shaped ROI of the spectrum, or none.
+    const auto firstShaped = [&] {
+        // The key of the spectrum's group names no ROI: the library answers the group's first.
+        int direction = 1;
+        ProiEntry* entry = nullptr;
+        const int handle = ProiLoaded() ? gFrame.proi.FindNextRoi(((s + 1) * 100) << 16, &entry, &direction) : -1;
+        d.selectedShapeRoi = handle >= 0 ? handle : -1;
+        if (d.selectedShapeRoi >= 0) d.rubberFlags |= 2;
+        else d.rubberFlags &= static_cast<uint8_t>(~2u);
+    };
+    if (d.selectedShapeRoi >= 0x10000) {
+        if (direction != 0 && ProiLoaded()) {
+            int step = direction;
+            ProiEntry* entry = nullptr;
+            const int handle = gFrame.proi.FindNextRoi(d.selectedShapeRoi, &entry, &step);
+            // A step past either end wraps (the library answers direction 0): no selection.
+            d.selectedShapeRoi = handle >= 0 && step != 0 ? handle : -1;
+        }
+    } else if (d.selectedShapeRoi == 0 && ((direction < 0 && d.selectedRoi == 0) ||
+                                           (direction > 0 && d.selectedRoi >= count - 1 && shaped))) {
+        firstShaped();
+    } else if (d.selectedShapeRoi < 0) {
+        if (direction == 0 || count > 0) d.selectedShapeRoi = 0;
+    } else if (count > 0) {
+        if (twoParameter) d.rubberFlags |= 2;
+        else d.rubberFlags &= static_cast<uint8_t>(~2u);
+        int next = d.selectedRoi + direction;
+        if (next < 0 || next >= count) {
+            next = next < 0 ? count - 1 : 0;
+            d.selectedShapeRoi = twoParameter && shaped ? 0 : -1;
+        }
+        d.selectedRoi = next;
+    } else if (twoParameter && shaped) {
+        firstShaped();
+    }
+    DeleteRoiMask(d);
+    Refresh(d, 3);
+}
