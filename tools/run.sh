@@ -31,7 +31,7 @@ fi
 
 if [ -n "$script" ]; then
   [ -f "$script" ] || { echo "run.sh: no control file $script" >&2; exit 2; }
-  script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
+  script=$(cd "$(dirname "$script")" && pwd)/${script##*/}
   # The server takes its options up to the first blank.
   case "$script" in *" "*) echo "run.sh: the control file's path must hold no blank: $script" >&2; exit 2 ;; esac
 fi
