@@ -14,6 +14,7 @@ packages=(
   xvfb x11-utils                                # the display for Wine's windows; xdpyinfo
   util-linux                                    # setsid, flock
   python3-numpy                                 # /usr/bin/python3 with numpy reads the data files
+  python3-scipy                                 # the fit tests' reference fits (scipy.optimize)
   socat                                         # pty pairs for the serial-link tests
   ghostscript                                   # gs reads the PostScript of the print tests
 )

@@ -65,6 +65,7 @@ void ResetRunRecords()
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
+    gCondWork = ConditionWorkState{};
     CalibBusy = 0;
     GoLineStopped = 0;
     TriggerWait = 0;
@@ -105,7 +106,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    DoubleFindProiResult = 0;
     DoubleStartHardwareResult = 1;
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
@@ -129,6 +129,7 @@ void ResetFakes()
     gFakeProiCalls.clear();
     gFakeProis.clear();
     gFakeProiResult = 0;
+    gFakeOpenNewProiResult = 0;
     DoubleLog().clear();
 }
 

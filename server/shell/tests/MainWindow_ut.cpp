@@ -72,10 +72,10 @@ TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame
     EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Save Settings ?"}));
-    EXPECT_GE(LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
+    EXPECT_GE(LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
     // Shaped ROIs deleted and the clients released before the question, the window after it.
-    EXPECT_LT(LogPosition("DeleteAllProis"), LogPosition("DestroyClient"));
-    EXPECT_LT(LogPosition("DestroyClient"), LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
+    EXPECT_LT(LogIndex("DeleteAllProis"), LogIndex("DestroyClient"));
+    EXPECT_LT(LogIndex("DestroyClient"), LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
     EXPECT_TRUE(QuitPosted());
     Sleep(100);
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
@@ -91,9 +91,9 @@ TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Measurement is running! Ok to stop?",
                                                "Measurement is running! Ok to stop?"}));
-    EXPECT_EQ(LogPosition("HaltSystem 1"), -1);
-    EXPECT_GE(LogPosition("HaltSystem 2"), 0);
-    EXPECT_EQ(LogPosition("DestroyClient"), -1);
+    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
+    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
+    EXPECT_EQ(LogIndex("DestroyClient"), -1);
 }
 
 TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
@@ -107,8 +107,8 @@ TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
     EXPECT_GE(GetTickCount64() - start, 250u);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogPosition("HaltSystem 4"), LogPosition("Finished"));
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("HaltSystem 4"), LogIndex("Finished"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_EQ(boxes.back(), "Save Settings ?");
 }
 
@@ -130,8 +130,8 @@ TEST_F(CloseTest, ExitServerHaltsWithoutQuestionsAndWaitsForTheFinish)
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogPosition("HaltSystem 2"), LogPosition("Finished"));
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("Finished"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_TRUE(QuitPosted());
 }
 
@@ -145,7 +145,7 @@ TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
     EXPECT_GE(took, 9900u);
     EXPECT_LT(took, 15000u);
     EXPECT_EQ(gHaltCalls, 2);
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -161,7 +161,7 @@ TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
     answers = {IDOK, IDNO};
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(gHaltCalls, 0);
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -200,10 +200,10 @@ TEST_F(MainWindowTest, DisplayProgramIsStartedFromTheStartDirectoryOnlyWithoutIt
     {
         PeerWindow frame(kFrameClass);
         SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
-        EXPECT_EQ(LogPosition("ClientExec"), -1);
+        EXPECT_EQ(LogIndex("ClientExec"), -1);
     }
     SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
-    EXPECT_GE(LogPosition("ClientExec"), 0);
+    EXPECT_GE(LogIndex("ClientExec"), 0);
     char now[MAX_PATH];
     GetCurrentDirectoryA(sizeof now, now);
     EXPECT_EQ(std::string(now) + "\\", std::string(temp));
@@ -328,6 +328,6 @@ TEST_F(MainWindowTest, ExitAfterEndsTheLoopThroughExitServerOnceAMessageHasClose
     gShell.Options.exitAfterMs = -1;
     EXPECT_GE(GetTickCount64() - start, 900u);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_GE(LogPosition("DestroyClient"), 0);
+    EXPECT_GE(LogIndex("DestroyClient"), 0);
     EXPECT_TRUE(boxes.empty());
 }

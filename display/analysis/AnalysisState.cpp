@@ -1,0 +1,46 @@
+#include "AnalysisState.h"
+
+#include <algorithm>
+
+#include "CustomTransform.h"
+#include "FitEngine.h"
+
+PeakEvalState gPeakEval;
+CalibWork gCalibWork;
+int32_t gLogRoiIndex = -1;
+
+DisplayRef RefOf(const DisplayRecord* d)
+{
+    return d ? DisplayRef{d->displayIndex, d->window} : DisplayRef{};
+}
+
+DisplayRecord* Lookup(const DisplayRef& ref)
+{
+    DisplayRecord* d = DisplayAt(ref.index);
+    return d && d->window == ref.window ? d : nullptr;
+}
+
+void ResetAnalysisState()
+{
+    gPeakEval = PeakEvalState{};
+    gCalibWork = CalibWork{};
+    gLogRoiIndex = -1;
+    gFit = FitParamSet{};
+    gCustom = CustomFormState{};
+}
+
+DisplayRecord* ReadingDisplayFor(int spectrum, DisplayRecord* active)
+{
+    if (active && active->spectrum == spectrum) return active;
+    const int base = std::clamp(gDisplays.baseCount, 0, kMaxDisplays);
+    const int end = std::clamp(base + gDisplays.windowCount, base, kMaxDisplays);
+    for (int i = base; i < end; ++i) {
+        DisplayRecord* d = DisplayAt(i);
+        if (d && d->window && d->spectrum == spectrum) return d;
+    }
+    for (int i = 0; i < base; ++i) {
+        DisplayRecord* d = DisplayAt(i);
+        if (d && d->spectrum == spectrum) return d;
+    }
+    return nullptr;
+}

@@ -1,0 +1,26 @@
+#include "AnalysisSeamFake.h"
+
+#include <cstdio>
+
+#include "AnalysisSeam.h"
+#include "Options.h"
+
+AnalysisSeamFake gAnalysisFake;
+
+void SeamPublishSetting(int spectrum)
+{
+    gAnalysisFake.published.push_back(spectrum);
+}
+
+void SeamDrawOverlay(DisplayRecord&, unsigned bits)
+{
+    gAnalysisFake.overlays.push_back(bits);
+}
+
+bool SeamPromptLogFile()
+{
+    ++gAnalysisFake.prompts;
+    if (!gAnalysisFake.promptName.empty())
+        std::snprintf(gOptions.logfile, sizeof gOptions.logfile, "%s", gAnalysisFake.promptName.c_str());
+    return gAnalysisFake.promptAnswer;
+}

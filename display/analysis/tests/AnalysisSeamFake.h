@@ -1,0 +1,14 @@
+// The analysis seam as the host-build tests see it: requests recorded, answers set by the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AnalysisSeamFake {
+    std::vector<int> published;          // spectra published
+    std::vector<unsigned> overlays;      // overlay bits drawn, in order
+    bool promptAnswer = true;
+    std::string promptName;              // the name PROMPTLOGF "takes", when not empty
+    int prompts = 0;
+};
+extern AnalysisSeamFake gAnalysisFake;
