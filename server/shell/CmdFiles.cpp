@@ -9,6 +9,7 @@
 
 #include "Dde.h"
 #include "DataFiles.h"
+#include "FileCalls.h"
 #include "Interpreter.h"
 #include "Settings.h"
 #include "ShellState.h"
@@ -18,11 +19,6 @@
 #include "WaitInfo.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 void StoreSettingOf(int spectrum)
 {

@@ -18,6 +18,7 @@
 #include "ShellState.h"
 #include "SettingsWriter.h"
 #include "SpectrumMemory.h"
+#include "UniqueFile.h"
 
 namespace {
 
@@ -98,10 +99,6 @@ void AppendInputLines(ReplyBuffer& out, int m, bool fifofull)
     }
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 int GetStatusText(char* reply, size_t replySize)
@@ -134,7 +131,7 @@ int GetStatusText(char* reply, size_t replySize)
 
 int SendTextFile(char* reply, size_t replySize, const char* fileName)
 {
-    std::unique_ptr<FILE, FileCloser> file(fileName ? std::fopen(fileName, "rb") : nullptr);
+    UniqueFile file(fileName ? OpenFile(fileName, "rb") : nullptr);
     if (!file) return 0;
     ReplyBuffer out(reply, replySize);
     out.Clear();
