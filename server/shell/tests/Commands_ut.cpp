@@ -34,7 +34,6 @@ struct RowCase {
 };
 
 void FrameRuns() { DoubleFrameExists = true; }
-void TwoModules() { gIni.devices = 2; }
 
 } // namespace
 
