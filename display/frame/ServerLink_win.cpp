@@ -6,11 +6,13 @@
 
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "Frame.h"
 #include "UpdateTimer.h"
 #include "FrameLibraries.h"
 #include "Messages.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -91,12 +93,6 @@ void ReadModuleRecords()
         }
         if (family == FamilyNubis) OpenScopeSemaphores();
     }
-}
-
-void DestroyStatusPanel()
-{
-    if (gFrame.statusPanel) DestroyWindow(gFrame.statusPanel);
-    gFrame.statusPanel = nullptr;
 }
 
 // Status code 162: the definitions, records and settings read again.
@@ -229,6 +225,7 @@ int ConnectServerData()
         std::copy(gOptions.metrics, gOptions.metrics + 4, rec.metrics);
     }
     KORV_ROVUD(NewSetting, 0);
+    if (gOptions.statusbox != 0) CreateStatusPanel();
     for (int d = gDisplays.baseCount - 1; d >= 0; --d) OpenSpectrumDisplay(d);
     return 1;
 }
@@ -279,6 +276,7 @@ LRESULT OnServerStatus(WPARAM code)
     case StatusMappingChanged:
     case StatusChanged:
         RereadRecords();
+        RestoreBaseName();
         RefreshStatus();
         return 0;
     default:
