@@ -19,6 +19,8 @@
 #include "Regions.h"
 #include "ServerData.h"
 #include "StatusPanel_win.h"
+#include "TextDialogs.h"
+#include "ToolbarDialog.h"
 #include "TextLines.h"
 #include "UpdateState.h"
 #include "UpdateTimer.h"
@@ -472,7 +474,9 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
         return 0;
     }
-    if (FileCommand(frame, id, lParam) || StatusPanelCommand(id)) return 0;
+    if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
+        ToolbarDialogCommand(frame, id))
+        return 0;
     const FrameCommandRow* row = FindCommand(id);
     if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);
     DisplayRecord* active = GetActiveDisplay();

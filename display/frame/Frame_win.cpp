@@ -17,6 +17,7 @@
 #include "Redraw.h"
 #include "ServerData.h"
 #include "StatusPanel_win.h"
+#include "TextDialogs.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -144,6 +145,7 @@ void ResetFrameState()
     gDisplayWindows = DisplayWindowState{};
     ResetFileCommands();
     gPanel = StatusPanelState{};
+    gSliceDialog = SliceDialogState{};
 }
 
 BOOL RegisterClasses()
@@ -288,6 +290,8 @@ int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, i
     if (!RegisterClasses() || !InitInstance(commandLine, show)) return 0;
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        // The modeless SLICE dialog takes its keys first (Enter is its OK).
+        if (gSliceDialog.dialog && IsDialogMessageA(gSliceDialog.dialog, &m)) continue;
         if (!TranslateAcceleratorA(gFrame.frame, gFrame.accelerators, &m)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);

@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "ServerData.h"
 #include "StatusPanel_win.h"
+#include "TextDialogs.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -275,6 +276,7 @@ LRESULT OnServerStatus(WPARAM code)
         return 0;
     case StatusMappingChanged:
     case StatusChanged:
+        if (code == StatusMappingChanged) UpdateDisplayTitles();
         RereadRecords();
         RestoreBaseName();
         RefreshStatus();

@@ -128,10 +128,7 @@ TEST_F(FileCommandsTest, FunctionKeysSendTheirTextsAndTheDialogEditsThem)
     // Start cleared, OK.
     gOptions.confirmstart = 1;
     std::thread answer([] {
-        HWND dialog = nullptr;
-        // Visible once its fields are filled.
-        for (int i = 0; i < 500 && !(dialog && IsWindowVisible(dialog)); ++i, Sleep(10))
-            dialog = FindWindowA("#32770", "Programmable Commands");
+        const HWND dialog = WaitForDialog("Programmable Commands");
         if (!dialog) return;
         char text[40] = {};
         GetDlgItemTextA(dialog, 1224, text, sizeof text);
