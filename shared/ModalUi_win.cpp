@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "UniqueFile.h"
+
 namespace {
 
 ModalUiHook gHook;
@@ -12,11 +14,9 @@ void LogRequest(const ModalUiRequest& r)
 {
     const char* path = std::getenv("KORV_UI_LOG");
     if (!path || !*path) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%d|%s|%s\n", static_cast<int>(r.kind), r.caption ? r.caption : "",
+    if (const UniqueFile f = OpenFile(path, "a"))
+        std::fprintf(f.get(), "%d|%s|%s\n", static_cast<int>(r.kind), r.caption ? r.caption : "",
                      r.text ? r.text : "");
-        std::fclose(f);
-    }
 }
 
 // Returns true when the request was answered without showing anything.

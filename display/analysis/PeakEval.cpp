@@ -75,14 +75,30 @@ int64_t EvalChannelValue(int64_t channel)
     return value;
 }
 
+namespace {
+
+double ChannelValue(int64_t c)
+{
+    return static_cast<double>(EvalChannelValue(c));
+}
+
+// The background at the left edge: the lowest of the region's first five channels.
+double LeftBackground(int64_t first, int64_t end)
+{
+    double background = ChannelValue(first);
+    for (int64_t c = first + 1; c <= first + 4 && c < end; ++c) background = std::min(background, ChannelValue(c));
+    return background;
+}
+
+} // namespace
+
 int EvalRoi()
 {
     PeakEvalState& e = gPeakEval;
     if (!PrepareRegion()) return 0;
     const int64_t first = e.firstChannel, end = e.endChannel;
-    auto v = [](int64_t c) { return static_cast<double>(EvalChannelValue(c)); };
-    double background = v(first);
-    for (int64_t c = first + 1; c <= first + 4 && c < end; ++c) background = std::min(background, v(c));
+    auto v = ChannelValue;
+    const double background = LeftBackground(first, end);
     double right = v(end - 1);
     for (int64_t c = end - 2; c >= end - 5 && c > first; --c) right = std::min(right, v(c));
     // A region of fewer than two channels has no slope.
@@ -146,9 +162,8 @@ int FitRoiGauss()
     PeakEvalState& e = gPeakEval;
     if (!PrepareRegion()) return 0;
     const int64_t first = e.firstChannel, end = e.endChannel;
-    auto v = [](int64_t c) { return static_cast<double>(EvalChannelValue(c)); };
-    double background = v(first);
-    for (int64_t c = first + 1; c <= first + 4 && c < end; ++c) background = std::min(background, v(c));
+    auto v = ChannelValue;
+    const double background = LeftBackground(first, end);
     double right = v(end);
     for (int64_t c = end - 1; c >= end - 4 && c > first; --c) right = std::min(right, v(c));
     const int64_t n = end - first;

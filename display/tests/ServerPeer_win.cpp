@@ -230,7 +230,7 @@ void RunScenarioLines(const std::string& file)
 // The directives of every module's settings file.
 void RunScenarioFiles()
 {
-    for (int m = 0; m < std::clamp(gIni.devices, 1, kMaxModules); ++m) RunScenarioLines(SettingsFileName[m]);
+    for (int m = 0; m < ModuleCount(); ++m) RunScenarioLines(SettingsFileName[m]);
 }
 
 LRESULT CALLBACK PeerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

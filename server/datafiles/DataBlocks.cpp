@@ -13,6 +13,7 @@
 #include "Calibration.h"
 #include "DataLib.h"
 #include "Evaluation.h"
+#include "FileCalls.h"
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsReader.h"

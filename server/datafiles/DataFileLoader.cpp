@@ -15,6 +15,7 @@
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Conditions.h"
+#include "FileCalls.h"
 #include "FileNames.h"
 #include "Notify.h"
 #include "ProiLib.h"
@@ -26,6 +27,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueFile.h"
 
 StatusData StatusBackup[kMaxSpectra];
 
@@ -97,14 +99,6 @@ void ClearForLumFile(int r, int op)
         std::fill(std::begin(gSections.MappedRange), std::end(gSections.MappedRange), 0u);
         gDef.nused = gDef.nbase;
     }
-}
-
-void RefreshOpenDialogs()
-{
-    if (hHardwDlg || hSysDefDlg || hDataDlg) CopySettingsToDlg();
-    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
-    if (hHardwDlg) InitHardwDlg(hHardwDlg);
-    if (hDataDlg) FillDataDlg(hDataDlg);
 }
 
 // Between data blocks: the rest of the last value line, and at most one more line, may stand
@@ -263,7 +257,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     bool combined = false;
     if (headerRead) {
-        RefreshOpenDialogs();
+        RefreshOpenSettingsDialogs();
         for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
         combined = kind == kLumKind || gDat.sephead == 0;
     }
@@ -276,30 +270,29 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
-    FILE* f = nullptr;
+    UniqueFile file;
     if (!settingsFile) {
         char dataName[kNameBytes];
         CopyText(dataName, sizeof dataName, name);
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
         if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
-        } else if (!(f = std::fopen(dataName, "rb"))) {
+        } else if (!(file = OpenFile(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
-            if (!FileSeek(f, gReader.DataBlockPos)) {
-                std::fclose(f);
-                f = nullptr;
+            if (!FileSeek(file.get(), gReader.DataBlockPos)) {
+                file.reset();
             } else if (kind == kLumKind) {
                 s = gReader.DataBlockIndex;
                 if (s < 0) {
                     ReportBadBlock(dataName, "at the end of the header");
-                    std::fclose(f);
-                    f = nullptr;
+                    file.reset();
                     s = r;
                 }
             }
         }
     }
+    FILE* const f = file.get();
 
     if (!f && s < BaseSpectra()) {
         if (op != 0) AddStatusValues(s, op);
@@ -326,7 +319,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         }
         s = gReader.DataBlockIndex;
     }
-    if (f) std::fclose(f);
+    file.reset();
     gDat.sephead = savedSephead;
 
     if (live) {

@@ -8,6 +8,7 @@
 
 #include "DataBlocks.h"
 #include "ShellState.h"
+#include "UniqueFile.h"
 #include "WriterFile.h"
 #include "DataFiles.h"
 #include "DataLib.h"
@@ -46,9 +47,7 @@ bool MayWrite(const char* name)
 {
     if (gDat.autoinc || gShell.AutomationState.load(std::memory_order_relaxed) != 0 || OnStopActive() || gIni.nomessages)
         return true;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return true;
-    std::fclose(f);
+    if (!OpenFile(name, "rb")) return true;
     char text[kNameBytes + 32];
     std::snprintf(text, sizeof text, "Overwrite existing File %s?", name);
     MainWindowToFront();
@@ -74,13 +73,13 @@ int NextActive(int s)
 // Text appended to the header file in text mode; false when it could not be opened or written.
 bool AppendHead(const char* name, const std::string& head)
 {
-    FILE* f = gWriterFile.Open(name, "a");
+    WriterFileHandle f(gWriterFile.Open(name, "a"));
     if (!f) {
         ReportCannotOpen(name);
         return false;
     }
-    const bool written = gWriterFile.Write(head.data(), head.size(), f) == head.size();
-    const bool closed = gWriterFile.Close(f) == 0;
+    const bool written = gWriterFile.Write(head.data(), head.size(), f.get()) == head.size();
+    const bool closed = f.Close();
     if (!written || !closed) ReportDataDiskFull();
     return written && closed;
 }
@@ -91,16 +90,16 @@ bool WriteValues(const char* name, bool combined, int format, const BlockSource&
 {
     const bool binary = format == FormatBinary;
     if (!binary && format != FormatAscii && format != FormatCsv && format != Format2D) return true;
-    FILE* f = gWriterFile.Open(name, binary ? (combined ? "ab" : "wb") : (combined ? "a" : "w"));
+    WriterFileHandle f(gWriterFile.Open(name, binary ? (combined ? "ab" : "wb") : (combined ? "a" : "w")));
     if (!f) {
         ReportCannotOpen(name);
         return false;
     }
     int ok;
-    if (!binary) ok = WriteTextBlock(source, format, f);
-    else if (source.display >= 0) ok = WriteSValBlocks(source.display, static_cast<int>(source.count), f);
-    else ok = WriteSpectrumBlocks(source.spectrum, 0, source.count, f);
-    const bool closed = gWriterFile.Close(f) == 0;
+    if (!binary) ok = WriteTextBlock(source, format, f.get());
+    else if (source.display >= 0) ok = WriteSValBlocks(source.display, static_cast<int>(source.count), f.get());
+    else ok = WriteSpectrumBlocks(source.spectrum, 0, source.count, f.get());
+    const bool closed = f.Close();
     if (ok && closed) return true;
     ReportDataDiskFull();
     return false;

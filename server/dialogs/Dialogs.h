@@ -33,3 +33,7 @@ void InitHardwDlg(void* dialog);
 void InitSysDefDlg(void* dialog);
 void FillDataDlg(void* dialog);
 void ShowListFormat(int module);
+// The open ones refreshed after the live settings changed outside them (a settings line, a
+// data file's header, a reloaded settings file): CopySettingsToDlg once when any is open,
+// then InitHardwDlg, FillDataDlg and InitSysDefDlg for each open one.
+void RefreshOpenSettingsDialogs();

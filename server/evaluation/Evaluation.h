@@ -47,7 +47,25 @@ int CalcRoiSum(int reference);
 // link. 0, or -1 / -2 (bad spectrum / ROI number), -4 (shaped ROI not found).
 int ReportRectRoi(const char* text, char* reply, size_t replySize);
 int ReportPolyRoi(const char* text, char* reply, size_t replySize);
+// The answer line of a report (spectrum -1: a shaped ROI with its id) into the reply and, while
+// the remote port is open, over the serial link.
+void ReportRoiSum(char* reply, size_t replySize, int spectrum, int64_t roi, double sum, double mean, double dmax,
+                  double dmin);
+// The number of rectangular, respectively shaped (with a name slot), ROIs of the derived spectra
+// in use that bear the name.
+int CountRoiName(const char* name);
+int CountProiName(const char* name);
+// x and y of a linear channel of a spectrum; one without an x size is one row.
+struct ChannelXY {
+    int64_t x;
+    int64_t y;
+};
+ChannelXY ChannelToXY(int spectrum, uint32_t channel);
+// Empties the live table of conditions and the dialogs' working copy.
 void ClearConditions();
+// Follows every ROI condition's ROI by its name when the ROI moved, was renamed or changed
+// between rectangular and shaped, with a notice of 2000 ms for each change.
+void UpdateConditionRois();
 
 // Calibrations.
 double SpecCalibValue(int spectrum, double x);

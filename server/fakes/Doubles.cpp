@@ -18,11 +18,16 @@ void Log(const char* name, long long a)
     DoubleLog().push_back(line);
 }
 
+void Log(const char* name, long long a, long long b)
+{
+    if (DoubleLogOff) return;
+    DoubleLog().push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+}
+
 // The answers of the doubles (server/testdoubles) and of the fakes live here, so that
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
 // would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
-int DoubleFindProiResult;
 int DoubleStartHardwareResult = 1;
 void (*HaltSystemHook)(int system);
 void (*PollDigInputsHook)();

@@ -8,16 +8,15 @@
 
 std::vector<std::string>& DoubleLog();
 // Appends "name" or "name a" (a != -1) to the log, unless DoubleLogOff is set (the decoder
-// benchmark measures the calls, not the log).
+// benchmark measures the calls, not the log); "name a b" for a call of two values.
 void Log(const char* name, long long a = -1);
+void Log(const char* name, long long a, long long b);
 extern bool DoubleLogOff;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
 extern int (*ExecCmdHook)(const char* line, int spectrum);
 
-// What the FindProiByName double answers (0: no shaped ROI of that name).
-extern int DoubleFindProiResult;
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
 // Whether the FrameExists double finds the display frame.

@@ -29,8 +29,14 @@ struct FakeProiRoi {
     int shape;
     std::vector<int32_t> points;
     std::vector<int32_t> counts;
+    int slot = -1; // its slot in the table; -1: its place in gFakeProis
 };
 extern std::vector<FakeProiRoi> gFakeProis;
+// What OpenNewProi answers (negative: this process cannot read the ROI).
+extern int gFakeOpenNewProiResult;
 
+// FindEntry, GetRoi, PointInProi and DeleteProi work on gFakeProis: a circle (shape 4) holds
+// the cells within the distance of its rim point from its centre, every other shape the box of
+// its points.
 // Binds the fake into gProi and forgets earlier calls and ROIs.
 void UseFakeProi();

@@ -64,6 +64,7 @@ void ResetRunRecords()
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
+    gCondWork = ConditionWorkState{};
     CalibBusy = 0;
     GoLineStopped = 0;
     TriggerWait = 0;
@@ -104,7 +105,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    DoubleFindProiResult = 0;
     DoubleStartHardwareResult = 1;
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
@@ -128,6 +128,7 @@ void ResetFakes()
     gFakeProiCalls.clear();
     gFakeProis.clear();
     gFakeProiResult = 0;
+    gFakeOpenNewProiResult = 0;
     DoubleLog().clear();
 }
 

@@ -12,4 +12,4 @@ bool MainWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height
     return true;
 }
 
-void PlaceMainWindow(int32_t x, int32_t y) { Log("PlaceMainWindow", x * 10000LL + y); }
+void PlaceMainWindow(int32_t x, int32_t y) { Log("PlaceMainWindow", x, y); }

@@ -44,7 +44,7 @@ bool OpenModule(int m)
 
 int StartHardware()
 {
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     if (!LoadUsbLibrary()) {
         // No module can be opened: each is named in the missing-modules message.
         for (int m = 0; m < devices; ++m) gModuleRecord[m].Absent = 1;
@@ -61,7 +61,7 @@ int StartHardware()
 
 int OpenModules()
 {
-    const int devices = std::clamp(gIni.devices, 1, kMaxModules);
+    const int devices = ModuleCount();
     for (int m = 0; m < devices; ++m) OpenModule(m);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "SettingValues.h"
 #include "SettingsPlatform.h"
 #include "SettingsReader.h"
+#include "UniqueFile.h"
 
 namespace {
 
@@ -14,22 +15,20 @@ constexpr char kIniCopyName[] = "KORV.IN1";
 
 bool ReadFile(const char* name, std::string& text)
 {
-    FILE* f = std::fopen(name, "rb");
+    const UniqueFile f = OpenFile(name, "rb");
     if (!f) return false;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) text.append(chunk, n);
+    return !std::ferror(f.get());
 }
 
 bool WriteFile(const char* name, const std::string& text)
 {
-    FILE* f = std::fopen(name, "wb");
+    UniqueFile f = OpenFile(name, "wb");
     if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+    ok = std::fclose(f.release()) == 0 && ok;
     if (!ok) std::remove(name);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Evaluation.h"
+#include "FileCalls.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
 #include "WriterFile.h"
@@ -16,15 +17,6 @@ int64_t StdNow()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-bool StdToLocal(int64_t seconds, std::tm* out)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-    return localtime_s(out, &t) == 0;
-#else
-    return localtime_r(&t, out) != nullptr;
-#endif
-}
 
 // The line "cmlineN=" of comment n (0..9), "cmlinNN=" of 10..12: the keys are eight
 // characters long.
@@ -70,7 +62,7 @@ int WriteWhole(SettingsOut& file, const std::string& text)
 
 WriterClock StandardWriterClock()
 {
-    return WriterClock{StdNow, StdToLocal};
+    return WriterClock{StdNow, ToLocalTime};
 }
 
 WriterClock gWriterClock = StandardWriterClock();

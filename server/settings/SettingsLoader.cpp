@@ -16,6 +16,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueFile.h"
 #include "WindowPlace.h"
 
 namespace {
@@ -41,12 +42,10 @@ void LoadModuleFile(int m)
 // A file that cannot be opened or read: nothing of the settings in force may go for it.
 bool Readable(const char* name)
 {
-    FILE* f = name ? std::fopen(name, "rb") : nullptr;
+    const UniqueFile f = name ? OpenFile(name, "rb") : nullptr;
     if (!f) return false;
-    std::getc(f);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::getc(f.get());
+    return !std::ferror(f.get());
 }
 
 } // namespace

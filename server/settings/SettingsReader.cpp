@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DataLib.h"
+#include "FileCalls.h"
 #include "FileNames.h"
 #include "Hardware.h"
 #include "Messages.h"
@@ -16,6 +17,7 @@
 #include "SettingsPlatform.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "UniqueFile.h"
 
 ReaderState gReader;
 
@@ -93,24 +95,6 @@ void ApplyLoadedModule(int index)
 
 } // namespace
 
-int64_t FileTell(FILE* f)
-{
-#ifdef _WIN32
-    return _ftelli64(f);
-#else
-    return ftello(f);
-#endif
-}
-
-bool FileSeek(FILE* f, int64_t pos)
-{
-#ifdef _WIN32
-    return _fseeki64(f, pos, SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
-}
-
 int ReadTextLine(FILE* stream, char* buffer, int size)
 {
     bool full;
@@ -120,27 +104,24 @@ int ReadTextLine(FILE* stream, char* buffer, int size)
 int LoadSettingsFile(const char* name, int index, int mode)
 {
     std::string fileName;
-    FILE* f = nullptr;
+    UniqueFile file;
     if (name || gReader.SuspendCode != 1) {
         if (!name) return 1;
         fileName = name;
         // The name must fit the suspension record, or a resumption would open another file.
         if (fileName.size() >= sizeof gReader.SuspendFile) return 1;
-        f = std::fopen(name, "rb");
-        if (!f) return 1;
+        file = OpenFile(name, "rb");
+        if (!file) return 1;
         // An "End" pressed before this reading began belongs to an earlier one; only a
         // resumption keeps it.
         gShell.WaitInfoCancel = 0;
     } else {
         gReader.SuspendCode = 0;
         fileName = gReader.SuspendFile;
-        f = std::fopen(fileName.c_str(), "rb");
-        if (!f) return 1;
-        if (!FileSeek(f, gReader.SuspendPos)) {
-            std::fclose(f);
-            return 1;
-        }
+        file = OpenFile(fileName.c_str(), "rb");
+        if (!file || !FileSeek(file.get(), gReader.SuspendPos)) return 1;
     }
+    FILE* const f = file.get();
 
     char line[kSettingLineChars + 1];
     while (ReadWholeLine(f, line, sizeof line) == 0) {
@@ -179,7 +160,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
 
     gReader.SectionSkip = 0;
     gShell.CurrentSelection = 0;
-    std::fclose(f);
+    file.reset();
     if (index < 0) return 0;
     ApplyLoadedModule(index);
     return 0;
@@ -188,33 +169,31 @@ int LoadSettingsFile(const char* name, int index, int mode)
 int ReadTimePatch(const char* name, int module)
 {
     if (module < 0 || module >= kMaxModules) return 1;
-    FILE* f = std::fopen(name, "rb");
+    const UniqueFile f = OpenFile(name, "rb");
     if (!f) return 1;
     char line[kShortLineChars + 1];
     int result = 1;
-    while (ReadWholeLine(f, line, sizeof line) == 0) {
+    while (ReadWholeLine(f.get(), line, sizeof line) == 0) {
         if (!KeyMatches(line, kTimePatchKey)) continue;
         uint32_t code;
         if (ScanHex(line + sizeof kTimePatchKey - 1, code)) gModuleRecord[module].time_patch = static_cast<uint16_t>(code);
         result = 0;
         break;
     }
-    std::fclose(f);
     return result;
 }
 
 int FindSettingsModule(const char* name)
 {
-    FILE* f = std::fopen(name, "rb");
+    const UniqueFile f = OpenFile(name, "rb");
     if (!f) return 0;
     char line[kSettingLineChars + 1];
     int module = 0;
-    while (ReadWholeLine(f, line, sizeof line) == 0) {
+    while (ReadWholeLine(f.get(), line, sizeof line) == 0) {
         const int m = ModuleHeadLetter(line, kModuleHeadReach);
         if (m == kNoModuleHead) continue;
         if (m >= 0 && m < ModuleCount()) module = m;
         break;
     }
-    std::fclose(f);
     return module;
 }

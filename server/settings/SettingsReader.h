@@ -30,10 +30,6 @@ int ReadSettingLine(const char* line, int* index);
 // holds an empty string). A last line without line feed is read like any other.
 int ReadTextLine(FILE* stream, char* buffer, int size);
 
-// File positions as 64-bit byte offsets (files are opened in binary mode).
-int64_t FileTell(FILE* file);
-bool FileSeek(FILE* file, int64_t pos);
-
 enum SettingsLoadMode {
     LoadRunsCommands = 0, // settings and control files: lines that are no settings are commands
     LoadDataHeader = 1,   // the header of a data file is data: such lines are passed over

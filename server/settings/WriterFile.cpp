@@ -49,14 +49,14 @@ bool SettingsOut::Create(const char* name)
     failed_ = false;
     // Text mode: the files are read by the display program and edited by hand.
     reported_ = false;
-    file_ = gWriterFile.Open(work_.c_str(), "w");
-    return file_ != nullptr;
+    file_ = WriterFileHandle(gWriterFile.Open(work_.c_str(), "w"));
+    return static_cast<bool>(file_);
 }
 
 bool SettingsOut::Put(const char* text, size_t bytes)
 {
     if (!file_ || failed_) return false;
-    if (bytes && gWriterFile.Write(text, bytes, file_) != bytes) failed_ = true;
+    if (bytes && gWriterFile.Write(text, bytes, file_.get()) != bytes) failed_ = true;
     return !failed_;
 }
 
@@ -92,8 +92,7 @@ int SettingsOut::Commit()
         ReportCannotOpen(name_.c_str());
         return -1;
     }
-    const bool closed = gWriterFile.Close(file_) == 0;
-    file_ = nullptr;
+    const bool closed = file_.Close();
     if (failed_ || !closed) {
         gWriterFile.Remove(work_.c_str());
         ReportFull();
@@ -110,8 +109,7 @@ int SettingsOut::Commit()
 void SettingsOut::Discard()
 {
     if (!file_) return;
-    gWriterFile.Close(file_);
-    file_ = nullptr;
+    file_.Close();
     gWriterFile.Remove(work_.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 // The file functions of the writer. The defaults are the C library's; tests put in functions
 // that fail as a full disk or a folder without write access do.
@@ -19,6 +20,38 @@ struct WriterFileOps {
 extern WriterFileOps gWriterFile;
 // The C library's functions.
 WriterFileOps StandardWriterFile();
+
+// A file opened through gWriterFile, closed through it when its owner goes. Close() closes it at
+// once and tells whether the data reached the disk.
+class WriterFileHandle {
+public:
+    WriterFileHandle() = default;
+    explicit WriterFileHandle(FILE* file) : file_(file) {}
+    WriterFileHandle(const WriterFileHandle&) = delete;
+    WriterFileHandle& operator=(const WriterFileHandle&) = delete;
+    WriterFileHandle(WriterFileHandle&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+    WriterFileHandle& operator=(WriterFileHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            file_ = std::exchange(other.file_, nullptr);
+        }
+        return *this;
+    }
+    ~WriterFileHandle() { Close(); }
+
+    FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    // True when the file was open and its close succeeded.
+    bool Close()
+    {
+        FILE* file = std::exchange(file_, nullptr);
+        return file && gWriterFile.Close(file) == 0;
+    }
+
+private:
+    FILE* file_ = nullptr;
+};
 
 // The file a text is written to under its working name; the writer's functions take it in
 // place of a bare FILE*. After the first failed write every further write is passed over, and
@@ -48,7 +81,7 @@ public:
     void Discard();
 
 private:
-    FILE* file_ = nullptr;
+    WriterFileHandle file_;
     bool failed_ = false;
     bool reported_ = false;
     std::string name_;

@@ -20,11 +20,6 @@ namespace {
 // The module the Installed Options dialog shows.
 int InstalledModule;
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 void Show(HWND dialog, int id, bool shown)
 {
     ShowWindow(GetDlgItem(dialog, id), shown ? SW_SHOW : SW_HIDE);
@@ -34,7 +29,7 @@ void Show(HWND dialog, int id, bool shown)
 
 void FillAboutInfo(HWND dialog)
 {
-    const int n = Devices();
+    const int n = ModuleCount();
     uint32_t units[kMaxModules] = {};
     uint16_t register3[kMaxModules] = {};
     int fx3v11[kMaxModules] = {};
@@ -88,7 +83,7 @@ INT_PTR CALLBACK ServerAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 void FillInstalledInfo(HWND dialog)
 {
-    const int m = std::clamp(InstalledModule, 0, Devices() - 1);
+    const int m = std::clamp(InstalledModule, 0, ModuleCount() - 1);
     const ModuleRecord& rec = gModuleRecord[m];
     const auto lines = InstalledLines(gModule[m].tofnum, rec.Capabilities, rec.Options);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -100,11 +95,11 @@ INT_PTR CALLBACK InstalledDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG: {
         InstalledModule = 0;
-        for (int m = 0; m < Devices(); ++m) {
+        for (int m = 0; m < ModuleCount(); ++m) {
             const char letter[2] = {static_cast<char>('A' + m), 0};
             SendDlgItemMessageA(dialog, IDC_INSTALLED_MODULE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
         }
-        if (Devices() == 1) {
+        if (ModuleCount() == 1) {
             Show(dialog, IDC_INSTALLED_MODULE, false);
             Show(dialog, IDC_INSTALLED_LABEL, false);
         } else {

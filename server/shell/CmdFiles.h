@@ -26,8 +26,6 @@ void LoadConfig(const char* name, int spectrum);
 // refreshed, the base spectra published; after a layout change the clients are told (139
 // sent to all, the status published, 162 posted).
 void ApplySettings();
-// Refreshes the module settings, Data Operations and System Definition dialogs that are open.
-void RefreshOpenSettingsDialogs();
 // WM_COMMAND 1123..1126: the command text of DatSetting run for the spectrum (a settings line
 // applied and published, or a command run without reply); the sums and status of the spectrum
 // published and the clients told.

@@ -23,24 +23,11 @@
 void PublishSettingsLine(int spectrum, bool dat)
 {
     if (spectrum >= 0 && spectrum < kMaxSpectra) StoreSpectrumSetting(spectrum);
-    const int modules = std::clamp(gIni.devices, 1, kMaxModules);
+    const int modules = ModuleCount();
     if (gRovud.StoreTAVSetting)
         for (int m = 0; m < modules; ++m) gRovud.StoreTAVSetting(&gTav[m], m);
     if (dat && gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
     if (gIni.replver && gRovud.StoreReplaySetting) gRovud.StoreReplaySetting(&gReplay);
-}
-
-void RefreshOpenSettingsDialogs()
-{
-    if (hHardwDlg) {
-        CopySettingsToDlg();
-        InitHardwDlg(hHardwDlg);
-    }
-    if (hDataDlg) {
-        CopySettingsToDlg();
-        FillDataDlg(hDataDlg);
-    }
-    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
 }
 
 int ExecCmdFileLine(const char* line, int* spectrum)

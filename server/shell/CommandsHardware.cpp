@@ -78,7 +78,7 @@ int CmdCalibOffsets(const CommandCall& call)
 
 int CmdGtxReset(const CommandCall& call)
 {
-    for (int m = 0; m < ConfiguredModules(); ++m) SetupPll(m, 10); // a 10 MHz reference
+    for (int m = 0; m < ModuleCount(); ++m) SetupPll(m, 10); // a 10 MHz reference
     call.reply.Replace(kReplyOk);
     return kCmdDone;
 }

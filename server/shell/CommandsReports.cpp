@@ -75,7 +75,7 @@ int CmdModuleLine(const CommandCall& call)
     if (!SomeoneReads(call)) return kCmdDone;
     long long m = 0;
     ScanDecimal(call.Argument(), m);
-    if (m < 0 || m >= ConfiguredModules()) {
+    if (m < 0 || m >= ModuleCount()) {
         call.reply.Replace(kReplyNoModule);
         return kCmdDone;
     }
@@ -103,7 +103,7 @@ int CmdSendConf(const CommandCall& call)
     if (!call.reply.Given()) return kCmdDone;
     long long m = 0;
     ScanDecimal(call.Argument(), m);
-    if (m < 0 || m >= ConfiguredModules()) {
+    if (m < 0 || m >= ModuleCount()) {
         call.reply.Replace(kReplyNoModule);
         return kCmdDone;
     }

@@ -200,14 +200,9 @@ const char* CommandCall::ArgumentAt(size_t position) const
     return strnlen(line, position) < position ? "" : line + position;
 }
 
-int ConfiguredModules()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 bool IsModule(int index)
 {
-    return index >= 0 && index < ConfiguredModules();
+    return index >= 0 && index < ModuleCount();
 }
 
 bool IsSpectrum(int index)

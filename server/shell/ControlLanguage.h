@@ -79,7 +79,6 @@ inline constexpr int kCmdStarted = -1;   // the run finishes later: a file runni
 inline constexpr int kCmdSuspended = -2; // "run" left its control file suspended
 
 // Checks that the handlers share.
-int ConfiguredModules();                 // "devices=", 1..4
 bool IsModule(int index);                // 0 .. modules - 1
 bool IsSpectrum(int index);              // 0..63
 // The index as a module or a spectrum record: true (and the reply "module not found" or

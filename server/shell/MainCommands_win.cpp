@@ -35,11 +35,6 @@ constexpr bool RowsInOrder()
 }
 static_assert(RowsInOrder(), "command rows sorted by id, without overlaps");
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 int BaseSpectra()
 {
     return std::clamp(gDef.nbase, 0, kMaxSpectra);
@@ -122,7 +117,7 @@ LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
 void RunTimer1Jobs()
 {
     RunTimerJobs();
-    const int devices = Devices();
+    const int devices = ModuleCount();
     for (int m = 0; m < devices; ++m) CheckScalerRefresh(m);
     for (int s = 0; s < BaseSpectra(); ++s) {
         const int m = s % devices;

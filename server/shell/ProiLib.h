@@ -16,6 +16,19 @@ struct ShapedRoiView {
 };
 inline constexpr int kMaxShapedRoisOfDisplay = 99;
 
+// One shaped ROI as this process's table holds it: its id, shape and bounding rectangle
+// (left = smallest x, top = largest y + 1, right = largest x + 1, bottom = smallest y), and
+// the library's entry that PointInProi tests against.
+struct ShapedRoiInfo {
+    int32_t id;
+    int32_t shape;
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    const void* entry;
+};
+
 struct ProiLibApi {
     // Creates a shaped ROI of spectrum `display`: shape 3 polygon, 4 circle, 5 annulus, 6 pie;
     // `points` holds x, y pairs, `counts` the points of each segment. The handle
@@ -29,6 +42,16 @@ struct ProiLibApi {
     void (*DeleteAllProis)();
     // Deletes the shaped ROIs of spectrum `display`.
     void (*DeleteDspProis)(int display);
+    // The slot of the shaped ROI with this id, or -1.
+    int (*FindEntry)(int id);
+    // Maps the slot's sections into this process: 0 or more when its mask can be read.
+    int (*OpenNewProi)(int slot);
+    // This process's view of a slot: nonzero on success.
+    int (*GetRoi)(int slot, ShapedRoiInfo* out);
+    // Nonzero when (x, y) lies inside the ROI of an entry from GetRoi.
+    int (*PointInProi)(const void* entry, int x, int y);
+    // Deletes the ROI of a handle: the handle of the ROI to select next, or -1.
+    int (*DeleteProi)(int handle);
 };
 
 extern ProiLibApi gProi;

@@ -9,12 +9,31 @@ static_assert(std::is_same_v<decltype(ProiLibApi::CreateProi), CreateProiFn>,
               "the server calls CreateProi as the library exports it");
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteAllProis), DeleteAllProisFn>);
 static_assert(std::is_same_v<decltype(ProiLibApi::DeleteDspProis), DeleteDspProisFn>);
+static_assert(std::is_same_v<decltype(ProiLibApi::FindEntry), FindEntryFn>);
+static_assert(std::is_same_v<decltype(ProiLibApi::OpenNewProi), OpenNewProiFn>);
+static_assert(std::is_same_v<decltype(ProiLibApi::DeleteProi), DeleteProiFn>);
 
 ProiApi gProiApi;
 
 namespace {
 
 GetDspProisFn gBoundGetDspProis;
+GetRoiFn gBoundGetRoi;
+PointInProiFn gBoundPointInProi;
+
+int EntryOfSlot(int slot, ShapedRoiInfo* out)
+{
+    ProiEntry* e = nullptr;
+    if (!gBoundGetRoi(slot, &e) || !e) return 0;
+    const ProiRect& b = e->desc.bounds;
+    *out = ShapedRoiInfo{e->desc.id, e->desc.shape, b.left, b.top, b.right, b.bottom, e};
+    return 1;
+}
+
+int PointInEntry(const void* entry, int x, int y)
+{
+    return entry ? gBoundPointInProi(static_cast<const ProiEntry*>(entry), x, y) : 0;
+}
 
 // The library's entries of a display as views; a ROI whose sections this process could not
 // map has no points to give and is passed over.
@@ -45,6 +64,13 @@ void UseProiLibrary(const ProiApi& api)
     gBoundGetDspProis = api.GetDspProis;
     gProi.GetDspProis = gBoundGetDspProis ? ListDisplayProis : nullptr;
     gProi.DeleteDspProis = api.DeleteDspProis;
+    gProi.FindEntry = api.FindEntry;
+    gProi.OpenNewProi = api.OpenNewProi;
+    gProi.DeleteProi = api.DeleteProi;
+    gBoundGetRoi = api.GetRoi;
+    gProi.GetRoi = gBoundGetRoi ? EntryOfSlot : nullptr;
+    gBoundPointInProi = api.PointInProi;
+    gProi.PointInProi = gBoundPointInProi ? PointInEntry : nullptr;
 }
 
 void ForgetProiLibrary()

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "RemotePort.h"
+#include "UniqueFile.h"
 
 RemoteLinkState gRemote;
 
@@ -72,7 +72,7 @@ void ParsePortexLine(const char* line, RemoteLinkSettings& s)
 
 int ReadPortexInf(const char* fileName)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName, "r"), std::fclose);
+    const UniqueFile file = OpenFile(fileName, "r");
     if (!file) return 1;
     char line[256];
     bool lineStart = true;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "BindByName.h"
 #include "Messages.h"
@@ -13,6 +12,7 @@
 #include "ShellState.h"
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
+#include "UniqueFile.h"
 #include "WaitInfo.h"
 #include "resource.h"
 
@@ -142,7 +142,7 @@ PortexDlgTexts ReadTexts(HWND dialog)
 void ApplyPortexDlg(HWND dialog)
 {
     CloseRemotePort();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(kPortexInfWriteName, "w"), std::fclose);
+    const UniqueFile file = OpenFile(kPortexInfWriteName, "w");
     RemoteLinkSettings& s = gRemote.settings;
     s.use = gRemote.working.use;
     s.echo = gRemote.working.echo;

@@ -26,11 +26,6 @@ constexpr int kHaltedPollMs = 100;
 constexpr uint32_t kRunning = 1;
 constexpr uint32_t kReadingOut = 2;
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 // The system (1..4) of module m: the low bits of its first spectrum's active word, or the
 // system word while that spectrum is off.
 int SystemOfModule(int m)
@@ -69,7 +64,7 @@ bool Finishing(int m)
 
 bool AnyFinishing()
 {
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (Finishing(m)) return true;
     return false;
 }
@@ -90,7 +85,7 @@ void WaitForHaltedModules(int limitMs)
     while (AnyFinishing() && GetTickCount64() - start < static_cast<ULONGLONG>(std::max(limitMs, 0)))
         ShowWaitInfo(kHaltedPollMs, nullptr);
     SystemHalts forced;
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (Finishing(m)) forced.Halt(SystemOfModule(m));
 }
 
@@ -99,7 +94,7 @@ LRESULT CloseMainWindow(HWND window)
     if (!BusyWaitPassed()) return 0;
     SystemHalts halts;
     bool cancelled = false;
-    for (int m = 0; m < Devices(); ++m) {
+    for (int m = 0; m < ModuleCount(); ++m) {
         if (gStatus[m].state == 0) continue;
         if (UiMessageBox(window, "Measurement is running! Ok to stop?", kMessageBoxTitle, MB_OKCANCEL) != IDOK) {
             cancelled = true;
@@ -132,7 +127,7 @@ void ExitServer()
     HWND window = static_cast<HWND>(gShell.MainWindow);
     if (!window || !IsWindow(window)) return;
     SystemHalts halts;
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (NeedsHalt(m)) halts.Halt(SystemOfModule(m));
     if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
     if (gRovud.DestroyClient) gRovud.DestroyClient();

@@ -25,6 +25,7 @@
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "UniqueHandle_win.h"
 #include "UsbLibrary.h"
 #include "resource.h"
 
@@ -33,7 +34,7 @@ namespace {
 // Held from the first step on: two servers started at the same moment both pass the window
 // test, and would then share the named sections.
 constexpr char kServerMutexName[] = "KORV_SERVER_RUNNING";
-HANDLE gServerMutex;
+UniqueHandle gServerMutex;
 HMODULE gRoiModule;
 
 // Speed codes below this get no input-delay calibration.
@@ -42,26 +43,20 @@ constexpr uint32_t kStateInitialising = 8;
 constexpr uint32_t kStateCalibrating = 16;
 constexpr int kMissingModulesMs = 4000;
 
-int Devices()
-{
-    return std::clamp(gIni.devices, 1, kMaxModules);
-}
-
 bool TakeServerMutex()
 {
-    gServerMutex = CreateMutexA(nullptr, TRUE, kServerMutexName);
-    if (gServerMutex && GetLastError() != ERROR_ALREADY_EXISTS) return true;
-    if (gServerMutex) CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
-    return false;
+    UniqueHandle mutex(CreateMutexA(nullptr, TRUE, kServerMutexName));
+    // Another server holds it: ours is closed again.
+    const bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (first) gServerMutex = std::move(mutex);
+    return first;
 }
 
 void DropServerMutex()
 {
     if (!gServerMutex) return;
-    ReleaseMutex(gServerMutex);
-    CloseHandle(gServerMutex);
-    gServerMutex = nullptr;
+    ReleaseMutex(gServerMutex.get());
+    gServerMutex.reset();
 }
 
 // The built-in defaults before "KORV.INI": one module of eight inputs at speed 4, eight spectra,
@@ -95,7 +90,7 @@ bool SavedDelaysValid(int m)
 // Steps 16 and 17: the modules programmed, the input delays calibrated or loaded.
 void ProgramModules()
 {
-    for (int m = 0; m < Devices(); ++m) {
+    for (int m = 0; m < ModuleCount(); ++m) {
         ModuleRecord& rec = gModuleRecord[m];
         SetModuleHardware(m, 0);
         CalcBinFactors(m);
@@ -115,7 +110,7 @@ void ProgramModules()
             }
         }
     }
-    for (int m = 0; m < Devices(); ++m)
+    for (int m = 0; m < ModuleCount(); ++m)
         if (gModuleRecord[m].CalibRequest != 0) CalibBusy = 1;
 }
 
@@ -131,7 +126,7 @@ void InitCommonControlsByName()
 void ShowMissingModules()
 {
     std::string text = "KORV ";
-    for (int m = 0; m < Devices(); ++m) {
+    for (int m = 0; m < ModuleCount(); ++m) {
         if (!gModuleRecord[m].Absent) continue;
         char letter[4];
         std::snprintf(letter, sizeof letter, "%c ", 'A' + m);
@@ -300,7 +295,7 @@ void ReleaseServer()
     FreeRoiDll();
     // 6. - 7. The modules' first spectra published as gone, the last module first.
     ReleaseSpectraAndSections();
-    for (int s = Devices() - 1; s >= 0; --s) {
+    for (int s = ModuleCount() - 1; s >= 0; --s) {
         SettingData gone = gSetting[s];
         gone.range = 0;
         if (gRovud.StoreSettingData) gRovud.StoreSettingData(&gone, s);

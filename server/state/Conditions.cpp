@@ -2,3 +2,4 @@
 
 ConditionDef ConditionTable[kMaxConditions];
 int32_t ConditionCount;
+ConditionWorkState gCondWork;

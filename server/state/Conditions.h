@@ -35,3 +35,22 @@ inline constexpr int kMaxConditions = 64;
 // Slots below the count are the conditions; the slots from the count up are all zero.
 extern ConditionDef ConditionTable[kMaxConditions];
 extern int32_t ConditionCount;
+
+// What the condition dialogs edit: the working copy with its count, the record being edited and
+// its working slot, the list box's lines (condition index per line) and the combo boxes' maps.
+inline constexpr int kMaxRoiComboEntries = 300;
+struct ConditionWorkState {
+    ConditionDef work[kMaxConditions] = {};
+    int32_t workcount = 0;
+    ConditionDef edit = {};
+    int32_t editslot = -1;
+    int32_t listmap[kMaxConditions] = {};
+    int32_t listlines = 0;
+    int32_t speccombo[64] = {};               // spectrum combo position -> spectrum index
+    int32_t speccombocount = 0;
+    int32_t roicombo[kMaxRoiComboEntries] = {}; // ROI combo position -> ROI number or id
+    int32_t roicombocount = 0;
+    int32_t condcombo[kMaxConditions] = {};   // condition combo position -> condition index
+    int32_t condcombocount = 0;
+};
+extern ConditionWorkState gCondWork;

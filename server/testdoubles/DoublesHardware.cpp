@@ -13,7 +13,7 @@ void SetDacThresholds(int module) { Log("SetDacThresholds", module); }
 int SetModuleHardware(int module, int) { Log("SetModuleHardware", module); return 0; }
 void UpdateDigOutputs() { Log("UpdateDigOutputs"); }
 void SetupModuleCounters(int module) { Log("SetupModuleCounters", module); }
-void HandleDataBlock(int module, const void*, uint32_t bytes) { Log("HandleDataBlock", module * 100000000LL + bytes); }
+void HandleDataBlock(int module, const void*, uint32_t bytes) { Log("HandleDataBlock", module, bytes); }
 void StopModule(int module) { Log("StopModule", module); }
 void StartSystem(int system, int) { Log("StartSystem", system); }
 void CheckPresetsOnContinue(int system) { Log("CheckPresetsOnContinue", system); }

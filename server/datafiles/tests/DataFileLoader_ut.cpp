@@ -40,7 +40,7 @@ TEST_F(LoaderTest, LumFileFillsTheSpectraItsBlockHeadsName)
     EXPECT_EQ(gStatus[0].realtime, 2.5);
     EXPECT_EQ(gStatus[0].sweeps, 10);
     EXPECT_EQ(gReader.LoadKind, 1);
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
     EXPECT_EQ(LogCount("ExecCmd REPORT-FILE from x written y"), 0);
 }
 

@@ -98,7 +98,7 @@ TEST_F(FileNamesTest, NameTooLongForItsBufferIsReportedAndKept)
     const std::string name(91, 'x');
     EXPECT_EQ(Make(name.c_str(), 1, 0, Record(1, 1, 0), 100), name);
     const auto& log = DoubleLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "SendFrameCommand 10900"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "SendFrameCommand 1090 0"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "ShowWaitInfo Please use a shorter filename! 3000"), log.end());
     // Ninety characters still fit.
     EXPECT_EQ(Make(std::string(90, 'x').c_str(), 0, 0, Record(1, 1, 0), 100), std::string(90, 'x') + "000.asc");

@@ -48,7 +48,7 @@ TEST_F(SequentialCycleTest, ThreeCyclesTwoSequences)
     EXPECT_TRUE(TakeLog().empty());
     NextSequentialCycle(0); // the sixth preset ends the run
     // The halt is posted at once; the stop is due and left to the decoder after its block.
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"PostMainCommand 1370"});
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"PostMainCommand 137 0"});
     EXPECT_EQ(gEval.PresetStop[0].load(), 1u);
     CarryOutPresetStop(0);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"StopModule 0"});
@@ -70,7 +70,7 @@ TEST_F(SequentialCycleTest, OneSequenceStopsAfterTheLastBlock)
     EXPECT_EQ(Block(0), 100u);
     NextSequentialCycle(0);
     CarryOutPresetStop(0);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"PostMainCommand 1370", "StopModule 0"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"PostMainCommand 137 0", "StopModule 0"}));
 }
 
 struct HaltCase {
@@ -81,9 +81,9 @@ struct HaltCase {
 TEST_F(SequentialCycleTest, HaltOfTheModulesSystem)
 {
     const HaltCase cases[] = {
-        {0x102, "PostMainCommand 11150"}, // copied sweepmode bits do not matter
-        {0x3, "PostMainCommand 11180"},
-        {0x4, "PostMainCommand 11210"},
+        {0x102, "PostMainCommand 1115 0"}, // copied sweepmode bits do not matter
+        {0x3, "PostMainCommand 1118 0"},
+        {0x4, "PostMainCommand 1121 0"},
         {0x0, ""},                        // no system: stopped, not halted
         {0x5, ""},
     };

@@ -106,7 +106,7 @@ TEST_F(SweepTagTest, HandOffsWithTheChannelWithinItsSubSpectrum)
         DecodeFields({E(5, 3, 4)});
         std::vector<std::string> others;
         EXPECT_EQ(SwValues(1, &others), std::vector<uint64_t>{4});
-        EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 256"});
+        EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 1 0"});
         EXPECT_EQ(EvalValue[0], 5);
         ExpectCounts({});
     }
@@ -231,7 +231,7 @@ TEST_F(SweepCyclesTest, HandOffs)
     DecodeFields({{.code = 6, .sweep = 2, .s1 = 55}, E(7, 2)});
     std::vector<std::string> others;
     EXPECT_EQ(SwValues(1, &others), std::vector<uint64_t>{2});
-    EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 256"});
+    EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 1 0"});
     EXPECT_EQ(EvalValue[0], 7);
     EXPECT_EQ(gEval.SlotS[0][2], 55u);
     ExpectCounts({{0, 107}});

@@ -15,9 +15,9 @@ namespace {
 using Log = std::vector<std::string>;
 
 // Input 1 (spectrum 0) feeds a sweep-history spectrum and is the only input of the sweep
-// slots, so that every slot it enters is complete at once: "EvaluateEvent 256" (bits 1, module
+// slots, so that every slot it enters is complete at once: "EvaluateEvent 1 0" (bits 1, module
 // 0) follows the event's AddSwValue.
-const Log kSlot = {"EvaluateEvent 256"};
+const Log kSlot = {"EvaluateEvent 1 0"};
 Log Sw(uint64_t sweep) { return {"AddSwValue 1 " + std::to_string(sweep)}; }
 Log operator+(Log a, const Log& b)
 {
@@ -173,7 +173,7 @@ TEST_F(SweepSValueTest, SValueIsInTheSlotBeforeTheSlotIsHandedOn)
     // evaluation finds the S value of that start word.
     Start(0x31, {.sweepmode = kStartInput, .slotMask = 0x80});
     DecodeFields({{.code = 6, .sweep = 6, .s1 = 0x123}});
-    EXPECT_EQ(TakeLog(), Log{"EvaluateEvent 32768"});
+    EXPECT_EQ(TakeLog(), Log{"EvaluateEvent 128 0"});
     EXPECT_EQ(SlotExtra[0].S, 0x123u);
 }
 

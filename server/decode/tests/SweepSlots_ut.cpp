@@ -17,7 +17,7 @@ constexpr uint32_t kBitB = 1u << kB;
 
 std::string Evaluated(uint32_t bits, int module)
 {
-    return "EvaluateEvent " + std::to_string((static_cast<long long>(bits) << 8) | module);
+    return "EvaluateEvent " + std::to_string(bits) + " " + std::to_string(module);
 }
 
 class SweepSlotTest : public EvalFixture {

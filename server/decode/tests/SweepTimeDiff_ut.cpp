@@ -189,12 +189,12 @@ TEST_F(SweepTimeDiffTest, HandOffs)
         DecodeFields({S(5, 7), R(0, 7), S(10, 7)});
         std::vector<std::string> others;
         EXPECT_EQ(SwValues(2, &others), (std::vector<uint64_t>{7, 7}));
-        EXPECT_EQ(others, (std::vector<std::string>{"EvaluateEvent 512"}));
+        EXPECT_EQ(others, (std::vector<std::string>{"EvaluateEvent 2 0"}));
         EXPECT_EQ(gEval.LastSlot[0], 1);
         DecodeFields({R(2000, 7), S(2030, 7)});
         others.clear();
         EXPECT_EQ(SwValues(2, &others), (std::vector<uint64_t>{7}));
-        EXPECT_EQ(others, (std::vector<std::string>{"EvaluateEvent 512"}));
+        EXPECT_EQ(others, (std::vector<std::string>{"EvaluateEvent 2 0"}));
         EXPECT_EQ(gEval.LastSlot[0], 2);
         ExpectCounts({{0, 0, 2}, {1, 5}, {1, 10}, {1, 30}});
     });

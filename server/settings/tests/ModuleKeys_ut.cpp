@@ -73,18 +73,18 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
      }, [] { gTav[0].vdac[0] = 0x92C; }},
     {"dacv+= moves each threshold from its own value, within the range", 1, {}, 0, {"dacv+=0.5"}, 0, 0, [] {
-         EXPECT_EQ(gTav[0].vdac[1], VoltToDac(DacToVolt(VoltToDac(0.2)) + 0.5));
-         EXPECT_EQ(gTav[0].vdac[3], VoltToDac(1.2));
-         EXPECT_EQ(gTav[0].vdac[0], VoltToDac(0.2));
+         EXPECT_EQ(gTav[0].vdac[1], 0x544u); // 0.2 V + 0.5 V = 0.7 V
+         EXPECT_EQ(gTav[0].vdac[3], 0x350u); // 1.2 V: 1.7 V lies beyond the range
+         EXPECT_EQ(gTav[0].vdac[0], 0x738u);
          EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
      }, [] {
-         for (uint32_t& v : gTav[0].vdac) v = VoltToDac(0.2);
-         gTav[0].vdac[3] = VoltToDac(1.2);
+         for (uint32_t& v : gTav[0].vdac) v = 0x738; // 0.2 V
+         gTav[0].vdac[3] = 0x350;                    // 1.2 V
      }},
     {"dac0v+= adds to the first threshold", 1, {}, 0, {"dac0v+=0.25", "dac0v+=1.6"}, 0, 0, [] {
-         EXPECT_EQ(gTav[0].vdac[0], Low14(DacToVolt(VoltToDac(-0.3)) + 0.25, 0x4000));
+         EXPECT_EQ(gTav[0].vdac[0], 0x4832u); // -0.3 V + 0.25 V = -0.05 V, bit 14 kept; 1.55 V refused
          EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
-     }, [] { gTav[0].vdac[0] = 0x4000 | VoltToDac(-0.3); }},
+     }, [] { gTav[0].vdac[0] = 0x4000 | 0x92C; }}, // -0.3 V
     {"old 14-bit codes are converted", 1, {}, 0, {"dac0=3fff", "dac1=c000", "dac5=10000"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0xDDCu);
          EXPECT_EQ(gTav[0].vdac[1], 0xC224u);

@@ -126,15 +126,15 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     EXPECT_EQ(SettingsLoadResult, 0);
     EXPECT_EQ(CountLogged("ExecCmd"), 0);
     EXPECT_EQ(LogCount("SetModuleHardware 3"), 1);
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
     EXPECT_NE(gSections.MappedChannels[0], 0u);
     EXPECT_EQ(CountLogged("PlaceMainWindow"), 0);
 
     // The same files again: no counts section goes away, so only 162.
     DoubleLog().clear();
     InitDefaults(1);
-    EXPECT_EQ(LogCount("PostStatusToAll 1390"), 0);
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+    EXPECT_EQ(LogCount("PostStatusToAll 139 0"), 0);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
 
     // Module A's file now asks for smaller spectra: their sections are freed and made anew, so
     // 139 comes before 162.
@@ -144,9 +144,9 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     DoubleLog().clear();
     InitDefaults(1);
     EXPECT_EQ(gSetting[0].range, 1024u);
-    ASSERT_GE(LogIndex("PostStatusToAll 1390"), 0);
-    EXPECT_LT(LogIndex("PostStatusToAll 1390"), LogIndex("PostStatusToAll 1620"));
-    EXPECT_TRUE(Logged("PlaceMainWindow 300040"));
+    ASSERT_GE(LogIndex("PostStatusToAll 139 0"), 0);
+    EXPECT_LT(LogIndex("PostStatusToAll 139 0"), LogIndex("PostStatusToAll 162 0"));
+    EXPECT_TRUE(Logged("PlaceMainWindow 30 40"));
     RemoveFakeRovud();
 }
 
@@ -244,7 +244,7 @@ TEST_F(LoadOnRequestTest, ClearsTheModuleAndTheCalculatedSpectraThenLoads)
     const char* names[] = {"korv_req_B.SET"};
     const int modules[] = {1};
     EXPECT_EQ(LoadSettingsOnRequest(1, names, modules), 0);
-    EXPECT_TRUE(Logged("SendFrameCommand 1770"));
+    EXPECT_TRUE(Logged("SendFrameCommand 177 0"));
     EXPECT_STREQ(sections_->texts[1].cmline[3], "");
     EXPECT_STREQ(sections_->texts[15].cmline[4], "") << "every input of the module is cleared";
     EXPECT_STREQ(sections_->names[1].name[0], "");

@@ -358,7 +358,7 @@ TEST_F(SettingsWriterTest, ShapedRoisOfASpectrumIntoAControlFile)
     SaveProiFile(10);
     EXPECT_EQ(Lines(ReadAll(file)),
               (std::vector<std::string>{"[MAP2] XY", "circleroi=2 ;", "point=5 5", "point=8 5"}));
-    EXPECT_TRUE(Logged("SendFrameCommand 10900"));
+    EXPECT_TRUE(Logged("SendFrameCommand 1090 0"));
 
     SaveProiFile(0);
     EXPECT_EQ(Lines(ReadAll(file)), (std::vector<std::string>{"pieroi=3 ;", "point=1 1", "point=2 1", "point=1 2"}));

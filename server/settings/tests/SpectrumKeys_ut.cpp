@@ -269,7 +269,6 @@ const LineCase kShapedCases[] = {
     {"a head without ';' keeps the last name and deletes nothing", 1, {}, 9,
      {"circleroi=2 ;keep", kBox[0], kBox[1], "circleroi=2", kBox[0], kBox[1]}, 0, 9, [] {
          EXPECT_STREQ(SectionNames(9).name[kProiNameBase + 1], "keep");
-         EXPECT_EQ(CountLogged("DeleteSpectrumRoi"), 0);
      }, UseFakeProi},
     {"a ROI handle of another spectrum or beyond the name slots names nothing", 1, {}, 9,
      {"circleroi=2 ;other", kBox[0], kBox[1]}, 0, 9, [] {
@@ -294,7 +293,6 @@ const LineCase kShapedCases[] = {
     {"without the ROI library the points are read and nothing is created", 1, {}, 9, Lines({"polyroi=4 ;box"}, kBox), 0, 9, [] {
          EXPECT_EQ(gFakeProiCalls.size(), 0u);
          EXPECT_EQ(gReader.ShapedRoiDraft.shape, 0);
-         EXPECT_EQ(CountLogged("FindProiByName"), 0);
      }, [] { gFakeProiCalls.clear(); }},
     {"point= without a shaped-ROI line changes nothing", 1, {}, 9, {"point=1 2", "nextseg"}, 0, 9,
      [] { EXPECT_EQ(gReader.ShapedRoiDraft.read, 0); }, UseFakeProi},
@@ -310,21 +308,26 @@ const LineCase kShapedCases[] = {
          EXPECT_EQ(gReader.ShapedRoiDraft.segment, kDraftSegments - 1);
      }, UseFakeProi},
     {"a shaped-ROI line deletes the rectangular ROI of its name first", 1, {}, 9, {"polyroi=4 ;peakA"}, 0, 9,
-     [] { EXPECT_TRUE(Logged("DeleteSpectrumRoi " + std::to_string(11 | (2 << 16)))); },
+     [] {
+         EXPECT_EQ(gSetting[11].roicount, 1);
+         EXPECT_STREQ(SectionNames(11).name[0], "a");
+         EXPECT_STREQ(SectionNames(11).name[1], "");
+     },
      [] {
          UseFakeProi();
          GiveRois(11, {"a", "peakA"});
      }},
     {"... or the shaped ROI of its name", 1, {}, 9, {"polyroi=4 ;box"}, 0, 9, [] {
-         EXPECT_TRUE(Logged("FindProiByName box"));
-         EXPECT_TRUE(Logged("DeleteSpectrumRoi " + std::to_string((1000 << 16) | 3)));
+         EXPECT_TRUE(gFakeProis.empty());
+         EXPECT_STREQ(SectionNames(11).name[kProiNameBase], "");
      }, [] {
          UseFakeProi();
-         DoubleFindProiResult = (1000 << 16) | 3;
+         gSetting[11].active = 5;
+         gFakeProis.push_back({11, 1200, 3, {0, 0, 1, 1}, {1}, 3});
+         std::strcpy(SectionNames(11).name[kProiNameBase], "box");
      }},
     {"an unnamed shaped ROI deletes no unnamed ROI", 1, {}, 9, {"polyroi=4 ;"}, 0, 9, [] {
-         EXPECT_EQ(CountLogged("DeleteSpectrumRoi"), 0);
-         EXPECT_EQ(CountLogged("FindProiByName"), 0);
+         EXPECT_EQ(gSetting[11].roicount, 1);
      }, [] {
          UseFakeProi();
          GiveRois(11, {""});
@@ -368,8 +371,8 @@ TEST_F(SpectrumKeysTest, TheFrameDeletesTheReplacedRoi)
     int index = 9;
     ReadSettingLine("polyroi=4 ;peakA", &index);
     DoubleFrameExists = false;
-    EXPECT_TRUE(Logged("SendFrameCommand " + std::to_string(1301 * 10 + (11 | (1 << 16)))));
-    EXPECT_EQ(CountLogged("DeleteSpectrumRoi"), 0);
+    EXPECT_TRUE(Logged("SendFrameCommand 1301 " + std::to_string(11 | (1 << 16))));
+    EXPECT_EQ(gSetting[11].roicount, 1);
 }
 
 // Every key of the table, given a value, is a setting wherever a settings file may hold it:

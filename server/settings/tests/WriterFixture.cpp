@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileCalls.h"
+
 namespace {
 
 int64_t FixedNow()
@@ -13,12 +15,7 @@ int64_t FixedNow()
 // The fixed clock's local time is its UTC time.
 bool FixedToLocal(int64_t seconds, std::tm* out)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-    return gmtime_s(out, &t) == 0;
-#else
-    return gmtime_r(&t, out) != nullptr;
-#endif
+    return ToUtcTime(seconds, out);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ namespace {
 
 std::string IdLine(const char* name, uint32_t id, intptr_t lParam)
 {
-    return std::string(name) + " " + std::to_string(id * 10 + lParam);
+    return std::string(name) + " " + std::to_string(id) + " " + std::to_string(lParam);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "Evaluation.h"
+#include "FakeProi.h"
 #include "Hardware.h"
 #include "Messages.h"
 #include "ProiLib.h"
@@ -98,7 +99,6 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         {"Sversion", 0, {}, "1.235", 0, {}},
         {"sendkey 0", 0, {"GetModuleLine 0 1024"}, "GetModuleLine 0", 0, {}},
         {"sendconf 1", 0, {"SendConfig 1 1024"}, "SendConfig 1", 0, TwoModules},
-        {"RROI(2,3)", 0, {"ReportRectRoi 2,3) 1024"}, "", 0, {}},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -312,13 +312,23 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
     EXPECT_TRUE(CallsInOrder({"GetStatusText 0", "GetModuleLine 0 0"}));
     DoubleRemotePortOpen = false;
 
+    // The ROI reports answer with the evaluation's line.
+    ASSERT_EQ(MapSpectrumMemory(2), 1);
+    gSetting[2].roicount = 3;
+    SpecRois(2)->pair[2] = RoiPair{0, 4};
+    SpecCounts(2)[1] = 8;
+    EXPECT_EQ(Run("RROI(2,3)"), 0);
+    EXPECT_EQ(reply, "RROI(2,3): SUM=8           , MEAN=2.000        +6        -2      \r\n");
+
     // "PROI(" only with the shaped-ROI library.
-    DoubleLog().clear();
+    ASSERT_EQ(MapSpectrumMemory(0), 1);
+    SpecCounts(0)[1] = 8;
     Run("PROI(100)");
-    EXPECT_TRUE(Calls().empty());
-    gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
+    EXPECT_EQ(reply, "");
+    UseFakeProi();
+    gFakeProis.push_back({0, 100, 4, {1, 0, 1, 0}, {1}, 3}); // the one cell (1, 0)
     Run("PROI(100)");
-    EXPECT_TRUE(Called("ReportPolyRoi 100) 1024"));
+    EXPECT_EQ(reply, "PROI(100): SUM=8           , MEAN=8.000        +0        0       \r\n");
 }
 
 TEST_F(CommandTest, SendfileOfKorvIniSwitchesMessagesOffAndAMissingFileIsNamed)
@@ -368,20 +378,25 @@ TEST_F(CommandTest, NamedRoisAreFoundWithinTwentyCharacters)
     const int found = 1 | (3 << 16);
 
     Run("DELNAMEDROI " + twenty + "-and-more");
-    EXPECT_TRUE(Called("DeleteSpectrumRoi " + std::to_string(found)));
+    EXPECT_EQ(gSetting[1].roicount, 2);
+    EXPECT_STREQ(gSections.roinameview[1]->name[2], "");
+    gSetting[1].roicount = 3;
+    std::strcpy(gSections.roinameview[1]->name[2], twenty.c_str());
     DoubleFrameExists = true;
     Run("DELNAMEDROI " + twenty);
     Run("SELNAMEDROI " + twenty);
     EXPECT_TRUE(CallsInOrder({ToFrame(1301, found), ToFrame(1302, found)}));
 
     // Not a rectangular ROI: the shaped ones, when their library is there.
+    gSetting[9].active = KindMap;
+    std::strcpy(gSections.roinameview[9]->name[kProiNameBase], "nobody");
     DoubleLog().clear();
     Run("DELNAMEDROI nobody");
-    EXPECT_FALSE(Called("FindProiByName nobody"));
-    gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
-    DoubleFindProiResult = 7 | (300 << 16);
+    EXPECT_TRUE(Calls().empty());
+    UseFakeProi();
+    gFakeProis.push_back({9, 1000, 3, {0, 0, 1, 1}, {1}, 7});
     Run("DELNAMEDROI nobody");
-    EXPECT_TRUE(CallsInOrder({"FindProiByName nobody", ToFrame(1301, DoubleFindProiResult)}));
+    EXPECT_TRUE(Called(ToFrame(1301, 7 | (1000 << 16))));
     DoubleFrameExists = false;
     DoubleLog().clear();
     Run("SELNAMEDROI nobody");

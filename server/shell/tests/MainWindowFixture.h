@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalUi.h"
+#include "ServerState.h" // LogIndex, LogCount
 
 #include <string>
 #include <vector>
@@ -34,6 +35,3 @@ protected:
 private:
     static INT_PTR AnswerBox(const ModalUiRequest* request, void* context);
 };
-
-// Position of `line` in the double log, -1 when absent.
-int LogPosition(const std::string& line);

@@ -7,18 +7,11 @@
 #include "Messages.h"
 #include "ModalUi.h"
 #include "ProiLib.h"
+#include "ServerState.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "ShellWin.h"
-
-int LogPosition(const std::string& line)
-{
-    const auto& log = DoubleLog();
-    for (size_t i = 0; i < log.size(); ++i)
-        if (log[i] == line) return static_cast<int>(i);
-    return -1;
-}
 
 INT_PTR MainWindowTest::AnswerBox(const ModalUiRequest* request, void* context)
 {
@@ -33,24 +26,12 @@ INT_PTR MainWindowTest::AnswerBox(const ModalUiRequest* request, void* context)
 
 void MainWindowTest::SetUp()
 {
-    DoubleLog().clear();
-    InitStartupValues();
+    ResetServerState();
     gDef.nbase = kMaxInputs;
     gDef.nused = kMaxInputs;
-    for (SettingData& s : gSetting) s = SettingData{};
-    for (StatusData& s : gStatus) s = StatusData{};
     SetModules(1);
-    HaltSystemHook = nullptr;
-    PollDigInputsHook = nullptr;
-    CreateStatusDialogHook = nullptr;
-    DoublePollCount = 0;
-    TriggerWait = 0;
-    StartStopBusy = 0;
-    gShell.WaitInfoCancel = 0;
-    gShell.hStatusDlg = nullptr;
     GetCurrentDirectoryA(sizeof gShell.StartDirectory, gShell.StartDirectory);
 
-    gRovud = RovudApi{};
     gRovud.DestroyClient = [] {
         Log("DestroyClient");
         return 1;
@@ -59,7 +40,6 @@ void MainWindowTest::SetUp()
         Log("ClientExec");
         return 33;
     };
-    gProi = ProiLibApi{};
     gProi.DeleteAllProis = [] { Log("DeleteAllProis"); };
     SetModalUiHook(AnswerBox, this);
 
@@ -79,19 +59,11 @@ void MainWindowTest::TearDown()
     // The destruction posts WM_QUIT; no later test may find it.
     Pump(0);
     QuitPosted();
-    gShell.MainWindow = nullptr;
-    gShell.ServerInstance = nullptr;
-    gShell.hStatusDlg = nullptr;
     SetModalUiHook(nullptr, nullptr);
-    gRovud = RovudApi{};
-    gProi = ProiLibApi{};
-    HaltSystemHook = nullptr;
-    PollDigInputsHook = nullptr;
-    CreateStatusDialogHook = nullptr;
-    TriggerWait = 0;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     UnregisterClassA(kServerClass, instance);
     UnregisterClassA(kServerDdeClass, instance);
+    ResetServerState();
 }
 
 void MainWindowTest::SetModules(int devices)

@@ -70,11 +70,11 @@ TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame
     EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Save Settings ?"}));
-    EXPECT_GE(LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
+    EXPECT_GE(LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
     // Shaped ROIs deleted and the clients released before the question, the window after it.
-    EXPECT_LT(LogPosition("DeleteAllProis"), LogPosition("DestroyClient"));
-    EXPECT_LT(LogPosition("DestroyClient"), LogPosition("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
-    EXPECT_LT(LogPosition("DdeTerminateAll"), static_cast<int>(DoubleLog().size()));
+    EXPECT_LT(LogIndex("DeleteAllProis"), LogIndex("DestroyClient"));
+    EXPECT_LT(LogIndex("DestroyClient"), LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
+    EXPECT_LT(LogIndex("DdeTerminateAll"), static_cast<int>(DoubleLog().size()));
     EXPECT_TRUE(QuitPosted());
     Sleep(100);
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
@@ -90,9 +90,9 @@ TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Measurement is running! Ok to stop?",
                                                "Measurement is running! Ok to stop?"}));
-    EXPECT_EQ(LogPosition("HaltSystem 1"), -1);
-    EXPECT_GE(LogPosition("HaltSystem 2"), 0);
-    EXPECT_EQ(LogPosition("DestroyClient"), -1);
+    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
+    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
+    EXPECT_EQ(LogIndex("DestroyClient"), -1);
 }
 
 TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
@@ -106,8 +106,8 @@ TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
     EXPECT_GE(GetTickCount64() - start, 250u);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogPosition("HaltSystem 4"), LogPosition("Finished"));
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("HaltSystem 4"), LogIndex("Finished"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_EQ(boxes.back(), "Save Settings ?");
 }
 
@@ -129,8 +129,8 @@ TEST_F(CloseTest, ExitServerHaltsWithoutQuestionsAndWaitsForTheFinish)
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogPosition("HaltSystem 2"), LogPosition("Finished"));
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("Finished"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_TRUE(QuitPosted());
 }
 
@@ -144,7 +144,7 @@ TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
     EXPECT_GE(took, 9900u);
     EXPECT_LT(took, 15000u);
     EXPECT_EQ(gHaltCalls, 2);
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -160,14 +160,14 @@ TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
     answers = {IDOK, IDNO};
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(gHaltCalls, 0);
-    EXPECT_LT(LogPosition("Finished"), LogPosition("DestroyClient"));
+    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(MainWindowTest, DestroyEndsTheConversationsAndPostsQuit)
 {
     DestroyWindow(window);
-    EXPECT_GE(LogPosition("DdeTerminateAll"), 0);
+    EXPECT_GE(LogIndex("DdeTerminateAll"), 0);
     EXPECT_TRUE(QuitPosted());
 }
 
@@ -191,10 +191,10 @@ TEST_F(MainWindowTest, DisplayProgramIsStartedFromTheStartDirectoryOnlyWithoutIt
     {
         PeerWindow frame(kFrameClass);
         SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
-        EXPECT_EQ(LogPosition("ClientExec"), -1);
+        EXPECT_EQ(LogIndex("ClientExec"), -1);
     }
     SendMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
-    EXPECT_GE(LogPosition("ClientExec"), 0);
+    EXPECT_GE(LogIndex("ClientExec"), 0);
     char now[MAX_PATH];
     GetCurrentDirectoryA(sizeof now, now);
     EXPECT_EQ(std::string(now) + "\\", std::string(temp));
@@ -319,6 +319,6 @@ TEST_F(MainWindowTest, ExitAfterEndsTheLoopThroughExitServerOnceAMessageHasClose
     gShell.Options.exitAfterMs = -1;
     EXPECT_GE(GetTickCount64() - start, 900u);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_GE(LogPosition("DestroyClient"), 0);
+    EXPECT_GE(LogIndex("DestroyClient"), 0);
     EXPECT_TRUE(boxes.empty());
 }

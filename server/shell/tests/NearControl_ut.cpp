@@ -7,6 +7,7 @@
 
 #include "CommandFixture.h"
 #include "Doubles.h"
+#include "FakeProi.h"
 #include "Interpreter.h"
 #include "ProiLib.h"
 #include "Settings.h"
@@ -133,12 +134,14 @@ TEST_F(NearControlTest, FindsANamedRoiWithinTwentyCharacters)
     std::strcpy(gSections.roinameview[2]->name[1], "twenty-characters-xy");
     SetSlot("twenty-characters-xy and more");
     EXPECT_EQ(Near(1139), 2 | (2 << 16));
+    // A shaped ROI of a derived spectrum, when the ROI library is there.
     SetSlot("nobody");
+    gSetting[9].active = KindMap;
+    std::strcpy(gSections.roinameview[9]->name[kProiNameBase + 1], "nobody");
     EXPECT_EQ(Near(1139), 0);
-    EXPECT_FALSE(Called("FindProiByName nobody"));
-    gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
-    DoubleFindProiResult = 5 | (301 << 16);
-    EXPECT_EQ(Near(1139), DoubleFindProiResult);
+    UseFakeProi();
+    gFakeProis.push_back({9, 1001, 3, {0, 0, 1, 1}, {1}, 5});
+    EXPECT_EQ(Near(1139), 5 | (1001 << 16));
 }
 
 // References of 1141 and 1301 come from any process: a spectrum beyond the 64 records, or not
@@ -161,13 +164,21 @@ TEST_F(NearControlTest, RoiReferencesAreCheckedBeforeUse)
         {(400LL << 16) | 7, false},   // shaped ROI of spectrum 3
         {-1, false},
     };
+    // Spectra 0 and 2 have counts; spectrum 2 two ROIs, spectrum 0 two shaped ROIs.
+    ASSERT_EQ(MapSpectrumMemory(0), 1);
+    ASSERT_EQ(MapSpectrumMemory(2), 1);
+    UseFakeProi();
     for (const auto& c : cases) {
         for (uint32_t code : {1141u, 1301u}) {
-            DoubleLog().clear();
+            gSetting[2].roicount = 2;
+            SpecRois(2)->pair[0] = RoiPair{0, 4};
+            gFakeProis = {{0, 100, 3, {0, 0, 3, 0}, {1}, 7}, {0, 101, 3, {0, 0, 3, 0}, {1}, 8}};
+            SpecValues(2)[8] = SpecValues(0)[8] = 0;
             const intptr_t r = Near(code, static_cast<intptr_t>(c.reference));
-            const std::string call = code == 1141 ? "CalcRoiSum " : "DeleteSpectrumRoi ";
-            EXPECT_EQ(Called(call + std::to_string(static_cast<int32_t>(c.reference))), c.good) << code << " " << c.reference;
-            if (!c.good) EXPECT_EQ(r, 0) << code << " " << c.reference;
+            EXPECT_EQ(r != 0, c.good) << code << " " << c.reference;
+            if (code == 1141 && c.good) {
+                EXPECT_EQ(SpecValues(c.reference == 7 + (100 << 16) ? 0 : 2)[8], 4.0);
+            }
         }
     }
 }

@@ -259,7 +259,7 @@ TEST_F(AboutDialogTest, UpdateShowsTheProgressBarAndStartsTheFirmwareLoad)
     ASSERT_TRUE(Shown(dialog, IDC_ABOUT_UPDATE));
     Press(dialog, IDC_ABOUT_UPDATE);
     EXPECT_TRUE(Shown(dialog, IDC_ABOUT_PROGRESS));
-    EXPECT_NE(LogPosition("LoadFx3Firmware 0"), -1);
+    EXPECT_NE(LogIndex("LoadFx3Firmware 0"), -1);
 }
 
 // The combo box lists the modules, and choosing one rewrites the lines for it; one module has

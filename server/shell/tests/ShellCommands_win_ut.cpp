@@ -37,9 +37,9 @@ TEST_F(MainWindowTest, ExitDuringARunHaltsTheSystemBeforeTheServerEnds)
     char reply[16] = "";
     EXPECT_EQ(ExecCmd("exit", 0, reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "OK");
-    EXPECT_GE(LogPosition("HaltSystem 2"), 0);
-    EXPECT_LT(LogPosition("HaltSystem 2"), LogPosition("DestroyClient"));
-    EXPECT_EQ(LogPosition("HaltSystem 1"), -1);
+    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
+    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("DestroyClient"));
+    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty()); // no question
     EXPECT_TRUE(QuitPosted());
@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, AlertAsksThroughTheModalSeamAndWaits)
     char reply[16] = "";
     ExecCmd("alert Sample changed", 0, reply, sizeof reply);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Sample changed"}));
-    EXPECT_GE(LogPosition("Box Sample changed " + std::to_string(MB_OK)), 0);
+    EXPECT_GE(LogIndex("Box Sample changed " + std::to_string(MB_OK)), 0);
     EXPECT_STREQ(reply, "OK");
 }
 

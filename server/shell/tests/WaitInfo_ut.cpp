@@ -122,7 +122,7 @@ TEST_F(WaitInfoTest, SlotMessagesAndPlainMessagesNeverGiveWayToEachOther)
                     : "one");
         });
         ShowWaitInfoSlot(800, "slot", 1);
-        bothShown = LogPosition("both") >= 0;
+        bothShown = LogIndex("both") >= 0;
     });
     ShowWaitInfo(3000, "plain");
     EXPECT_TRUE(bothShown);

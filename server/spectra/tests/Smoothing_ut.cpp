@@ -71,25 +71,23 @@ TEST_F(SmoothingTest, SmallWindowsAndTheExample)
         SmoothSpectrum(0, points);
         EXPECT_EQ(counts, (std::vector<uint32_t>{0, 3, 3, 3, 0, 0})) << points;
     }
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 3);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 3);
 }
 
 TEST_F(SmoothingTest, OnlyTheFirstCycleAndNeverPastTheSection)
 {
-    std::vector<uint32_t> original(200);
-    for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<uint32_t>(i * i % 97);
-    std::vector<uint32_t> counts = original;
-    Section(counts, 100); // two cycles of 100 channels
-    SmoothSpectrum(0, 5);
-    std::vector<uint32_t> expected = Smoothed(original, 100, 5);
-    EXPECT_EQ(counts, expected);
-    EXPECT_TRUE(std::equal(counts.begin() + 100, counts.end(), original.begin() + 100));
+    // Window 3 over a range of 6: channels 1..3 become the truncated means of their
+    // neighbourhoods, channels 0, 4 and 5 and the second cycle keep their counts.
+    std::vector<uint32_t> counts = {0, 10, 0, 3, 6, 30, 7, 1, 7, 1, 7, 1};
+    Section(counts, 6); // two cycles of 6 channels
+    SmoothSpectrum(0, 3);
+    EXPECT_EQ(counts, (std::vector<uint32_t>{0, 3, 4, 3, 6, 30, 7, 1, 7, 1, 7, 1}));
 
     // A range beyond the mapped section smooths what the section holds.
-    std::vector<uint32_t> small(original.begin(), original.begin() + 50);
+    std::vector<uint32_t> small = {0, 10, 0, 3, 6, 30};
     Section(small, 100);
-    SmoothSpectrum(0, 5);
-    EXPECT_EQ(small, Smoothed(std::vector<uint32_t>(original.begin(), original.begin() + 50), 50, 5));
+    SmoothSpectrum(0, 3);
+    EXPECT_EQ(small, (std::vector<uint32_t>{0, 3, 4, 3, 6, 30}));
 }
 
 TEST_F(SmoothingTest, NothingToSmoothStillAnnounces)
@@ -101,7 +99,7 @@ TEST_F(SmoothingTest, NothingToSmoothStillAnnounces)
     gSections.views[0] = SpectrumViews{};
     EXPECT_EQ(SmoothSpectrum(0, 5), 0); // no counts section
     EXPECT_EQ(SmoothSpectrum(64, 5), 0);
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 3);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 3);
 }
 
 } // namespace

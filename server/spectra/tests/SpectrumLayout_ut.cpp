@@ -145,8 +145,8 @@ TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnounce
     EXPECT_EQ(SectionBytes(CountsName(7)), 4u * 8192);
 
     PostLayoutStatus();
-    const int layout = LogIndex("PostStatusToAll 1390");
-    const int status = LogIndex("PostStatusToAll 1620");
+    const int layout = LogIndex("PostStatusToAll 139 0");
+    const int status = LogIndex("PostStatusToAll 162 0");
     ASSERT_GE(layout, 0);
     EXPECT_LT(layout, status);
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
@@ -156,8 +156,8 @@ TEST_F(LayoutTest, ReLayoutWarnsTheFrameOnceBeforeTheFirstSectionGoesAndAnnounce
     ASSERT_EQ(AllocSpectra(), 0);
     PostLayoutStatus();
     EXPECT_EQ(LogCount("SendStatusToFrame 160"), 0);
-    EXPECT_EQ(LogCount("PostStatusToAll 1390"), 0);
-    EXPECT_EQ(LogCount("PostStatusToAll 1620"), 1);
+    EXPECT_EQ(LogCount("PostStatusToAll 139 0"), 0);
+    EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
 }
 
 TEST_F(LayoutTest, ActiveWordDifferentFromTheDefinitionWarnsTheFrame)

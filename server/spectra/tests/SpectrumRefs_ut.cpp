@@ -4,7 +4,16 @@
 #include "Settings.h"
 #include "SpectrumRefs.h"
 
-TEST(SpectrumRefs, DecodeSpecRef)
+namespace {
+
+// Every test starts from the records of a freshly started server and leaves them so.
+class SpectrumRefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetServerState(); }
+    void TearDown() override { ResetServerState(); }
+};
+
+TEST_F(SpectrumRefsTest, DecodeSpecRef)
 {
     gDef.nbase = 16;
     EXPECT_EQ(DecodeSpecRef(0x8003), 3);
@@ -12,9 +21,8 @@ TEST(SpectrumRefs, DecodeSpecRef)
     EXPECT_EQ(DecodeSpecRef(0x0003), 16 + 3);
 }
 
-TEST(SpectrumRefs, ModuleOfSpectrumFollowsFirstSources)
+TEST_F(SpectrumRefsTest, ModuleOfSpectrumFollowsFirstSources)
 {
-    ResetServerState();
     gIni.devices = 4;
     gDef.nbase = 32;
     gSetting[40].param = 0x8006;                  // first source: base spectrum 6 of module C
@@ -32,7 +40,7 @@ TEST(SpectrumRefs, ModuleOfSpectrumFollowsFirstSources)
     EXPECT_EQ(ModuleOfSpectrum(40), 0);
 }
 
-TEST(SpectrumRefs, CalcBinWidth)
+TEST_F(SpectrumRefsTest, CalcBinWidth)
 {
     gModule[0].speed = 6;
     EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 0), 0.1);
@@ -41,3 +49,5 @@ TEST(SpectrumRefs, CalcBinWidth)
     EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 6), 6.4);
     EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 8), 25.6);
 }
+
+} // namespace

@@ -1,6 +1,6 @@
-// The self-closing message as the portable code's tests see it. The shell's own tests and the
-// program link the real one (server/shell); keep this double alone in its file, so that a
-// test linking both never pulls it in beside the real one.
+// The self-closing message and the pause as the portable code's tests see them: logged, the
+// hook called. The shell's own tests and the program link the real ones (WaitInfo_win.cpp);
+// keep this fake alone in its file, so that a test linking both never pulls it in beside them.
 #include "Doubles.h"
 
 #include <string>
