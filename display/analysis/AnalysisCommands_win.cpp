@@ -1,11 +1,13 @@
 // The analysis commands of the frame: one row each, with whether it pauses the display updates.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "AnalysisDialogs.h"
 #include "AnalysisState.h"
 #include "Frame.h"
+#include "FrameCommands.h"
 #include "ServerData.h"
-#include "UpdateState.h"
 
 namespace {
 
@@ -17,19 +19,6 @@ int SpectrumOfLParam(LPARAM lParam)
     return s >= 0 && s < inUse ? static_cast<int>(s) : -1;
 }
 
-struct PausedUpdates {
-    PausedUpdates() : live(gUpdate.liveUpdate), running(gUpdate.runningAtTick)
-    {
-        gUpdate.liveUpdate = gUpdate.runningAtTick = 0;
-    }
-    ~PausedUpdates()
-    {
-        gUpdate.liveUpdate = live;
-        gUpdate.runningAtTick = running;
-    }
-    int32_t live, running;
-};
-
 } // namespace
 
 bool AnalysisCommand(HWND frame, UINT id, LPARAM lParam)
@@ -37,22 +26,22 @@ bool AnalysisCommand(HWND frame, UINT id, LPARAM lParam)
     DisplayRecord* active = GetActiveDisplay();
     switch (id) {
     case CmdPeakEval: {
-        PausedUpdates pause;
+        SuspendUpdates pause;
         PeakEvalDlg(frame, active);
         return true;
     }
     case CmdGaussFit: {
-        PausedUpdates pause;
+        SuspendUpdates pause;
         GaussFitDlg(frame, active);
         return true;
     }
     case CmdFitRoisAnalysis: {
-        PausedUpdates pause;
+        SuspendUpdates pause;
         FitRoisCommand(active, SpectrumOfLParam(lParam));
         return true;
     }
     case CmdAutoCalib: {
-        PausedUpdates pause;
+        SuspendUpdates pause;
         AutoCalib(active, SpectrumOfLParam(lParam));
         return true;
     }
@@ -63,6 +52,7 @@ bool AnalysisCommand(HWND frame, UINT id, LPARAM lParam)
     }
     case CmdLogfileOptions: LogfileOptionsDlg(frame); return true;
     case CmdCalibration: CalibrationDlg(frame, active); return true;
+    case CmdCustomFormula: CustTransDlg(frame, active); return true;
     default: return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"

@@ -4,22 +4,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Autoscale.h"
 #include "CustomTransform.h"
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
+#include "FrameCommands.h"
 #include "Frame.h"
 #include "ServerData.h"
 #include "TextLines.h"
 #include "resource.h"
 
-int OpenCustomDisplay(DisplayRecord* source, int transform, const CustomFormParams* params, const char* name)
+int OpenCustomDisplay(HWND sourceWindow, int transform, const uint8_t (&params)[20], const char* name)
 {
-    if (!source || !params || transform < 0 || transform >= kMaxCustomForms) return 0;
+    DisplayRecord* source = RecordOfWindow(sourceWindow);
+    if (!source || transform < 0 || transform > 14) return 0;
+    CustomFormParams p;
+    std::memcpy(&p, params, sizeof p);
     // Channels: the parameter record's length within the spectrum's range, halved for the
     // Fourier transform; a display of no channels is refused.
-    int64_t n = std::min<int64_t>(params->length, SpectrumChannels(source->spectrum));
+    int64_t n = std::min<int64_t>(p.length, SpectrumChannels(source->spectrum));
     if (transform == kAutoTransformIndex) n /= 2;
     if (n < 1) return 0;
     const int idx = gDisplays.baseCount + gDisplays.windowCount;
@@ -40,8 +45,10 @@ int OpenCustomDisplay(DisplayRecord* source, int transform, const CustomFormPara
     gDisplays.totalCount = idx + 1;
     d.displayIndex = idx;
 
-    SetCustomParams(d, *params);
-    d.channels = static_cast<int32_t>(n);
+    SetCustomParams(d, p);
+    // The record keeps the spectrum's channel count (what the formula may read); the region
+    // covers the transform's n channels.
+    const auto count = static_cast<int32_t>(n);
     d.viewKind = ViewSingle;
     d.derivedKind = static_cast<uint16_t>((transform + 1) << DerivedKind::FormulaShift);
     d.selectedShapeRoi = -1;
@@ -51,10 +58,10 @@ int OpenCustomDisplay(DisplayRecord* source, int transform, const CustomFormPara
     d.scale.scalegrow = 1;
     d.scale.scaletype = 1;
     d.scale.colsctype = gOptions.colsctype;
-    const int32_t first = std::clamp<int32_t>(CurrentFamily().firstChannel, 0, d.channels - 1);
+    const int32_t first = std::clamp<int32_t>(CurrentFamily().firstChannel, 0, count - 1);
     d.full.xFirst = first;
-    d.full.xLast = d.channels - 1;
-    d.full.xCount = d.channels - first;
+    d.full.xLast = count - 1;
+    d.full.xCount = count - first;
     d.full.yFirst = d.full.yLast = 0;
     d.full.yCount = 1;
     d.full.lower = 0;
@@ -65,7 +72,7 @@ int OpenCustomDisplay(DisplayRecord* source, int transform, const CustomFormPara
     d.curveStyle = static_cast<CurveStyle>(gOptions.sgraphtype);
     d.symbolSize = static_cast<uint32_t>(gOptions.sgraphsize);
     d.pixelModes = static_cast<PixelModes>(gOptions.sgraphmnmx + 2);
-    if (d.channels > 1000000 && (d.pixelModes & PixelMode::All)) d.pixelModes = PixelMode::Max | PixelMode::Min;
+    if (count > 1000000 && (d.pixelModes & PixelMode::All)) d.pixelModes = PixelMode::Max | PixelMode::Min;
     d.compareOn = 0;
     d.compareList[0] = idx;
     d.compareList[1] = -1;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
@@ -16,12 +17,21 @@
 #include "Redraw.h"
 #include "ServerData.h"
 
-int OpenCustomDisplay(DisplayRecord* source, int transform, const CustomFormParams* params, const char* name);
+int OpenCustomDisplay(HWND sourceWindow, int transform, const uint8_t (&params)[20], const char* name);
 
 namespace {
 
 constexpr int kParamEdits[4] = {IDC_CUST_PARAM1, IDC_CUST_PARAM2, IDC_CUST_PARAM3, IDC_CUST_PARAM4};
 constexpr int kParamLabels[4] = {IDC_CUST_LABEL1, IDC_CUST_LABEL2, IDC_CUST_LABEL3, IDC_CUST_LABEL4};
+
+// A custom display of the source display's spectrum (the window opener of the display windows).
+int OpenCustom(const DisplayRecord& source, int index, const CustomFormParams& p, const char* title)
+{
+    uint8_t params[20];
+    static_assert(sizeof params == sizeof p);
+    std::memcpy(params, &p, sizeof params);
+    return OpenCustomDisplay(source.window, index, params, title);
+}
 
 HWND Dialog()
 {
@@ -124,7 +134,7 @@ void CreateOrSet(HWND dialog)
         RedrawCustomDisplay(*d);
     } else {
         // A length that leaves no channel opens nothing and keeps the previous defaults.
-        if (!d || !OpenCustomDisplay(d, gCustom.current, &e.work, e.title)) return;
+        if (!d || !OpenCustom(*d, gCustom.current, e.work, e.title)) return;
         e.defaults = e.work;
         RefreshCustTrans(dialog);
     }
@@ -239,6 +249,6 @@ void AutoCustTrans(int spectrum)
     e.work = e.defaults;
     e.work.length = AutoTransformLength(source->channels);
     if (e.work.length == 0) return;
-    OpenCustomDisplay(source, kAutoTransformIndex, &e.work, e.title);
+    OpenCustom(*source, kAutoTransformIndex, e.work, e.title);
     SendMessageA(gFrame.mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
 }

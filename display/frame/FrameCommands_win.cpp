@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AnalysisDialogs.h"
 #include "Autoscale.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
@@ -334,6 +335,13 @@ void CompareCommand(UINT, LPARAM, DisplayRecord* d)
     if (DisplayRecord* D = RecordOfWindow(window)) Refresh(*D, 0);
 }
 
+// The analysis commands (peak dialogs, calibration, Fit ROIs, the log options, the custom
+// transforms) pause the updates themselves where they need to.
+void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord*)
+{
+    AnalysisCommand(gFrame.frame, id, lParam);
+}
+
 constexpr FrameCommandRow kFrameCommands[] = {
     {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},
     {CmdExit, CmdExit, ExitCommand, false, false},
@@ -357,6 +365,14 @@ constexpr FrameCommandRow kFrameCommands[] = {
     {CmdArrangeIcons, CmdArrangeIcons, ArrangeCommand, false, false},
     {CmdCloseAll, CmdCloseAll, CloseAllCommand, false, false},
     {CmdAbout, CmdAbout, AboutCommand, false, false},
+    {CmdFitRoisAnalysis, CmdFitRoisAnalysis, AnalysisRow, false, false},
+    {CmdAutoCalib, CmdAutoCalib, AnalysisRow, false, false},
+    {CmdAutoCustTrans, CmdAutoCustTrans, AnalysisRow, false, false},
+    {CmdLogfileOptions, CmdLogfileOptions, AnalysisRow, false, false},
+    {CmdCustomFormula, CmdCustomFormula, AnalysisRow, false, false},
+    {CmdCalibration, CmdCalibration, AnalysisRow, false, false},
+    {CmdGaussFit, CmdGaussFit, AnalysisRow, false, false},
+    {CmdPeakEval, CmdPeakEval, AnalysisRow, false, false},
 };
 
 const FrameCommandRow* FindCommand(UINT id)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "AnalysisDialogs.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "FrameCommands.h"
@@ -115,6 +116,7 @@ void FrameDestroy()
                 CloseHandle(s);
                 s = nullptr;
             }
+    FreeCustomFormDll();
     FreeLibraries();
     DeleteColorObjects();
     DeleteTextFonts();
@@ -229,6 +231,7 @@ BOOL InitInstance(const char*, int show)
         ResMessageBoxStr(MB_ICONSTOP, IDS_START_SERVER, gOptions.device);
     gFrame.statusMessage = RegisterWindowMessageA(CurrentFamily().statusMessage);
     gFrame.valueMessage = RegisterWindowMessageA(CurrentFamily().valueMessage);
+    LoadCustomFormDll();
     InitColors();
     CreateTextFonts();
     gFrame.markerImages[0] = LoadBitmapA(gFrame.instance, MAKEINTRESOURCEA(IDB_MARKER_OR));

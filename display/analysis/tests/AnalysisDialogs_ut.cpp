@@ -65,6 +65,12 @@ void SetItemText(HWND dialog, int id, double value)
     SetDlgItemTextA(dialog, id, text);
 }
 
+// The control's own visibility (the dialogs run hidden in the test).
+bool Shown(HWND dialog, int id)
+{
+    return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 void Click(HWND dialog, int id)
 {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -164,7 +170,7 @@ TEST_F(AnalysisDialogsTest, EvaluationDialogShowsWidthsAndArea)
     EXPECT_NEAR(Number(dialog, IDC_PEAK_RATIO), 4.29193 / 2.35482, 0.03);
     EXPECT_NEAR(gPeakEval.area, 1500 * 20 * 2.5066, 200);
     EXPECT_EQ(Text(dialog, IDC_PEAK_AREA).rfind("Area: ", 0), 0u);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_PEAK_CAL_POSITION))); // not calibrated
+    EXPECT_FALSE(Shown(dialog, IDC_PEAK_CAL_POSITION)); // not calibrated
     EXPECT_EQ(Text(dialog, IDC_PEAK_LOGFILE), "DATA.TXT");
     Click(dialog, IDC_PEAK_SAVE);
     EXPECT_TRUE(gOptions.lfoptions & static_cast<int32_t>(LogOptionBits::Evaluation));
@@ -178,11 +184,11 @@ TEST_F(AnalysisDialogsTest, LogfileOptionsWorkOnACopy)
     HWND dialog = Open("LOGFILEOPTIONS", LogfileOptionsDlgProc);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1187), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_LOG_FIT), BST_CHECKED);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_LOG_FWTM)));
+    EXPECT_FALSE(Shown(dialog, IDC_LOG_FWTM));
     Click(dialog, 1187);         // Filename off
     Click(dialog, 953);          // ROI number on
     Click(dialog, IDC_LOG_EVAL);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_LOG_FWTM)));
+    EXPECT_TRUE(Shown(dialog, IDC_LOG_FWTM));
     Click(dialog, IDCANCEL);
     EXPECT_EQ(gOptions.lfoptions, 0xff | static_cast<int32_t>(LogOptionBits::AcqTime));
     DestroyWindow(dialog);
@@ -236,7 +242,7 @@ TEST_F(AnalysisDialogsTest, CalibrationDialogFitsPointsAndStoresThem)
     EXPECT_NEAR(Number(dialog, IDC_CAL_P1), 0.511, 1e-3);
     EXPECT_NEAR(Number(dialog, IDC_CAL_P0), 0.0, 1.0);
     EXPECT_EQ(Text(dialog, IDC_CAL_E0).rfind("\xB1 ", 0), 0u);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_CAL_E2)));
+    EXPECT_FALSE(Shown(dialog, IDC_CAL_E2));
     CheckDlgButton(dialog, IDC_CAL_USE, BST_CHECKED);
     SetDlgItemTextA(dialog, IDC_CAL_UNIT, "keV");
     Click(dialog, IDOK);
@@ -287,7 +293,7 @@ TEST_F(AnalysisDialogsTest, CustomTransformsWithTheLibrary)
     DisplayRecord* custom = DisplayAt(gDisplays.baseCount + before);
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->derivedKind, 0x200);
-    EXPECT_EQ(custom->channels, 5000);
+    EXPECT_EQ(custom->full.xLast, 4999);
     const uint32_t* counts = gServer.views[0].countsview;
     int32_t value = 0;
     ASSERT_TRUE(CustomValue(*custom, 3000, 0, &value));
@@ -308,7 +314,7 @@ TEST_F(AnalysisDialogsTest, CustomTransformsWithTheLibrary)
     ASSERT_EQ(gDisplays.windowCount, before + 2);
     DisplayRecord* fourier = DisplayAt(gDisplays.baseCount + before + 1);
     EXPECT_EQ(fourier->derivedKind, 0x600);
-    EXPECT_EQ(fourier->channels, 2048);
+    EXPECT_EQ(fourier->full.xCount, 2048);
     EXPECT_EQ(CustomParamsOf(*fourier).length, 4096);
     double sum = 0;
     for (int i = 0; i < 4096; ++i) sum += counts[i];
