@@ -14,6 +14,7 @@
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
 #include "FitLog.h"
+#include "Geometry.h"
 #include "Frame.h"
 #include "InProcessServer.h"
 #include "Options.h"
@@ -308,6 +309,17 @@ TEST_F(AnalysisDialogsTest, CustomTransformsWithTheLibrary)
     EXPECT_EQ(gDisplays.windowCount, before + 1);
     ASSERT_TRUE(CustomValue(*custom, 3000, 0, &value));
     EXPECT_EQ(value, static_cast<int32_t>(counts[3000]) - 5);
+    // The value request and the curve read the display through the formula.
+    EXPECT_EQ(SendMessageA(gFrame.frame, gFrame.valueMessage, custom->displayIndex, 3000),
+              static_cast<LRESULT>(counts[3000] - 5));
+    EXPECT_EQ(GetDisplayValue(*custom, 1000), static_cast<double>(counts[1000]) - 5);
+    // A background above the lowest count (20) gives -37 there: both lower values go to -47.
+    CustTransDlg(gFrame.frame, custom);
+    dialog = static_cast<HWND>(gCustom.dialog);
+    SetDlgItemTextA(dialog, IDC_CUST_PARAM1, "57");
+    Click(dialog, IDC_CUST_CREATE);
+    EXPECT_EQ(custom->full.lower, -47);
+    EXPECT_EQ(custom->view.lower, -47);
 
     // Command 158: the Fourier transform of 4096 of the 6000 channels, shown in half.
     SendMessageA(gFrame.frame, WM_COMMAND, CmdAutoCustTrans, 100);
