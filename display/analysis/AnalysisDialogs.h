@@ -9,7 +9,6 @@
 
 // Frame commands of the analysis.
 enum AnalysisCommandId : UINT {
-    CmdFitRoisAnalysis = 144,
     CmdAutoCalib = 152,
     CmdAutoCustTrans = 158,
     CmdLogfileOptions = 176,
@@ -19,9 +18,10 @@ enum AnalysisCommandId : UINT {
     CmdPeakEval = 1082,
 };
 
-// Runs an analysis command; false when the id is not one of them. lParam 100 + s names
-// spectrum s for 144, 152 and 158.
-bool AnalysisCommand(HWND frame, UINT id, LPARAM lParam);
+// Runs an analysis command for the active display; false when the id is not one of them.
+// spectrum >= 0 is the spectrum that the server named for 152 and 158 (lParam 100 + s), -1 the
+// active display's.
+bool AnalysisCommand(HWND frame, UINT id, int spectrum, DisplayRecord* active);
 
 // 1 when the dialog was shown.
 int PeakEvalDlg(HWND frame, DisplayRecord* d);
@@ -35,11 +35,10 @@ INT_PTR CALLBACK PromptLogfDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 void LogfileOptionsDlg(HWND owner);
 // "PROMPTLOGF"; true when OK took the name.
 bool PromptLogFile(HWND owner);
-// Fit ROIs of the frame command: the log written, then shown in the editor.
-void FitRoisCommand(DisplayRecord* d, int spectrum);
-// Closes a log viewer that shows the file and starts a new one ("NOTEPAD.EXE %s"); not in
-// scripted runs (KORV_UI_AUTO set).
-void ShowLogFile(const char* name);
+// Fit ROIs of frame command 144 (the frame then shows the log): the active display's spectrum
+// (spectrum -1) with its overlays, or the spectrum the server named, read through its first
+// display window or its base record. False when no log was written.
+bool FitRoisToLog(DisplayRecord* active, int spectrum);
 
 // The calibration.
 void CalibrationDlg(HWND frame, DisplayRecord* d);

@@ -12,12 +12,11 @@
 #include "BindByName.h"
 #include "CustomTransform.h"
 #include "DialogText_win.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
 #include "Options.h"
 #include "Redraw.h"
 #include "ServerData.h"
-
-int OpenCustomDisplay(HWND sourceWindow, int transform, const uint8_t (&params)[20], const char* name);
 
 namespace {
 

@@ -127,49 +127,13 @@ bool PromptLogFile(HWND owner)
     return DialogBoxParamA(gFrame.instance, "PROMPTLOGF", owner, PromptLogfDlgProc, 0) == 1;
 }
 
-void ShowLogFile(const char* name)
-{
-    // Scripted runs and tests answer every piece of user interface: no editor is started.
-    if (std::getenv("KORV_UI_AUTO")) return;
-    // A viewer already showing the file is closed first, found by its title with the name
-    // (cut to 100 characters), else with the name without its extension.
-    auto closeViewer = [](const char* shown) {
-        for (const char* format : {"%s - Notepad", "%s - Editor"}) {
-            char title[160];
-            std::snprintf(title, sizeof title, format, shown);
-            if (HWND viewer = FindWindowA(nullptr, title)) {
-                PostMessageA(viewer, WM_CLOSE, 0, 0);
-                return true;
-            }
-        }
-        return false;
-    };
-    char base[101];
-    std::snprintf(base, sizeof base, "%s", name);
-    if (!closeViewer(base)) {
-        if (char* dot = std::strrchr(base, '.')) {
-            *dot = '\0';
-            closeViewer(base);
-        }
-    }
-    char command[200];
-    std::snprintf(command, sizeof command, "NOTEPAD.EXE %s", name);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-}
-
-void FitRoisCommand(DisplayRecord* d, int spectrum)
+bool FitRoisToLog(DisplayRecord* active, int spectrum)
 {
     // The server's command reads through a display of its spectrum, never through none.
-    DisplayRecord* through = spectrum < 0 ? d : ReadingDisplayFor(spectrum, d);
-    if (!through) return;
+    DisplayRecord* through = spectrum < 0 ? active : ReadingDisplayFor(spectrum, active);
+    if (!through) return false;
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     const bool written = FitRois(through, spectrum, spectrum < 0);
     SetCursor(previous);
-    if (written) ShowLogFile(gOptions.logfile);
+    return written;
 }

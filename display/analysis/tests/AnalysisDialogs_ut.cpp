@@ -10,6 +10,7 @@
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
 #include "AnalysisState.h"
+#include "ColorTable.h"
 #include "CustomTransform.h"
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
@@ -19,6 +20,7 @@
 #include "InProcessServer.h"
 #include "Options.h"
 #include "PeakEval.h"
+#include "Redraw.h"
 #include "ServerData.h"
 
 namespace {
@@ -177,6 +179,49 @@ TEST_F(AnalysisDialogsTest, EvaluationDialogShowsWidthsAndArea)
     EXPECT_TRUE(gOptions.lfoptions & static_cast<int32_t>(LogOptionBits::Evaluation));
     EXPECT_NE(ReadFile("DATA.TXT").find("   2900     3101\t"), std::string::npos);
     DestroyWindow(dialog);
+}
+
+TEST_F(AnalysisDialogsTest, OverlaysAppearInThePixelsAfterAFitAndAnEvaluation)
+{
+    ShowWindow(display_->window, SW_SHOWMAXIMIZED);
+    PumpFor(100);
+    const uint32_t overlay = PixelOf(gColors.RGB[gColors.S[SItem::FittedFunction]]);
+    const DisplayRegion& f = display_->full;
+    const auto marked = [&] {
+        const Pixels p = ReadClient(display_->window);
+        // Around the peak at 1000 of the display's 6000 channels.
+        const int x = f.xPixStart + 1000 * f.xPixels / 6000;
+        return p.Count(overlay, x - 20, f.yPixStart, x + 21, f.yPixStart + f.yPixels);
+    };
+    ASSERT_EQ(marked(), 0);
+    SetPeakRegion(*display_, 940, 1060, true);
+    ASSERT_EQ(FitRoiGauss(), 1);
+    HWND dialog = Open("SINGLGAUSSFIT", SinglGaussFitDlgProc);
+    EXPECT_GT(marked(), 0); // the fitted curve
+    DestroyWindow(dialog);
+    RedrawDisplay(*display_, 0);
+    PaintDisplay(*display_);
+    ASSERT_EQ(marked(), 0); // drawn once
+    SetPeakRegion(*display_, 940, 1060, false);
+    ASSERT_EQ(EvalRoi(), 1);
+    dialog = Open("SINGLEVAL", SinglEvalDlgProc);
+    EXPECT_GT(marked(), 0); // the evaluation marks
+    DestroyWindow(dialog);
+}
+
+TEST_F(AnalysisDialogsTest, FitRoisShowsOnlyALogThatCouldBeWritten)
+{
+    ASSERT_NE(GetActiveDisplay(), nullptr);
+    std::snprintf(gOptions.logfile, sizeof gOptions.logfile, "no\\such\\folder\\LOG.TXT");
+    ui_.requests.clear();
+    SendMessageA(gFrame.frame, WM_COMMAND, 144, 0);
+    ASSERT_EQ(ui_.requests.size(), 1u);
+    EXPECT_NE(ui_.requests[0].find("Cannot open file no\\such\\folder\\LOG.TXT for saving!"), std::string::npos);
+    std::snprintf(gOptions.logfile, sizeof gOptions.logfile, "DATA.TXT");
+    ui_.requests.clear();
+    SendMessageA(gFrame.frame, WM_COMMAND, 144, 0);
+    EXPECT_EQ(ui_.requests, std::vector<std::string>{"6||NOTEPAD.EXE \"DATA.TXT\""});
+    EXPECT_EQ(ReadFile("DATA.TXT").rfind("Filename\t", 0), 0u);
 }
 
 TEST_F(AnalysisDialogsTest, LogfileOptionsWorkOnACopy)
