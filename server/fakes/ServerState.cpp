@@ -6,6 +6,7 @@
 #include "Conditions.h"
 #include "DataFiles.h"
 #include "DataLib.h"
+#include "Dde.h"
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "EvalDll.h"
@@ -117,9 +118,9 @@ void ResetFakes()
     AskFileNameHook = nullptr;
     DoubleSendMainResult = 1;
     SendMainCommandHook = nullptr;
-    RunCmdFileHook = nullptr;
     DoubleRemotePortOpen = false;
-    DoubleSendTextFileResult = 1;
+    DoubleCommTexts.clear();
+    DoubleDdePostResult = true;
     ShowWaitInfoHook = nullptr;
     DoubleSetDigOutByteResult = 0;
     DoubleWriteFirmwareResult = 0;
@@ -142,6 +143,7 @@ void ResetServerState()
     ResetDialogs();
     Rebuild(gShell);
     gRemote = RemoteLinkState{};
+    DdeResetTables();
     Rebuild(gSections);
     gRovud = RovudApi{};
     gProi = ProiLibApi{};
