@@ -63,6 +63,22 @@ void SaveLogLine(HWND dialog, bool evaluation, int result)
     WriteRoiLogLine(result);
 }
 
+// The buttons both peak dialogs share: Save (an evaluation's or a fit's log line), Options...,
+// OK and Cancel.
+INT_PTR SharedPeakCommand(HWND dialog, int id, bool evaluation, int result)
+{
+    switch (id) {
+    case IDC_PEAK_SAVE: SaveLogLine(dialog, evaluation, result); return TRUE;
+    case IDC_PEAK_OPTIONS: LogfileOptionsDlg(dialog); return TRUE;
+    case IDOK: EndDialog(dialog, 1); return TRUE;
+    case IDCANCEL:
+        if (DisplayRecord* d = PeakDisplay()) d->pixelModes &= ~PixelMode::FittedPeak;
+        EndDialog(dialog, 0);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
 void ShowAreaLine(HWND dialog)
 {
     const PeakEvalState& e = gPeakEval;
@@ -195,15 +211,8 @@ INT_PTR CALLBACK SinglEvalDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             gLastEvalResult = EvalRoi();
             ShowEvalResults(dialog);
             return TRUE;
-        case IDC_PEAK_SAVE: SaveLogLine(dialog, true, gLastEvalResult); return TRUE;
-        case IDC_PEAK_OPTIONS: LogfileOptionsDlg(dialog); return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL:
-            if (DisplayRecord* d = PeakDisplay()) d->pixelModes &= ~PixelMode::FittedPeak;
-            EndDialog(dialog, 0);
-            return TRUE;
+        default: return SharedPeakCommand(dialog, LOWORD(wParam), true, gLastEvalResult);
         }
-        break;
     }
     return FALSE;
 }
@@ -232,15 +241,8 @@ INT_PTR CALLBACK SinglGaussFitDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
             return TRUE;
         case IDC_PEAK_FIX_WIDTH: e.fixWidth = !e.fixWidth; return TRUE;
         case IDC_PEAK_FIX_POSITION: e.fixPosition = !e.fixPosition; return TRUE;
-        case IDC_PEAK_SAVE: SaveLogLine(dialog, false, e.lastFitResult); return TRUE;
-        case IDC_PEAK_OPTIONS: LogfileOptionsDlg(dialog); return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL:
-            if (DisplayRecord* d = PeakDisplay()) d->pixelModes &= ~PixelMode::FittedPeak;
-            EndDialog(dialog, 0);
-            return TRUE;
+        default: return SharedPeakCommand(dialog, LOWORD(wParam), false, e.lastFitResult);
         }
-        break;
     }
     return FALSE;
 }

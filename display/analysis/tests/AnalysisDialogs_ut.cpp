@@ -29,23 +29,12 @@ using namespace vorlix_test;
 
 constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=1\r\n";
 
-// Peaks at 1000 (sigma 20, height 500) and 3000 (sigma 20, height 1500) on 20 counts.
-std::vector<uint32_t> Peaks(size_t n)
-{
-    std::vector<uint32_t> c(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double a = (static_cast<double>(i) - 1000) / 20, b = (static_cast<double>(i) - 3000) / 20;
-        c[i] = static_cast<uint32_t>(20 + 500 * std::exp(-a * a / 2) + 1500 * std::exp(-b * b / 2));
-    }
-    return c;
-}
-
 FixtureLayout OneSpectrum(size_t channels = 6000)
 {
     FixtureLayout l;
     l.nbase = 2;
     l.nused = 2;
-    l.spectra = {{0, static_cast<uint32_t>(channels), 1, 0, "Peaks", Peaks(channels)}};
+    l.spectra = {{0, static_cast<uint32_t>(channels), 1, 0, "Peaks", PeakCounts(channels)}};
     return l;
 }
 
