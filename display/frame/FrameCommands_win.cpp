@@ -10,6 +10,7 @@
 #include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
@@ -18,6 +19,9 @@
 #include "Redraw.h"
 #include "Regions.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
+#include "TextDialogs.h"
+#include "ToolbarDialog.h"
 #include "TextLines.h"
 #include "UpdateState.h"
 #include "UpdateTimer.h"
@@ -486,6 +490,9 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
         return 0;
     }
+    if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
+        ToolbarDialogCommand(frame, id))
+        return 0;
     const FrameCommandRow* row = FindCommand(id);
     if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);
     DisplayRecord* active = GetActiveDisplay();

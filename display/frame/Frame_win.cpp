@@ -9,6 +9,7 @@
 #include "AnalysisDialogs.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
@@ -16,6 +17,8 @@
 #include "ModalUi.h"
 #include "Redraw.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
+#include "TextDialogs.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -74,12 +77,6 @@ void FrameSize(HWND frame, WPARAM type, int width, int height)
     if (gFrame.toolbar) MoveWindow(gFrame.toolbar, 0, 0, width, toolbarHeight, TRUE);
     if (gFrame.mdiClient) MoveWindow(gFrame.mdiClient, left, toolbarHeight, width - left, bottom - toolbarHeight, TRUE);
     if (gFrame.statusBar) MoveWindow(gFrame.statusBar, 0, bottom, width, statusHeight, TRUE);
-}
-
-void DestroyStatusPanel()
-{
-    if (gFrame.statusPanel) DestroyWindow(gFrame.statusPanel);
-    gFrame.statusPanel = nullptr;
 }
 
 LRESULT FrameClose(HWND frame)
@@ -148,6 +145,9 @@ void ResetFrameState()
 {
     gFrame = FrameState{};
     gDisplayWindows = DisplayWindowState{};
+    ResetFileCommands();
+    gPanel = StatusPanelState{};
+    gSliceDialog = SliceDialogState{};
 }
 
 BOOL RegisterClasses()
@@ -293,6 +293,8 @@ int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, i
     if (!RegisterClasses() || !InitInstance(commandLine, show)) return 0;
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        // The modeless SLICE dialog takes its keys first (Enter is its OK).
+        if (gSliceDialog.dialog && IsDialogMessageA(gSliceDialog.dialog, &m)) continue;
         if (!TranslateAcceleratorA(gFrame.frame, gFrame.accelerators, &m)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);

@@ -113,6 +113,14 @@ void PumpFor(DWORD ms)
     PumpUntil([] { return false; }, ms);
 }
 
+HWND WaitForDialog(const char* title)
+{
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && !(dialog && IsWindowVisible(dialog)); ++i, Sleep(10))
+        dialog = FindWindowA("#32770", title);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
 WorkFolder::WorkFolder(const std::string& cfg, const std::string& korvIni)
 {
     namespace fs = std::filesystem;

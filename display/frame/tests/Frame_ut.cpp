@@ -312,9 +312,16 @@ TEST_F(FrameTest, TheFrameLaysOutToolBarPanelPlaceClientAndStatusBar)
     GetWindowRect(gFrame.statusBar, &status);
     MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&client), 2);
     MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&status), 2);
-    // One tool-bar row of 30 pixels, the status panel's 92 pixels at the left ("/statusbox=" 1),
-    // the status bar at the bottom.
-    EXPECT_EQ(client.left, 92);
+    // One tool-bar row of 30 pixels, the status panel at the left ("/statusbox=" 1) with its own
+    // width, the status bar at the bottom.
+    ASSERT_NE(gFrame.statusPanel, nullptr);
+    RECT panel{};
+    GetWindowRect(gFrame.statusPanel, &panel);
+    MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&panel), 2);
+    EXPECT_EQ(client.left, panel.right - panel.left);
+    EXPECT_EQ(panel.left, 0);
+    EXPECT_EQ(panel.top, 30);
+    EXPECT_EQ(panel.bottom, status.top);
     EXPECT_EQ(client.top, 30);
     EXPECT_EQ(client.right, frame.right);
     EXPECT_EQ(client.bottom, status.top);
