@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AnalysisDialogs.h"
 #include "Autoscale.h"
 #include "ColorTable.h"
 #include "DeviceFamily.h"
@@ -398,7 +399,8 @@ void FitRoisCommand(UINT, LPARAM lParam, DisplayRecord* active)
 {
     const int spectrum = SpectrumOfParam(lParam) >= 0 ? SpectrumOfParam(lParam) : active ? active->spectrum : -1;
     if (spectrum < 0) return;
-    // The fits of the spectrum's ROIs (written to the log) come with the analysis.
+    // The fits of the spectrum's ROIs into the log; a log that could not be written is not shown.
+    if (!FitRoisToLog(active, SpectrumOfParam(lParam))) return;
     ShowFitLog();
 }
 
@@ -406,6 +408,13 @@ void SaveOptionsCommand(UINT, LPARAM, DisplayRecord*)
 {
     SaveOptionFile("VORLIX.CFG");
     WriteColorFile("VORLIX.COL", gColors);
+}
+
+// The analysis commands (peak dialogs, calibration, Fit ROIs, the log options, the custom
+// transforms) pause the updates themselves where they need to.
+void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
+{
+    AnalysisCommand(gFrame.frame, id, SpectrumOfParam(lParam), active);
 }
 
 constexpr FrameCommandRow kFrameCommands[] = {
@@ -434,6 +443,13 @@ constexpr FrameCommandRow kFrameCommands[] = {
     {CmdArrangeIcons, CmdArrangeIcons, ArrangeCommand, false, false},
     {CmdCloseAll, CmdCloseAll, CloseAllCommand, false, false},
     {CmdAbout, CmdAbout, AboutCommand, false, false},
+    {CmdAutoCalib, CmdAutoCalib, AnalysisRow, false, false},
+    {CmdAutoCustTrans, CmdAutoCustTrans, AnalysisRow, false, false},
+    {CmdLogfileOptions, CmdLogfileOptions, AnalysisRow, false, false},
+    {CmdCustomFormula, CmdCustomFormula, AnalysisRow, false, false},
+    {CmdCalibration, CmdCalibration, AnalysisRow, false, false},
+    {CmdGaussFit, CmdGaussFit, AnalysisRow, false, false},
+    {CmdPeakEval, CmdPeakEval, AnalysisRow, false, false},
 };
 
 const FrameCommandRow* FindCommand(UINT id)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "AnalysisDialogs.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "FileCommands.h"
@@ -107,6 +108,7 @@ void FrameDestroy()
                 CloseHandle(s);
                 s = nullptr;
             }
+    FreeCustomFormDll();
     FreeLibraries();
     DeleteColorObjects();
     DeleteTextFonts();
@@ -224,6 +226,7 @@ BOOL InitInstance(const char*, int show)
         ResMessageBoxStr(MB_ICONSTOP, IDS_START_SERVER, gOptions.device);
     gFrame.statusMessage = RegisterWindowMessageA(CurrentFamily().statusMessage);
     gFrame.valueMessage = RegisterWindowMessageA(CurrentFamily().valueMessage);
+    LoadCustomFormDll();
     InitColors();
     CreateTextFonts();
     gFrame.markerImages[0] = LoadBitmapA(gFrame.instance, MAKEINTRESOURCEA(IDB_MARKER_OR));

@@ -30,6 +30,10 @@ Pixels ReadClient(HWND window);
 // A bitmap's pixels.
 Pixels ReadBitmap(HBITMAP bitmap);
 
+// Counts of n channels: peaks at 1000 (sigma 20, height 500) and 3000 (sigma 20, height 1500)
+// on 20 counts.
+std::vector<uint32_t> PeakCounts(size_t n);
+
 // Dispatches this thread's messages until `done` holds or the time is up; the last `done`.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void PumpFor(DWORD ms);
