@@ -294,7 +294,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
         if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
-        } else if (!(file = OpenFile(dataName, "rb"))) {
+        } else if (!(file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
             if (!FileSeek(file.get(), gReader.DataBlockPos)) {

@@ -123,6 +123,24 @@ TEST_F(LoaderTest, DataInASeparateFileOrWithoutHeader)
     EXPECT_EQ(Counts(0), Ramp(64, 0, 7));
 }
 
+TEST_F(LoaderTest, ALeadingByteOrderMarkKeepsTheFirstLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    // The header's first setting, and the first value of a separate text data file.
+    SetDatfile(0, WriteFile("bom.qd", bom + "fastcalib=2\r\n" + Header(kAsciiLum, "[CHN1]\r\nrange=64\r\n") +
+                                          "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 1))));
+    LoadSpectrumData(0, 0, 0, 0);
+    EXPECT_EQ(gIni.fastcalib, 2);
+    EXPECT_EQ(Counts(0), Ramp(64, 1, 1));
+
+    const std::string options = "autoinc=0 \r\nlumfmt=asc\r\nsephead=1 \r\nfmt=asc\r\n";
+    WriteFile("sep.qd", Header(options, "[CHN1]\r\nrange=64\r\n"));
+    WriteFile("sep.asc", bom + AsciiLines(Ramp(64, 100, 1)));
+    SetDatfile(0, Path("sep.asc"));
+    LoadSpectrumData(0, 0, 0, 0);
+    EXPECT_EQ(Counts(0), Ramp(64, 100, 1));
+}
+
 TEST_F(LoaderTest, AddAndSubtractCombineCountsAndRunValues)
 {
     const std::string options = "autoinc=0 \r\nlumfmt=asc\r\nsephead=0 \r\nfmt=asc\r\n";
