@@ -137,7 +137,8 @@ TEST_F(SweepSlotTest, OnlySpectraBelow16TakePart)
         EXPECT_EQ(gEval.SlotTag[0][j], 0u);
         EXPECT_EQ(gEval.SlotInputs[0][j], 0u);
     }
-    CollectSweepEvent(5, -1, 3);
+    // A negative index is refused the same way (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(CollectSweepEvent(5, -1, 3), "");
     EXPECT_TRUE(TakeLog().empty());
 }
 
