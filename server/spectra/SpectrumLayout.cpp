@@ -132,7 +132,15 @@ int AllocSpectra()
     const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
     // A layout that cannot be made is refused before any section is freed: the spectra keep
     // their sections and counts.
-    if (OversizedBaseSpectrum(nullptr) >= 0) return -1;
+    if (const int s = OversizedBaseSpectrum(nullptr); s >= 0) {
+        // The spectrum and its module's first spectrum keep the range of their section.
+        const int m = s % devices;
+        if (const uint32_t kept = gSections.MappedRange[s]) {
+            gSetting[s].range = gSetting[m].range = kept;
+            DlgSpecHead[s].range = DlgSpecHead[m].range = kept;
+        }
+        return -1;
+    }
     SetModuleRanges(devices, nbase);
     if (LayOutBaseSpectra(devices, nbase) != 0) return -1;
     LayOutDerivedSpectra(nbase);
