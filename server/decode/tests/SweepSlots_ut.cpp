@@ -182,8 +182,9 @@ TEST_F(SweepSlotTest, EmptySlotIsClearedWithoutEvaluation)
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(gEval.SlotTag[0][20], 0u);
     EXPECT_EQ(gEval.LastSlot[0], 20);
-    FlushSweepSlot(65536, 0);
-    FlushSweepSlot(3, 4);
+    // A slot or module out of range (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(FlushSweepSlot(65536, 0), "");
+    EXPECT_DEBUG_DEATH(FlushSweepSlot(3, 4), "");
     EXPECT_EQ(gEval.LastSlot[0], 20);
 }
 
