@@ -15,6 +15,12 @@ else()
   if(KORV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizer build keeps its assertions and stops at a reported impossible state, so
+    # that a path only a debug build reaches is tested in every run.
+    foreach(config RELWITHDEBINFO RELEASE MINSIZEREL)
+      string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+      string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${config} "${CMAKE_C_FLAGS_${config}}")
+    endforeach()
   endif()
 endif()
 

@@ -246,8 +246,18 @@ private:
         char* end = text;
         convert(text, &end);
         if (end == text) return false;
-        pos_ += static_cast<size_t>(end - text);
+        const size_t used = static_cast<size_t>(end - text);
+        pos_ += used;
+        // A number longer than the window is one value (as far as the window took it): the
+        // rest of its text is passed over, so that the next value keeps its own channel.
+        if (used == kWindow) {
+            while ((pos_ < len_ || Fill(1)) && NumberChar(buffer_[pos_])) ++pos_;
+        }
         return true;
+    }
+    static bool NumberChar(char c)
+    {
+        return std::isdigit(static_cast<unsigned char>(c)) || std::strchr(".+-eE", c) != nullptr;
     }
 
     FILE* file_;

@@ -217,6 +217,12 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     gReader.LoadKind = kind;
     int r = s % ModuleCount();
 
+    // A header asking for a layout that cannot be made changes nothing.
+    const std::unique_ptr<LayoutSettings> before = LayoutSettings::Take();
+    if (!before) {
+        ShowWaitInfo(kNoMemoryMs, "No memory");
+        return;
+    }
     // An add or subtract keeps the live counts through the re-layout below.
     std::unique_ptr<KeptCounts> kept;
     if (!settingsFile && op != 0) {
@@ -280,6 +286,17 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     if (!combined) gDat.sephead = 1;
 
     if (kind != kLumKind && gSetting[s].active == 0) gSetting[s].active = 7;
+    if (!LayoutFitsOrRestore(*before)) {
+        gDat.sephead = savedSephead;
+        if (live) RestoreCalibration(s);
+        if (headerRead) {
+            RefreshOpenSettingsDialogs();
+            for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
+        }
+        if (settingsFile && gReader.SuspendCode == 0)
+            gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+        return;
+    }
     LayOutSpectra();
     if (kept) kept->PutBack();
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
@@ -292,7 +309,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
         if (combined && gReader.DataBlockPos < 0) {
             // The header held no data block: there are no data to read.
-        } else if (!(file = OpenFile(dataName, "rb"))) {
+        } else if (!(file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb"))) {
             ReportNotFound(dataName);
         } else if (combined) {
             if (!FileSeek(file.get(), gReader.DataBlockPos)) {

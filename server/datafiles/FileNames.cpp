@@ -193,8 +193,8 @@ void CutExtension(char* name)
 
 void SetSettingsShortName(const char* name)
 {
-    const char* slash = std::strrchr(name, '\\');
-    const char* part = slash ? slash + 1 : name;
+    // Windows takes '/' as a folder separator too: the same rule as every other short name.
+    const char* part = FilePart(name);
     const size_t n = std::min(std::strlen(part), kShortNameChars);
     std::memcpy(SettingsShortName, part, n);
     SettingsShortName[n] = '\0';

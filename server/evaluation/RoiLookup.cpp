@@ -28,7 +28,7 @@ int FindRoiByName(const char* name)
 {
     for (int s = 0; s < kMaxSpectra; ++s) {
         const int count = RoiCount(s);
-        if (count == 0 || KindOf(s) == 0) continue;
+        // Every spectrum, switched off or not: a named ROI is one across the server.
         for (int n = 0; n < count; ++n)
             if (NameEquals(s, n, name)) return s | ((n + 1) << 16);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "Defaults.h"
 #include "Evaluation.h"
@@ -49,6 +50,37 @@ bool Readable(const char* name)
 }
 
 } // namespace
+
+std::unique_ptr<LayoutSettings> LayoutSettings::Take()
+{
+    std::unique_ptr<LayoutSettings> kept(new (std::nothrow) LayoutSettings);
+    if (!kept) return nullptr;
+    std::copy(std::begin(gSetting), std::end(gSetting), kept->setting);
+    std::copy(std::begin(gTav), std::end(gTav), kept->tav);
+    kept->nused = gDef.nused;
+    return kept;
+}
+
+void LayoutSettings::Restore() const
+{
+    std::copy(std::begin(setting), std::end(setting), gSetting);
+    std::copy(std::begin(tav), std::end(tav), gTav);
+    gDef.nused = nused;
+}
+
+bool LayoutFitsOrRestore(const LayoutSettings& before)
+{
+    uint64_t channels = 0;
+    const int s = OversizedBaseSpectrum(&channels);
+    if (s < 0) return true;
+    before.Restore();
+    char text[128];
+    std::snprintf(text, sizeof text, "Not enough memory!\n cannot allocate %llu channels for spectra %d!",
+                  static_cast<unsigned long long>(channels), s);
+    MainWindowToFront();
+    ServerMessageBox(text, kMbOk);
+    return false;
+}
 
 void LayOutSpectra()
 {
@@ -130,9 +162,18 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         ShowWaitInfo(kMessageMs, text);
         return -1;
     }
+    const std::unique_ptr<LayoutSettings> before = LayoutSettings::Take();
+    if (!before) {
+        ShowWaitInfo(kMessageMs, "No memory");
+        return -1;
+    }
     for (int i = 0; i < count; ++i) ResetModuleSpectra(modules[i]);
     ClearCalcSpectra(0);
     for (int i = 0; i < count; ++i) LoadSettingsFile(names[i], std::clamp(modules[i], 0, ModuleCount() - 1));
+    if (!LayoutFitsOrRestore(*before)) {
+        for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
+        return -1;
+    }
     LayOutSpectra();
     return 0;
 }

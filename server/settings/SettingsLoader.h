@@ -2,6 +2,10 @@
 // settings dialog, the data loader, replay).
 #pragma once
 
+#include <memory>
+
+#include "Settings.h"
+
 // Start-up: reads the settings file of every module, repairs what depends on the clock, lays
 // the spectra out, programs the modules and tells every client ("KORVStatus" 139 when a counts
 // section went away, then 162). InitDefaults in mode 1.
@@ -20,6 +24,22 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
 // The spectra laid out again after settings were loaded: AllocSpectra, UpdateCalcSpectra,
 // ApplySystemDefinition with the system word, AllocSpectra.
 void LayOutSpectra();
+
+// The settings a layout is made from (every spectrum's and every module's sweep record, the
+// spectra in use), taken before a file is read, so that a file asking for a layout that cannot
+// be made changes nothing.
+struct LayoutSettings {
+    SettingData setting[kMaxSpectra];
+    TAVSetting tav[kMaxModules];
+    int32_t nused;
+    static std::unique_ptr<LayoutSettings> Take(); // null when there is no memory for them
+    void Restore() const;
+};
+
+// False, with the message "Not enough memory!\n cannot allocate %llu channels for spectra %d!"
+// and the settings of `before` back in force, when the settings a file brought ask for a
+// counts section larger than any section may be; true when the spectra can be laid out.
+bool LayoutFitsOrRestore(const LayoutSettings& before);
 
 // True while a module of the server acquires, reads out or calibrates (its first spectrum's
 // status word is nonzero).

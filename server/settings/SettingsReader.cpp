@@ -95,6 +95,16 @@ void ApplyLoadedModule(int index)
 
 } // namespace
 
+UniqueFile OpenTextFile(const char* name)
+{
+    UniqueFile file = OpenFile(name, "rb");
+    if (!file) return file;
+    unsigned char mark[3] = {};
+    const size_t n = std::fread(mark, 1, sizeof mark, file.get());
+    if (n != sizeof mark || mark[0] != 0xEF || mark[1] != 0xBB || mark[2] != 0xBF) std::rewind(file.get());
+    return file;
+}
+
 int ReadTextLine(FILE* stream, char* buffer, int size)
 {
     bool full;
@@ -110,7 +120,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
         fileName = name;
         // The name must fit the suspension record, or a resumption would open another file.
         if (fileName.size() >= sizeof gReader.SuspendFile) return 1;
-        file = OpenFile(name, "rb");
+        file = OpenTextFile(name);
         if (!file) return 1;
         // An "End" pressed before this reading began belongs to an earlier one; only a
         // resumption keeps it.
@@ -185,7 +195,7 @@ int ReadTimePatch(const char* name, int module)
 
 int FindSettingsModule(const char* name)
 {
-    const UniqueFile f = OpenFile(name, "rb");
+    const UniqueFile f = OpenTextFile(name);
     if (!f) return 0;
     char line[kSettingLineChars + 1];
     int module = 0;

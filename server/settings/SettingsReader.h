@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "SettingsRecords.h"
+#include "UniqueFile.h"
 
 inline constexpr const char kIniFileName[] = "KORV.INI";
 // Lines of settings files are read with up to this many characters; other readers take 255.
@@ -29,6 +30,10 @@ int ReadSettingLine(const char* line, int* index);
 // characters and its rest is the next line. 0 a line was read; 1 end of file (the buffer then
 // holds an empty string). A last line without line feed is read like any other.
 int ReadTextLine(FILE* stream, char* buffer, int size);
+
+// Opens a text file (settings, control or text data) for reading, in binary mode, past a
+// leading UTF-8 byte-order mark as editors on Windows write one; null when it cannot be opened.
+UniqueFile OpenTextFile(const char* name);
 
 enum SettingsLoadMode {
     LoadRunsCommands = 0, // settings and control files: lines that are no settings are commands

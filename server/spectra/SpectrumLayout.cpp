@@ -20,17 +20,23 @@ void PublishSpectrum(int s)
     if (gRovud.StoreData) gRovud.StoreData(&gSections.views[s], s);
 }
 
-// Module ranges: a multiple of 64, at least 64, unless module A counts time differences or
-// folds (module A's mode decides for every module).
-void SetModuleRanges(int devices, int nbase)
+// The range of module m's spectra: a multiple of 64, at least 64, unless module A counts time
+// differences or folds (module A's mode decides for every module).
+uint64_t ModuleRange(int m)
 {
     const bool keepRange = (gTav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
+    uint64_t r = gSetting[m].range;
+    if (!keepRange) {
+        if (r & 63) r = (r & ~uint64_t{63}) + 64;
+        r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
+    }
+    return r;
+}
+
+void SetModuleRanges(int devices, int nbase)
+{
     for (int m = 0; m < devices; ++m) {
-        uint64_t r = gSetting[m].range;
-        if (!keepRange) {
-            if (r & 63) r = (r & ~uint64_t{63}) + 64;
-            r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
-        }
+        const uint64_t r = ModuleRange(m);
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * devices;
             if (k == 0 || s < nbase) gSetting[s].range = static_cast<uint32_t>(r);
@@ -101,10 +107,40 @@ void LayOutDerivedSpectra(int nbase)
 
 } // namespace
 
+int OversizedBaseSpectrum(uint64_t* channels)
+{
+    const int devices = ModuleCount();
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    for (int s = 0; s < nbase; ++s) {
+        const int m = s % devices;
+        const bool active = (gSetting[s].active & ActiveBits::ActiveMask) != 0;
+        if (!active && s != m) continue;
+        uint64_t range = ModuleRange(m);
+        if (range == 0 && active) range = 256; // as CheckSpectrumRange gives it
+        const uint64_t n = CountsChannels(s, static_cast<uint32_t>(range));
+        if (n > kMaxCountsChannels) {
+            if (channels) *channels = n;
+            return s;
+        }
+    }
+    return -1;
+}
+
 int AllocSpectra()
 {
     const int devices = ModuleCount();
     const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    // A layout that cannot be made is refused before any section is freed: the spectra keep
+    // their sections and counts.
+    if (const int s = OversizedBaseSpectrum(nullptr); s >= 0) {
+        // The spectrum and its module's first spectrum keep the range of their section.
+        const int m = s % devices;
+        if (const uint32_t kept = gSections.MappedRange[s]) {
+            gSetting[s].range = gSetting[m].range = kept;
+            DlgSpecHead[s].range = DlgSpecHead[m].range = kept;
+        }
+        return -1;
+    }
     SetModuleRanges(devices, nbase);
     if (LayOutBaseSpectra(devices, nbase) != 0) return -1;
     LayOutDerivedSpectra(nbase);

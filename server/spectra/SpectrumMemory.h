@@ -42,7 +42,13 @@ void CloseSharedSections();
 int MapSpectrumMemory(int s);          // 1 mapped, 0 failed
 void FreeSpectrumMemory(int s);
 void CheckSpectrumRange(int s);
-int AllocSpectra();                    // 0, or -1 when a base spectrum's section fails
+// 0, or -1 when a base spectrum's section fails; a layout that asks for more channels than a
+// section may hold is refused before anything is freed.
+int AllocSpectra();
+// The first base spectrum to be mapped whose counts section would need more than
+// kMaxCountsChannels (cycles below 1 included) with the settings in force, and its channel
+// count; -1 when every one fits.
+int OversizedBaseSpectrum(uint64_t* channels);
 void StoreSpectrumSetting(int s);
 
 // True when the counts section of spectrum s holds its module's `cycles` blocks: a base

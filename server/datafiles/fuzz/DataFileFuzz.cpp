@@ -22,6 +22,7 @@
 #include "DataFiles.h"
 #include "DataLib.h"
 #include "FuzzInput.h"
+#include "FuzzServer.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "SettingsReader.h"
@@ -31,7 +32,9 @@
 
 namespace {
 
-std::filesystem::path gDir;
+using fuzzserver::gDir;
+using fuzzserver::Reset;
+using fuzzserver::Write;
 uint64_t gHash;
 bool gDataMode;
 
@@ -67,76 +70,12 @@ void CheckState()
     }
 }
 
-void Write(const std::string& name, const uint8_t* data, size_t size)
-{
-    if (FILE* f = std::fopen((gDir / name).string().c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-FakeRovud* gFake;
-
-// A server of one to four modules with small spectra, laid out, some counts in them. The
-// sections and the fake library stay from run to run, as a running server keeps them: the
-// fixed ones are made once, a counts section is mapped anew only when its range changes
-// (making them anew for every input would cost most of the run). The reset drops the fakes'
-// hooks: the command hook is set again.
-void Reset(uint64_t h)
-{
-    ResetServerStateKeepingSections();
-    gFake->calls.clear();
-    ExecCmdHook = FuzzCommand;
-    const int devices = 1 + static_cast<int>((h >> 8) % kMaxModules);
-    gIni.devices = devices;
-    gCDef.nmodules = devices;
-    gDef.nbase = kMaxInputs * devices;
-    gDef.nused = gDef.nbase;
-    gDef.sysdef = static_cast<uint32_t>(h >> 12) & 0xFF;
-    for (int m = 0; m < kMaxModules; ++m) {
-        gTav[m].sweepmode = (h >> (16 + m)) & 1 ? 0xB086 : 0xB080;
-        gTav[m].cycles = 1;
-        gTav[m].sequences = 1;
-    }
-    for (int s = 0; s < gDef.nbase; ++s) {
-        gSetting[s].range = gSetting[s].roimax = 64u << ((h >> 20) % 3);
-        gSetting[s].active = 1;
-        gDef.activewords[s] = 1;
-    }
-    if ((h >> 22) & 1) {
-        const int d = gDef.nbase + 1;
-        gSetting[d].active = KindCop;
-        gSetting[d].param = 0x8000;
-        gSetting[d].range = 64;
-    }
-    gDat.fmt = static_cast<int32_t>((h >> 24) % 5);
-    gDat.lumfmt = static_cast<int32_t>((h >> 27) % 5);
-    gDat.sephead = (h >> 30) & 1;
-    gDat.autoinc = (h >> 31) & 1;
-    UpdateCalcSpectra();
-    ApplySystemDefinition(gDef.sysdef);
-    AllocSpectra();
-    for (int s = 0; s < kMaxSpectra; ++s)
-        if (uint32_t* c = SpecCounts(s))
-            for (uint64_t i = 0; i < gSections.MappedChannels[s]; ++i) c[i] = static_cast<uint32_t>(i * 7 + s);
-    if (double* v = SpecValues(0)) {
-        gSetting[0].caluse = (h >> 32) & 1 ? 1 : 7;
-        v[SpectrumValue::calfact] = 0.5 + static_cast<double>((h >> 33) % 4);
-    }
-    gSections.LayoutChanged = 0;
-    DoubleLog().clear();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gDir = std::filesystem::temp_directory_path() / ("korv_data_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(gDir);
-    // A header may ask for spectra of any size; the sections of this machine hold 1 MB each.
-    LimitSectionBytes(1 << 20);
-    gFake = &InstallFakeRovud();
-    CreateSharedSections();
+    fuzzserver::gCommand = FuzzCommand;
+    fuzzserver::Initialize("korv_data_fuzz_");
     return 0;
 }
 

@@ -215,6 +215,27 @@ TEST_F(BlockTest, AShortTextBlockEndsAtTheLineThatHoldsNoNumber)
     EXPECT_EQ(counts_, (std::vector<uint32_t>{8, 2, 10, 10}));
 }
 
+TEST_F(BlockTest, AnOverLongNumberIsOneValue)
+{
+    const std::string digits(100000, '7');
+    struct Case {
+        std::string bytes;
+        int format;
+        std::vector<uint32_t> counts;
+    } cases[] = {
+        {"1\n" + digits + "\n3\n4\n", FormatAscii, {1, 4294967295u, 3, 4}},
+        {"1\n" + std::string(127, '0') + "5\n3\n4\n", FormatAscii, {1, 5, 3, 4}},
+        {"0 1\n" + digits + ".5 2\n2 3\n3 4\n", FormatCsv, {1, 2, 3, 4}},
+        {"0 1\n1 " + digits + "e3\n2 3\n3 4\n", FormatCsv, {1, 4294967295u, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        Counts({10, 10, 10, 10});
+        EXPECT_EQ(Read(c.bytes, 0, c.format), "\n");
+        EXPECT_EQ(counts_, c.counts) << "the values after it keep their channels";
+    }
+}
+
 TEST_F(BlockTest, TwoDimensionalBlocksListTheCellsThatAreNotZero)
 {
     Counts(std::vector<uint32_t>(40, 1));

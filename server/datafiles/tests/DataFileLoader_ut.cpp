@@ -5,6 +5,7 @@
 
 #include "Calibration.h"
 #include "FileNames.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -122,6 +123,24 @@ TEST_F(LoaderTest, DataInASeparateFileOrWithoutHeader)
     EXPECT_EQ(Counts(0), Ramp(64, 0, 7));
 }
 
+TEST_F(LoaderTest, ALeadingByteOrderMarkKeepsTheFirstLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    // The header's first setting, and the first value of a separate text data file.
+    SetDatfile(0, WriteFile("bom.qd", bom + "fastcalib=2\r\n" + Header(kAsciiLum, "[CHN1]\r\nrange=64\r\n") +
+                                          "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 1))));
+    LoadSpectrumData(0, 0, 0, 0);
+    EXPECT_EQ(gIni.fastcalib, 2);
+    EXPECT_EQ(Counts(0), Ramp(64, 1, 1));
+
+    const std::string options = "autoinc=0 \r\nlumfmt=asc\r\nsephead=1 \r\nfmt=asc\r\n";
+    WriteFile("sep.qd", Header(options, "[CHN1]\r\nrange=64\r\n"));
+    WriteFile("sep.asc", bom + AsciiLines(Ramp(64, 100, 1)));
+    SetDatfile(0, Path("sep.asc"));
+    LoadSpectrumData(0, 0, 0, 0);
+    EXPECT_EQ(Counts(0), Ramp(64, 100, 1));
+}
+
 TEST_F(LoaderTest, AddAndSubtractCombineCountsAndRunValues)
 {
     const std::string options = "autoinc=0 \r\nlumfmt=asc\r\nsephead=0 \r\nfmt=asc\r\n";
@@ -202,6 +221,40 @@ TEST_F(LoaderTest, AddingAFileOfAnotherRangeKeepsTheLiveCounts)
     sums[0] = 1005;
     EXPECT_EQ(Counts(0), sums);
     EXPECT_EQ(v[SpectrumValue::calfact], 1.0);
+}
+
+// A header asking for 2^31 channels or more (range x sequential cycles) cannot be laid out: the
+// load is refused with its message before any section is freed, and everything stays.
+TEST_F(LoaderTest, AHeaderAskingForAnImpossibleLayoutChangesNothing)
+{
+    for (const char* cycles : {"33554432", "2147483647", "0"}) {
+        SCOPED_TRACE(cycles);
+        UseModules(1, 64);
+        SetCounts(0, Ramp(64, 1000, 1));
+        const int32_t liveCycles = gTav[0].cycles;
+        const std::string header = "[KORV A] 7 FW 3.54 SV 1.235 \r\nrange=64\r\nsweepmode=b084\r\ncycles=" +
+                                   std::string(cycles) + "\r\n" + kAsciiLum + "[CHN1]\r\nrange=64\r\n";
+        SetDatfile(0, WriteFile("huge.qd", header + "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 0))));
+        LoadSpectrumData(0, 0, 1, 0);
+        EXPECT_EQ(CountLogged("ServerMessageBox Not enough memory!"), 1);
+        ASSERT_NE(SpecCounts(0), nullptr);
+        EXPECT_EQ(Counts(0), Ramp(64, 1000, 1)) << "the live counts of the add survive";
+        EXPECT_EQ(gSetting[0].range, 64u);
+        EXPECT_EQ(gTav[0].cycles, liveCycles);
+        EXPECT_EQ(gTav[0].sweepmode & 0xEu, 0u);
+        EXPECT_EQ(AllocSpectra(), 0) << "later layouts are made again";
+    }
+
+    // A settings file with the same lines, loaded on request, changes nothing either.
+    UseModules(1, 64);
+    SetCounts(0, Ramp(64, 7, 0));
+    const std::string settings = WriteFile("huge.set", "[KORV A]\r\nrange=64\r\nsweepmode=b084\r\ncycles=33554432\r\n");
+    const char* names[] = {settings.c_str()};
+    const int modules[] = {0};
+    EXPECT_EQ(LoadSettingsOnRequest(1, names, modules), -1);
+    EXPECT_EQ(Counts(0), Ramp(64, 7, 0));
+    EXPECT_EQ(gTav[0].sweepmode & 0xEu, 0u);
+    EXPECT_EQ(AllocSpectra(), 0);
 }
 
 TEST_F(LoaderTest, CalibratedAddUsesTheCalibrationsOfBothOrAddsPlainly)

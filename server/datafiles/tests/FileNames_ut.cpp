@@ -191,10 +191,10 @@ TEST_F(FileNamesTest, RemoveModuleLetter)
 
 TEST_F(FileNamesTest, ShortNameAndRestoredLumName)
 {
-    SetSettingsShortName("C:\\runs\\VEROR.set");
-    EXPECT_STREQ(SettingsShortName, "VEROR.set");
-    SetSettingsShortName("plain.set");
-    EXPECT_STREQ(SettingsShortName, "plain.set");
+    for (const char* name : {"C:\\runs\\VEROR.set", "C:/runs/VEROR.set", "runs\\x/VEROR.set", "C:VEROR.set", "VEROR.set"}) {
+        SetSettingsShortName(name);
+        EXPECT_STREQ(SettingsShortName, "VEROR.set") << name;
+    }
     const std::string longName(300, 'n');
     SetSettingsShortName(longName.c_str());
     EXPECT_EQ(std::string(SettingsShortName), std::string(250, 'n'));

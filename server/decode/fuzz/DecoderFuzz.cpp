@@ -23,6 +23,7 @@
 #include "Settings.h"
 #include "SpectrumMemory.h"
 #include "WordEncoder.h"
+#include "WordFormats.h"
 
 namespace {
 
@@ -239,6 +240,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "spectrum %d: %llu counts, total %.0f\n", s,
                      static_cast<unsigned long long>(run.Total(s)), gStatus[s].totalsum);
         std::abort();
+    }
+    // The format table's texts for any code and speed code: at most their lines, each ended
+    // within its row.
+    for (void (*text)(uint16_t, int, LayoutText*) : {ListHeaderText, InspectionText}) {
+        LayoutText t;
+        std::memset(&t, 0x55, sizeof t);
+        text(static_cast<uint16_t>(in.Below(0x10000)), static_cast<int>(in.Below(12)) - 2, &t);
+        bool whole = t.count >= 0 && t.count <= kLayoutLines;
+        for (int i = 0; whole && i < t.count; ++i) whole = std::memchr(t.line[i], '\0', kLayoutLineLen) != nullptr;
+        if (!whole) {
+            std::fprintf(stderr, "a layout text with %d lines, or a line beyond its row\n", t.count);
+            std::abort();
+        }
     }
     run.TakeLog();
     return 0;

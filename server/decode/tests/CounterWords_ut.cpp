@@ -125,9 +125,9 @@ TEST_F(CounterWordTest, WordsThatCarryNothing)
     DecodeCounterWord32(0, MakeCounterWordHigh32(15, 0xFFFFFFFFFFFF));
     DecodeCounterWord64(0, MakeCounterWord64(12, 5));
     DecodeCounterWord32(0, (2u << 4) | 3u | (0x55u << 8));
-    // A module index outside 0..3.
-    DecodeCounterWord64(4, MakeCounterWord64(0, 5));
-    DecodeCounterWord32(-1, MakeCounterWordHigh32(0, 5));
+    // A module index outside 0..3 (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(DecodeCounterWord64(4, MakeCounterWord64(0, 5)), "");
+    EXPECT_DEBUG_DEATH(DecodeCounterWord32(-1, MakeCounterWordHigh32(0, 5)), "");
     for (int reg = 0; reg < CounterReg::Count; ++reg) {
         EXPECT_EQ(gModuleRecord[0].CounterValues[reg], 0u);
         EXPECT_EQ(gModuleRecord[0].CounterWordHigh[reg], 0u);

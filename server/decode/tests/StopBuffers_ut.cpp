@@ -292,7 +292,8 @@ TEST_F(StopBufferTest, WordsWithoutBuffer)
     for (int code : {0, 1, 2, 3, 4, 5, 7})
         EXPECT_EQ(BufferStopEvent(0, code, words_.Masked(code, 5)), 0) << code;
     EXPECT_EQ(BufferStopEvent(0, 8, words_.Masked(8, 5)), 0); // start events not enabled
-    EXPECT_EQ(BufferStopEvent(5, 9, words_.Masked(9, 5)), 0);
+    // Module 5 does not exist: refused (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(BufferStopEvent(5, 9, words_.Masked(9, 5)), 0), "");
     for (uint32_t count : gEval.StopCount[0]) EXPECT_EQ(count, 0u);
 }
 

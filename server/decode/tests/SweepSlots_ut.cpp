@@ -137,7 +137,8 @@ TEST_F(SweepSlotTest, OnlySpectraBelow16TakePart)
         EXPECT_EQ(gEval.SlotTag[0][j], 0u);
         EXPECT_EQ(gEval.SlotInputs[0][j], 0u);
     }
-    CollectSweepEvent(5, -1, 3);
+    // A negative index is refused the same way (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(CollectSweepEvent(5, -1, 3), "");
     EXPECT_TRUE(TakeLog().empty());
 }
 
@@ -181,8 +182,9 @@ TEST_F(SweepSlotTest, EmptySlotIsClearedWithoutEvaluation)
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(gEval.SlotTag[0][20], 0u);
     EXPECT_EQ(gEval.LastSlot[0], 20);
-    FlushSweepSlot(65536, 0);
-    FlushSweepSlot(3, 4);
+    // A slot or module out of range (a debug build stops at its report).
+    EXPECT_DEBUG_DEATH(FlushSweepSlot(65536, 0), "");
+    EXPECT_DEBUG_DEATH(FlushSweepSlot(3, 4), "");
     EXPECT_EQ(gEval.LastSlot[0], 20);
 }
 

@@ -185,6 +185,10 @@ TEST_F(RoiSumTest, LookupsByNameStayWithinTheSections)
     EXPECT_EQ(CountProiName("twin"), 1);
     EXPECT_EQ(CountRoiName(std::string(kRoiNameLen, 'x').c_str()), 1);
     EXPECT_EQ(FindProiByName("nobody"), 0);
+    // A switched-off spectrum keeps its named ROIs: the name is still taken there.
+    gSetting[kOne].active = 0;
+    EXPECT_EQ(FindRoiByName("twin"), kOne | (1 << 16));
+    gSetting[kOne].active = 1;
 
     EXPECT_EQ(ChannelToXY(kMap, 3 * 256 + 7).x, 7);
     EXPECT_EQ(ChannelToXY(kMap, 3 * 256 + 7).y, 3);

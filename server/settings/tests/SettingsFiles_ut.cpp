@@ -253,6 +253,21 @@ TEST_F(SettingsFileTest, ReadTimePatch)
     EXPECT_EQ(ReadTimePatch("no such file.lst", 0), 1);
 }
 
+// Editors on Windows start a file with a UTF-8 byte-order mark: it is no part of the first line.
+TEST_F(SettingsFileTest, ALeadingByteOrderMarkIsPassedOver)
+{
+    ExecCmdHook = PlayCommands;
+    const std::string name = WriteFile("bom.set", "\xEF\xBB\xBF" "fastcalib=2\r\nstart\r\n");
+    EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
+    EXPECT_EQ(gIni.fastcalib, 2);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"start 0"}) << "the first line is no command";
+
+    // Only a whole mark at the very start is one.
+    gIni.fastcalib = 0;
+    EXPECT_EQ(LoadSettingsFile(WriteFile("half.set", "\xEF\xBB" "fastcalib=2\r\n").c_str(), 0), 0);
+    EXPECT_EQ(gIni.fastcalib, 0);
+}
+
 TEST_F(SettingsFileTest, FindSettingsModule)
 {
     UseModules(2);
@@ -267,6 +282,7 @@ TEST_F(SettingsFileTest, FindSettingsModule)
         {"[KORV C] 3 FW 1.2 SV 1.235 \n", 0},
         {"[KORV X]\n[KORV B]\n", 0},
         {"range=8\n", 0},
+        {"\xEF\xBB\xBF[KORV B] 3 FW 1.2 SV 1.235 \n", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(FindSettingsModule(WriteFile("lum.lum", c.text).c_str()), c.module) << c.text;
     EXPECT_EQ(FindSettingsModule("no such file.lum"), 0);

@@ -171,7 +171,7 @@ TEST_F(LayoutTest, ActiveWordDifferentFromTheDefinitionWarnsTheFrame)
     EXPECT_EQ(gSections.LayoutChanged.load(), 1u);
 }
 
-TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndBoundedThroughTheFailurePath)
+TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndRefusedBeforeAnythingIsFreed)
 {
     struct Case {
         uint32_t range;
@@ -192,10 +192,10 @@ TEST_F(LayoutTest, SectionSizesAreComputedIn64BitsAndBoundedThroughTheFailurePat
         gSetting[0].range = c.range;
         gTav[0].cycles = c.cycles;
         EXPECT_EQ(AllocSpectra(), -1) << c.range << " x " << c.cycles;
-        EXPECT_EQ(gSetting[0].range, 1024u) << "the range of the freed section comes back";
+        EXPECT_EQ(gSetting[0].range, 1024u) << "the range of the kept section comes back";
         EXPECT_EQ(DlgSpecHead[0].range, 1024u);
-        EXPECT_EQ(gSections.views[0].countsview, nullptr);
-        EXPECT_EQ(gSections.views[0].countsmap, nullptr);
+        EXPECT_NE(gSections.views[0].countsview, nullptr) << "the section and its counts stay";
+        EXPECT_EQ(gSections.MappedChannels[0], 1024u);
         for (const std::string& line : DoubleLog())
             EXPECT_NE(line.rfind("CreateNamedSection KORV_S0_0", 0), 0u) << "nothing is created: " << line;
         // The spectra after the failing one are left as they were.
