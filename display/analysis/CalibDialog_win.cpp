@@ -13,6 +13,7 @@
 #include "CalibMath.h"
 #include "Calibration.h"
 #include "DialogText_win.h"
+#include "FileCommands.h"
 #include "FitEngine.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
@@ -256,7 +257,11 @@ INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
         case IDC_CAL_SAVE_AS:
             ApplyCalibDlg(dialog);
             Publish(gCalibWork.previousSpectrum);
-            if (LOWORD(wParam) == IDC_CAL_SAVE_AS) return TRUE;
+            if (LOWORD(wParam) == IDC_CAL_SAVE_AS) {
+                // The calibration as a control file; the dialog stays open.
+                SaveCalibCtl(gTarget.spectrum);
+                return TRUE;
+            }
             CloseCalibDialog(dialog);
             return TRUE;
         case IDCANCEL: CloseCalibDialog(dialog); return TRUE;
