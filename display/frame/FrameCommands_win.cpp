@@ -7,6 +7,7 @@
 
 #include "AnalysisDialogs.h"
 #include "Autoscale.h"
+#include "ColorCommands.h"
 #include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
@@ -491,7 +492,7 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
-        ToolbarDialogCommand(frame, id))
+        ToolbarDialogCommand(frame, id) || ColorCommand(frame, id))
         return 0;
     const FrameCommandRow* row = FindCommand(id);
     if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "ColorCommands.h"
+#include "ColorTable.h"
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
@@ -337,6 +339,39 @@ TEST_F(FileCommandsTest, ControlFilesAndOptionFiles)
     Command(101);
     EXPECT_EQ(ToolPosition(gOptions.userTools[4]), 4);
     EXPECT_TRUE(IsWindow(gFrame.toolbar));
+}
+
+TEST_F(FileCommandsTest, ColourFilesChosenByTheUserAreWrittenAndRetrieved)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    const std::string dir = folder_.path() + "\\";
+    ui_.answers = {{dir + "saved.COL", 1}};
+    SaveColorsAs(gFrame.frame, gColors);
+    ASSERT_EQ(ui_.seen.size(), 1u);
+    EXPECT_EQ(ui_.seen[0].firstFilter, "Color Files (*.COL)");
+    EXPECT_NE(ReadText(dir + "saved.COL").find("colors="), std::string::npos);
+    // Retrieve Colors (166) reads it back over a changed table.
+    const uint32_t data = gColors.S[15];
+    gColors.S[15] = data == 1 ? 2 : 1;
+    ui_.answers = {{dir + "saved.COL", 1}};
+    SendMessageA(gFrame.frame, WM_COMMAND, 166, 0);
+    EXPECT_EQ(ui_.seen.back().title, "Load Colors");
+    EXPECT_EQ(gColors.S[15], data);
+    EXPECT_EQ(std::string(gColors.ColorFileName), dir + "saved.COL");
+    // A file the reader rejects: message 32, the table unchanged.
+    folder_.Write("bad.COL", "colors=17\n");
+    gColors.S[15] = data == 1 ? 2 : 1;
+    ui_.answers = {{dir + "bad.COL", 1}};
+    SendMessageA(gFrame.frame, WM_COMMAND, 166, 0);
+    EXPECT_EQ(ui_.messages, std::vector<std::string>{"Error reading color information file '" + dir + "bad.COL'!"});
+    EXPECT_NE(gColors.S[15], data);
+    EXPECT_EQ(std::string(gColors.ColorFileName), dir + "saved.COL");
+    // A name that cannot be written: message 31.
+    ui_.answers = {{dir + "missing\\x.COL", 1}};
+    SaveColorsAs(gFrame.frame, gColors);
+    EXPECT_EQ(ui_.messages.back(), "Error writing color information file '" + dir + "missing\\x.COL'!");
 }
 
 } // namespace
