@@ -76,7 +76,7 @@ int RunCmdFile(const char* name, int spectrum)
         if (!name || std::strlen(name) >= sizeof cmd.name) return 1;
         std::memcpy(cmd.name, name, std::strlen(name) + 1);
     }
-    FILE* file = std::fopen(cmd.name, "rb");
+    FILE* file = OpenTextFile(cmd.name).release();
     // A suspended file that cannot be reopened stays suspended (a user's Halt drops it).
     if (!file) return 1;
 

@@ -155,6 +155,7 @@ TEST_F(CmdFileTest, LinesAreReadAsTheirBytesSay)
         {"roimin=6" + std::string(247, ' ') + "start\n", 6, false},       // 255 characters: start is cut
         {"roimin=7" + std::string(300, ' ') + "\nstart\n", 7, true},      // the rest never a line
         {"\xff\xfe\x01\x02\nroimin=9\n", 9, false},
+        {"\xef\xbb\xbfroimin=10\nstart\n", 10, true},                   // a UTF-8 byte-order mark
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.substr(0, 20));
