@@ -16,7 +16,10 @@ void AllocEvalBuffers();
 void FreeEvalBuffers();
 void AllocStopBuffers(int module);
 void FreeStopBuffers(int module);
+// Builds and publishes the evaluation plan of the derived spectra (conditions compiled,
+// evaluation libraries loaded); ResetEvalPlan publishes an empty one.
 void BuildEvalPlan();
+void ResetEvalPlan();
 void EvaluateEvent(uint32_t spectrumBits, int module);
 // Appends `value` (the low 32 bits of an event's sweep number) to every sweep-history spectrum
 // of the plan whose sources' spectrum bits are all in `bits`. Called by the sweep-counter
@@ -31,8 +34,8 @@ void CalcSpectrumSums(int spectrum);
 void PublishAllStatus();
 void EraseSystemSpectra(int system);
 
-// The evaluation libraries of the evaluation plan: their exit functions, then their release
-// (shut-down).
+// The evaluation libraries of the evaluation plan: their exit functions, then their release;
+// every plan is released with them (shut-down, after all decoding has ended).
 void FreeEvalDlls();
 
 // ROIs and conditions.
