@@ -362,7 +362,8 @@ private:
         w.YShift = spec.PlanYShift;
         w.Kind = spec.PlanKind;
         w.SourceX = spec.PlanSourceX & (kMaxSpectra - 1);
-        w.SourceY = spec.PlanSourceY & (kMaxSpectra - 1);
+        // A sweep history's write channel moves under a decoding module.
+        w.SourceY = std::atomic_ref<uint32_t>(gSetting[s].PlanSourceY).load(std::memory_order_relaxed) & (kMaxSpectra - 1);
         w.XOffset = spec.PlanXOffset;
         w.YOffset = spec.PlanYOffset;
         w.XIsBase = spec.PlanXIsBase;
