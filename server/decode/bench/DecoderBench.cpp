@@ -347,6 +347,15 @@ void BM_SweepDerived(benchmark::State& state, EventDecoder decoder, uint16_t cod
     Decode(state, decoder, s, false, PlanFourDerivedSpectra);
 }
 
+// The same collection of inputs 1 and 2 into sweep slots with no derived spectrum planned:
+// what the decoder's side costs, against which BM_SweepDerived shows the evaluation's.
+void BM_SweepCollectOnly(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code);
+    s.slotMask = 3;
+    Decode(state, decoder, s, false);
+}
+
 // The worst reference search of loop B: every entry of the ring but the oldest lies after the
 // stop events, so each of them walks the whole ring.
 void BM_SweepDiffWholeRingSearch(benchmark::State& state)
@@ -427,6 +436,7 @@ BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag1
 BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SweepCycles, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SweepHandOffs, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepCollectOnly, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SweepDerived, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffWholeRingSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffFullBufferFlush)->Unit(benchmark::kMillisecond);
