@@ -3,7 +3,7 @@
 //  - a test in the same process installs a hook that answers each request;
 //  - a program run by a test script answers automatically when the environment variable
 //    KORV_UI_AUTO holds the answer of message boxes (1 IDOK, 2 IDCANCEL, 6 IDYES, 7 IDNO);
-//    file, print and help dialogs are then cancelled. KORV_UI_LOG names a file that receives
+//    file, print and help dialogs are then cancelled and programs are not started. KORV_UI_LOG names a file that receives
 //    one line per request ("kind|caption|text").
 #pragma once
 
@@ -16,6 +16,7 @@ enum ModalUiKind {
     ModalSaveFile = 3,
     ModalPrint = 4,
     ModalHelp = 5,
+    ModalRunProgram = 6, // a viewer or editor started for the user (text: the command line)
 };
 
 struct ModalUiRequest {
@@ -39,3 +40,5 @@ BOOL UiGetOpenFileName(OPENFILENAMEA* ofn);
 BOOL UiGetSaveFileName(OPENFILENAMEA* ofn);
 BOOL UiPrintDlg(PRINTDLGA* pd);
 BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
+// Starts a program for the user (WinExec); TRUE when it started.
+BOOL UiRunProgram(const char* commandLine, UINT show);

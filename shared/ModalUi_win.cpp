@@ -82,3 +82,11 @@ BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data)
     if (Answer(r, &result)) return static_cast<BOOL>(result);
     return WinHelpA(owner, helpFile, command, data);
 }
+
+BOOL UiRunProgram(const char* commandLine, UINT show)
+{
+    ModalUiRequest r{ModalRunProgram, nullptr, commandLine, nullptr, show, nullptr, nullptr};
+    INT_PTR result;
+    if (Answer(r, &result)) return static_cast<BOOL>(result);
+    return WinExec(commandLine, show) > 31;
+}

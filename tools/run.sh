@@ -7,21 +7,33 @@
 #   tools/run.sh --exit-after <s>  scripted: the server ends by itself <s> seconds after its
 #                                  start-up, message boxes are answered automatically; the exit
 #                                  code is not 0 when it did not come up or did not end cleanly
+#   tools/run.sh --script <file>   the server runs the control file once its start-up has ended
+#                                  ("/run="); with --exit-after too, the file's "exit" ends it
+#                                  first and <s> is the limit
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 exit_after=""
+script=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --exit-after) [ $# -ge 2 ] || usage; exit_after=$2; shift 2 ;;
+    --script) [ $# -ge 2 ] || usage; script=$2; shift 2 ;;
     -h|--help) usage ;;
     *) echo "run.sh: unknown argument $1" >&2; usage ;;
   esac
 done
 if [ -n "$exit_after" ] && ! [[ "$exit_after" =~ ^[0-9]+$ ]]; then
   echo "run.sh: --exit-after takes whole seconds" >&2; exit 2
+fi
+
+if [ -n "$script" ]; then
+  [ -f "$script" ] || { echo "run.sh: no control file $script" >&2; exit 2; }
+  script=$(cd "$(dirname "$script")" && pwd)/${script##*/}
+  # The server takes its options up to the first blank.
+  case "$script" in *" "*) echo "run.sh: the control file's path must hold no blank: $script" >&2; exit 2 ;; esac
 fi
 
 "$root/tools/install-deps.sh"
@@ -49,12 +61,14 @@ bin="$root/build/win/bin"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export FERROXSIM_INI
 FERROXSIM_INI=$(winpath "$run/ferroxsim.ini")
+options=()
+[ -z "$script" ] || options+=("/run=$(winpath "$script")")
 
 cd "$run"
 if [ -z "$exit_after" ]; then
   echo "run.sh: korv runs (start folder $run); close its window to end it"
   rc=0
-  wine "$bin/korv.exe" || rc=$?
+  wine "$bin/korv.exe" "${options[@]}" || rc=$?
   exit $rc
 fi
 
@@ -66,7 +80,7 @@ export KORV_UI_LOG ROVUD_LOG
 KORV_UI_LOG=$(winpath "$run/ui.log")
 ROVUD_LOG=$(winpath "$run/rovud.log")
 # A server that hangs is stopped two minutes after its time (and with the session).
-timeout $((exit_after + 120)) wine "$bin/korv.exe" "/exitafter=$((exit_after * 1000))" &
+timeout $((exit_after + 120)) wine "$bin/korv.exe" "/exitafter=$((exit_after * 1000))" "${options[@]}" &
 server=$!
 failed=0
 came_up=0
@@ -93,6 +107,10 @@ if ! tail -n 1 "$run/rovud.log" 2>/dev/null | grep -q " unload\$" ||
   failed=1
 fi
 if [ "$failed" -eq 0 ]; then
-  echo "run.sh: korv came up with the simulated modules and ended cleanly after $exit_after s"
+  if [ -n "$script" ]; then
+    echo "run.sh: korv came up with the simulated modules, ran $script and ended cleanly"
+  else
+    echo "run.sh: korv came up with the simulated modules and ended cleanly after $exit_after s"
+  fi
 fi
 exit $failed

@@ -1,7 +1,8 @@
 // Redraw benchmark of the display program (run under Wine, not a test): RedrawDisplay mode 1
 // and PaintDisplay of single views of 4096, 65536 and 1048576 channels in a plot about 1000
 // pixels wide, of eight displays of 65536 channels together, and of one display of 65536
-// channels overlaid with 14 compared displays, while an acquisition runs.
+// channels overlaid with 14 compared displays (maximum columns, every channel, every channel with
+// symbols), while an acquisition runs.
 // Usage: vorlix_bench.exe [repetitions]
 #include <windows.h>
 
@@ -154,6 +155,14 @@ int main(int argc, char** argv)
     for (int s = 1; s < 15; ++s) compared[0]->compareList[s] = 40 + s;
     const double overlay = Refresh({compared[0]}, repetitions);
     std::printf("  one of   65536 channels with 14 compared displays:  %8.3f ms (aim: below 200 ms)\n", overlay);
+    // The same in the all-channels mode, then with symbols (filled circles of the default size)
+    // on every curve.
+    for (DisplayRecord* d : compared) d->pixelModes = PixelMode::All;
+    const double all = Refresh({compared[0]}, repetitions);
+    std::printf("  the same, every channel drawn (all channels):       %8.3f ms (aim: below 200 ms)\n", all);
+    for (DisplayRecord* d : compared) d->curveStyle = CurveSpline | kCurveFill | (1u << kCurveSymbolShift);
+    const double symbols = Refresh({compared[0]}, repetitions);
+    std::printf("  the same with symbols:                              %8.3f ms (aim: below 200 ms)\n", symbols);
     for (DisplayRecord* d : compared) Close(d);
     DeleteColorObjects();
     DeleteTextFonts();

@@ -18,4 +18,11 @@ void ZoomInAt(DisplayRecord& d, int32_t x, int32_t y);
 // Handlers of the window procedure; true when the message was the handler's.
 bool DisplayMouseZoom(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool DisplayScroll(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-bool DisplayKey(HWND hwnd, WPARAM key);
+// Keys: End and Esc end a region drag, the keypad's plus and minus step through the ROIs, the
+// rest go to OnCursorKey.
+bool DisplayKey(HWND hwnd, WPARAM key, LPARAM lParam);
+// The mouse buttons and moves: the cursor drag (left), the region drag (right).
+bool DisplayMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The arrow keys move the cursor within the view (isometric views by their precession); Delete
+// hides it. Nothing while no cursor is shown.
+void OnCursorKey(DisplayRecord& d, WPARAM key);

@@ -11,6 +11,8 @@
 #include "Regions.h"
 #include "UpdateState.h"
 
+#include <algorithm>
+
 namespace {
 
 // The display updates and the autoscale paused while a scroll redraws the display.
@@ -86,7 +88,10 @@ void OnYScroll(DisplayRecord& d, int code, int thumb)
     d.fullRedraw = 1;
     SumVisibleRange(d.displayIndex);
     RedrawDisplay(d, 2);
-    if (d.viewKind == ViewIso && d.yScroll) SetScrollPos(d.yScroll, SB_CTL, d.yPos, TRUE);
+    if (d.viewKind == ViewIso) {
+        ClearIsoDepthLabels(d, d.windowDC);
+        if (d.yScroll) SetScrollPos(d.yScroll, SB_CTL, d.yPos, TRUE);
+    }
     PaintDisplay(d);
 }
 
@@ -177,13 +182,177 @@ bool DisplayScroll(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-bool DisplayKey(HWND hwnd, WPARAM key)
+namespace {
+
+bool Drawing(const DisplayRecord& d)
+{
+    return (d.rubberFlags & 4) != 0;
+}
+
+// The mouse pointer confined to the plot while a drag runs.
+void ClipCursorToPlot(const DisplayRecord& d)
+{
+    if (!d.window) return;
+    RECT r{d.full.xPixStart, d.full.yPixStart, d.full.xPixStart + d.full.xPixels, d.full.yPixStart + d.full.yPixels};
+    MapWindowPoints(d.window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ClipCursor(&r);
+}
+
+// The cursor at a channel and row; its pixel column follows.
+void PlaceCursor(DisplayRecord& d, int32_t channel, int32_t row)
+{
+    d.cursorChannel[0] = channel;
+    d.cursorChannel[1] = row;
+    int32_t y = 0;
+    ChannelToPixel(d, channel, row, &d.cursorPix[0], &y, 0.0, 0);
+}
+
+// The cursor at a plot pixel.
+void PlaceCursorAt(DisplayRecord& d, int32_t x, int32_t y)
+{
+    int32_t channel = 0, row = 0;
+    double value = 0;
+    PixelToChannel(d, x, y, &channel, &row, &value);
+    d.cursorChannel[0] = channel;
+    d.cursorChannel[1] = row;
+    d.cursorPix[0] = x;
+    d.cursorPix[1] = y;
+}
+
+// The corner where the region drag began, in window pixels (one drag at a time).
+POINT gBandAnchor{};
+
+// The band of a region being drawn: anchor and moving corner kept within the plot; an x-slice
+// band spans the plot's height, a y-slice band its width.
+void TrackBand(DisplayRecord& d, int32_t x, int32_t y)
+{
+    const DisplayRegion& f = d.full;
+    const int32_t right = f.xPixStart + f.xPixels - 1, bottom = f.yPixStart + f.yPixels - 1;
+    const int32_t ax = gBandAnchor.x, ay = gBandAnchor.y;
+    const int32_t mx = std::clamp(x, f.xPixStart, right), my = std::clamp(y, f.yPixStart, bottom);
+    // The anchor and moving corners in channels and rows.
+    double value = 0;
+    PixelToChannel(d, ax, ay, &d.rubberChannels[0], &d.rubberChannels[1], &value);
+    PixelToChannel(d, mx, my, &d.rubberChannels[2], &d.rubberChannels[3], &value);
+    d.rubberRect[0] = d.regShape == 2 ? f.xPixStart : std::min(ax, mx);
+    d.rubberRect[2] = d.regShape == 2 ? right : std::max(ax, mx);
+    d.rubberRect[1] = d.regShape == 1 ? f.yPixStart : std::min(ay, my);
+    d.rubberRect[3] = d.regShape == 1 ? bottom : std::max(ay, my);
+}
+
+// The end of a region drag (right button up, End, Esc, a right double-click): the band is
+// shown, the pointer free, the live redraw resumed.
+void FinishRegionDrag(DisplayRecord& d)
+{
+    d.rubberFlags = static_cast<uint8_t>((d.rubberFlags & ~4u) | 2u);
+    ClipCursor(nullptr);
+    if (GetCapture() == d.window) ReleaseCapture();
+    ResumeAfterRegionDrag(gUpdate);
+}
+
+bool Repeat(LPARAM lParam)
+{
+    return (lParam & (1 << 30)) != 0;
+}
+
+} // namespace
+
+void OnCursorKey(DisplayRecord& d, WPARAM key)
+{
+    if (!d.cursorFlags) return;
+    CursorKey k;
+    switch (key) {
+    case VK_LEFT: k = CursorKey::Left; break;
+    case VK_UP: k = CursorKey::Up; break;
+    case VK_RIGHT: k = CursorKey::Right; break;
+    case VK_DOWN: k = CursorKey::Down; break;
+    case VK_DELETE:
+        d.cursorFlags = 0;
+        return;
+    default:
+        return;
+    }
+    int32_t channel = 0, row = 0;
+    if (CursorKeyMove(d, k, &channel, &row)) PlaceCursor(d, channel, row);
+}
+
+bool DisplayKey(HWND hwnd, WPARAM key, LPARAM lParam)
 {
     DisplayRecord* d = RecordOfWindow(hwnd);
-    const bool drawing = d && (d->rubberFlags & 4);
-    if (!d || drawing) return false;
-    if (key == VK_ADD) SelectNextRoi(*d, 1);
-    else if (key == VK_SUBTRACT) SelectNextRoi(*d, -1);
-    else return false;
+    if (!d) return false;
+    if (Drawing(*d) && !Repeat(lParam) && (key == VK_END || key == VK_ESCAPE)) {
+        FinishRegionDrag(*d);
+        return true;
+    }
+    if (Drawing(*d) && !Repeat(lParam) && key == VK_TAB) return true; // polygon points: the ROI drawing
+    if (!Drawing(*d) && key == VK_ADD) SelectNextRoi(*d, 1);
+    else if (!Drawing(*d) && key == VK_SUBTRACT) SelectNextRoi(*d, -1);
+    else OnCursorKey(*d, key);
     return true;
+}
+
+bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
+{
+    DisplayRecord* d = RecordOfWindow(hwnd);
+    if (!d) return false;
+    const int32_t x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+    const bool inside = PointInPlot(*d, x, y) != 0;
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        if (Drawing(*d)) TrackBand(*d, x, y);
+        else if (d->cursorFlags & 4) PlaceCursorAt(*d, std::clamp(x, d->full.xPixStart, d->full.xPixStart + d->full.xPixels - 1),
+                                                   std::clamp(y, d->full.yPixStart, d->full.yPixStart + d->full.yPixels - 1));
+        return true;
+    case WM_LBUTTONDOWN:
+        if (gDisplayWindows.ignoreNextClick || !inside) return true;
+        PauseForCursorDrag(gUpdate);
+        ClipCursorToPlot(*d);
+        d->cursorFlags |= 4;
+        if (d->cursorFlags & 2) d->cursorFlags &= static_cast<uint8_t>(~2u);
+        else d->cursorFlags = 7;
+        PlaceCursorAt(*d, x, y);
+        SetCapture(hwnd);
+        return true;
+    case WM_LBUTTONUP:
+        if (gDisplayWindows.ignoreNextClick) {
+            gDisplayWindows.ignoreNextClick = 0;
+            return true;
+        }
+        if (!Drawing(*d)) {
+            ClipCursor(nullptr);
+            ResumeAfterCursorDrag(gUpdate);
+            if (GetCapture() == hwnd) ReleaseCapture();
+        }
+        d->cursorFlags &= static_cast<uint8_t>(~4u);
+        return true;
+    case WM_LBUTTONDBLCLK:
+        return true; // ROIs of the ROI bar: the ROI selection
+    case WM_RBUTTONDOWN:
+        if (reinterpret_cast<HWND>(SendMessageA(gFrame.mdiClient, WM_MDIGETACTIVE, 0, 0)) != hwnd)
+            SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        d = RecordOfWindow(hwnd);
+        if (!d || d->viewKind == ViewIso) return true;
+        if (!inside) {
+            d->rubberFlags &= static_cast<uint8_t>(~2u);
+            return true;
+        }
+        if (Drawing(*d)) return true; // further points of a shape: the ROI drawing
+        if (d->viewKind == ViewSingle && d->regShape >= 3) d->regShape = 1;
+        PauseForRegionDrag(gUpdate);
+        ClipCursorToPlot(*d);
+        d->rubberFlags = static_cast<uint8_t>((d->rubberFlags | 4u) & ~2u);
+        gBandAnchor = {x, y};
+        TrackBand(*d, x, y);
+        SetCapture(hwnd);
+        return true;
+    case WM_RBUTTONUP:
+        if (Drawing(*d) && d->regShape <= 2) FinishRegionDrag(*d);
+        return true;
+    case WM_RBUTTONDBLCLK:
+        if (d->cursorFlags & 2) d->cursorFlags = 0;
+        if (Drawing(*d)) FinishRegionDrag(*d);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -2,6 +2,8 @@
 // (DisplaySeam_win.cpp); host-build tests link a recording fake.
 #pragma once
 
+#include <cstdint>
+
 #include "DisplayHandles.h"
 
 // Message-box types, with the values of the Win32 flags.
@@ -20,6 +22,26 @@ inline constexpr int AnswerOk = 1;
 int SeamMessageBox(const char* text, unsigned type);
 // The number of shaped ROIs of a spectrum (GetRoiCnt of the ROI library), 0 without it.
 int SeamShapedRoiCount(int spectrum);
+// A shaped ROI of the ROI library by its handle ((id << 16) | slot): its half-open bounds in
+// spectrum cells and the library's entry for SeamPointInShapedRoi. False without the library,
+// for a slot that holds no ROI, or one that holds another ROI than the handle names.
+struct ShapedRoiRef {
+    const void* entry;
+    int32_t left;   // smallest x
+    int32_t right;  // largest x + 1
+    int32_t bottom; // smallest y
+    int32_t top;    // largest y + 1
+};
+bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref);
+// True when cell (x, y) lies inside the shaped ROI of the entry (PointInProi of the library).
+bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y);
+// The scope semaphore of a spectrum (NUBIS family): whether it has one, a wait of at most 100
+// times 2 ms for it, and its release after a successful wait.
+bool SeamHasScope(int spectrum);
+bool SeamAcquireScope(int spectrum);
+void SeamReleaseScope(int spectrum);
+// (Re)installs the update timer with the period of the options just read.
+void SeamInstallUpdateTimer();
 // Hides a child window (a scroll bar); nothing for none.
 void SeamHideWindow(WindowHandle window);
 // Moves a visible scroll bar's thumb (redrawn); nothing for none or a hidden bar.

@@ -2,6 +2,8 @@
 #include "DisplaySeam.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
+#include "ServerData.h"
+#include "UpdateTimer.h"
 
 int SeamMessageBox(const char* text, unsigned type)
 {
@@ -21,4 +23,45 @@ void SeamHideWindow(WindowHandle window)
 void SeamSetVisibleScrollPos(WindowHandle bar, int position)
 {
     if (bar && IsWindowVisible(bar)) SetScrollPos(bar, SB_CTL, position, TRUE);
+}
+
+bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref)
+{
+    if (!ProiLoaded() || handle < 0x10000) return false;
+    ProiEntry* entry = nullptr;
+    if (!gFrame.proi.GetRoi(handle & 0xFFFF, &entry) || !entry) return false;
+    // A slot that the library gave to another ROI since: the ROI the handle names is gone.
+    if (entry->desc.id != (handle >> 16)) return false;
+    *ref = {entry, entry->desc.bounds.left, entry->desc.bounds.right, entry->desc.bounds.bottom,
+            entry->desc.bounds.top};
+    return true;
+}
+
+bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y)
+{
+    return entry && ProiLoaded() && gFrame.proi.PointInProi(static_cast<const ProiEntry*>(entry), x, y) != 0;
+}
+
+bool SeamHasScope(int spectrum)
+{
+    return spectrum >= 0 && spectrum < kMaxSpectra && gServer.scopeSemaphores[spectrum] != nullptr;
+}
+
+bool SeamAcquireScope(int spectrum)
+{
+    if (!SeamHasScope(spectrum)) return false;
+    for (int i = 0; i < 100; ++i)
+        if (WaitForSingleObject(gServer.scopeSemaphores[spectrum], 2) == WAIT_OBJECT_0) return true;
+    // Not obtained: the writer holds it; it is not released here, which would break the exclusion.
+    return false;
+}
+
+void SeamReleaseScope(int spectrum)
+{
+    if (SeamHasScope(spectrum)) ReleaseSemaphore(gServer.scopeSemaphores[spectrum], 1, nullptr);
+}
+
+void SeamInstallUpdateTimer()
+{
+    InstallUpdateTimer();
 }

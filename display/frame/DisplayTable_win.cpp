@@ -86,9 +86,16 @@ void FreeDisplayRecord(int index)
         DeleteDc(d->dataDC);
         DeleteDc(d->plotDC);
     }
+    // Displays derived from this one fall back to the base record it was made from.
+    const int32_t fallback = index >= t.baseCount && d->sourceDisplay != index ? d->sourceDisplay : -1;
     delete d;
     t.records[index] = nullptr;
     const int last = t.baseCount - 1 + t.windowCount;
+    for (int i = t.baseCount; i <= last && i < kMaxDisplays; ++i)
+        if (DisplayRecord* r = t.records[i]; r && i != index) {
+            if (r->sourceDisplay == index) r->sourceDisplay = fallback;
+            else if (r->sourceDisplay == last) r->sourceDisplay = index;
+        }
     if (index != last && last >= 0 && last < kMaxDisplays && t.records[last]) {
         // The last record closes the gap; everything that names it by index follows.
         DisplayRecord* moved = t.records[last];

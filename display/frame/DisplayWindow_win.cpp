@@ -9,6 +9,8 @@
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
+#include "FrameCommands.h"
+#include "PlotMath.h"
 #include "Redraw.h"
 #include "TextLines.h"
 #include "ServerData.h"
@@ -94,26 +96,153 @@ LRESULT EraseBackground(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-void OpenSpectrumDisplay(int base)
+namespace {
+
+constexpr int32_t kAllChannelsLimitDerived = 1000000; // other kinds
+
+// "<name><suffix>" bounded into the title: the name (at most 40 characters) is cut further so
+// that the suffix always fits.
+void FormatTitle(char (&title)[kTitleBytes], const char* name, const char* suffix)
+{
+    const size_t suffixLength = std::min(std::strlen(suffix), sizeof title - 1);
+    const size_t room = sizeof title - 1 - suffixLength;
+    const size_t nameLength = std::min({strnlen(name, kTitleBytes), static_cast<size_t>(kTitleNameChars), room});
+    char text[kTitleBytes];
+    std::memcpy(text, name, nameLength);
+    std::memcpy(text + nameLength, suffix, suffixLength);
+    text[nameLength + suffixLength] = '\0';
+    std::memcpy(title, text, sizeof text);
+}
+
+// Steps 1 to 5 of every opener: a free record at the end of the table, the base record copied
+// into it, the title with its suffix (formatted with the new index). Null when none is free.
+DisplayRecord* BeginOpen(const DisplayRecord& base, const char* suffixFormat, const char* suffixText, int32_t number)
 {
     const int idx = gDisplays.baseCount + gDisplays.windowCount;
     if (idx >= kMaxDisplays) {
         ResMessageBox(MB_ICONINFORMATION, IDS_NO_MORE_DISPLAYS);
-        return;
+        return nullptr;
     }
-    const DisplayRecord* source = DisplayAt(base);
-    if (!source || !AllocDisplayRecord(idx)) return;
+    const DisplayRecord copy = base; // the base may move while the table changes
+    if (!AllocDisplayRecord(idx)) return nullptr;
     DisplayRecord& d = *gDisplays.records[idx];
-    d = *source;
+    d = copy;
+    d.window = nullptr;
     d.plotBitmap = nullptr;
     d.dataBitmap = nullptr;
-    char name[kTitleNameChars + 1];
-    CopyBounded(name, sizeof name, source->title, sizeof source->title);
-    std::snprintf(d.title, sizeof d.title, "%s (%d)", name, idx);
+    d.plotDC = d.dataDC = d.windowDC = nullptr;
+    d.scaleScroll = d.xScroll = d.yScroll = nullptr;
+    d.roiMask = nullptr;
+    d.isoWork = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        d.markerBitmaps[i] = nullptr;
+        d.markerDCs[i] = nullptr;
+    }
+    char suffix[kTitleBytes];
+    if (suffixText)
+        std::snprintf(suffix, sizeof suffix, suffixFormat, suffixText);
+    else
+        std::snprintf(suffix, sizeof suffix, suffixFormat, idx, number);
+    FormatTitle(d.title, copy.title, suffix);
     ++gDisplays.windowCount;
     gDisplays.totalCount = idx + 1;
     d.displayIndex = idx;
+    return &d;
+}
 
+// Step 5's fields of every kind: the curve style, the pixel modes within their channel limit,
+// the compare list and the region shape.
+void CommonFields(DisplayRecord& d, int32_t allChannelsLimit, PixelModes reduced)
+{
+    d.curveStyle = static_cast<CurveStyle>(gOptions.sgraphtype);
+    d.symbolSize = static_cast<uint32_t>(gOptions.sgraphsize);
+    d.pixelModes = static_cast<PixelModes>(gOptions.sgraphmnmx + 2);
+    if (d.channels > allChannelsLimit && (d.pixelModes & PixelMode::All)) d.pixelModes = reduced;
+    d.compareOn = 0;
+    d.compareList[0] = d.displayIndex;
+    d.compareList[1] = -1;
+    d.regShape = gOptions.regshape;
+}
+
+// Steps 6 to 8: drawing objects, autoscale, cursor marker, the window and its scroll bars.
+// False when the window could not be made (its record is then freed with it, or here).
+bool FinishOpen(DisplayRecord& d, bool axisDefaults)
+{
+    const int idx = d.displayIndex;
+    CreateDisplayDCs(d);
+    gDisplays.creatingIndex = idx;
+    AutoscaleDisplays(idx, idx + 1);
+    CreateCursorMarker(d);
+    if (axisDefaults) InitDisplayAxis(d);
+    const DWORD style = gServer.nextWindowStyle;
+    gServer.nextWindowStyle = 0;
+    HWND window = CreateMDIWindowA(kDisplayClass, d.title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, gFrame.mdiClient, gFrame.instance, 0);
+    DisplayRecord* opened = DisplayAt(idx);
+    if (!window || !opened) {
+        if (!window && opened && !opened->window) FreeDisplayRecord(idx);
+        return false;
+    }
+    opened->window = window;
+    CreateScaleScrollBar(*opened);
+    CreateXScrollBar(*opened);
+    CreateYScrollBar(*opened);
+    return true;
+}
+
+// The one-row region of a derived display of `count` channels (custom displays and slices).
+void DerivedRegion(DisplayRecord& d, int32_t count)
+{
+    DisplayRegion& f = d.full;
+    f.xFirst = std::clamp(f.xFirst, 0, std::max(count - 1, 0));
+    f.xLast = count - 1;
+    f.xCount = count - f.xFirst;
+    f.upper = 4.0;
+    f.lower = 0;
+    f.yFirst = f.yLast = 0;
+    f.yCount = 1;
+    f.span = 5.0;
+    d.fullRedraw = 1;
+    d.view = d.back = d.full;
+}
+
+// The fields a slice and a projection share.
+void SliceFields(DisplayRecord& d, int32_t count)
+{
+    d.viewKind = ViewSingle;
+    d.selectedShapeRoi = -1;
+    d.nextRow = 65535;
+    d.drawKind = 1;
+    d.scale.autoscale = gOptions.autoscale;
+    d.scale.scalegrow = 1;
+    d.scale.colsctype = gOptions.colsctype;
+    d.scale.scaletype = gOptions.scaletype;
+    DerivedRegion(d, count);
+}
+
+// Rows of a spectrum: range / x dimension (the range when the dimension is 0).
+int32_t RowsOf(int spectrum)
+{
+    const int32_t xdim = SettingXdim(spectrum);
+    const int32_t range = SettingRange(spectrum);
+    return xdim > 0 ? range / xdim : range;
+}
+
+// The base record a display window was made from.
+const DisplayRecord* BaseOf(const DisplayRecord& window)
+{
+    return DisplayAt(window.sourceDisplay);
+}
+
+} // namespace
+
+void OpenSpectrumDisplay(int base)
+{
+    const DisplayRecord* source = DisplayAt(base);
+    if (!source) return;
+    DisplayRecord* opened = BeginOpen(*source, " (%d)", nullptr, 0);
+    if (!opened) return;
+    DisplayRecord& d = *opened;
     if (IsScopeDisplay(&d)) {
         d.scale.autoscale = gOptions.autoscalescope;
         d.full.upper = gOptions.maxvalscope;
@@ -127,32 +256,127 @@ void OpenSpectrumDisplay(int base)
         d.scale.scaletype = gOptions.scaletype;
     }
     d.scale.colsctype = gOptions.colsctype;
-    d.curveStyle = static_cast<CurveStyle>(gOptions.sgraphtype);
-    d.symbolSize = static_cast<uint32_t>(gOptions.sgraphsize);
-    d.pixelModes = static_cast<PixelModes>(gOptions.sgraphmnmx + 2);
-    if (d.channels > kAllChannelsLimit && (d.pixelModes & PixelMode::All)) d.pixelModes = PixelMode::Max;
-    d.compareOn = 0;
-    d.compareList[0] = idx;
-    d.compareList[1] = -1;
-    d.regShape = gOptions.regshape;
+    CommonFields(d, kAllChannelsLimit, PixelMode::Max);
+    const int idx = d.displayIndex;
+    if (!FinishOpen(d, true)) return;
+    DisplayRecord* shown = DisplayAt(idx);
+    if (shown && shown->viewKind == ViewMap && shown->derivedKind == DerivedKind::Plain)
+        ShowWindow(shown->scaleScroll, SW_HIDE);
+}
 
-    CreateDisplayDCs(d);
-    gDisplays.creatingIndex = idx;
-    AutoscaleDisplays(idx, idx + 1);
-    CreateCursorMarker(d);
-    InitDisplayAxis(d);
-    const DWORD style = gServer.nextWindowStyle;
-    gServer.nextWindowStyle = 0;
-    HWND window = CreateMDIWindowA(kDisplayClass, d.title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, gFrame.mdiClient, gFrame.instance, 0);
-    DisplayRecord* opened = DisplayAt(idx);
-    if (!window || !opened) return;
-    opened->window = window;
-    CreateScaleScrollBar(*opened);
-    CreateXScrollBar(*opened);
-    CreateYScrollBar(*opened);
-    if (opened->viewKind == ViewMap && opened->derivedKind == DerivedKind::Plain)
-        ShowWindow(opened->scaleScroll, SW_HIDE);
+int OpenCustomDisplay(HWND sourceWindow, int transform, const uint8_t (&params)[20], const char* name)
+{
+    const DisplayRecord* source = RecordOfWindow(sourceWindow);
+    const DisplayRecord* base = source ? BaseOf(*source) : nullptr;
+    if (!base || transform < 0 || transform > 14) return 0;
+    int32_t first = 0;
+    std::memcpy(&first, params, sizeof first);
+    int64_t n = std::min<int64_t>(first, SettingRange(source->spectrum));
+    if (transform == 5) n /= 2;
+    // Fewer than one channel would leave the geometry nothing to divide by.
+    if (n < 1) return 0;
+    char shown[kTitleBytes];
+    CopyBounded(shown, sizeof shown, name ? name : "");
+    const HWND from = sourceWindow;
+    DisplayRecord* opened = BeginOpen(*base, " (%s)", shown, 0);
+    if (!opened) return 0;
+    DisplayRecord& d = *opened;
+    const DisplayRecord* src = RecordOfWindow(from);
+    std::memcpy(d.customParams, params, sizeof d.customParams);
+    d.viewKind = ViewSingle;
+    d.selectedShapeRoi = -1;
+    d.nextRow = 65535;
+    d.drawKind = 1;
+    d.scale.autoscale = 1;
+    d.scale.scalegrow = 1;
+    d.scale.scaletype = 1;
+    d.derivedKind = static_cast<uint16_t>((transform + 1) << DerivedKind::FormulaShift);
+    d.scale.colsctype = gOptions.colsctype;
+    DerivedRegion(d, static_cast<int32_t>(n));
+    if (src) d.rowLength = src->rowLength;
+    d.axis = gOptions.axisTemplate;
+    if (gOptions.family == FamilyNubis && d.spectrum < gServer.compact.baseSpectra) {
+        const int m = SpectrumModule(d.spectrum);
+        if (m >= 0 && m < kModuleRecords && (gServer.tav[m].sweepmode & 0x10000) == 0) d.axis.xcaluse = 1;
+    }
+    CommonFields(d, kAllChannelsLimitDerived, PixelMode::Min | PixelMode::Max);
+    return FinishOpen(d, false) ? 1 : 0;
+}
+
+int OpenProjectionDisplay(ProjectionRequest& request)
+{
+    const DisplayRecord* source = RecordOfWindow(request.source);
+    if (!source || (request.kind != DerivedKind::XProjection && request.kind != DerivedKind::YProjection)) return 0;
+    const int32_t roi = source->selectedShapeRoi;
+    if (roi < 0) return 0;
+    const int s = source->spectrum;
+    if (s < 0 || s >= kMaxSpectra) return 0;
+    int32_t param = roi;
+    int32_t number = roi >> 16; // a shaped ROI shows its id
+    if (roi < 0x10000) {
+        if (gServer.settings[s].roicount <= 0) return 0;
+        param = source->selectedRoi;
+        if (param < 0 || param >= std::min<int32_t>(gServer.settings[s].roicount, kMaxRois)) return 0;
+        number = param + 1;
+    }
+    const DisplayRecord* base = BaseOf(*source);
+    if (!base) return 0;
+    const bool x = request.kind == DerivedKind::XProjection;
+    // Everything needed of the source, before the table changes.
+    const int32_t sourceIndex = source->displayIndex;
+    const int32_t sourceRowLength = source->rowLength;
+    int32_t count = x ? SettingXdim(s) : RowsOf(s);
+    bool distribution = false;
+    if (!x && sourceRowLength <= 1) {
+        // A one-dimensional source: how often each count value occurs in the ROI.
+        double width = source->axis.yHigh - source->axis.yLow;
+        const double* values = gServer.views[s].valueview;
+        const double slot14 = values && gServer.bytes[s].values >= 15 * sizeof(double) ? values[14] : 0.0;
+        if (gOptions.family == FamilyNubis && slot14 > 0 && source->axis.ycaluse && source->axis.yOffset)
+            width /= slot14;
+        count = ToInt(width);
+        // A width below one channel still gives a display of one channel.
+        if (gOptions.family == FamilyNubis) count = std::max(count, 1);
+        distribution = true;
+    }
+    if (count < 1) return 0;
+    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) XPROJ ROI=%04d" : "(%d) YPROJ ROI=%04d", nullptr, number);
+    if (!opened) return 0;
+    DisplayRecord& d = *opened;
+    d.scale.autoscale = gOptions.autoscale;
+    if (distribution) d.sourceDisplay = sourceIndex;
+    d.derivedParam = param;
+    d.derivedKind = request.kind;
+    SliceFields(d, count);
+    if (distribution) d.scale.autoscale = 1;
+    d.rowLength = sourceRowLength;
+    CommonFields(d, kAllChannelsLimitDerived, PixelMode::Min | PixelMode::Max);
+    const int idx = d.displayIndex;
+    if (!FinishOpen(d, true)) return 0;
+    request.opened = DisplayAt(idx) ? DisplayAt(idx)->window : nullptr;
+    return 1;
+}
+
+int OpenSliceDisplay(SliceRequest& request)
+{
+    const DisplayRecord* source = RecordOfWindow(request.source);
+    if (!source || (request.kind != DerivedKind::XSlice && request.kind != DerivedKind::YSlice)) return 0;
+    const DisplayRecord* base = BaseOf(*source);
+    if (!base) return 0;
+    const bool x = request.kind == DerivedKind::XSlice;
+    const int32_t count = x ? RowsOf(source->spectrum) : SettingXdim(source->spectrum);
+    if (count < 1) return 0;
+    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) x=%d" : "(%d) y=%d", nullptr, request.position);
+    if (!opened) return 0;
+    DisplayRecord& d = *opened;
+    d.derivedParam = request.position;
+    d.derivedKind = request.kind;
+    SliceFields(d, count);
+    CommonFields(d, kAllChannelsLimitDerived, PixelMode::Min | PixelMode::Max);
+    const int idx = d.displayIndex;
+    if (!FinishOpen(d, true)) return 0;
+    request.opened = DisplayAt(idx) ? DisplayAt(idx)->window : nullptr;
+    return 1;
 }
 
 void SetScrollBars(DisplayRecord& d, int x, int y, int scale)
@@ -212,18 +436,17 @@ LRESULT CALLBACK DisplayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (DisplayMouseZoom(hwnd, msg, wParam, lParam)) return msg == WM_XBUTTONDOWN ? TRUE : 0;
         break;
     case WM_KEYDOWN:
-        if (DisplayKey(hwnd, wParam)) return 0;
+        if (DisplayKey(hwnd, wParam, lParam)) return 0;
         break;
+    case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        // The click that activated the window does not act on it.
-        if (gDisplayWindows.ignoreNextClick) return 0;
-        break;
     case WM_LBUTTONUP:
-        if (gDisplayWindows.ignoreNextClick) {
-            gDisplayWindows.ignoreNextClick = 0;
-            return 0;
-        }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+        // The click that activated the window does not act on it (see DisplayMouse).
+        if (DisplayMouse(hwnd, msg, wParam, lParam)) return 0;
         break;
     case WM_MDIACTIVATE:
         if (reinterpret_cast<HWND>(lParam) == hwnd) {

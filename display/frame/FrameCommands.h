@@ -9,6 +9,7 @@
 
 enum FrameCommandId : UINT {
     CmdOpenOptions = 101,
+    CmdSaveOptions = 102,
     CmdSaveData = 122,
     CmdExit = 125,
     CmdFitRois = 144,
@@ -39,6 +40,8 @@ enum FrameCommandId : UINT {
     CmdShapeCircle = 1077,
     CmdShapeAnnulus = 1078,
     CmdShapePie = 1079,
+    CmdXProjection = 1080,
+    CmdYProjection = 1081,
     CmdServerToFront = 1090,
     CmdArrangeIcons = 4001,
     CmdCompare = 1212,
@@ -83,5 +86,11 @@ void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion
 int QueryCloseDisplays();
 // Clears the label line below a display's plot.
 void ClearDisplayLabel(DisplayRecord& d);
+// After a colour change: every display takes the new curve and bar colour items and is redrawn
+// (nothing without an active display).
+void ApplyColorsToDisplays();
+// Clears the depth labels right of and below an isometric view (window colour), then resets the
+// clip region of the DC.
+void ClearIsoDepthLabels(DisplayRecord& d, HDC dc);
 // Shows the ROI selection again (0), or steps to the next (+1) or previous (-1) ROI.
 void SelectNextRoi(DisplayRecord& d, int direction);

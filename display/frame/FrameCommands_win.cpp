@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Autoscale.h"
+#include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
+#include "Layout.h"
 #include "ModalUi.h"
 #include "Redraw.h"
 #include "Regions.h"
 #include "ServerData.h"
+#include "TextLines.h"
 #include "UpdateState.h"
+#include "UpdateTimer.h"
 #include "resource.h"
 
 namespace {
@@ -32,14 +37,6 @@ struct FrameCommandRow {
 int DisplayIndexOf(const DisplayRecord& d)
 {
     return d.displayIndex;
-}
-
-// The display windows in table order.
-template <typename F>
-void ForEachWindowRecord(F f)
-{
-    for (int i = gDisplays.baseCount; i < gDisplays.baseCount + gDisplays.windowCount; ++i)
-        if (DisplayRecord* d = DisplayAt(i); d && d->window) f(*d);
 }
 
 void Refresh(DisplayRecord& d, int mode)
@@ -70,6 +67,7 @@ void Acquisition(UINT id, LPARAM, DisplayRecord*)
         return;
     case 1:
         KORV_ROVUD(Halt, system);
+        RefreshStatus();
         return;
     case 2:
         if (system == 0 && !peln && confirm &&
@@ -334,9 +332,83 @@ void CompareCommand(UINT, LPARAM, DisplayRecord* d)
     if (DisplayRecord* D = RecordOfWindow(window)) Refresh(*D, 0);
 }
 
+// The spectrum that a command's lParam names (100 + s, s among the spectra in use), or -1 for
+// "the active display".
+int SpectrumOfParam(LPARAM lParam)
+{
+    const int64_t s = static_cast<int64_t>(lParam) - 100;
+    const int64_t inUse = std::clamp<int64_t>(gServer.compact.spectraInUse, 0, kMaxSpectra);
+    return s >= 0 && s < inUse ? static_cast<int>(s) : -1;
+}
+
+void ProjectionCommand(UINT id, LPARAM lParam, DisplayRecord* active)
+{
+    DisplayRecord* source = active;
+    const int spectrum = id == CmdYProjection ? SpectrumOfParam(lParam) : -1;
+    if (spectrum >= 0) {
+        // The last display of that spectrum in table order.
+        source = nullptr;
+        ForEachWindowRecord([&](DisplayRecord& d) {
+            if (d.spectrum == spectrum) source = &d;
+        });
+    }
+    if (!source) return;
+    ProjectionRequest request{source->window, static_cast<uint16_t>(id == CmdXProjection ? DerivedKind::XProjection
+                                                                                        : DerivedKind::YProjection),
+                              nullptr};
+    if (!OpenProjectionDisplay(request)) return;
+    if (DisplayRecord* d = RecordOfWindow(request.source)) Refresh(*d, 3);
+    if (spectrum >= 0) TileCommand(CmdTile, 0, nullptr);
+}
+
+// The fit log in the editor: an editor window that shows it already is closed first, then the
+// editor is started with the (quoted) log file name.
+void ShowFitLog()
+{
+    const char* log = gOptions.logfile;
+    char name[101];
+    CopyBounded(name, sizeof name, log, sizeof gOptions.logfile);
+    char title[160];
+    HWND editor = nullptr;
+    const auto find = [&](const char* file) {
+        for (const char* format : {"%s - Notepad", "%s - Editor"}) {
+            std::snprintf(title, sizeof title, format, file);
+            if (HWND w = FindWindowA(nullptr, title)) return w;
+        }
+        return static_cast<HWND>(nullptr);
+    };
+    editor = find(log);
+    if (!editor) {
+        if (char* dot = std::strrchr(name, '.'); dot && !std::strpbrk(dot, "\\/")) {
+            *dot = '\0';
+            editor = find(name);
+        }
+    }
+    if (editor) SendMessageA(editor, WM_CLOSE, 0, 0);
+    char command[kLogFileBytes + 20];
+    std::snprintf(command, sizeof command, "NOTEPAD.EXE \"%s\"", log);
+    UiRunProgram(command, SW_SHOWNORMAL);
+}
+
+void FitRoisCommand(UINT, LPARAM lParam, DisplayRecord* active)
+{
+    const int spectrum = SpectrumOfParam(lParam) >= 0 ? SpectrumOfParam(lParam) : active ? active->spectrum : -1;
+    if (spectrum < 0) return;
+    // The fits of the spectrum's ROIs (written to the log) come with the analysis.
+    ShowFitLog();
+}
+
+void SaveOptionsCommand(UINT, LPARAM, DisplayRecord*)
+{
+    SaveOptionFile("VORLIX.CFG");
+    WriteColorFile("VORLIX.COL", gColors);
+}
+
 constexpr FrameCommandRow kFrameCommands[] = {
+    {CmdSaveOptions, CmdSaveOptions, SaveOptionsCommand, false, false},
     {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},
     {CmdExit, CmdExit, ExitCommand, false, false},
+    {CmdFitRois, CmdFitRois, FitRoisCommand, false, true},
     {CmdHelpIndex, CmdHelpIndex, HelpCommand, false, false},
     {CmdRoiCreated, CmdSpectrumRoisDeleted, RoiNotification, false, false},
     {CmdTile, CmdTile, TileCommand, false, false},
@@ -350,6 +422,7 @@ constexpr FrameCommandRow kFrameCommands[] = {
     {CmdSpectra, CmdSpectra, HardwareCommand, false, false},
     {CmdRotateLeft, CmdRotateRight, RotateCommand, true, true},
     {kCmdStatusBar, kCmdStatusBar, StatusBarCommand, false, false},
+    {CmdXProjection, CmdYProjection, ProjectionCommand, false, false},
     {CmdReplay, CmdReplay, HardwareCommand, false, false},
     {CmdShapePolygon, CmdShapePie, ShapeCommand, false, false},
     {CmdServerToFront, CmdServerToFront, ServerToFrontCommand, false, false},
@@ -477,6 +550,37 @@ void ClearDisplayLabel(DisplayRecord& d)
     r.top = d.axis.FramexDepth + d.full.yPixels + d.full.yPixStart + (d.viewKind == ViewSingle ? 10 : 0);
     r.bottom = r.top + 4 + size.cy;
     FillBackground(d.windowDC, &r);
+}
+
+void ApplyColorsToDisplays()
+{
+    if (!GetActiveDisplay()) return;
+    SuspendUpdates pause;
+    ForEachWindowRecord([](DisplayRecord& d) {
+        const HWND window = d.window;
+        SetSegmentColors(d);
+        Refresh(d, 0);
+        if (window) InvalidateRect(window, nullptr, FALSE);
+    });
+}
+
+void ClearIsoDepthLabels(DisplayRecord& d, HDC dc)
+{
+    if (!dc) return;
+    int32_t a = 0, b = 0;
+    GetIsoOrigin(d, &a, &b);
+    const int32_t L = d.full.xPixStart, T = d.full.yPixStart;
+    const int32_t R = L + d.full.xPixels - 1, E = T + d.full.yPixels;
+    const POINT outline[8] = {{L + a + 1, E + 10}, {R, E + 10},          {R, T + b + 14}, {R + 30, T + b + 14},
+                              {R + 30, T + b + 1}, {R, T + b + 1},       {L + a + 1, E + 1}, {L + a + 1, E + 10}};
+    HBRUSH brush = CreateSolidBrush(gColors.Window);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, outline, 8);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    SelectClipRgn(dc, nullptr);
 }
 
 void SelectNextRoi(DisplayRecord& d, int direction)

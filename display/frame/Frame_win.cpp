@@ -1,5 +1,6 @@
 // The frame window: classes, start-up, layout, close and destroy.
 #include "Frame.h"
+#include "UpdateTimer.h"
 
 #include <commctrl.h>
 
@@ -22,12 +23,6 @@ FrameState gFrame;
 namespace {
 
 WNDPROC gSystemMdiClientProc;
-
-// The status bar's own painting comes with the status panel; until then it shows its face.
-LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
 
 LRESULT CALLBACK MdiClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -246,6 +241,7 @@ BOOL InitInstance(const char*, int show)
     ConnectServerData();
     SendMessageA(gFrame.mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
     gServer.nextWindowStyle = 0;
+    RefreshStatus();
     HMENU menu = GetMenu(gFrame.frame);
     if (gOptions.statusbar) CheckMenuItem(menu, kCmdStatusBar, MF_BYCOMMAND | MF_CHECKED);
     static constexpr UINT kStatusItems[3] = {kCmdStatusNone, kCmdStatusSmall, kCmdStatusLarge};
@@ -299,9 +295,6 @@ int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, i
             DispatchMessageA(&m);
         }
     }
-    if (gUpdate.timerId) {
-        KillTimer(nullptr, gUpdate.timerId);
-        gUpdate.timerId = 0;
-    }
+    KillUpdateTimer();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DisplaySeam.h"
 #include "PlotMath.h"
 #include "ServerData.h"
 
@@ -216,8 +217,16 @@ int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_
 {
     const int32_t param = d.derivedParam;
     if (param < 0) return 0;
-    // Shaped ROIs come with the ROI library's projections.
-    if (param >= 0x10000) return 0;
+    if (param >= 0x10000) {
+        ShapedRoiRef shaped{};
+        if (!SeamShapedRoi(param, &shaped)) return 0;
+        *x1 = shaped.left;
+        *x2 = shaped.right;
+        *y1 = shaped.bottom;
+        *y2 = shaped.top;
+        *roi = param;
+        return 2;
+    }
     DisplayRecord* source = DisplayAt(d.sourceDisplay);
     const int s = d.spectrum;
     if (!source || s < 0 || s >= kMaxSpectra) return 0;
@@ -247,8 +256,12 @@ double GetDisplayValue(const DisplayRecord& d, int64_t channel)
         const DisplayRecord* source = DisplayAt(d.sourceDisplay);
         if (kind == 0 || !source || channel < 0 || channel > INT32_MAX) return 0.0;
         const int32_t c = static_cast<int32_t>(channel);
-        if (d.derivedKind == DerivedKind::XProjection) return kind == 1 ? SumColumnInRect(*source, c, x1, x2, y1, y2) : 0.0;
+        if (d.derivedKind == DerivedKind::XProjection) {
+            if (kind == 2) return SumColumnInPoly(*source, c, x1, x2, y1, y2, roi);
+            return kind == 1 ? SumColumnInRect(*source, c, x1, x2, y1, y2) : 0.0;
+        }
         if (kind == 1) return SumRowInRect(*source, c, x1, x2, y1, y2);
+        if (kind == 2) return SumRowInPoly(*source, c, x1, x2, y1, y2, roi);
         // The count-value distribution: how often the value origin + channel occurs.
         if (y1 > y2) return 0.0;
         const int64_t value = static_cast<int64_t>(ToInt(source->axis.yLow)) + source->axis.yOffset + channel;
@@ -305,6 +318,14 @@ void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_
     *yPixel = static_cast<int32_t>(std::clamp<int64_t>(z - dy - vH + H + T, INT32_MIN, INT32_MAX));
 }
 
+void GetIsoOrigin(const DisplayRecord& d, int32_t* x, int32_t* y)
+{
+    const double W = d.full.xPixels, H = d.full.yPixels, a = d.iso.heightFraction;
+    const double t = std::tan(d.iso.tilt * 0.0174532925);
+    *x = static_cast<int32_t>(W) - (t != 0 ? ToInt((1 - a) * H / t) : 0);
+    *y = ToInt(H * a);
+}
+
 uint32_t SumColumnInRect(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2)
 {
     if (x < x1 || x > x2 || y1 > y2) return 0;
@@ -320,6 +341,31 @@ uint32_t SumRowInRect(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2,
     const int64_t row = static_cast<int64_t>(y) * SettingXdim(d.spectrum);
     uint32_t sum = 0;
     for (int64_t x = x1; x <= x2; ++x) sum += RecordCount(d, row + x);
+    return sum;
+}
+
+uint32_t SumColumnInPoly(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
+                         int32_t roi)
+{
+    if (x < x1 || x >= x2 || y1 >= y2) return 0;
+    ShapedRoiRef shaped{};
+    if (!SeamShapedRoi(roi, &shaped)) return 0;
+    const int64_t xdim = SettingXdim(d.spectrum);
+    uint32_t sum = 0;
+    for (int32_t y = y1; y < y2; ++y)
+        if (SeamPointInShapedRoi(shaped.entry, x, y)) sum += RecordCount(d, y * xdim + x);
+    return sum;
+}
+
+uint32_t SumRowInPoly(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t roi)
+{
+    if (y < y1 || y >= y2 || x1 >= x2) return 0;
+    ShapedRoiRef shaped{};
+    if (!SeamShapedRoi(roi, &shaped)) return 0;
+    const int64_t row = static_cast<int64_t>(y) * SettingXdim(d.spectrum);
+    uint32_t sum = 0;
+    for (int32_t x = x1; x < x2; ++x)
+        if (SeamPointInShapedRoi(shaped.entry, x, y)) sum += RecordCount(d, row + x);
     return sum;
 }
 

@@ -34,10 +34,18 @@ int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y);
 double GetDisplayValue(const DisplayRecord& d, int64_t channel);
 // The isometric projection of cell (x, y) with its count.
 void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_t x, int32_t y);
+// The origin of an isometric projection in the plot (the axes start there): x = W - the
+// depth's horizontal offset, y = the height of the count axis.
+void GetIsoOrigin(const DisplayRecord& d, int32_t* x, int32_t* y);
 // 32-bit sums (wrapping) of column x over rows y1..y2, and of row y over columns x1..x2, of the
 // record's 2-D data; 0 outside the rectangle.
 uint32_t SumColumnInRect(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
 uint32_t SumRowInRect(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+// The same within shaped ROI `roi` (a handle of the ROI library): the cells of column x for
+// y1 <= y < y2, of row y for x1 <= x < x2, that lie inside the ROI; 0 outside the bounds.
+uint32_t SumColumnInPoly(const DisplayRecord& d, int32_t x, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
+                         int32_t roi);
+uint32_t SumRowInPoly(const DisplayRecord& d, int32_t y, int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t roi);
 // The ROI a projection display was made from (derivedParam) in the source display's cells:
 // 0 none, 1 rectangle, 2 shaped ROI (left, right, bottom, top), 3 a rectangle whose counts
 // carry an offset (a scope display, or a Y projection of a plain single view). `roi` gets the

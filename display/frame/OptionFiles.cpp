@@ -75,6 +75,8 @@ int LoadOptionFile(const char* path)
 {
     TakeStartDirectory();
     if (TextFile file{path, "rb"}) ForEachFileLine(file.get(), ParseLine, nullptr);
+    // The update timer runs with the period just read.
+    SeamInstallUpdateTimer();
     return 0;
 }
 

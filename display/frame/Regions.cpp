@@ -230,6 +230,37 @@ bool ScrollScale(DisplayRecord& d, int code, int thumb)
     return true;
 }
 
+bool CursorKeyMove(const DisplayRecord& d, CursorKey key, int32_t* channel, int32_t* row)
+{
+    const DisplayRegion& v = d.view;
+    const int64_t x = std::clamp<int64_t>(d.cursorChannel[0], v.xFirst, std::max(v.xFirst, v.xLast));
+    const int64_t y = std::clamp<int64_t>(d.cursorChannel[1], v.yFirst, std::max(v.yFirst, v.yLast));
+    const int p = Precession(d);
+    if (d.viewKind == ViewIso) {
+        const bool flipX = p == 90 || p == 180;
+        const bool flipY = p == 180 || p == 270;
+        if (flipX && key == CursorKey::Left) key = CursorKey::Right;
+        else if (flipX && key == CursorKey::Right) key = CursorKey::Left;
+        else if (flipY && key == CursorKey::Up) key = CursorKey::Down;
+        else if (flipY && key == CursorKey::Down) key = CursorKey::Up;
+    }
+    const bool turned = d.viewKind == ViewIso && (p == 90 || p == 270);
+    int64_t horizontal = turned ? y : x;
+    int64_t vertical = turned ? x : y;
+    switch (key) {
+    case CursorKey::Left: --horizontal; break;
+    case CursorKey::Right: ++horizontal; break;
+    case CursorKey::Up: ++vertical; break;
+    case CursorKey::Down: --vertical; break;
+    }
+    const int64_t nx = turned ? vertical : horizontal;
+    const int64_t ny = turned ? horizontal : vertical;
+    if (nx < v.xFirst || nx > v.xLast || ny < v.yFirst || ny > std::max(v.yFirst, v.yLast)) return false;
+    *channel = static_cast<int32_t>(nx);
+    *row = static_cast<int32_t>(ny);
+    return true;
+}
+
 char* FormatThousands(char* text, size_t size)
 {
     if (!text || size == 0) return text;

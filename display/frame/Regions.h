@@ -48,6 +48,13 @@ bool ScrollViewY(DisplayRecord& d, int code, int thumb);
 // above the lower count (the move is refused and scalePos stays).
 bool ScrollScale(DisplayRecord& d, int code, int thumb);
 
+// The arrow keys of the cursor.
+enum class CursorKey { Left, Up, Right, Down };
+// The cursor's channel and row after an arrow key, each first kept within the view; an isometric
+// view remaps the keys by its precession (at 90 and 270 degrees the horizontal keys move the row).
+// False when the move would leave the view (nothing moves).
+bool CursorKeyMove(const DisplayRecord& d, CursorKey key, int32_t* channel, int32_t* row);
+
 // Inserts "," before every group of three digits of a number text in a buffer of `size` bytes
 // (not a text with a "."); the result holds at most 79 characters and always fits the buffer.
 // Returns text.

@@ -7,6 +7,7 @@
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
+#include "UpdateTimer.h"
 #include "FrameLibraries.h"
 #include "Messages.h"
 #include "ServerData.h"
@@ -278,6 +279,7 @@ LRESULT OnServerStatus(WPARAM code)
     case StatusMappingChanged:
     case StatusChanged:
         RereadRecords();
+        RefreshStatus();
         return 0;
     default:
         return 0;

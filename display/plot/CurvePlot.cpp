@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "ColorTable.h"
+#include "DeviceFamily.h"
 #include "DisplaySeam.h"
 #include "Geometry.h"
 #include "Options.h"
+#include "AnalysisState.h"
 #include "PlotMath.h"
 #include "ServerData.h"
 #include "UpdateState.h"
@@ -26,10 +28,8 @@ struct CurveScale {
     double logFactor;
 };
 
-// How the plotters differ.
-struct PlotterRule {
-    bool stretched;
-};
+// The three screen plotters differ in their mapping and in where markers stand.
+enum class Plotter { Stretched, Compressed, All };
 
 // Stretched plotting maps to H - 1 - ..., the compressing plotters to H - ....
 int32_t MapValue(const CurveScale& s, double v, int32_t H, bool stretched)
@@ -41,10 +41,50 @@ int32_t MapValue(const CurveScale& s, double v, int32_t H, bool stretched)
 struct DotCell {
     int32_t cw;
     int32_t ch;
-    int32_t side; // the whole symbol size word
+    int32_t side;     // the whole symbol size word
+    CurveStyle style; // error bars, symbol
 };
 
-// One point of a curve at pixel x; the pen then stands ready for the next point at nextX.
+bool HasSymbol(CurveStyle style)
+{
+    return (style & kCurveSymbolMask) != 0;
+}
+
+// The markers of a point in range: the error bar, then the square of a "Dot" curve without
+// symbol or the symbol.
+void DrawMarkers(CurveCanvas& c, Plotter plotter, uint32_t type, int32_t x, int32_t y, double v,
+                 const CurveScale& s, int32_t H, const DotCell& dot)
+{
+    if (dot.style & kCurveErrorBars) {
+        const double e = std::floor(std::sqrt(std::fabs(v)));
+        int32_t top, bottom;
+        if (!s.linear) {
+            top = MapValue(s, v + e, H, false);
+            bottom = MapValue(s, v - e, H, false);
+        } else if (plotter == Plotter::Stretched) {
+            top = H - 1 - DivToInt((v + e - s.lower) * H + 0.5 * s.span, s.span);
+            bottom = H - 1 - DivToInt((v - e - s.lower) * H - 0.5 * s.span, s.span);
+        } else {
+            top = H - DivToInt((v + e - s.lower) * H, s.span);
+            bottom = H - DivToInt((v - e - s.lower) * H, s.span);
+        }
+        c.ErrorBar(plotter == Plotter::All ? x - 1 : x, top, bottom);
+    }
+    const bool symbol = HasSymbol(dot.style);
+    if (symbol) {
+        const int32_t left = plotter == Plotter::All ? x - dot.cw / 2 : x - dot.cw / 2 + 1;
+        c.Symbol(left, y + 1 - dot.ch / 2);
+    } else if (type == CurveDot) {
+        switch (plotter) {
+        case Plotter::Stretched: c.FillSquare(x - dot.cw / 2 + 1, y + 1 - dot.ch / 2, dot.side); break;
+        case Plotter::Compressed: c.FillSquare(x + 1 - dot.side, y, dot.side); break;
+        case Plotter::All: c.FillSquare(x - dot.side, y, dot.side); break;
+        }
+    }
+}
+
+// One point of a curve at pixel x (stretched and compressed plotting); the pen then stands
+// ready for the next point at nextX.
 void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t h, double v,
                const CurveScale& s, int32_t H, bool stretched, const DotCell& dot)
 {
@@ -84,13 +124,14 @@ void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t 
         return;
     }
     const int32_t y = MapValue(s, v, H, stretched);
+    const Plotter plotter = stretched ? Plotter::Stretched : Plotter::Compressed;
+    // The error bar stands before the curve's lines reach the point; the symbol after them.
+    if (dot.style & kCurveErrorBars) {
+        DotCell barOnly = dot;
+        barOnly.style &= ~kCurveSymbolMask;
+        DrawMarkers(c, plotter, CurveHistogram, x, y, v, s, H, barOnly);
+    }
     switch (type) {
-    case CurveDot:
-        if (stretched)
-            c.FillSquare(x - dot.cw / 2 + 1, y + 1 - dot.ch / 2, dot.side);
-        else
-            c.FillSquare(x + 1 - dot.side, y, dot.side);
-        break;
     case CurveHistogram:
         c.LineTo(x - h, y);
         c.LineTo(nextX - h, y);
@@ -102,7 +143,50 @@ void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t 
         c.LineTo(x, y);
         c.MoveTo(nextX, H);
         break;
+    default:
+        break;
     }
+    DotCell marks = dot;
+    marks.style &= ~kCurveErrorBars;
+    DrawMarkers(c, plotter, type, x, y, v, s, H, marks);
+}
+
+// One channel of the all-channels plotting at column x; prevX the column of the channel before.
+void DrawPointAll(CurveCanvas& c, uint32_t type, int32_t x, int32_t prevX, double v, const CurveScale& s, int32_t H,
+                  const DotCell& dot)
+{
+    const bool below = v <= s.lower, above = v > s.upper;
+    const int32_t y = below ? H : above ? 0 : MapValue(s, v, H, false);
+    const bool inRange = !below && !above;
+    DotCell marks = dot;
+    if (inRange && (dot.style & kCurveErrorBars)) {
+        DotCell barOnly = dot;
+        barOnly.style &= ~kCurveSymbolMask;
+        DrawMarkers(c, Plotter::All, CurveHistogram, x, y, v, s, H, barOnly);
+    }
+    marks.style &= ~kCurveErrorBars;
+    switch (type) {
+    case CurveHistogram:
+        if (x == prevX) {
+            c.LineTo(x, y);
+            c.LineTo(x + 1, y);
+            c.LineTo(x, y);
+        } else {
+            c.LineTo(x - 1, y);
+            c.LineTo(x, y);
+        }
+        break;
+    case CurveSpline:
+        c.LineTo(above ? x : x - 1, y);
+        break;
+    case CurveLines:
+        c.MoveTo(x, H);
+        if (!below) c.LineTo(x, y);
+        break;
+    default:
+        break;
+    }
+    if (inRange) DrawMarkers(c, Plotter::All, type, x, y, v, s, H, marks);
 }
 
 // The value scan's result and the live autoscale of one curve.
@@ -159,7 +243,7 @@ DotCell Dot(const DisplayRecord& D, const DisplayRecord& c, const CurveCanvas& c
     const uint32_t cell = ComputeSymbolCell(canvas.PixelAspect(), c.curveStyle, c.symbolSize, D.view.xPixels,
                                             D.view.yPixels);
     return {static_cast<int32_t>(cell & 0xFFFF), static_cast<int32_t>(cell >> 16),
-            static_cast<int32_t>(c.symbolSize)};
+            static_cast<int32_t>(c.symbolSize), c.curveStyle};
 }
 
 bool IsHalf(const DisplayRecord& c)
@@ -256,7 +340,56 @@ void UpdateCursor(DisplayRecord& d)
     if (v > d.view.upper && !d.scale.autoscale) d.cursorFlags &= static_cast<uint8_t>(~2u);
 }
 
+// Custom formula 5 + 1 in bits 8-11: the scope curves of the NUBIS family.
+constexpr uint16_t kScopeFormula = 0x600;
+
+// A curve whose module writes its scope data under the spectrum's semaphore.
+bool UsesScopeSemaphore(const DisplayRecord& c)
+{
+    const int m = SpectrumModule(c.spectrum);
+    if (m < 0 || m >= kModuleRecords || (gServer.tav[m].sweepmode & 0x10000) != 0) return false;
+    return SeamHasScope(c.spectrum);
+}
+
+std::vector<double>& AllValueBuffer()
+{
+    static std::vector<double> buffer(32768);
+    return buffer;
+}
+
 } // namespace
+
+const SymbolShapeTable SymbolShapes = {
+    {1, 1, 2, 4, 1},
+    {4, 4, 3, 3, 3, 3, 3, 3, 5},
+    {{0, 0}, {1, 0}, {0.5f, 1}, {0, 0},                                           // 2 triangle down
+     {0.5f, 0}, {1, 1}, {0, 1}, {0.5f, 0},                                        // 3 triangle up
+     {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {0.5f, 0}, {0.5f, 1}, {0.5f, 0},            // 4 cross
+     {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {0.5f, 0}, {0.5f, 1}, {0.5f, 0},            // 5 snow-flake
+     {0, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 0}, {0, 1},
+     {0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}, {0.5f, 0}},                      // 6 diamond
+};
+
+void SymbolPolygons(int symbol, double s, double w, double aspect, std::vector<int32_t>& points,
+                    std::vector<int>& counts)
+{
+    points.clear();
+    counts.clear();
+    if (symbol < 2 || symbol > 6) return;
+    int polygon = 0, vertex = 0;
+    for (int k = 2; k < symbol; ++k) {
+        for (int p = 0; p < SymbolShapes.polygons[k - 2]; ++p) vertex += SymbolShapes.vertices[polygon + p];
+        polygon += SymbolShapes.polygons[k - 2];
+    }
+    for (int p = 0; p < SymbolShapes.polygons[symbol - 2]; ++p) {
+        const int count = SymbolShapes.vertices[polygon + p];
+        counts.push_back(count);
+        for (int v = 0; v < count; ++v, ++vertex) {
+            points.push_back(ToInt(SymbolShapes.points[vertex][0] * s + w / 2));
+            points.push_back(ToInt(SymbolShapes.points[vertex][1] * aspect * s + aspect * w / 2));
+        }
+    }
+}
 
 uint32_t ComputeSymbolCell(double aspect, CurveStyle, uint32_t sizeWord, int32_t W, int32_t H)
 {
@@ -283,15 +416,19 @@ void PlotCurveStretched(DisplayRecord& D, CurveCanvas& canvas)
     ForEachCurve(D, [&](const DisplayRecord& c, int slot, int pass) {
         const uint32_t type = c.curveStyle & kCurveTypeMask;
         const DotCell dot = Dot(D, c, canvas);
-        // The value scan.
+        // The value scan; a scope curve is read under its semaphore, or skipped.
+        const bool scope = c.derivedKind == kScopeFormula && UsesScopeSemaphore(c);
+        if (scope && !SeamAcquireScope(c.spectrum)) return;
         DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
         for (int32_t i = 0; i < n; ++i) {
             values[i] = CurveValue(c, static_cast<int64_t>(D.view.xFirst) + i, pass);
             data.max = std::max(data.max, values[i]);
             data.min = std::min(data.min, values[i]);
         }
+        if (scope) SeamReleaseScope(c.spectrum);
         LiveAutoscale(D, s, data, AutoscaleRule::Full, true);
         FinishScale(s, H);
+        canvas.BeginSymbols(c.curveStyle, c.symbolSize, W, H);
         StartCurve(canvas, D, type, H);
         for (int j = 0; j < std::min(D.segCount, 3); ++j) {
             canvas.BeginSegment(CurveColor(D, slot, pass, j, -1));
@@ -300,6 +437,7 @@ void PlotCurveStretched(DisplayRecord& D, CurveCanvas& canvas)
             for (int32_t i = from; i < to; ++i) DrawPoint(canvas, type, x[i], x[i + 1], h, values[i], s, H, true, dot);
             canvas.EndSegment();
         }
+        canvas.EndSymbols();
     });
     UpdateCursor(D);
 }
@@ -326,7 +464,9 @@ void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
         DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
         int64_t runStart = 0;
         for (int32_t k = 0; k < W; ++k) {
-            const int64_t runEnd = std::min<int64_t>(k * n / W, last);
+            // The last column's run goes on to the last visible channel, so that the channels
+            // from e(W - 1) on are shown too.
+            const int64_t runEnd = k == W - 1 ? std::min<int64_t>(n, last + 1) : std::min<int64_t>(k * n / W, last);
             const int64_t first = D.view.xFirst + runStart;
             const int64_t length = runEnd - runStart; // channels in the run
             if (mode == 1) {
@@ -363,6 +503,7 @@ void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
                       mode == 2 ? AutoscaleRule::Full : mode == 1 ? AutoscaleRule::MeanOnly : AutoscaleRule::None,
                       false);
         FinishScale(s, H);
+        canvas.BeginSymbols(c.curveStyle, c.symbolSize, W, H);
         StartCurve(canvas, D, type, H);
         for (int j = 0; j < std::min(D.segCount, 3); ++j) {
             canvas.BeginSegment(CurveColor(D, slot, pass, j, ownColor));
@@ -371,8 +512,214 @@ void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
                 DrawPoint(canvas, type, p - 1, p, 0, column[std::min(p, W - 1)], s, H, false, dot);
             canvas.EndSegment();
         }
+        canvas.EndSymbols();
     });
     UpdateCursor(D);
+}
+
+void PlotCurveAll(DisplayRecord& D, CurveCanvas& canvas, int)
+{
+    if (!gServer.connected) return;
+    const int64_t n = D.view.xCount;
+    const int32_t W = D.view.xPixels, H = D.view.yPixels;
+    if (W <= 0 || n <= 0) return;
+    CurveScale s = StartScale(D);
+    // Up to this many visible channels the values of a curve are read once into the buffer.
+    constexpr int64_t kAllValues = 32768;
+    std::vector<double>& buffer = AllValueBuffer();
+    DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
+    bool lastLinear = s.linear;
+    bool ended = false;
+    ForEachCurve(D, [&](const DisplayRecord& c, int slot, int pass) {
+        if (ended) return;
+        const uint32_t type = c.curveStyle & kCurveTypeMask;
+        const DotCell dot = Dot(D, c, canvas);
+        s.linear = c.scale.scaletype == kScaleLinear;
+        const bool cached = n <= kAllValues;
+        const auto value = [&](int64_t i) {
+            return cached ? buffer[static_cast<size_t>(i)] : CurveValue(c, D.view.xFirst + i, pass);
+        };
+        // A scope curve is read under its semaphore; without it the whole plot ends.
+        const bool scope = cached && gOptions.family == FamilyNubis && UsesScopeSemaphore(c);
+        if (scope && !SeamAcquireScope(c.spectrum)) {
+            ended = true;
+            return;
+        }
+        if (cached)
+            for (int64_t i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = CurveValue(c, D.view.xFirst + i, pass);
+        if (scope) SeamReleaseScope(c.spectrum);
+        data = {static_cast<double>(D.view.lower), 2147483647.0};
+        for (int64_t i = 0; i < n; ++i) {
+            const double v = value(i);
+            data.max = std::max(data.max, v);
+            data.min = std::min(data.min, v);
+        }
+        lastLinear = s.linear;
+        FinishScale(s, H);
+        const int64_t last = static_cast<int64_t>(SettingRange(c.spectrum)) - D.view.xFirst - 1;
+        canvas.BeginSymbols(c.curveStyle, c.symbolSize, W, H);
+        StartCurve(canvas, D, type, H);
+        int32_t prevX = -1;
+        for (int j = 0; j < std::min(D.segCount, 3); ++j) {
+            canvas.BeginSegment(CurveColor(D, slot, pass, j, -1));
+            const int64_t from = std::max<int64_t>(static_cast<int64_t>(D.segPixels[j]) * n / W, 0);
+            const int64_t to = std::min<int64_t>({static_cast<int64_t>(D.segPixels[j + 1]) * n / W, last, n}) - 1;
+            for (int64_t i = from; i <= to; ++i) {
+                const int32_t x = std::min(ToInt(static_cast<double>(i) * W / static_cast<double>(n) + 0.5), W - 1);
+                DrawPointAll(canvas, type, x, prevX, value(i), s, H, dot);
+                prevX = x;
+            }
+            canvas.EndSegment();
+        }
+        canvas.EndSymbols();
+    });
+    // The autoscale of the last curve drawn, for the next redraw.
+    s.linear = lastLinear;
+    LiveAutoscale(D, s, data, AutoscaleRule::Full, false);
+    UpdateCursor(D);
+}
+
+namespace {
+
+// The count mapping of the overlays: linear trunc(H - (m - lower) H / span), or the log mapping.
+struct OverlayScale {
+    double lower;
+    double span;
+    double upper;
+    int32_t H;
+    bool linear;
+    double logOffset;
+    double logFactor;
+    int32_t Map(double m) const
+    {
+        if (!linear) return ToInt(logOffset - SafeLog10(m) * logFactor);
+        return ToInt(H - (m - lower) * H / span);
+    }
+};
+
+// Walks the displays of D's compare list (D itself first) that show the evaluated spectrum and
+// draws the model m(x) over the region's pixels in the fitted-function item; `segmentEnd` runs
+// after each segment once the curve has started. Returns the scale of the last display drawn,
+// or none.
+template <typename Model, typename SegmentEnd>
+bool WalkOverlay(DisplayRecord& D, CurveCanvas& canvas, const PeakEvalState& e, Model model, SegmentEnd segmentEnd,
+                 OverlayScale* last)
+{
+    if (!gServer.connected) return false;
+    const DisplayRegion& v = D.view;
+    const int64_t n = v.xCount, W = v.xPixels;
+    const int32_t H = v.yPixels;
+    if (n <= 0 || W <= 0) return false;
+    const int64_t pFirst = (static_cast<int64_t>(e.firstChannel) - v.xFirst) * W / n;
+    const int64_t pEnd = (static_cast<int64_t>(e.endChannel) - v.xFirst) * W / n;
+    bool any = false;
+    for (int slot = 0; slot < kCompareSlots; ++slot) {
+        const int32_t entry = D.compareList[slot];
+        if (entry < 0 || entry > kMaxDisplays - 1) break;
+        const DisplayRecord* c = slot == 0 ? &D : DisplayAt(entry);
+        if (!c || c->spectrum != e.spectrum) continue;
+        OverlayScale s{static_cast<double>(v.lower), v.span, v.upper, H, c->scale.scaletype == kScaleLinear, 0, 0};
+        if (!s.linear) LogAxisParams(&s.logOffset, &s.logFactor, s.lower, s.upper, H);
+        canvas.BeginSegment(gColors.S[SItem::FittedFunction]);
+        canvas.MoveTo(D.segPixels[0], H);
+        bool started = false;
+        for (int j = 0; j < std::min(D.segCount, 3); ++j) {
+            int64_t lastP = -1;
+            for (int64_t p = D.segPixels[j]; p <= D.segPixels[j + 1]; ++p) {
+                const int64_t q = std::min<int64_t>(p, W - 1);
+                if (q < pFirst || q >= pEnd) continue;
+                const double x = v.xFirst + static_cast<double>(q) * static_cast<double>(n) / static_cast<double>(W);
+                const double m = x >= e.firstChannel && x < e.endChannel ? model(x) : 0.0;
+                const double whole = static_cast<double>(ToUint(m));
+                const int32_t px = static_cast<int32_t>(q);
+                if (whole <= s.lower) {
+                    canvas.MoveTo(px, H);
+                } else if (s.upper >= whole) {
+                    const int32_t y = s.Map(m);
+                    if (started) {
+                        canvas.LineTo(px, y);
+                    } else {
+                        canvas.MoveTo(px, y);
+                        started = true;
+                        segmentEnd.Start(px, x, s);
+                    }
+                } else {
+                    canvas.MoveTo(px, 0);
+                }
+                lastP = q;
+            }
+            if (started && lastP >= 0) segmentEnd.End(canvas, lastP, s);
+        }
+        canvas.EndSegment();
+        if (started) {
+            any = true;
+            *last = s;
+        }
+    }
+    return any;
+}
+
+// The background line of the fitted curve: from where the curve started to the region's last pixel.
+struct BackgroundLine {
+    const PeakEvalState& e;
+    const DisplayRegion& v;
+    int32_t startX = 0;
+    int32_t startY = 0;
+    double Background(double x) const { return e.background + e.slope * (x - e.firstChannel); }
+    void Start(int32_t px, double x, const OverlayScale& s)
+    {
+        startX = px;
+        startY = s.Map(Background(x));
+    }
+    void End(CurveCanvas& canvas, int64_t p, const OverlayScale& s)
+    {
+        const double x = v.xFirst + static_cast<double>(p) * v.xCount / static_cast<double>(v.xPixels);
+        canvas.MoveTo(startX, startY);
+        canvas.LineTo(static_cast<int32_t>(p), s.Map(Background(x)));
+    }
+};
+
+struct NoLine {
+    void Start(int32_t, double, const OverlayScale&) {}
+    void End(CurveCanvas&, int64_t, const OverlayScale&) {}
+};
+
+} // namespace
+
+void DrawFittedCurve(DisplayRecord& D, CurveCanvas& canvas, const PeakEvalState& e)
+{
+    OverlayScale last{};
+    BackgroundLine line{e, D.view};
+    WalkOverlay(
+        D, canvas, e,
+        [&](double x) {
+            const double z = e.width != 0 ? (x - e.position) / e.width : 0.0;
+            return e.height * std::exp(-z * z / 2) + line.Background(x);
+        },
+        line, &last);
+}
+
+void DrawEvalMarks(DisplayRecord& D, CurveCanvas& canvas, const PeakEvalState& e)
+{
+    OverlayScale s{};
+    const auto background = [&](double c) { return e.background + e.slope * (c - e.firstChannel); };
+    if (!WalkOverlay(D, canvas, e, background, NoLine{}, &s)) return;
+    const DisplayRegion& v = D.view;
+    const double n = v.xCount, W = v.xPixels;
+    const int32_t H = v.yPixels;
+    // Every mark starts at the linear position of count 0.
+    const int32_t y0 = ToInt(H * static_cast<double>(v.lower) / v.span + H);
+    canvas.BeginSegment(gColors.S[SItem::FittedFunction]);
+    const int32_t peak = ToInt((e.position - v.xFirst) * W / n);
+    canvas.MoveTo(peak, y0);
+    canvas.LineTo(peak, s.Map(background(e.position) + 2 * e.halfMax));
+    const int32_t xL = ToInt((e.firstChannel + e.halfLeft - v.xFirst) * W / n);
+    const int32_t xR = ToInt((e.firstChannel + e.halfRight - v.xFirst) * W / n);
+    canvas.MoveTo(xL, y0);
+    canvas.LineTo(xL, s.Map(e.halfLeft * e.slope + e.background + e.halfMax));
+    canvas.LineTo(xR, s.Map(e.halfRight * e.slope + e.background + e.halfMax));
+    canvas.LineTo(xR, y0);
+    canvas.EndSegment();
 }
 
 void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas)
@@ -382,9 +729,12 @@ void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas)
         if (d.pixelModes & PixelMode::Min) PlotCurveCompressed(d, canvas, 0);
         if (d.pixelModes & PixelMode::Mean) PlotCurveCompressed(d, canvas, 1);
         if (d.pixelModes & PixelMode::Max) PlotCurveCompressed(d, canvas, 2);
+        if (d.pixelModes & PixelMode::All) PlotCurveAll(d, canvas, 2);
     } else {
         PlotCurveStretched(d, canvas);
     }
+    if (d.pixelModes & PixelMode::FittedPeak) DrawFittedCurve(d, canvas, gPeakEval);
+    if (d.pixelModes & PixelMode::EvalMarks) DrawEvalMarks(d, canvas, gPeakEval);
     if (d.scale.autoscmin) d.view.lower = gPlotScale.visLower;
     const double F = gPlotScale.fullUpper;
     if (F > d.full.upper) {

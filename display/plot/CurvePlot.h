@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "DisplayRecord.h"
 
@@ -17,6 +18,14 @@ public:
     virtual void LineTo(int32_t x, int32_t y) = 0;
     // A square filled with the current brush (pattern copy).
     virtual void FillSquare(int32_t left, int32_t top, int32_t side) = 0;
+    // An error bar: a vertical line in the current pen; the pen position stays where it was.
+    virtual void ErrorBar(int32_t x, int32_t top, int32_t bottom) = 0;
+    // The symbols of one curve: made for a style with a symbol (nothing otherwise), painted in
+    // the pen and brush of each segment as BeginSegment selects them, copied with the cell's
+    // top-left corner at (left, top), deleted when the curve is done.
+    virtual void BeginSymbols(CurveStyle style, uint32_t sizeWord, int32_t W, int32_t H) = 0;
+    virtual void Symbol(int32_t left, int32_t top) = 0;
+    virtual void EndSymbols() = 0;
     // Horizontal over vertical logical pixels per inch of the target.
     virtual double PixelAspect() const = 0;
 };
@@ -37,6 +46,30 @@ void PlotCurveStretched(DisplayRecord& d, CurveCanvas& canvas);
 // More visible channels than pixels: one value per pixel column, the column's minimum (0),
 // mean (1) or maximum (2).
 void PlotCurveCompressed(DisplayRecord& d, CurveCanvas& canvas, int mode);
+
+// The overlays of the peak analysis over the curves of the displays that show the evaluated
+// spectrum: the fitted Gaussian with its background line, and the evaluation's background line
+// with the peak and half-maximum marks.
+struct PeakEvalState;
+void DrawFittedCurve(DisplayRecord& d, CurveCanvas& canvas, const PeakEvalState& state);
+void DrawEvalMarks(DisplayRecord& d, CurveCanvas& canvas, const PeakEvalState& state);
+
+// More visible channels than pixels: every channel at its nearest pixel column (mode unused).
+void PlotCurveAll(DisplayRecord& d, CurveCanvas& canvas, int mode);
+
+// The polygon symbols 2..6 in a unit cell (x right, y down): polygons per symbol, vertices per
+// polygon, and the vertices, each polygon closed by repeating its first vertex.
+struct SymbolShapeTable {
+    int polygons[5];
+    int vertices[9];
+    float points[32][2];
+};
+extern const SymbolShapeTable SymbolShapes;
+// The polygons of a symbol (2..6) in pixels for a cell of side s, line width w and aspect a:
+// (trunc(fx s + w / 2), trunc(fy a s + a w / 2)); `counts` gets the vertices per polygon.
+// Empty for other symbols.
+void SymbolPolygons(int symbol, double s, double w, double aspect, std::vector<int32_t>& points,
+                    std::vector<int>& counts);
 
 // The symbol cell of a style and size word for a plot of W x H pixels: cw | ch << 16.
 uint32_t ComputeSymbolCell(double aspect, CurveStyle style, uint32_t sizeWord, int32_t W, int32_t H);

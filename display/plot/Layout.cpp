@@ -43,11 +43,7 @@ void LayoutPlotRect(DisplayRecord& d, const LayoutMeasures& m)
     d.segPixels[1] = width;
     d.segChannels[0] = 0;
     d.segChannels[1] = d.view.xCount;
-    const uint32_t data = gColors.S[SItem::Data], selected = gColors.S[SItem::SelectedRoi], bar = gColors.S[SItem::Bar];
-    d.segColors[0] = d.segColors[2] = static_cast<int32_t>(data);
-    d.segColors[1] = static_cast<int32_t>(selected);
-    d.barColors[0] = d.barColors[2] = static_cast<int32_t>(bar);
-    d.barColors[1] = static_cast<int32_t>(selected);
+    SetSegmentColors(d);
     if (d.viewKind == ViewMap && (d.mapView.graphType == MapVectorDot || d.mapView.graphType == MapVectorContour)) {
         d.mapView.width = width;
         d.mapView.height = P;
@@ -93,4 +89,13 @@ void IsoOutline(int32_t W, int32_t H, double a, double t, OutlinePoint out[7])
     const int32_t d = DivToInt((1 - a) * H, std::tan(t * 0.0174532925));
     const OutlinePoint points[7] = {{0, H - hH}, {0, H}, {W - d, H}, {W, hH}, {W, 0}, {d, 0}, {0, H - hH}};
     std::copy(points, points + 7, out);
+}
+
+void SetSegmentColors(DisplayRecord& d)
+{
+    const uint32_t data = gColors.S[SItem::Data], selected = gColors.S[SItem::SelectedRoi], bar = gColors.S[SItem::Bar];
+    d.segColors[0] = d.segColors[2] = static_cast<int32_t>(data);
+    d.segColors[1] = static_cast<int32_t>(selected);
+    d.barColors[0] = d.barColors[2] = static_cast<int32_t>(bar);
+    d.barColors[1] = static_cast<int32_t>(selected);
 }

@@ -40,3 +40,6 @@ struct OutlinePoint {
 };
 // The seven points of an isometric plot's clip outline before the plot offset.
 void IsoOutline(int32_t width, int32_t height, double heightFraction, double tiltDegrees, OutlinePoint out[7]);
+
+// The curve segments' and the ROI bar's colour items (data, selected ROI, bar) of the colour table.
+void SetSegmentColors(DisplayRecord& d);

@@ -33,6 +33,14 @@ BOOL GetTextMetricsDev(HDC dc, TEXTMETRICA* metrics)
     return GetTextMetricsA(dc, metrics);
 }
 
+void GetCurrentPos(HDC dc, int* x, int* y)
+{
+    POINT p{};
+    GetCurrentPositionEx(dc, &p);
+    *x = p.x;
+    *y = p.y;
+}
+
 void LayoutDisplay(DisplayRecord& d)
 {
     LayoutMeasures m{};

@@ -36,6 +36,8 @@ void PaintDisplayTo(DisplayRecord& d, HDC target);
 void StretchDataBitmap(DisplayRecord& d);
 BOOL GetTextExtentDev(HDC dc, const char* text, int length, int* cx, int* cy);
 BOOL GetTextMetricsDev(HDC dc, TEXTMETRICA* metrics);
+// The pen position of a device context.
+void GetCurrentPos(HDC dc, int* x, int* y);
 
 // Colours and palettes.
 void DetectScreenColors();

@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "Options.h"
 #include "Redraw.h"
+#include "Symbols.h"
 #include "UpdateState.h"
 
 TextFonts gFonts;
@@ -22,6 +23,33 @@ public:
         const uint32_t i = ColorIndex(gColors, color);
         oldPen_ = gColors.Pens[i] ? SelectObject(dc_, gColors.Pens[i]) : nullptr;
         oldBrush_ = gColors.Brushes[i] ? SelectObject(dc_, gColors.Brushes[i]) : nullptr;
+        if (symbols_)
+            PrepareSymbolBitmaps(dc_, style_, sizeWord_, W_, H_, static_cast<HPEN>(gColors.Pens[i]),
+                                 static_cast<HBRUSH>(gColors.Brushes[i]));
+    }
+    void ErrorBar(int32_t x, int32_t top, int32_t bottom) override
+    {
+        POINT p{};
+        GetCurrentPositionEx(dc_, &p);
+        MoveToEx(dc_, x, top, nullptr);
+        ::LineTo(dc_, x, bottom);
+        MoveToEx(dc_, p.x, p.y, nullptr);
+    }
+    void BeginSymbols(CurveStyle style, uint32_t sizeWord, int32_t W, int32_t H) override
+    {
+        symbols_ = (style & kCurveSymbolMask) != 0;
+        if (!symbols_) return;
+        style_ = style;
+        sizeWord_ = sizeWord;
+        W_ = W;
+        H_ = H;
+        CreateSymbolBitmaps(dc_, style, sizeWord, W, H);
+    }
+    void Symbol(int32_t left, int32_t top) override { CopySymbol(dc_, left, top); }
+    void EndSymbols() override
+    {
+        if (symbols_) DeleteSymbolBitmaps();
+        symbols_ = false;
     }
     void EndSegment() override
     {
@@ -42,6 +70,11 @@ private:
     HDC dc_;
     HGDIOBJ oldPen_ = nullptr;
     HGDIOBJ oldBrush_ = nullptr;
+    bool symbols_ = false;
+    CurveStyle style_ = 0;
+    uint32_t sizeWord_ = 0;
+    int32_t W_ = 0;
+    int32_t H_ = 0;
 };
 
 HFONT Font(int height, int weight, DWORD charset, const char* face, int escapement = 0)

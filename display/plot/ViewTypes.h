@@ -29,6 +29,7 @@ inline constexpr uint32_t kCurveTypeMask = 0x3;
 inline constexpr uint32_t kCurveErrorBars = 0x4;
 inline constexpr uint32_t kCurveFill = 0x8;
 inline constexpr int kCurveSymbolShift = 4;
+inline constexpr uint32_t kCurveSymbolMask = 0xF0;
 
 // PixelModes: how a single view draws a pixel column that covers several channels.
 using PixelModes = uint32_t;

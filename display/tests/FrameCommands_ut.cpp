@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,6 +62,9 @@ TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksWhatThePartAsksAndReachesT
         const char* question;   // "" none
         const char* command;    // what the server receives, "" nothing
     };
+    // A halt refreshes the status, which asks the server for it.
+    const std::string halt = "command 137 0";
+    const std::string status = "command 141 0";
     const Case cases[] = {
         {1021, 1, IDOK, "Erase all spectra and start a new measurement?", "command 109 0"},
         {1021, 1, IDCANCEL, "Erase all spectra and start a new measurement?", ""},
@@ -94,7 +98,9 @@ TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksWhatThePartAsksAndReachesT
         Command(1022);
         std::vector<std::string> expected;
         if (c.command[0]) expected.push_back(c.command);
-        expected.push_back("command 137 0");
+        if (c.id == 1022 || c.id == 1032) expected.push_back(status);
+        expected.push_back(halt);
+        expected.push_back(status);
         const std::vector<std::string> all = Commands(received + expected.size());
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(received), all.end()), expected) << label;
         received = all.size();
@@ -194,7 +200,7 @@ TEST_F(FrameCommandsTest, CommandsOfTheServer)
     EXPECT_TRUE(IsWindow(gFrame.frame));
     // Save, Exit: the save request reaches the server; Exit closes the frame.
     Command(CmdSaveData);
-    EXPECT_EQ(Commands(2).back(), "command 151 0");
+    EXPECT_EQ(Commands(3).back(), "command 151 0"); // after the start-up's 139 and 141
     Command(CmdExit);
     PumpUntil([] { return !IsWindow(gFrame.frame); }, 5000);
     EXPECT_FALSE(IsWindow(gFrame.frame));
@@ -317,6 +323,32 @@ TEST_F(FrameCommandsTest, CompareOverlaysTheChosenDisplaysInTheirItemColours)
     DisplayRecord& rest = *RecordOfWindow(low);
     EXPECT_EQ(rest.compareList[1], -1);
     EXPECT_EQ(peer_->Send("getval " + std::to_string(rest.displayIndex) + " 1000"), 1010);
+}
+
+TEST_F(FrameCommandsTest, FitRoisOpensTheLogInTheEditorAndSaveWritesTheOptionFiles)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    // The editor is started through the modal seam with the log file's name quoted.
+    std::strcpy(gOptions.logfile, "FIT LOG.TXT");
+    ui_.requests.clear();
+    Command(CmdFitRois);
+    EXPECT_EQ(ui_.requests, std::vector<std::string>{"6||NOTEPAD.EXE \"FIT LOG.TXT\""});
+    // From the server with a spectrum, and without a display nor a spectrum: nothing for none.
+    ui_.requests.clear();
+    EXPECT_EQ(peer_->Send("frame 144 100"), 0);
+    EXPECT_EQ(ui_.requests.size(), 1u);
+    for (HWND w : run.Displays()) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    ui_.requests.clear();
+    Command(CmdFitRois);
+    EXPECT_TRUE(ui_.requests.empty());
+    // 102 writes the option file and the colour file.
+    DeleteFileA("VORLIX.CFG");
+    DeleteFileA("VORLIX.COL");
+    Command(CmdSaveOptions);
+    EXPECT_NE(GetFileAttributesA("VORLIX.CFG"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA("VORLIX.COL"), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -74,9 +74,10 @@ TEST_F(PeerTest, TheServersSpectraAreShownAsCurvesAndAnswerValueRequests)
     // The spectra that have counts sections: one window each, the name or the default title.
     const std::vector<HWND> displays = run.Displays();
     EXPECT_EQ(Titles(displays), (std::vector<std::string>{"A2 (4)", "A3 (3)", "Peaks (5)"}));
-    // The connection took the settings back from the server after storing them.
-    PumpUntil([&] { return !peer.Commands().empty(); }, 5000);
-    EXPECT_EQ(peer.Commands(), std::vector<std::string>{"command 139 0"});
+    // The connection took the settings back from the server after storing them; the status
+    // refresh of the start-up then asked for the status.
+    PumpUntil([&] { return peer.Commands().size() >= 2; }, 5000);
+    EXPECT_EQ(peer.Commands(), (std::vector<std::string>{"command 139 0", "command 141 0"}));
 
     // The curve of spectrum 0 in the data colour, the high peak's top inside the plot.
     int index = -1;

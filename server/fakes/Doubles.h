@@ -45,13 +45,14 @@ extern long long DoublePollCount;
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
 
-// Command files and reports: a hook called by RunCmdFile after it has logged
-// "RunCmdFile <name> <index>" (a test suspends the file there); whether the serial link is
-// open; what SendTextFile answers (0: the file cannot be opened). Each report logs its name,
-// arguments and the reply size it was given, and writes its name into the reply.
-extern void (*RunCmdFileHook)(const char* name, int spectrum);
+// The serial link: whether it is open, and the texts that WriteToComm sent (it logs
+// "WriteToComm" as well).
 extern bool DoubleRemotePortOpen;
-extern int DoubleSendTextFileResult;
+extern std::vector<std::string> DoubleCommTexts;
+// The Win32 side of the DDE acknowledgements: each DdePostAck logs
+// "DdePostAck <server> <client> <+|-> <command>" (the values as numbers) and answers
+// DoubleDdePostResult; DdeFreeCommand logs "DdeFreeCommand <command>".
+extern bool DoubleDdePostResult;
 // Called by the ShowWaitInfo double after it has logged: the user pressing "End", or another
 // command arriving while the message is shown.
 extern void (*ShowWaitInfoHook)(int ms, const char* text);

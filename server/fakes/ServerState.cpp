@@ -6,6 +6,7 @@
 #include "Conditions.h"
 #include "DataFiles.h"
 #include "DataLib.h"
+#include "Dde.h"
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "EvalDll.h"
@@ -120,9 +121,9 @@ void ResetFakes()
     AskFileNameHook = nullptr;
     DoubleSendMainResult = 1;
     SendMainCommandHook = nullptr;
-    RunCmdFileHook = nullptr;
     DoubleRemotePortOpen = false;
-    DoubleSendTextFileResult = 1;
+    DoubleCommTexts.clear();
+    DoubleDdePostResult = true;
     ShowWaitInfoHook = nullptr;
     DoubleSetDigOutByteResult = 0;
     DoubleWriteFirmwareResult = 0;
@@ -145,6 +146,7 @@ void ResetServerState()
     ResetDialogs();
     Rebuild(gShell);
     gRemote = RemoteLinkState{};
+    DdeResetTables();
     Rebuild(gSections);
     gRovud = RovudApi{};
     gProi = ProiLibApi{};

@@ -1,12 +1,15 @@
 // Command files (".ctl", ".cnf") and the application of loaded settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The one suspended control file: state 0 none, 1 suspended; the name (also that of the
 // running file), the byte offset of the line after the suspending one, and the spectrum index
-// then.
-inline constexpr int kCmdFileNameChars = 80;
+// then. A name holds up to 259 characters (a Windows path); a longer one is refused like a
+// file that cannot be opened, so a resumption never opens another file than the one started.
+inline constexpr int kCmdFileNameChars = 260;
 struct SuspendedCmdFile {
     int32_t state;
     char name[kCmdFileNameChars];
@@ -18,6 +21,17 @@ struct SuspendedCmdFile {
 // Runs a control file, or resumes the suspended one (then `name` is ignored; pass null).
 // 1 the file cannot be opened, else 0.
 int RunCmdFile(const char* name, int spectrum);
+// A user's Halt: the suspended control file is dropped (never resumed, and a later "run"
+// works again) and the executes that waited for it get their negative acknowledgement.
+void DropSuspendedCmdFile();
+// Reads one line of a control or text file: a line feed ends the line, a carriage return or a
+// zero byte ends its text, and at most `maxChars` characters are kept (the rest of a longer
+// line is passed over, never taken as a line of its own). `buffer` holds maxChars + 1 bytes.
+// False at the end of the file when no line was read.
+bool ReadControlLine(FILE* file, char* buffer, size_t maxChars);
+inline constexpr size_t kCmdLineChars = 255;
+// The position of the first `c` in `text`, or -1 (a search for the terminator finds none).
+long FindChar(const char* text, char c);
 // One line of a control file: 0 go on, 1 "End" was pressed (stop the file), -1 or -2 suspend.
 int ExecCmdFileLine(const char* line, int* spectrum);
 // A settings file read and applied (LoadSettingsFile, then ApplySettings when it was read).

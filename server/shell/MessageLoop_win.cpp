@@ -32,6 +32,14 @@ void ArmExitAfter()
     gExitTimer = SetTimer(nullptr, 0, static_cast<UINT>(gShell.Options.exitAfterMs), ExitAfterTimerProc);
 }
 
+// "/run=": the control file of a scripted run, once the start-up has ended.
+void RunStartupCmdFile()
+{
+    if (gShell.Options.runFile[0] == '\0') return;
+    if (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) return;
+    RunCmdFile(gShell.Options.runFile, 0);
+}
+
 void RunDueExit()
 {
     if (gExitDue.exchange(false)) ExitServer();
@@ -42,6 +50,7 @@ void RunDueExit()
 intptr_t RunMessageLoop()
 {
     ArmExitAfter();
+    RunStartupCmdFile();
     MSG msg = {};
     for (;;) {
         const uint32_t wait = TriggerWait.load(std::memory_order_relaxed);

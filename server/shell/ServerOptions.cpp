@@ -28,8 +28,16 @@ bool ApplyExitAfter(const std::string& value, ServerOptions& options)
     return ParseMs(value, options.exitAfterMs);
 }
 
+bool ApplyRunFile(const std::string& value, ServerOptions& options)
+{
+    if (value.empty() || value.size() >= sizeof options.runFile) return false;
+    std::memcpy(options.runFile, value.c_str(), value.size() + 1);
+    return true;
+}
+
 constexpr OptionRow kOptions[] = {
     {"/exitafter=", ApplyExitAfter},
+    {"/run=", ApplyRunFile},
 };
 
 const OptionRow* FindOption(const std::string& token)

@@ -8,5 +8,9 @@
 int OpenRemotePort() { Log("OpenRemotePort"); return 0; }
 void CloseRemotePort() { Log("CloseRemotePort"); }
 bool RemotePortOpen() { return DoubleRemotePortOpen; }
-void WriteToComm(const char*) { Log("WriteToComm"); }
+void WriteToComm(const char* text)
+{
+    Log("WriteToComm");
+    DoubleCommTexts.emplace_back(text);
+}
 void SetupRemoteLink() { Log("SetupRemoteLink"); }

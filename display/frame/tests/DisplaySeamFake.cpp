@@ -2,6 +2,8 @@
 
 #include "DisplaySeam.h"
 
+#include <algorithm>
+
 SeamFake gSeamFake;
 
 int SeamMessageBox(const char* text, unsigned type)
@@ -23,4 +25,41 @@ void SeamHideWindow(WindowHandle window)
 void SeamSetVisibleScrollPos(WindowHandle bar, int position)
 {
     if (bar) gSeamFake.scrollPositions.emplace_back(bar, position);
+}
+
+bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref)
+{
+    for (const SeamFake::ShapedRoi& r : gSeamFake.shapedRois)
+        if (r.handle == handle) {
+            *ref = {&r, r.left, r.right, r.bottom, r.top};
+            return true;
+        }
+    return false;
+}
+
+bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y)
+{
+    const auto* r = static_cast<const SeamFake::ShapedRoi*>(entry);
+    return r && std::find(r->cells.begin(), r->cells.end(), std::make_pair(x, y)) != r->cells.end();
+}
+
+bool SeamHasScope(int spectrum)
+{
+    return std::find(gSeamFake.scopes.begin(), gSeamFake.scopes.end(), spectrum) != gSeamFake.scopes.end();
+}
+
+bool SeamAcquireScope(int spectrum)
+{
+    gSeamFake.scopeLog.push_back("acquire " + std::to_string(spectrum));
+    return SeamHasScope(spectrum) && gSeamFake.scopeFree;
+}
+
+void SeamReleaseScope(int spectrum)
+{
+    gSeamFake.scopeLog.push_back("release " + std::to_string(spectrum));
+}
+
+void SeamInstallUpdateTimer()
+{
+    ++gSeamFake.timerInstalls;
 }

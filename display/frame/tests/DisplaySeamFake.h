@@ -2,6 +2,7 @@
 // recorded, and the answers are set by the test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@ struct SeamFake {
     std::vector<std::string> messages; // "type|text"
     int answer = 1;                    // button answered to every message box
     int roiCount = 0;                  // what SeamShapedRoiCount answers
+    // Shaped ROIs by handle: half-open bounds and the cells inside (x, y).
+    struct ShapedRoi {
+        int32_t handle;
+        int32_t left, right, bottom, top;
+        std::vector<std::pair<int32_t, int32_t>> cells;
+    };
+    std::vector<ShapedRoi> shapedRois;
+    std::vector<int> scopes;           // spectra with a scope semaphore
+    bool scopeFree = true;             // whether a wait obtains it
+    std::vector<std::string> scopeLog; // "acquire s", "release s"
+    int timerInstalls = 0;             // SeamInstallUpdateTimer calls
     std::vector<WindowHandle> hidden;
     std::vector<std::pair<WindowHandle, int>> scrollPositions;
 };

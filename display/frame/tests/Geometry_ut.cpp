@@ -8,7 +8,34 @@
 
 namespace {
 
-class GeometryTest : public DisplayFixture {};
+class GeometryTest : public DisplayFixture {
+protected:
+    // A 4 x 3 map, cell (x, y) holding 10 y + x, shown as a MAP in display 1, with an X projection
+    // (display 2) and a Y projection (display 3) of ROI `param`.
+    struct Projections {
+        DisplayRecord* source;
+        DisplayRecord* x;
+        DisplayRecord* y;
+    };
+    Projections MapWithProjections(int32_t param)
+    {
+        std::vector<uint32_t> c(12);
+        for (int i = 0; i < 12; ++i) c[i] = static_cast<uint32_t>(10 * (i / 4) + i % 4);
+        SetSpectrum(0, c);
+        gServer.settings[0].xdim = 4;
+        DisplayRecord& source = Record(1, 0);
+        source.viewKind = ViewMap;
+        source.rowLength = 4;
+        Projections p{&source, &Record(2, 0), &Record(3, 0)};
+        p.x->derivedKind = DerivedKind::XProjection;
+        p.y->derivedKind = DerivedKind::YProjection;
+        for (DisplayRecord* d : {p.x, p.y}) {
+            d->sourceDisplay = 1;
+            d->derivedParam = param;
+        }
+        return p;
+    }
+};
 
 TEST_F(GeometryTest, ChannelToPixelOfLinearAndLogarithmicScales)
 {
@@ -284,28 +311,16 @@ TEST_F(GeometryTest, RowAndColumnSumsWrapIn32Bits)
 
 TEST_F(GeometryTest, ProjectionsOfARectangularRoi)
 {
-    // A 4 x 3 map, cell (x, y) holding 10 y + x, and a ROI over columns 1..2 of rows 0..1.
-    std::vector<uint32_t> c(12);
-    for (int i = 0; i < 12; ++i) c[i] = static_cast<uint32_t>(10 * (i / 4) + i % 4);
-    SetSpectrum(0, c);
-    gServer.settings[0].xdim = 4;
+    // ROI 0 over columns 1..2 of rows 0..1 of the map.
+    const Projections p = MapWithProjections(0);
+    DisplayRecord& x = *p.x;
+    DisplayRecord& y = *p.y;
     RoiPairs rois{};
     rois.pair[0] = {1, 7}; // first channel (1, 0), last (2, 1)
     rois.pair[1] = {4, 14}; // its last channel, 13, passes the range of 12
     gServer.views[0].roiview = &rois;
     gServer.bytes[0].roi = sizeof rois;
     gServer.settings[0].roicount = 2;
-    DisplayRecord& source = Record(1, 0);
-    source.viewKind = ViewMap;
-    source.rowLength = 4;
-    DisplayRecord& x = Record(2, 0);
-    x.derivedKind = DerivedKind::XProjection;
-    x.sourceDisplay = 1;
-    x.derivedParam = 0;
-    DisplayRecord& y = Record(3, 0);
-    y.derivedKind = DerivedKind::YProjection;
-    y.sourceDisplay = 1;
-    y.derivedParam = 0;
     int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = -1;
     EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 1);
     EXPECT_EQ((std::vector<int32_t>{x1, x2, y1, y2}), (std::vector<int32_t>{1, 2, 0, 1}));
@@ -343,6 +358,37 @@ TEST_F(GeometryTest, ProjectionsOfARectangularRoi)
     EXPECT_EQ(GetDisplayValue(dist, 2), 1); // 7: channel 0 lies outside the ROI
     EXPECT_EQ(GetDisplayValue(dist, 4), 1); // 9
     EXPECT_EQ(GetDisplayValue(dist, 1), 0); // 6
+}
+
+TEST_F(GeometryTest, ProjectionsOfAShapedRoi)
+{
+    // A triangle of cells (1, 0), (2, 0), (2, 1) of the map in the bounds x 1..2, y 0..1
+    // (half-open: right 3, top 2).
+    const int32_t handle = (100 << 16) | 7;
+    gSeamFake.shapedRois.push_back({handle, 1, 3, 0, 2, {{1, 0}, {2, 0}, {2, 1}}});
+    const Projections p = MapWithProjections(handle);
+    DisplayRecord& source = *p.source;
+    DisplayRecord& x = *p.x;
+    DisplayRecord& y = *p.y;
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = -1;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 2);
+    EXPECT_EQ((std::vector<int32_t>{x1, x2, y1, y2, roi}), (std::vector<int32_t>{1, 3, 0, 2, handle}));
+    const struct {
+        const DisplayRecord* d;
+        int64_t channel;
+        double value;
+    } cases[] = {
+        {&x, 1, 1}, {&x, 2, 2 + 12}, {&x, 0, 0}, {&x, 3, 0}, // only the cells inside, x2 excluded
+        {&y, 0, 1 + 2}, {&y, 1, 12}, {&y, 2, 0},           // y2 excluded
+    };
+    for (const auto& k : cases) EXPECT_EQ(GetDisplayValue(*k.d, k.channel), k.value) << k.channel;
+    EXPECT_EQ(SumColumnInPoly(source, 2, 1, 3, 1, 1, handle), 0u); // y1 = y2: an empty range
+    EXPECT_EQ(SumRowInPoly(source, 0, 2, 2, 0, 2, handle), 0u);
+    // A ROI that is gone (or a handle naming another ROI in its slot): 0, no bounds.
+    x.derivedParam = (101 << 16) | 7;
+    EXPECT_EQ(GetDisplayRoiBounds(x, &x1, &x2, &y1, &y2, &roi), 0);
+    EXPECT_EQ(GetDisplayValue(x, 2), 0);
+    EXPECT_EQ(SumColumnInPoly(source, 2, 1, 3, 0, 2, x.derivedParam), 0u);
 }
 
 } // namespace

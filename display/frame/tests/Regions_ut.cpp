@@ -7,6 +7,7 @@
 
 #include "DisplayFixture.h"
 #include "Regions.h"
+#include "UpdateState.h"
 
 namespace {
 
@@ -209,6 +210,80 @@ TEST_F(RegionsTest, TheScaleBarSetsTheUpperCountLogarithmically)
     EXPECT_FALSE(ScrollScale(s, ScrollThumbPosition, 0));
     EXPECT_EQ(s.view.upper, 9000);
     EXPECT_EQ(s.scalePos, 10);
+}
+
+TEST_F(RegionsTest, CursorKeysFollowTheIsometricPrecession)
+{
+    DisplayRecord& m = Map();
+    ShowCells(m, 10, 19, 20, 29);
+    const struct {
+        uint16_t view;
+        double precession;
+        CursorKey key;
+        int32_t x, y;         // the cursor before
+        bool moved;
+        int32_t nx, ny;       // after
+    } cases[] = {
+        {ViewMap, 0, CursorKey::Left, 15, 25, true, 14, 25},
+        {ViewMap, 0, CursorKey::Up, 15, 25, true, 15, 26},
+        {ViewMap, 0, CursorKey::Down, 15, 20, false, 0, 0},  // the bottom row of the view
+        {ViewMap, 0, CursorKey::Right, 50, 25, false, 0, 0}, // kept at 19 first, then past the view
+        {ViewMap, 0, CursorKey::Left, 50, 25, true, 18, 25},
+        {ViewIso, 90, CursorKey::Left, 15, 25, true, 15, 26}, // Left raises the row
+        {ViewIso, 90, CursorKey::Left, 15, 29, false, 0, 0},  // at the top of the visible rows
+        {ViewIso, 90, CursorKey::Up, 15, 25, true, 16, 25},
+        {ViewIso, 180, CursorKey::Left, 15, 25, true, 16, 25},
+        {ViewIso, 180, CursorKey::Up, 15, 25, true, 15, 24},
+        {ViewIso, 270, CursorKey::Right, 15, 25, true, 15, 26},
+        {ViewIso, 270, CursorKey::Up, 15, 25, true, 14, 25},
+    };
+    for (const auto& c : cases) {
+        m.viewKind = c.view;
+        m.iso.precession = c.precession;
+        m.cursorChannel[0] = c.x;
+        m.cursorChannel[1] = c.y;
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(CursorKeyMove(m, c.key, &x, &y), c.moved) << c.precession << " " << static_cast<int>(c.key);
+        if (c.moved) {
+            EXPECT_EQ((std::vector<int32_t>{x, y}), (std::vector<int32_t>{c.nx, c.ny})) << c.precession;
+        }
+    }
+    // A single view moves along its channels only.
+    SetSpectrum(1, std::vector<uint32_t>(1000));
+    DisplayRecord& single = Record(3, 1);
+    single.cursorChannel[0] = 500;
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(CursorKeyMove(single, CursorKey::Up, &x, &y));
+    EXPECT_TRUE(CursorKeyMove(single, CursorKey::Right, &x, &y));
+    EXPECT_EQ(x, 501);
+}
+
+TEST(DragUpdateStateTest, DragsHoldAndResumeTheLiveRedraw)
+{
+    // {live, running} before -> after the pause -> after the resume.
+    const struct {
+        bool cursor;
+        int32_t live, running, pausedLive, pausedRunning, resumedLive, resumedRunning;
+    } cases[] = {
+        {true, 1, 1, 4, 4, 1, 1},  {true, 1, 0, 4, 4, 1, 1},  {true, 0, 1, 4, 4, 1, 1},
+        {true, 0, 0, 0, 0, 0, 0},  {false, 1, 1, 4, 1, 1, 1}, {false, 1, 0, 5, 0, 5, 0},
+        {false, 0, 1, 4, 4, 1, 1}, {false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        UpdateState u{c.live, c.running, 0, 0, 0};
+        if (c.cursor) PauseForCursorDrag(u);
+        else PauseForRegionDrag(u);
+        EXPECT_EQ((std::vector<int32_t>{u.liveUpdate, u.runningAtTick}),
+                  (std::vector<int32_t>{c.pausedLive, c.pausedRunning})) << c.cursor << c.live << c.running;
+        if (c.cursor) ResumeAfterCursorDrag(u);
+        else ResumeAfterRegionDrag(u);
+        EXPECT_EQ((std::vector<int32_t>{u.liveUpdate, u.runningAtTick}),
+                  (std::vector<int32_t>{c.resumedLive, c.resumedRunning})) << c.cursor << c.live << c.running;
+    }
+    // A left-button release after a region pause of an idle acquisition resumes it as idle.
+    UpdateState u{5, 0, 0, 0, 0};
+    ResumeAfterCursorDrag(u);
+    EXPECT_EQ((std::vector<int32_t>{u.liveUpdate, u.runningAtTick}), (std::vector<int32_t>{1, 0}));
 }
 
 TEST(FormatThousandsTest, GroupsOfThreeDigits)

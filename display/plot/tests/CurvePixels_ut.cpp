@@ -49,6 +49,34 @@ protected:
     void Expect(std::vector<uint32_t> counts, int W, int H, double upper, uint32_t type, uint32_t modes,
                 uint32_t symbolSize, int item, const std::vector<std::string>& picture)
     {
+        const vorlix_test::Pixels p = Draw(std::move(counts), W, H, upper, type, modes, symbolSize);
+        ASSERT_EQ(p.width, W);
+        ASSERT_EQ(p.height, H);
+        const uint32_t curve = PixelOf(gColors.RGB[item]);
+        const uint32_t background = PixelOf(gColors.RGB[0]);
+        std::string drawn;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const uint32_t v = p.at(x, y);
+                drawn += v == curve ? '#' : v == background ? '.' : '?';
+            }
+            drawn += '\n';
+        }
+        std::string expected;
+        for (const std::string& row : picture) expected += row + "\n";
+        EXPECT_EQ(drawn, expected);
+        // The plot bitmap holds the same picture (single views stretch 1:1).
+        EXPECT_EQ(vorlix_test::ReadBitmap(d_.plotBitmap).data, p.data);
+    }
+
+    // Draws `counts` (all visible) into a W x H data bitmap with the count scale 0..upper.
+    vorlix_test::Pixels Draw(std::vector<uint32_t> counts, int W, int H, double upper, uint32_t type, uint32_t modes,
+                             uint32_t symbolSize)
+    {
+        if (d_.dataBitmap) DeleteObject(d_.dataBitmap);
+        if (d_.plotBitmap) DeleteObject(d_.plotBitmap);
+        if (d_.dataDC) DeleteDC(d_.dataDC);
+        if (d_.plotDC) DeleteDC(d_.plotDC);
         counts_ = std::move(counts);
         gServer.views[0].countsview = counts_.data();
         gServer.bytes[0].counts = counts_.size() * 4;
@@ -73,25 +101,7 @@ protected:
         d_.dataDC = CreateCompatibleDC(nullptr);
         d_.plotDC = CreateCompatibleDC(nullptr);
         RedrawDisplay(d_, 3);
-        ASSERT_NE(d_.dataBitmap, nullptr);
-        const vorlix_test::Pixels p = vorlix_test::ReadBitmap(d_.dataBitmap);
-        ASSERT_EQ(p.width, W);
-        ASSERT_EQ(p.height, H);
-        const uint32_t curve = PixelOf(gColors.RGB[item]);
-        const uint32_t background = PixelOf(gColors.RGB[0]);
-        std::string drawn;
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                const uint32_t v = p.at(x, y);
-                drawn += v == curve ? '#' : v == background ? '.' : '?';
-            }
-            drawn += '\n';
-        }
-        std::string expected;
-        for (const std::string& row : picture) expected += row + "\n";
-        EXPECT_EQ(drawn, expected);
-        // The plot bitmap holds the same picture (single views stretch 1:1).
-        EXPECT_EQ(vorlix_test::ReadBitmap(d_.plotBitmap).data, p.data);
+        return d_.dataBitmap ? vorlix_test::ReadBitmap(d_.dataBitmap) : vorlix_test::Pixels{};
     }
 
     std::vector<uint32_t> counts_;
@@ -162,15 +172,16 @@ TEST_F(CurvePixelsTest, StretchedSpline)
             "#......."});
 }
 
-// Compressed: twenty channels in four pixels; columns 1, 2, 3 hold channels 0-4, 5-9, 10-14
-// (maxima 5, 8, 3; minima 1, 4, 2; means 2, 5, 2), column 0 is empty; scale 0..9, y = 10 - v;
-// column k is drawn at x = k - 1 and the last column once more at x = 3.
+// Compressed: twenty channels in four pixels; columns 1, 2, 3 hold channels 0-4, 5-9, 10-19 (the
+// last column runs to the last channel: maxima 5, 8, 9; minima 1, 4, 2; means 2, 5, 5), column 0
+// is empty; scale 0..9, y = 10 - v; column k is drawn at x = k - 1 and the last column once more
+// at x = 3.
 const std::vector<uint32_t> kTwenty = {1, 5, 2, 1, 3, 8, 4, 6, 4, 7, 2, 3, 2, 3, 2, 9, 9, 9, 9, 9};
 
 TEST_F(CurvePixelsTest, CompressedMaximumHistogram)
 {
     Expect(kTwenty, 4, 10, 9, CurveHistogram, PixelMode::Max, 1, 15,
-           {"....", "....", ".##.", ".##.", ".##.", "###.", "#.#.", "#.##", "#...", "#..."});
+           {"....", "..##", ".##.", ".#..", ".#..", "##..", "#...", "#...", "#...", "#..."});
 }
 
 TEST_F(CurvePixelsTest, CompressedMinimumDotsInTheMinimumColour)
@@ -182,14 +193,61 @@ TEST_F(CurvePixelsTest, CompressedMinimumDotsInTheMinimumColour)
 TEST_F(CurvePixelsTest, CompressedMeanDotsInTheMeanColour)
 {
     Expect(kTwenty, 4, 10, 9, CurveDot, PixelMode::Mean, 1, 2,
-           {"....", "....", "....", "....", "....", ".#..", "....", "....", "#.##", "...."});
+           {"....", "....", "....", "....", "....", ".###", "....", "....", "#...", "...."});
 }
 
 TEST_F(CurvePixelsTest, CompressedLinesOfTheMaximum)
 {
     // Sticks from the row below the plot to each column's value (the end pixel not drawn).
     Expect(kTwenty, 4, 10, 9, CurveLines, PixelMode::Max, 1, 15,
-           {"....", "....", "....", ".#..", ".#..", ".#..", "##..", "##..", "####", "####"});
+           {"....", "....", "..##", ".###", ".###", ".###", "####", "####", "####", "####"});
+}
+
+TEST_F(CurvePixelsTest, EverySymbolFilledAndUnfilled)
+{
+    // One point of 5 counts in a 40 x 40 plot, scale 0..9: x 13, y 39 - 20 = 19. Size word
+    // 0x0110: s = 16, w = 1, a cell of 18 x 18 with its top-left corner at (5, 11).
+    const uint32_t curve = PixelOf(gColors.RGB[15]);
+    const uint32_t background = PixelOf(gColors.RGB[0]);
+    for (uint32_t symbol = 1; symbol <= 6; ++symbol) {
+        int inCell[2] = {};
+        for (int filled = 0; filled < 2; ++filled) {
+            const CurveStyle style = CurveDot | (symbol << kCurveSymbolShift) | (filled ? kCurveFill : 0u);
+            const vorlix_test::Pixels p = Draw({0, 5, 0}, 40, 40, 9, style, PixelMode::Max, 0x0110);
+            ASSERT_EQ(p.width, 40);
+            // Only the symbol's own pixels change: the plot around the cell keeps the background.
+            int outside = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const bool cell = x >= 5 && x < 23 && y >= 11 && y < 29;
+                    if (cell) inCell[filled] += p.at(x, y) == curve;
+                    else outside += p.at(x, y) != background;
+                }
+            EXPECT_EQ(outside, 0) << symbol << " " << filled;
+            EXPECT_EQ(p.at(5, 28), background) << symbol; // the cell's last row lies below every shape
+            if (symbol == 1 || symbol == 2 || symbol == 3 || symbol == 6) {
+                // The shape's middle: the curve colour when filled, the background item when not.
+                const int middleY = symbol == 2 ? 16 : symbol == 3 ? 22 : 19;
+                EXPECT_EQ(p.at(14, middleY), filled ? curve : background) << symbol << " " << filled;
+            }
+        }
+        EXPECT_GT(inCell[0], 8) << symbol; // the outline
+        EXPECT_GE(inCell[1], inCell[0]) << symbol;
+        if (symbol != 4 && symbol != 5) {
+            EXPECT_GT(inCell[1], inCell[0] + 20) << symbol;
+        }
+    }
+}
+
+TEST_F(CurvePixelsTest, ErrorBarsStandOnTheirPoints)
+{
+    // Stretched dots, three channels in three pixels, scale 0..99 over 100 rows: 16 counts at
+    // x 1, y 83 (its square left of x 1), the bar from row 79 to row 88 (the end row excluded).
+    const vorlix_test::Pixels p = Draw({0, 16, 0}, 3, 100, 99, CurveDot | kCurveErrorBars, PixelMode::Max, 2);
+    const uint32_t curve = PixelOf(gColors.RGB[15]);
+    for (int y = 79; y < 88; ++y) EXPECT_EQ(p.at(1, y), curve) << y;
+    EXPECT_NE(p.at(1, 78), curve);
+    EXPECT_NE(p.at(1, 88), curve);
 }
 
 } // namespace

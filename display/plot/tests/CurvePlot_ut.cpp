@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ColorTable.h"
+#include "DeviceFamily.h"
 #include "CurvePlot.h"
 #include "DisplayFixture.h"
+#include "AnalysisState.h"
 #include "UpdateState.h"
 
 namespace {
@@ -24,7 +26,30 @@ public:
     {
         ops.push_back("S" + Point(l, t) + "/" + std::to_string(side));
     }
+    void ErrorBar(int32_t x, int32_t top, int32_t bottom) override
+    {
+        ops.push_back("R" + Point(x, top) + "," + std::to_string(bottom));
+    }
+    void BeginSymbols(CurveStyle style, uint32_t, int32_t, int32_t) override
+    {
+        symbols_ = (style & kCurveSymbolMask) != 0;
+        if (symbols_) ops.push_back("Y");
+    }
+    void Symbol(int32_t left, int32_t top) override { ops.push_back("P" + Point(left, top)); }
+    void EndSymbols() override
+    {
+        if (symbols_) ops.push_back("Z");
+        symbols_ = false;
+    }
     double PixelAspect() const override { return 1.0; }
+    // The ops that start with one of the letters.
+    std::string Only(const std::string& letters) const
+    {
+        std::string s;
+        for (const std::string& op : ops)
+            if (letters.find(op[0]) != std::string::npos) s += (s.empty() ? "" : " ") + op;
+        return s;
+    }
     std::string Joined() const
     {
         std::string s;
@@ -35,6 +60,7 @@ public:
 
 private:
     static std::string Point(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+    bool symbols_ = false;
 };
 
 class CurvePlotTest : public DisplayFixture {
@@ -102,16 +128,17 @@ TEST_F(CurvePlotTest, ThePixelModesChooseTheCompressedCurves)
 
 TEST_F(CurvePlotTest, ColumnValuesOfTheCompressingPlotter)
 {
-    // Twenty channels in four pixels: columns 1, 2, 3 cover channels 0-4, 5-9, 10-14; column 0 is
-    // empty and channels 15-19 are not shown. Scale 0..99 over 100 rows: y = 100 - v.
+    // Twenty channels in four pixels: columns 1, 2, 3 cover channels 0-4, 5-9, 10-19 (the last
+    // column runs to the last visible channel); column 0 is empty. Scale 0..99 over 100 rows:
+    // y = 100 - v.
     const std::vector<uint32_t> counts = {0, 3, 5, 0, 0, 8, 8, 9, 1, 8, 0, 0, 0, 0, 0, 90, 90, 90, 90, 90};
     struct Case {
         int mode;
         const char* ops;
     };
     const Case cases[] = {
-        {2, "M0,100 B115 L-1,100 L0,95 L1,91 L2,100 L3,100 E"},
-        {1, "M0,100 B102 L-1,100 L0,96 L1,94 L2,100 L3,100 E"},  // means of the values >= 1: 4, 6.8
+        {2, "M0,100 B115 L-1,100 L0,95 L1,91 L2,10 L3,10 E"},
+        {1, "M0,100 B102 L-1,100 L0,96 L1,94 L2,10 L3,10 E"},    // means of the values >= 1: 4, 6.8, 90
         {0, "M0,100 B103 L-1,0 L0,100 L1,99 L2,100 L3,100 E"},   // the empty run's minimum lies above
     };
     for (const Case& c : cases) {
@@ -125,7 +152,7 @@ TEST_F(CurvePlotTest, ColumnValuesOfTheCompressingPlotter)
     DisplayRecord& d = Curve(counts, 4, 100, 99, CurveSpline);
     canvas_.ops.clear();
     PlotCurveCompressed(d, canvas_, 1);
-    EXPECT_EQ(canvas_.Joined(), "M0,100 B102 L-1,100 L0,100 L1,100 L2,100 L3,100 E");
+    EXPECT_EQ(canvas_.Joined(), "M0,100 B102 L-1,100 L0,100 L1,100 L2,10 L3,10 E");
 }
 
 TEST_F(CurvePlotTest, LiveAutoscaleRaisesTheVisibleScale)
@@ -267,6 +294,188 @@ TEST_F(CurvePlotTest, TheCompressedPlotterOverlaysInTheDrawnDisplaysScaleType)
         if (op[0] == 'B') colors.push_back(op);
     // Minimum: own curve in S[3], the compared one in S[14]; maximum: segment colour, S[14].
     EXPECT_EQ(colors, (std::vector<std::string>{"B103", "B114", "B115", "B114"}));
+}
+
+TEST_F(CurvePlotTest, EachCurveTypeOfTheAllChannelsPlotter)
+{
+    // Eight channels in four pixels, channel i at column min(trunc(i / 2 + 0.5), 3); channels up
+    // to the one before the spectrum's last are drawn. Scale 0..9 over 10 rows: y = 10 - v.
+    const std::vector<uint32_t> counts = {0, 2, 5, 4, 1, 12, 3, 2};
+    struct Case {
+        uint32_t type;
+        const char* ops;
+    };
+    const Case cases[] = {
+        {CurveSpline, "M0,10 B115 L-1,10 L0,8 L0,5 L1,6 L1,9 L3,0 L2,7 E"},
+        {CurveHistogram,
+         "M0,10 B115 L-1,10 L0,10 L0,8 L1,8 L1,5 L2,5 L1,5 L1,6 L2,6 L2,9 L3,9 L2,9 L2,0 L3,0 L3,7 L4,7 L3,7 E"},
+        {CurveLines, "M0,10 B115 M0,10 M1,10 L1,8 M1,10 L1,5 M2,10 L2,6 M2,10 L2,9 M3,10 L3,0 M3,10 L3,7 E"},
+        {CurveDot, "B115 S-1,8/2 S-1,5/2 S0,6/2 S0,9/2 S1,7/2 E"},
+    };
+    for (const Case& c : cases) {
+        DisplayRecord& d = Curve(counts, 4, 10, 9, c.type);
+        d.pixelModes = PixelMode::All;
+        canvas_.ops.clear();
+        PaintCurveArea(d, canvas_);
+        EXPECT_EQ(canvas_.Joined(), c.ops) << c.type;
+    }
+    // Error bars at x - 1 from v + e to v - e, e the whole part of the root: before each point.
+    DisplayRecord& d = Curve(counts, 4, 10, 9, CurveSpline | kCurveErrorBars);
+    d.pixelModes = PixelMode::All;
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("R"), "R0,7,9 R0,3,7 R1,4,8 R1,8,10 R2,6,8");
+    EXPECT_EQ(canvas_.ops[3], "R0,7,9");
+    EXPECT_EQ(canvas_.ops[4], "L0,8");
+}
+
+TEST_F(CurvePlotTest, AllChannelsAutoscaleOnceForTheNextRedraw)
+{
+    gUpdate.liveUpdate = 1;
+    std::vector<uint32_t> counts(100, 10);
+    counts[30] = 4567;
+    DisplayRecord& d = Curve(counts, 10, 100, 50, CurveSpline);
+    d.pixelModes = PixelMode::All;
+    PaintCurveArea(d, canvas_);
+    // The curve is drawn in the old scale (the peak on the top row), the scale raised afterwards.
+    EXPECT_NE(canvas_.Joined().find("L3,0"), std::string::npos);
+    EXPECT_DOUBLE_EQ(d.view.upper, 10134);
+    EXPECT_EQ(d.fullRedraw, 1);
+}
+
+TEST_F(CurvePlotTest, ErrorBarsOfTheStretchedAndCompressedPlotters)
+{
+    // Stretched: three channels in three pixels, scale 0..99 over 100 rows; the bar ends
+    // H - 1 - trunc((v +- e) H / span +- 0.5).
+    DisplayRecord& d = Curve({0, 16, 4}, 3, 100, 99, CurveSpline | kCurveErrorBars);
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Joined(), "M0,100 B115 L0,100 R1,79,88 L1,83 R2,93,98 L2,95 E");
+    // Compressed: six channels in three pixels (columns of channels 0-1, 2-5), truncation only.
+    DisplayRecord& c = Curve({0, 0, 16, 0, 0, 0}, 3, 100, 99, CurveSpline | kCurveErrorBars);
+    canvas_.ops.clear();
+    PlotCurveCompressed(c, canvas_, 2);
+    EXPECT_EQ(canvas_.Only("R"), "R1,80,88 R2,80,88");
+}
+
+TEST_F(CurvePlotTest, SymbolsStandOnTheirCellsInEachPlotter)
+{
+    const CurveStyle circle = CurveHistogram | (1u << kCurveSymbolShift);
+    // Stretched, cell 6 x 6: left x - 2, top y - 2; the symbol after the point's lines.
+    DisplayRecord& d = Curve({0, 2, 5, 4}, 8, 10, 4, circle);
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("YPZ"), "Y P0,3 P4,-1 Z");
+    EXPECT_EQ(canvas_.ops[canvas_.ops.size() - 4], "L7,1");
+    // All channels: left x - 3.
+    DisplayRecord& a = Curve({0, 2, 5, 4, 1, 12, 3, 2}, 4, 10, 9, CurveLines | (3u << kCurveSymbolShift));
+    a.pixelModes = PixelMode::All;
+    canvas_.ops.clear();
+    PaintCurveArea(a, canvas_);
+    EXPECT_EQ(canvas_.Only("YPZ"), "Y P-2,6 P-2,3 P-1,4 P-1,7 P0,5 Z");
+    // A "Dot" curve with a symbol draws the symbol, not the square.
+    DisplayRecord& dot = Curve({0, 2, 5, 4}, 8, 10, 4, CurveDot | (6u << kCurveSymbolShift));
+    canvas_.ops.clear();
+    PaintCurveArea(dot, canvas_);
+    EXPECT_EQ(canvas_.Only("SP"), "P0,3 P4,-1");
+}
+
+TEST_F(CurvePlotTest, SymbolShapesInPixels)
+{
+    std::vector<int32_t> points;
+    std::vector<int> counts;
+    // Size word 0x0305: s = 5, w = 3; the vertices are offset by trunc(1.5).
+    SymbolPolygons(3, 5, 3, 1.0, points, counts);
+    EXPECT_EQ(counts, std::vector<int>{4});
+    EXPECT_EQ(points, (std::vector<int32_t>{4, 1, 6, 6, 1, 6, 4, 1}));
+    SymbolPolygons(5, 4, 1, 2.0, points, counts);
+    EXPECT_EQ(counts, (std::vector<int>{3, 3, 3, 3}));
+    EXPECT_EQ((std::vector<int32_t>(points.begin() + 12, points.begin() + 14)), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ((std::vector<int32_t>(points.begin() + 14, points.begin() + 16)), (std::vector<int32_t>{4, 9}));
+    SymbolPolygons(6, 4, 1, 1.0, points, counts);
+    EXPECT_EQ(counts, std::vector<int>{5});
+    for (int symbol : {0, 1, 7}) {
+        SymbolPolygons(symbol, 4, 1, 1.0, points, counts);
+        EXPECT_TRUE(points.empty() && counts.empty()) << symbol;
+    }
+}
+
+TEST_F(CurvePlotTest, ScopeCurvesAreReadUnderTheirSemaphore)
+{
+    gOptions.family = FamilyNubis;
+    gSeamFake.scopes = {0};
+    DisplayRecord& d = Curve(std::vector<uint32_t>(10, 1), 100, 50, 10, CurveSpline);
+    d.derivedKind = 0x600;
+    SetSpectrum(1, std::vector<uint32_t>(10, 2));
+    DisplayRecord& other = Record(2, 1, 100, 50);
+    other.curveStyle = CurveSpline;
+    d.compareList[1] = 2;
+    d.compareList[2] = -1;
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(gSeamFake.scopeLog, (std::vector<std::string>{"acquire 0", "release 0"}));
+    // Not obtained: never released; the stretched plotter goes on with the next curve.
+    gSeamFake.scopeFree = false;
+    gSeamFake.scopeLog.clear();
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(gSeamFake.scopeLog, std::vector<std::string>{"acquire 0"});
+    EXPECT_EQ(canvas_.Only("B"), "B114");
+    // The all-channels plotter ends the whole plot.
+    ShowRange(d, 0, 10, 0, 10);
+    d.view.xPixels = 5;
+    d.pixelModes = PixelMode::All;
+    d.full.xPixels = 5;
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("B"), "");
+}
+
+TEST_F(CurvePlotTest, FittedCurveAndEvaluationMarksOverTheEvaluatedSpectrum)
+{
+    // 100 channels on 100 pixels, scale 0..99 (y = 100 - m); a peak of 50 over a background of
+    // 10 at channel 50, sigma 3, in the region 40 .. 59.
+    DisplayRecord& d = Curve(std::vector<uint32_t>(100, 10), 100, 100, 99, CurveSpline);
+    PeakEvalState e{};
+    e.spectrum = 0;
+    e.firstChannel = 40;
+    e.endChannel = 60;
+    e.background = 10;
+    e.height = 50;
+    e.position = 50;
+    e.width = 3;
+    DrawFittedCurve(d, canvas_, e);
+    const std::vector<std::string>& ops = canvas_.ops;
+    ASSERT_GE(ops.size(), 8u);
+    EXPECT_EQ((std::vector<std::string>(ops.begin(), ops.begin() + 3)), (std::vector<std::string>{"B101", "M0,100", "M40,89"}));
+    EXPECT_NE(std::find(ops.begin(), ops.end(), "L50,40"), ops.end());
+    // The background line from where the curve started to the region's last pixel.
+    EXPECT_EQ((std::vector<std::string>(ops.end() - 3, ops.end())), (std::vector<std::string>{"M40,90", "L59,90", "E"}));
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op[0] == 'L'; }), 19 + 1);
+    // A peak above the scale is broken where it leaves it and goes on from the top row.
+    canvas_.ops.clear();
+    ShowRange(d, 0, 100, 0, 39);
+    DrawFittedCurve(d, canvas_, e);
+    EXPECT_NE(std::find(ops.begin(), ops.end(), "M50,0"), ops.end());
+    // No display of the compare list shows the spectrum: nothing.
+    canvas_.ops.clear();
+    e.spectrum = 3;
+    DrawFittedCurve(d, canvas_, e);
+    EXPECT_TRUE(ops.empty());
+    // The evaluation: the background line, the peak and the half-maximum bracket from count 0.
+    ShowRange(d, 0, 100, 0, 99);
+    e.spectrum = 0;
+    e.halfMax = 25;
+    e.halfLeft = 7;
+    e.halfRight = 13;
+    DrawEvalMarks(d, canvas_, e);
+    EXPECT_EQ(canvas_.Only("B"), "B101 B101");
+    EXPECT_EQ(ops[2], "M40,90");
+    EXPECT_EQ((std::vector<std::string>(ops.end() - 8, ops.end())),
+              (std::vector<std::string>{"B101", "M50,100", "L50,40", "M47,100", "L47,65", "L53,65", "L53,100", "E"}));
+    // The overlays are drawn by the paint when their pixel-mode bits ask for them.
+    gPeakEval = e;
+    d.pixelModes = PixelMode::Max | PixelMode::FittedPeak;
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("B"), "B115 B101");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ControlLanguage.h"
 #include "DataLib.h"
 #include "Doubles.h"
+#include "ShellFuzz.h"
 #include "Evaluation.h"
 #include "FakeRovud.h"
 #include "FuzzInput.h"
@@ -81,7 +82,6 @@ void Reset(uint64_t h)
     gIni.RunCounter = static_cast<int32_t>((h >> 25) & 7);
     DoubleFrameExists = (h >> 28) & 1;
     DoubleRemotePortOpen = (h >> 29) & 1;
-    DoubleSendTextFileResult = static_cast<int>((h >> 30) & 1);
     if ((h >> 31) & 1) gProi.CreateProi = [](int, int, int, int, const int32_t*, const int32_t*, int, int) { return -1; };
     else gProi = ProiLibApi{};
     gShell.AutomationState = static_cast<uint32_t>((h >> 32) & 7);
@@ -99,29 +99,15 @@ void Reset(uint64_t h)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Random "range=" lines must not make the plain-memory sections take the machine's memory.
-    LimitSectionBytes(1 << 20);
-    ResetServer(1);
-    if (CreateSharedSections() != 1) std::abort();
-    InstallFakeRovud();
-    gRovud.StoreStatusData = [](const StatusData*, int) { return 1; };
+    InitShellFuzz();
     return 0;
 }
 
 extern "C" const char* const* KorvFuzzTokens()
 {
-    static std::vector<const char*> tokens;
-    if (tokens.empty()) {
-        size_t count = 0;
-        const ControlKeyword* rows = ControlKeywords(count);
-        for (size_t i = 0; i < count; ++i) tokens.push_back(rows[i].keyword);
-        for (const char* extra : {"\n", " ", "range=", "roimin=", "roi=10 20 ;", "[CHNA", "]", "off", "ZM_",
-                                  "8007", "6f", "70", "ffffffff", "-1", "2147483647", "99999999999", "KORV.INI",
-                                  "(3,2)", ")", ",", "roi3"})
-            tokens.push_back(extra);
-        tokens.push_back(nullptr);
-    }
-    return tokens.data();
+    return ControlTokens({"\n", " ", "range=", "roimin=", "roi=10 20 ;", "[CHNA", "]", "off", "ZM_",
+                          "8007", "6f", "70", "ffffffff", "-1", "2147483647", "99999999999", "KORV.INI",
+                          "(3,2)", ")", ",", "roi3"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -2,7 +2,9 @@
 // posts, sends or calls with the arguments it parsed, its reply and its result.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,8 +99,6 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         {"DELETEALLROIS", 0, {ToFrame(177, 0)}, "OK", 0, FrameRuns},
         // Versions and reports.
         {"Sversion", 0, {}, "1.235", 0, {}},
-        {"sendkey 0", 0, {"GetModuleLine 0 1024"}, "GetModuleLine 0", 0, {}},
-        {"sendconf 1", 0, {"SendConfig 1 1024"}, "SendConfig 1", 0, TwoModules},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -266,22 +266,26 @@ TEST_F(CommandTest, UpdateFirmwareOpensTheAboutDialogInServiceModeWithOneModule)
 
 TEST_F(CommandTest, RunStartsOneControlFileAtATime)
 {
-    EXPECT_EQ(Run("run first.ctl", 5), 0);
+    // A file that cannot be opened still replies "OK".
+    EXPECT_EQ(Run("run korv_no_such_file.ctl", 5), 0);
     EXPECT_EQ(reply, "OK");
-    EXPECT_TRUE(Called("RunCmdFile first.ctl 5"));
 
     // The file suspends itself at a start: the line that ran it suspends too.
-    RunCmdFileHook = [](const char*, int) { gShell.SuspendedCmdFile.state = 1; };
-    EXPECT_EQ(Run("run second.ctl"), -2);
+    const std::string name = "korv_run_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ctl";
+    std::ofstream(name) << "start\nroimin=1\n";
+    EXPECT_EQ(Run("run " + name), -2);
+    EXPECT_EQ(reply, "OK");
 
     // While a file runs or waits, "run" starts nothing.
-    gShell.AutomationState = AutomationBits::CmdFileActive;
     DoubleLog().clear();
-    EXPECT_EQ(Run("run third.ctl"), -2);
+    EXPECT_EQ(Run("run " + name), -2);
     EXPECT_EQ(reply, "");
     EXPECT_TRUE(Calls().empty());
+    gShell.AutomationState = AutomationBits::CmdFileActive;
     gShell.SuspendedCmdFile.state = 0;
-    EXPECT_EQ(Run("run third.ctl"), 0);
+    EXPECT_EQ(Run("run " + name), 0);
+    EXPECT_TRUE(Calls().empty());
+    std::remove(name.c_str());
 }
 
 TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
@@ -289,10 +293,7 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
     // senddat: spectrum and first channel; the spectra in use and the active word.
     gDef.nused = 10;
     EXPECT_EQ(Run("senddat 3 100"), 0);
-    EXPECT_TRUE(Called("SendSpectrumData 0 3 100 256 1024"));
-    EXPECT_EQ(reply, "SendSpectrumData 0 3 100 256");
-    Run("senddat 2");
-    EXPECT_TRUE(Called("SendSpectrumData 0 2 0 256 1024"));
+    EXPECT_EQ(reply, "[A #0 3]\r\n");
     for (const char* bad : {"senddat 10", "senddat -1", "senddat 3 -5", "senddat 99999999999"}) {
         Run(bad);
         EXPECT_EQ(reply, "invalid parameter") << bad;
@@ -300,16 +301,18 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
     gSetting[4].active = 0;
     Run("senddat 4");
     EXPECT_EQ(reply, "not active");
+    Run("sendkey 1");
+    EXPECT_EQ(reply, "module not found");
 
     // Without a reader nothing is built.
     DoubleLog().clear();
     for (const char* line : {"senddat 3", "?", "sendconf 0", "sendkey 0", "RROI(1,1)"}) Run(line, 0, 0);
     EXPECT_TRUE(Calls().empty());
-    // The serial link reads "?", "sendkey " and the ROI reports.
+    // The serial link reads "?" (and "sendkey ", which has nothing to send without a reply).
     DoubleRemotePortOpen = true;
     Run("?", 0, 0);
     Run("sendkey 0", 0, 0);
-    EXPECT_TRUE(CallsInOrder({"GetStatusText 0", "GetModuleLine 0 0"}));
+    EXPECT_EQ(DoubleCommTexts.size(), 1u);
     DoubleRemotePortOpen = false;
 
     // The ROI reports answer with the evaluation's line.
@@ -333,16 +336,19 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
 
 TEST_F(CommandTest, SendfileOfKorvIniSwitchesMessagesOffAndAMissingFileIsNamed)
 {
-    Run("sendfile notes.txt");
-    EXPECT_TRUE(Called("SendTextFile notes.txt 1024"));
+    const std::string name = "korv_notes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt";
+    std::ofstream(name) << "first\n";
+    Run("sendfile " + name);
+    EXPECT_EQ(reply, "first\r\n");
     EXPECT_EQ(gIni.nomessages, 0);
     Run("sendfile Korv.ini");
     EXPECT_EQ(gIni.nomessages, 1);
-    DoubleSendTextFileResult = 0;
-    Run("sendfile gone.txt");
+    Run("sendfile korv_gone.txt");
     EXPECT_EQ(reply, "file not found");
     DoubleRemotePortOpen = true;
-    EXPECT_EQ(Run("sendfile gone.txt", 0, 0), 0); // the link alone: no reply to write
+    EXPECT_EQ(Run("sendfile korv_gone.txt", 0, 0), 0); // the link alone: no reply to write
+    EXPECT_TRUE(DoubleCommTexts.empty());
+    std::remove(name.c_str());
 }
 
 TEST_F(CommandTest, DeleteAllRoisWithoutAFrameClearsTheSpectrumItself)

@@ -1,11 +1,13 @@
 // The main window in process: closing, the end without questions, the message loop, its
 // commands and timer, with the recording doubles of the neighbours.
 #include <windows.h>
+#include <dde.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "DdeClient.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -74,7 +76,6 @@ TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame
     // Shaped ROIs deleted and the clients released before the question, the window after it.
     EXPECT_LT(LogIndex("DeleteAllProis"), LogIndex("DestroyClient"));
     EXPECT_LT(LogIndex("DestroyClient"), LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
-    EXPECT_LT(LogIndex("DdeTerminateAll"), static_cast<int>(DoubleLog().size()));
     EXPECT_TRUE(QuitPosted());
     Sleep(100);
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
@@ -166,9 +167,17 @@ TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
 
 TEST_F(MainWindowTest, DestroyEndsTheConversationsAndPostsQuit)
 {
+    RawDdeClient client;
+    const std::vector<HWND> servers = client.Initiate(nullptr, nullptr, window);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_TRUE(DdeAnyConversation());
     DestroyWindow(window);
-    EXPECT_GE(LogIndex("DdeTerminateAll"), 0);
+    // The client is told; with no answer waiting the server does not wait for one, and its
+    // window goes with the main window.
+    EXPECT_TRUE(client.WaitForMessage(WM_DDE_TERMINATE, servers[0], 5000));
     EXPECT_TRUE(QuitPosted());
+    EXPECT_FALSE(IsWindow(servers[0]));
+    DdeResetTables();
 }
 
 TEST_F(MainWindowTest, ExitMenuCommandPostsClose)

@@ -47,10 +47,14 @@ TEST_F(NearControlTest, ACommandLineRunsForTheSelectionWithTheReplyArea)
     EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 2", "StoreStatusData 2"}));
     EXPECT_FALSE(Called(Broadcast(162)));
 
-    // The reply area runs to the section's end: a report gets all of it.
+    // The reply area runs to the section's end: a report gets all of it (four modules of
+    // eight active inputs report more than 1024 bytes).
+    SetModules(4);
     SetSlot("?");
     Near(777);
-    EXPECT_TRUE(Called("GetStatusText 15360"));
+    EXPECT_GT(Reply().size(), 1024u);
+    EXPECT_EQ(Reply().substr(0, 3), "A #");
+    SetModules(1);
     // Codes 1124..1126 run the line for spectrum 1, 2, 3.
     SetSlot("savedat");
     Near(1126);

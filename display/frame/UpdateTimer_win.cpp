@@ -1,0 +1,210 @@
+// The update timer (a thread timer, "/updaterate="), the status refresh and the status bar.
+#include "UpdateTimer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Autoscale.h"
+#include "DeviceFamily.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "FrameCommands.h"
+#include "FrameLibraries.h"
+#include "Redraw.h"
+#include "ServerData.h"
+#include "StatusRules.h"
+#include "TextLines.h"
+#include "UpdateState.h"
+#include "resource.h"
+
+namespace {
+
+int StatusRecords()
+{
+    return RunningTestRecords(ClampedModules());
+}
+
+// The status records of the base spectra (and the modules' of families 4 and 5) fetched again;
+// whether an acquisition runs.
+bool FetchStatusRecords()
+{
+    const int family = gOptions.family;
+    if (family == FamilyLum4 || family == FamilyNubis)
+        for (int m = 0; m < std::min(ClampedModules(), kModuleRecords); ++m)
+            KORV_ROVUD(GetMStatusData, &gServer.mstatus[m], m);
+    const int base = ClampedBaseSpectra();
+    for (int s = 0; s < base; ++s) KORV_ROVUD(GetStatusData, &gServer.status[s], s);
+    if (family == FamilyLum3 || family == FamilyRivos) gServer.statusRecords = base;
+    return AcquisitionRunning(gServer.status, StatusRecords());
+}
+
+void RedrawAndPaint(DisplayRecord& d)
+{
+    RedrawDisplay(d, 1);
+    if (DisplayRecord* again = DisplayAt(d.displayIndex); again == &d) PaintDisplay(d);
+}
+
+void PaintStatusBar(HWND bar, HDC dc)
+{
+    RECT client{};
+    GetClientRect(bar, &client);
+    StatusData first{};
+    KORV_ROVUD(GetStatusData, &first, 0);
+    gServer.status[0] = first;
+    double listFileMb = 0;
+    const double* values = gServer.views[0].valueview;
+    if (values && gServer.bytes[0].values >= (SpectrumValue::listfilesize + 1) * sizeof(double))
+        listFileMb = values[SpectrumValue::listfilesize];
+    const StatusBarLine line =
+        StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
+    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, line.color);
+    TextOutA(dc, 7, 2, line.text.c_str(), static_cast<int>(line.text.size()));
+    DrawSunkenFrame(dc, 131, client.bottom);
+    if (oldFont) SelectObject(dc, oldFont);
+}
+
+// The help line of a tool: the programmable command of 1039 .. 1050, else the command's string.
+void ShowToolHelp(HWND bar, UINT id)
+{
+    HDC dc = GetDC(bar);
+    RECT client{};
+    GetClientRect(bar, &client);
+    HBRUSH grey = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    FillRect(dc, &client, grey);
+    DrawSunkenFrame(dc, 881, client.bottom);
+    char text[129] = {};
+    if (id >= 1039 && id <= 1050)
+        CopyBounded(text, sizeof text, gOptions.fkeys[id - 1039], sizeof gOptions.fkeys[0]);
+    else
+        LoadStringA(gFrame.instance, id, text, sizeof text);
+    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 7, 2, text, static_cast<int>(strnlen(text, sizeof text)));
+    if (oldFont) SelectObject(dc, oldFont);
+    ReleaseDC(bar, dc);
+}
+
+} // namespace
+
+void DrawSunkenFrame(HDC dc, int right, int height)
+{
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, 4, 2, right, height - 3);
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    MoveToEx(dc, 5, height - 4, nullptr);
+    LineTo(dc, right - 1, height - 4);
+    LineTo(dc, right - 1, 2);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+}
+
+void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!gFrame.frame || !IsWindow(gFrame.frame) || IsIconic(gFrame.frame)) return;
+    bool pending = false;
+    ForEachWindowRecord([&](DisplayRecord& d) { pending = pending || d.updatePending; });
+    int32_t running = gUpdate.liveUpdate;
+    if ((gUpdate.liveUpdate == 1 || pending) && !gUpdate.timerBusy) {
+        gUpdate.timerBusy = 1;
+        if (gOptions.statusbar && gFrame.statusBar) {
+            InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+            UpdateWindow(gFrame.statusBar);
+        }
+        // The status records; the panel shows them once it is built.
+        if (gOptions.statusbox) running = FetchStatusRecords() ? 1 : 0;
+        if (gOptions.updateall) {
+            std::vector<HWND> windows;
+            ForEachWindowRecord([&](DisplayRecord& d) { windows.push_back(d.window); });
+            for (HWND w : windows) {
+                DisplayRecord* d = RecordOfWindow(w);
+                if (!d) continue;
+                if (!gUpdate.runningAtTick) AutoscaleDisplays(d->displayIndex, d->displayIndex + 1);
+                if (!d->minimized) RedrawAndPaint(*d);
+            }
+        } else if (DisplayRecord* active = GetActiveDisplay(); active && !active->minimized) {
+            RedrawAndPaint(*active);
+        }
+        gUpdate.timerBusy = 0;
+    }
+    SettleRunningState(gUpdate, running);
+}
+
+namespace {
+// The timer this process installed (a reset of the update states does not lose it).
+UINT_PTR gInstalledTimer;
+} // namespace
+
+void InstallUpdateTimer()
+{
+    KillUpdateTimer();
+    // Periods below 10 ms act as 10 ms.
+    gInstalledTimer = SetTimer(nullptr, 1, static_cast<UINT>(std::max(gOptions.updaterate, 10)), UpdateTimerProc);
+    gUpdate.timerId = gInstalledTimer;
+}
+
+void KillUpdateTimer()
+{
+    if (gInstalledTimer) KillTimer(nullptr, gInstalledTimer);
+    gInstalledTimer = 0;
+    gUpdate.timerId = 0;
+}
+
+void RefreshStatus()
+{
+    const int32_t saved = gUpdate.liveUpdate;
+    gUpdate.liveUpdate = gUpdate.runningAtTick = 0;
+    if (gOptions.family > FamilyRivos) KORV_ROVUD(GetStatus, 0);
+    if (FetchStatusRecords()) {
+        gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+    } else {
+        gUpdate.liveUpdate = saved;
+        gUpdate.runningAtTick = 0;
+    }
+    AutoscaleDisplays(0, gDisplays.totalCount);
+    std::vector<HWND> windows;
+    ForEachWindowRecord([&](DisplayRecord& d) { windows.push_back(d.window); });
+    for (HWND w : windows) {
+        DisplayRecord* d = RecordOfWindow(w);
+        if (!d) continue;
+        d->fullRedraw = 1;
+        d->updatePending = 0;
+        RedrawDisplay(*d, 3);
+        PaintDisplay(*d);
+    }
+    if (gOptions.statusbar && gFrame.statusBar) InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+}
+
+LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PaintStatusBar(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        // The background first, as a paint would erase it.
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, reinterpret_cast<HBRUSH>(GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND)));
+        PaintStatusBar(hwnd, reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kStatusToolHelp) {
+            ShowToolHelp(hwnd, LOWORD(static_cast<DWORD>(lParam)));
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}

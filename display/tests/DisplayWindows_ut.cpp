@@ -1,0 +1,268 @@
+// Display windows against the server peer: projections and slices of a two-parameter spectrum
+// (rectangular ROIs from the server's settings, shaped ROIs made through KORVROI.DLL), custom
+// displays, and the mouse and keys in a display: the cursor, the region band, the held redraw.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DisplayRecord.h"
+#include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "FrameCommands.h"
+#include "FrameLibraries.h"
+#include "InProcessServer.h"
+#include "Options.h"
+#include "ServerData.h"
+#include "ServerPeer.h"
+#include "UpdateState.h"
+
+namespace {
+
+using namespace vorlix_test;
+
+constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n";
+// A 64 x 64 map whose channel i holds i, with a ROI over channels 130 .. 399: columns 2 .. 15 of
+// rows 2 .. 6.
+constexpr char kMapScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n"
+                                "roi=130 400\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n";
+
+class DisplayWindowsTest : public ::testing::Test {
+protected:
+    void Command(UINT id, LPARAM lParam = 0) { SendMessageA(gFrame.frame, WM_COMMAND, id, lParam); }
+    // The value request of the server for a display's channel.
+    LRESULT Value(HWND display, int channel)
+    {
+        const DisplayRecord* d = RecordOfWindow(display);
+        if (!d) return -100;
+        return peer_->Send("getval " + std::to_string(d->displayIndex) + " " + std::to_string(channel));
+    }
+    void Activate(HWND window) { SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0); }
+    // The display window opened last.
+    HWND Newest(const FrameRun& run) { return run.Displays().back(); }
+    // The peer with the map scenario and the frame against it; the frame's only display.
+    HWND StartMap()
+    {
+        peer_ = std::make_unique<ServerPeer>(kMapScenario);
+        if (!peer_->ready) return nullptr;
+        run_ = std::make_unique<FrameRun>();
+        if (!run_->started || run_->Displays().size() != 1) return nullptr;
+        return run_->Displays()[0];
+    }
+
+    WorkFolder folder_{"", kIni};
+    ModalRecorder ui_;
+    std::unique_ptr<ServerPeer> peer_;
+    std::unique_ptr<FrameRun> run_;
+};
+
+TEST_F(DisplayWindowsTest, ProjectionsOfARectangularRoiShowColumnAndRowSums)
+{
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
+    ASSERT_EQ(gServer.settings[0].xdim, 64);
+    ASSERT_EQ(gServer.settings[0].roicount, 1);
+    // The spectrum shown as a map, as a two-parameter definition makes its base record and display.
+    RecordOfWindow(source)->viewKind = ViewMap;
+    DisplayAt(RecordOfWindow(source)->sourceDisplay)->viewKind = ViewMap;
+    // Without a selected ROI there is no projection.
+    RecordOfWindow(source)->selectedShapeRoi = -1;
+    Command(CmdXProjection);
+    EXPECT_EQ(run.Displays().size(), 1u);
+    // The server's Y projection of spectrum 0: the last display of the spectrum, then tiled.
+    RecordOfWindow(source)->selectedShapeRoi = 0;
+    RecordOfWindow(source)->selectedRoi = 0;
+    EXPECT_EQ(peer_->Send("frame 1081 100"), 0);
+    ASSERT_EQ(run.Displays().size(), 2u);
+    const HWND y = Newest(run);
+    EXPECT_EQ(RecordOfWindow(y)->derivedKind, DerivedKind::YProjection);
+    EXPECT_EQ(RecordOfWindow(y)->full.xCount, 64);
+    EXPECT_NE(std::string(RecordOfWindow(y)->title).find("YPROJ ROI=0001"), std::string::npos);
+    // Row r: the sum of 64 r + x over x = 2 .. 15.
+    EXPECT_EQ(Value(y, 3), 896 * 3 + 119);
+    EXPECT_EQ(Value(y, 6), 896 * 6 + 119);
+    EXPECT_EQ(Value(y, 1), 0);
+    EXPECT_EQ(Value(y, 7), 0);
+    // The X projection of the source: column c, the sum of 64 y + c over y = 2 .. 6.
+    Activate(source);
+    Command(CmdXProjection);
+    ASSERT_EQ(run.Displays().size(), 3u);
+    const HWND x = Newest(run);
+    EXPECT_EQ(RecordOfWindow(x)->derivedKind, DerivedKind::XProjection);
+    EXPECT_EQ(RecordOfWindow(x)->full.xCount, 64);
+    EXPECT_EQ(Value(x, 2), 1280 + 5 * 2);
+    EXPECT_EQ(Value(x, 15), 1280 + 5 * 15);
+    EXPECT_EQ(Value(x, 16), 0);
+    // A ROI number beyond the spectrum's ROIs gives none.
+    Activate(source);
+    RecordOfWindow(source)->selectedRoi = 1;
+    Command(CmdXProjection);
+    EXPECT_EQ(run.Displays().size(), 3u);
+    // A projection display has no ROI selected: its own projection is refused.
+    Activate(x);
+    Command(CmdYProjection);
+    EXPECT_EQ(run.Displays().size(), 3u);
+    // Closing the source: the projections keep their values under their new indices.
+    SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(source), 0);
+    EXPECT_EQ(Value(x, 2), 1290);
+    EXPECT_EQ(Value(y, 3), 896 * 3 + 119);
+}
+
+TEST_F(DisplayWindowsTest, SlicesShowTheirColumnOrRow)
+{
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
+    SliceRequest column{source, DerivedKind::XSlice, 3, nullptr};
+    ASSERT_EQ(OpenSliceDisplay(column), 1);
+    ASSERT_NE(column.opened, nullptr);
+    const DisplayRecord& c = *RecordOfWindow(column.opened);
+    EXPECT_EQ(c.full.xCount, 64);
+    EXPECT_NE(std::string(c.title).find(" x=3"), std::string::npos);
+    EXPECT_EQ(Value(column.opened, 10), 64 * 10 + 3); // row 10 of column 3
+    SliceRequest row{source, DerivedKind::YSlice, 2, nullptr};
+    ASSERT_EQ(OpenSliceDisplay(row), 1);
+    EXPECT_EQ(Value(row.opened, 5), 128 + 5);          // column 5 of row 2
+    EXPECT_EQ(Value(row.opened, 4000), 0);      // beyond the spectrum's channels
+    // A request that names no display opens nothing.
+    SliceRequest none{nullptr, DerivedKind::XSlice, 3, nullptr};
+    EXPECT_EQ(OpenSliceDisplay(none), 0);
+    EXPECT_EQ(run.Displays().size(), 3u);
+}
+
+TEST_F(DisplayWindowsTest, CustomDisplaysNeedOneChannelAndTitlesStayBounded)
+{
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
+    uint8_t params[20] = {};
+    for (int32_t channels : {0, -5}) {
+        std::memcpy(params, &channels, sizeof channels);
+        EXPECT_EQ(OpenCustomDisplay(source, 2, params, "Zero"), 0) << channels;
+    }
+    EXPECT_EQ(run.Displays().size(), 1u);
+    const int32_t channels = 100;
+    std::memcpy(params, &channels, sizeof channels);
+    const std::string longName(70, 'n');
+    ASSERT_EQ(OpenCustomDisplay(source, 5, params, longName.c_str()), 1);
+    const DisplayRecord& d = *RecordOfWindow(Newest(run));
+    EXPECT_EQ(d.full.xCount, 50); // halved for transform 5
+    EXPECT_EQ(d.derivedKind, 6 << 8);
+    EXPECT_EQ(std::memcmp(d.customParams, params, sizeof params), 0);
+    EXPECT_LT(strnlen(d.title, sizeof d.title), sizeof d.title);
+    EXPECT_EQ(WindowText(Newest(run)), std::string(d.title));
+}
+
+TEST_F(DisplayWindowsTest, AShapedRoiMadeThroughTheRoiLibraryIsProjected)
+{
+    const HWND source = StartMap();
+    ASSERT_NE(source, nullptr);
+    const FrameRun& run = *run_;
+    ASSERT_TRUE(ProiLoaded());
+    // A rectangle as a polygon: cells 10 .. 19 of rows 20 .. 29.
+    const int32_t points[] = {10, 20, 19, 20, 19, 29, 10, 29, 10, 20};
+    const int32_t counts[] = {5};
+    const int handle = gFrame.proi.CreateProi(0, 3, 5, 1, points, counts, 4096, 64);
+    ASSERT_GE(handle, 0x10000);
+    EXPECT_EQ(gServer.settings[0].proicount, 1u); // the frame followed the library's notice
+    ProiEntry* entry = nullptr;
+    ASSERT_TRUE(gFrame.proi.GetRoi(handle & 0xFFFF, &entry));
+    const ProiRect b = entry->desc.bounds;
+    RecordOfWindow(source)->selectedShapeRoi = handle;
+    Command(CmdXProjection);
+    ASSERT_EQ(run.Displays().size(), 2u);
+    const HWND x = Newest(run);
+    EXPECT_NE(std::string(RecordOfWindow(x)->title).find(std::to_string(handle >> 16)), std::string::npos);
+    // Column c inside the bounds: the cells of rows bottom .. top - 1.
+    for (int c : {b.left, (b.left + b.right) / 2}) {
+        int64_t sum = 0;
+        for (int row = b.bottom; row < b.top; ++row)
+            if (gFrame.proi.PointInProi(entry, c, row)) sum += 64 * row + c;
+        EXPECT_GT(sum, 0);
+        EXPECT_EQ(Value(x, c), sum) << c;
+    }
+    EXPECT_EQ(Value(x, b.right), 0);
+    // When the spectrum's shaped ROIs are deleted the frame closes their projections.
+    gFrame.proi.DeleteDspProis(0);
+    PumpFor(100);
+    EXPECT_EQ(run.Displays().size(), 1u);
+}
+
+TEST_F(DisplayWindowsTest, TheMouseMovesTheCursorAndDrawsTheRegionBand)
+{
+    peer_ = std::make_unique<ServerPeer>(
+        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    const HWND window = run.Displays()[0];
+    DisplayRecord& d = *RecordOfWindow(window);
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
+    const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
+    const auto key = [&](WPARAM k) { SendMessageA(window, WM_KEYDOWN, k, 1); };
+    // A pixel covers several channels and reads its highest: the channel lies within two pixels.
+    const int slack = 2 * (4096 / W) + 2;
+    // The click that activated the window neither moves nor shows the cursor.
+    gDisplayWindows.ignoreNextClick = 1;
+    mouse(WM_LBUTTONDOWN, L + W / 2, T + H / 2);
+    mouse(WM_LBUTTONUP, L + W / 2, T + H / 2);
+    EXPECT_EQ(d.cursorFlags, 0);
+    EXPECT_EQ(gDisplayWindows.ignoreNextClick, 0);
+    // A click in the plot shows the cursor at its channel; the drag holds the live redraw.
+    gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+    mouse(WM_LBUTTONDOWN, L + W / 4, T + H / 2);
+    EXPECT_EQ(d.cursorFlags, 7);
+    EXPECT_EQ(gUpdate.liveUpdate, 4);
+    EXPECT_EQ(GetCapture(), window);
+    EXPECT_NEAR(d.cursorChannel[0], 1024, slack);
+    mouse(WM_MOUSEMOVE, L + W / 2, T + H / 2);
+    EXPECT_NEAR(d.cursorChannel[0], 2048, slack);
+    mouse(WM_LBUTTONUP, L + W / 2, T + H / 2);
+    EXPECT_EQ(gUpdate.liveUpdate, 1);
+    EXPECT_EQ(gUpdate.runningAtTick, 1);
+    EXPECT_EQ(d.cursorFlags & 4, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The arrow keys step the cursor along the channels; a single view has no rows; Delete hides it.
+    const int32_t at = d.cursorChannel[0];
+    key(VK_RIGHT);
+    EXPECT_EQ(d.cursorChannel[0], at + 1);
+    key(VK_LEFT);
+    key(VK_LEFT);
+    EXPECT_EQ(d.cursorChannel[0], at - 1);
+    key(VK_UP);
+    EXPECT_EQ(d.cursorChannel[0], at - 1);
+    key(VK_DELETE);
+    EXPECT_EQ(d.cursorFlags, 0);
+    key(VK_RIGHT);
+    EXPECT_EQ(d.cursorChannel[0], at - 1);
+    // A right drag over the second quarter: an x band over the plot's height, then Zoom.
+    Command(CmdShapeXSlice);
+    gUpdate.liveUpdate = 1;
+    gUpdate.runningAtTick = 0;
+    mouse(WM_RBUTTONDOWN, L + W / 4, T + 10);
+    EXPECT_NE(d.rubberFlags & 4, 0);
+    EXPECT_EQ(gUpdate.liveUpdate, 5);
+    mouse(WM_MOUSEMOVE, L + W / 2 + 40, T + H - 5);
+    mouse(WM_MOUSEMOVE, L + W / 2, T + H - 5);
+    SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(L + W / 2, T + H - 5));
+    EXPECT_EQ(d.rubberFlags & 6, 2);
+    EXPECT_EQ((std::vector<int32_t>{d.rubberRect[0], d.rubberRect[1], d.rubberRect[2], d.rubberRect[3]}),
+              (std::vector<int32_t>{L + W / 4, T, L + W / 2, T + H - 1}));
+    Command(CmdZoom);
+    EXPECT_NEAR(d.view.xFirst, 1024, slack);
+    EXPECT_NEAR(d.view.xLast, 2048, slack);
+    // Esc ends a drag; a right click outside the plot drops the band.
+    mouse(WM_RBUTTONDOWN, L + 5, T + 5);
+    key(VK_ESCAPE);
+    EXPECT_EQ(d.rubberFlags & 4, 0);
+    mouse(WM_RBUTTONDOWN, 1, 1);
+    EXPECT_EQ(d.rubberFlags & 2, 0);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Control files (".ctl", ".cnf"): lines of the control language run one after the other. A
+// line that starts something that ends later (a run, a continue, a calibration by measurement)
+// suspends the file; the end of that run resumes it at the next line.
+#include "CmdFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "Dde.h"
+#include "DataFiles.h"
+#include "FileCalls.h"
+#include "Interpreter.h"
+#include "Settings.h"
+#include "ShellState.h"
+#include "SettingsReader.h"
+#include "SpectrumMemory.h"
+#include "SystemDefinition.h"
+#include "WaitInfo.h"
+
+namespace {
+
+void StoreSettingOf(int spectrum)
+{
+    if (spectrum >= 0 && spectrum < kMaxSpectra) StoreSpectrumSetting(spectrum);
+}
+
+// The settings of the spectrum published around the re-layout that every end of a file's
+// reading makes, suspended or not: a file may have changed ranges and systems.
+void LayOutAfterFile(FILE* file, int spectrum)
+{
+    StoreSettingOf(spectrum);
+    std::fclose(file);
+    AllocSpectra();
+    StoreSettingOf(spectrum);
+    UpdateCalcSpectra();
+    ApplySystemDefinition(gDef.sysdef);
+    AllocSpectra();
+}
+
+} // namespace
+
+long FindChar(const char* text, char c)
+{
+    if (!text || c == '\0') return -1;
+    const char* at = std::strchr(text, c);
+    return at ? static_cast<long>(at - text) : -1;
+}
+
+bool ReadControlLine(FILE* file, char* buffer, size_t maxChars)
+{
+    size_t n = 0;
+    bool textEnded = false; // a CR or a zero byte ended the text; the rest up to LF is passed over
+    int c = std::getc(file);
+    if (c == EOF) {
+        buffer[0] = '\0';
+        return false;
+    }
+    for (; c != EOF && c != '\n'; c = std::getc(file)) {
+        if (textEnded) continue;
+        if (c == '\r' || c == '\0') {
+            textEnded = true;
+            continue;
+        }
+        if (n < maxChars) buffer[n++] = static_cast<char>(c);
+    }
+    buffer[n] = '\0';
+    return true;
+}
+
+int RunCmdFile(const char* name, int spectrum)
+{
+    SuspendedCmdFile& cmd = gShell.SuspendedCmdFile;
+    const bool resuming = cmd.state != 0;
+    if (!resuming) {
+        if (!name || std::strlen(name) >= sizeof cmd.name) return 1;
+        std::memcpy(cmd.name, name, std::strlen(name) + 1);
+    }
+    FILE* file = std::fopen(cmd.name, "rb");
+    // A suspended file that cannot be reopened stays suspended (a user's Halt drops it).
+    if (!file) return 1;
+
+    gShell.AutomationState.fetch_or(AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    int index = spectrum;
+    if (resuming) {
+        // A position past the end of a file that shrank meanwhile is its end.
+        if (!FileSeek(file, cmd.pos)) std::fseek(file, 0, SEEK_END);
+        cmd.state = 0;
+    } else {
+        // An "End" pressed on an earlier, unrelated message must not stop this file.
+        gShell.WaitInfoCancel = 0;
+    }
+
+    char line[kCmdLineChars + 1];
+    while (ReadControlLine(file, line, kCmdLineChars)) {
+        if (line[0] == '\0' || line[0] == ';') continue;
+        const int r = ExecCmdFileLine(line, &index);
+        if (r == 0) continue;
+        if (r > 0) break;
+        const int64_t next = FileTell(file);
+        // A suspending line that was the file's last ends the file: nothing waits for the run.
+        if (!ReadControlLine(file, line, kCmdLineChars)) break;
+        cmd.state = 1;
+        cmd.pos = next;
+        cmd.index = index;
+        break;
+    }
+
+    LayOutAfterFile(file, index);
+    if (cmd.state != 0) return 0;
+
+    gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    // A settings reading that ran this file with "run" waits for its end.
+    if (gReader.SuspendCode == 2) {
+        gReader.SuspendCode = 1;
+        LoadSpectrumData(gReader.SuspendIndex, 1, 0, 0);
+    }
+    DdeAnswerDeferredAcks(true);
+    return 0;
+}
+
+void DropSuspendedCmdFile()
+{
+    // A file that is running (the Halt came from inside one of its lines) keeps running.
+    if (gShell.SuspendedCmdFile.state == 0) return;
+    gShell.SuspendedCmdFile.state = 0;
+    gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    DdeAnswerDeferredAcks(false);
+}

@@ -1,0 +1,231 @@
+// Control files in process with the real interpreter and the recording doubles: a "start" or
+// "cont" line suspends the file, RunCmdFile(none, saved index) plays the end of the run that
+// resumes it, and a user's Halt drops it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "CommandFixture.h"
+#include "Doubles.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "Shell.h"
+
+namespace {
+
+class CmdFileTest : public CommandTest {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& name : files_) std::remove(name.c_str());
+        CommandTest::TearDown();
+    }
+    // A control file of this test with the bytes given; its name.
+    std::string File(const std::string& bytes, const std::string& tag = "")
+    {
+        const std::string name = "korv_cmdfile_" + std::to_string(files_.size()) + tag + "_" +
+                                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ctl";
+        std::ofstream(name, std::ios::binary) << bytes;
+        files_.push_back(name);
+        return name;
+    }
+    static bool Suspended() { return gShell.SuspendedCmdFile.state != 0; }
+    static bool Active() { return (gShell.AutomationState.load() & AutomationBits::CmdFileActive) != 0; }
+    // The end of the run: what FinishModule does for a suspended file.
+    static int Resume() { return RunCmdFile(nullptr, gShell.SuspendedCmdFile.index); }
+
+private:
+    std::vector<std::string> files_;
+};
+
+} // namespace
+
+TEST_F(CmdFileTest, ALastLineThatStartsARunEndsTheFile)
+{
+    EXPECT_EQ(RunCmdFile(File("roimin=3\nstart\n").c_str(), 0), 0);
+    EXPECT_TRUE(Called(Posted(109)));
+    EXPECT_FALSE(Suspended());
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(gSetting[0].roimin, 3);
+}
+
+TEST_F(CmdFileTest, LinesAfterAStartRunWhenTheRunHasEnded)
+{
+    EXPECT_EQ(RunCmdFile(File("ZM_B\nstart\nroimin=9\nsavelum\n").c_str(), 0), 0);
+    EXPECT_TRUE(Suspended());
+    EXPECT_TRUE(Active());
+    EXPECT_EQ(gShell.SuspendedCmdFile.index, 1);
+    EXPECT_EQ(gSetting[1].roimin, 0);
+    EXPECT_FALSE(Called(Sent(151, 0x10000)));
+
+    // "run" is refused while the file waits.
+    EXPECT_EQ(Run("run " + File("roimin=1\n")), -2);
+    EXPECT_EQ(reply, "");
+
+    EXPECT_EQ(Resume(), 0);
+    EXPECT_EQ(gSetting[1].roimin, 9);
+    EXPECT_TRUE(Called(Sent(151, 0x10000)));
+    EXPECT_FALSE(Suspended());
+    EXPECT_FALSE(Active());
+}
+
+TEST_F(CmdFileTest, HaltDoesNotSuspendAndEveryEndLaysTheSpectraOut)
+{
+    rovud->calls.clear();
+    EXPECT_EQ(RunCmdFile(File("halt\nroimin=4\n").c_str(), 2), 0);
+    EXPECT_TRUE(Called(Posted(137)));
+    EXPECT_EQ(gSetting[2].roimin, 4);
+    EXPECT_FALSE(Suspended());
+    // The spectrum's setting published before and after the re-layout.
+    EXPECT_GE(std::count(rovud->calls.begin(), rovud->calls.end(), "StoreSettingData 2"), 2);
+}
+
+TEST_F(CmdFileTest, SelectionMovesTheIndexOnlyWhenTheSystemHasThatSpectrum)
+{
+    RunCmdFile(File("ZM_C\nroimin=6\n").c_str(), 0);
+    EXPECT_EQ(gSetting[2].roimin, 6);
+    gDef.nbase = 2;
+    RunCmdFile(File("ZM_C\nroimin=7\n").c_str(), 0);
+    EXPECT_EQ(gSetting[0].roimin, 7);
+    EXPECT_EQ(gSetting[2].roimin, 6);
+}
+
+TEST_F(CmdFileTest, EndInAWaitInfoStopsTheFileAndAnEarlierEndDoesNot)
+{
+    ShowWaitInfoHook = [](int, const char*) { gShell.WaitInfoCancel = 1; };
+    EXPECT_EQ(RunCmdFile(File("waitinfo 1000 Press End\nroimin=8\n").c_str(), 0), 0);
+    EXPECT_EQ(gSetting[0].roimin, 0);
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(gShell.WaitInfoCancel, 0);
+    ShowWaitInfoHook = nullptr;
+
+    // "End" left set by an unrelated message: a file started afresh runs its first command.
+    gShell.WaitInfoCancel = 1;
+    RunCmdFile(File("halt\nroimin=2\n").c_str(), 0);
+    EXPECT_TRUE(Called(Posted(137)));
+    EXPECT_EQ(gSetting[0].roimin, 2);
+}
+
+TEST_F(CmdFileTest, AUsersHaltDropsTheFileAndALaterRunWorks)
+{
+    RunCmdFile(File("start\nroimin=5\n").c_str(), 0);
+    ASSERT_TRUE(Suspended());
+    DropSuspendedCmdFile();
+    EXPECT_FALSE(Suspended());
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(Resume(), 1); // nothing left to resume
+    EXPECT_EQ(gSetting[0].roimin, 0);
+
+    EXPECT_EQ(Run("run " + File("roimin=11\n")), 0);
+    EXPECT_EQ(reply, "OK");
+    EXPECT_EQ(gSetting[0].roimin, 11);
+}
+
+TEST_F(CmdFileTest, TheEndOfTheFileContinuesTheSettingsReadingThatRanIt)
+{
+    const std::string control = File("start\nroimin=5\n");
+    const std::string settings = File("roimax=100\nrun " + control + "\nroimax=77\n", "set");
+    EXPECT_EQ(LoadSettingsFile(settings.c_str(), 0), 0);
+    EXPECT_EQ(gReader.SuspendCode, 2);
+    EXPECT_EQ(gSetting[0].roimax, 100);
+    ASSERT_TRUE(Suspended());
+
+    Resume();
+    EXPECT_EQ(gSetting[0].roimin, 5);
+    EXPECT_EQ(gReader.SuspendCode, 0);
+    EXPECT_EQ(gSetting[0].roimax, 77);
+    EXPECT_FALSE(Active());
+}
+
+TEST_F(CmdFileTest, LinesAreReadAsTheirBytesSay)
+{
+    const struct {
+        std::string bytes;
+        int32_t roimin;  // after the file
+        bool started;    // a start ran
+    } cases[] = {
+        {"roimin=1", 1, false},                                           // no line feed at the end
+        {"roimin=2\r\nstart\r\n", 2, true},
+        {"roimin=3\rstart\n", 3, false},                                  // a CR ends the text
+        {std::string("roimin=4\0start\n", 15), 4, false},                  // so does a zero byte
+        {"; start\n\n\nroimin=5\n", 5, false},                            // comments, empty lines
+        {"roimin=6" + std::string(247, ' ') + "start\n", 6, false},       // 255 characters: start is cut
+        {"roimin=7" + std::string(300, ' ') + "\nstart\n", 7, true},      // the rest never a line
+        {"\xff\xfe\x01\x02\nroimin=9\n", 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 20));
+        gSetting[0].roimin = 0;
+        DoubleLog().clear();
+        RunCmdFile(File(c.bytes).c_str(), 0);
+        EXPECT_EQ(gSetting[0].roimin, c.roimin);
+        EXPECT_EQ(Called(Posted(109)), c.started);
+        gShell.SuspendedCmdFile.state = 0;
+        gShell.AutomationState = 0;
+    }
+}
+
+TEST_F(CmdFileTest, MissingLongVanishedAndShrunkFiles)
+{
+    EXPECT_EQ(RunCmdFile("korv_no_such.ctl", 0), 1);
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(RunCmdFile(nullptr, 0), 1);
+    // A name longer than 259 characters is refused whole, never cut to another file's name.
+    const std::string longName(260, 'a');
+    EXPECT_EQ(RunCmdFile(longName.c_str(), 0), 1);
+    EXPECT_EQ(Run("run " + longName), 0);
+    EXPECT_EQ(reply, "OK");
+
+    // Vanished while suspended: it stays suspended until a user's Halt.
+    const std::string name = File("start\nroimin=5\nroimax=6\n");
+    RunCmdFile(name.c_str(), 0);
+    ASSERT_TRUE(Suspended());
+    std::remove(name.c_str());
+    EXPECT_EQ(Resume(), 1);
+    EXPECT_TRUE(Suspended());
+    EXPECT_TRUE(Active());
+
+    // Back, shorter than the saved position: its end.
+    std::ofstream(name, std::ios::binary) << "st";
+    EXPECT_EQ(Resume(), 0);
+    EXPECT_FALSE(Suspended());
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(gSetting[0].roimin, 0);
+}
+
+TEST_F(CmdFileTest, FindChar)
+{
+    EXPECT_EQ(FindChar("abc=d", '='), 3);
+    EXPECT_EQ(FindChar("abc", 'x'), -1);
+    EXPECT_EQ(FindChar("abc", '\0'), -1);
+    EXPECT_EQ(FindChar("", 'a'), -1);
+}
+
+TEST_F(CmdFileTest, ExecutesThatWaitedAreAnsweredWhenTheFileEndsOrIsDropped)
+{
+    int server = 0, client = 0, gone = 0;
+    DdeAddConversation(&server, &client);
+    RunCmdFile(File("start\nroimin=5\n").c_str(), 0);
+    ASSERT_TRUE(DdeDeferAck(&server, &client, 11));
+    ASSERT_TRUE(DdeDeferAck(&gone, &client, 12)); // its conversation has ended
+    ASSERT_TRUE(DdeDeferAck(&server, &client, 13));
+    DoubleLog().clear();
+    Resume();
+    const std::string s = std::to_string(reinterpret_cast<uintptr_t>(&server));
+    const std::string c = std::to_string(reinterpret_cast<uintptr_t>(&client));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"DdePostAck " + s + " " + c + " + 11", "DdeFreeCommand 12",
+                                                 "DdePostAck " + s + " " + c + " + 13"}));
+    EXPECT_EQ(DdeDeferredCount(), 0);
+
+    // A user's Halt: negative, and a failed post frees the memory.
+    RunCmdFile(File("start\nroimin=5\n").c_str(), 0);
+    DdeDeferAck(&server, &client, 21);
+    DoubleDdePostResult = false;
+    DoubleLog().clear();
+    DropSuspendedCmdFile();
+    DoubleDdePostResult = true;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"DdePostAck " + s + " " + c + " - 21", "DdeFreeCommand 21"}));
+}
