@@ -55,8 +55,7 @@ inline constexpr int roirate = 3;
 inline constexpr int fifofull = 4;
 inline constexpr int sweeps = 5;        // module's first spectrum
 inline constexpr int starts = 6;        // module's first spectrum
-inline constexpr int cyclenum = 7;      // sequential cycles: current cycle
-inline constexpr int seqnum = 8;        // current sequence
+// 7, 8: the ROI sum and its channel count that a client asked for (near control 1141).
 inline constexpr int sequencesum = 9;   // sequential cycles: sum over the sequences
 inline constexpr int runstart = 10;     // start of the run, seconds since 1970, less the real time counted
 inline constexpr int caloff = 11;
@@ -72,6 +71,10 @@ inline constexpr int calvl = 35;        // 35..50: values of calibration points 
 // Size of the list file being recorded, in millions of bytes, in the section of the module's
 // first spectrum. It has its own index so that it never overwrites calibration channel 15.
 inline constexpr int listfilesize = 51;
+// Sequential cycles: the module's current cycle and sequence, published on every status tick.
+// Beside the ROI sum of values 7 and 8, which a client reads after asking for it.
+inline constexpr int cyclenum = 52;
+inline constexpr int seqnum = 53;
 inline constexpr int peak = 64;         // 64..191: peak value per rectangular ROI
 inline constexpr int roigrossnet = 192; // 192 + 2r gross, 193 + 2r net sum of ROI r (display program)
 inline constexpr int kCalPoints = 16;
@@ -79,7 +82,7 @@ inline constexpr int kPeaks = 128;
 } // namespace SpectrumValue
 static_assert(SpectrumValue::calch + SpectrumValue::kCalPoints == SpectrumValue::calvl);
 static_assert(SpectrumValue::calvl + SpectrumValue::kCalPoints <= SpectrumValue::listfilesize);
-static_assert(SpectrumValue::listfilesize < SpectrumValue::peak);
+static_assert(SpectrumValue::seqnum < SpectrumValue::peak);
 static_assert(SpectrumValue::roigrossnet + 2 * SpectrumValue::kPeaks == SpectrumValue::Count);
 static_assert(SpectrumValue::Count * sizeof(double) == kValueSectionBytes);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "CustomTransform.h"
 #include "FitEngine.h"
 
 PeakEvalState gPeakEval;
@@ -26,7 +25,6 @@ void ResetAnalysisState()
     gCalibWork = CalibWork{};
     gLogRoiIndex = -1;
     gFit = FitParamSet{};
-    gCustom = CustomFormState{};
 }
 
 DisplayRecord* ReadingDisplayFor(int spectrum, DisplayRecord* active)

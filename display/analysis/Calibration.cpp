@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AnalysisSeam.h"
+#include "DisplayRules.h"
 #include "DisplaySeam.h"
 #include "FitEngine.h"
 #include "PeakEval.h"
@@ -190,4 +191,36 @@ int AutoCalibSilent(int spectrum, DisplayRecord* through)
     StoreCalibCoefs(spectrum);
     SeamPublishSetting(spectrum);
     return 2;
+}
+
+CalibTarget CalibTargetFor(int spectrum, uint16_t derivedKind, int axis)
+{
+    CalibTarget t{std::clamp(spectrum, 0, kMaxSpectra - 1), false, 0, 0, 0};
+    const SettingData& set = gServer.settings[t.spectrum];
+    const uint32_t kind = set.active & 0xF;
+    t.twoParameter = (kind == 3 || kind == 11) && t.spectrum >= ClampedBaseSpectra();
+    if (!t.twoParameter) return t;
+    if (axis < 0) {
+        const uint16_t k = derivedKind & ~DerivedKind::FormulaMask;
+        axis = k == DerivedKind::XSlice || k == DerivedKind::YProjection ? 1 : 0;
+    }
+    t.axis = axis;
+    const uint16_t ref = static_cast<uint16_t>((axis == 0 ? set.param : set.param >> 16) & 0x1FF);
+    t.offset = axis == 0 ? set.xoffset : set.yoffset;
+    t.shift = std::min<uint32_t>(axis == 0 ? set.PlanXShift : set.PlanYShift, 31);
+    if (kind == 3 || ref < 256) {
+        const int source = DecodeSpectrumRef(ref, RefContext());
+        if (source >= 0 && source < kMaxSpectra) t.spectrum = source;
+    }
+    return t;
+}
+
+double CellToChannel(double cell, const CalibTarget& t)
+{
+    return cell * std::ldexp(1.0, static_cast<int>(t.shift)) + t.offset;
+}
+
+double ChannelToCell(double channel, const CalibTarget& t)
+{
+    return (channel - t.offset) / std::ldexp(1.0, static_cast<int>(t.shift));
 }

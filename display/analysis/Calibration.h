@@ -36,3 +36,19 @@ int CollectAutoCalibPoints(int spectrum, void (*onPoint)());
 // fitted; a converged fit is stored with its use bit set and published. Returns 2 when a
 // calibration was stored. The values are read through the given display.
 int AutoCalibSilent(int spectrum, DisplayRecord* through);
+
+// What the calibration dialog edits for a display's spectrum: a two-parameter derived spectrum
+// (MAP kind 3, or 11, at or above the base spectra) calibrates one axis at a time, through the
+// axis' source spectrum, its binning shift and channel offset.
+struct CalibTarget {
+    int spectrum;
+    bool twoParameter;
+    int axis;        // 0 X, 1 Y
+    uint32_t shift;
+    int32_t offset;
+};
+// axis -1: the display's own choice (Y for an x slice or a Y projection, else X).
+CalibTarget CalibTargetFor(int spectrum, uint16_t derivedKind, int axis);
+// A point typed in cells of the axis to its channel, and back.
+double CellToChannel(double cell, const CalibTarget& t);
+double ChannelToCell(double channel, const CalibTarget& t);

@@ -10,6 +10,13 @@
 #include "ServerData.h"
 #include "TextLines.h"
 
+SpectrumRefContext RefContext()
+{
+    int32_t bound = 0; // the CDefData word at byte 16
+    std::memcpy(&bound, gServer.cdef.def.unused, sizeof bound);
+    return {gOptions.family, gServer.compact.baseSpectra, gServer.cdef.def.nbaseslots, bound};
+}
+
 namespace {
 
 // Doublings of `size` needed to reach `target`.
@@ -19,13 +26,6 @@ int32_t Doublings(int64_t size, int64_t target)
     int32_t k = 0;
     while (k < 31 && (size << k) < target) ++k;
     return k;
-}
-
-SpectrumRefContext RefContext()
-{
-    int32_t bound = 0; // the CDefData word at byte 16
-    std::memcpy(&bound, gServer.cdef.def.unused, sizeof bound);
-    return {gOptions.family, gServer.compact.baseSpectra, gServer.cdef.def.nbaseslots, bound};
 }
 
 int64_t SourceRange(uint16_t ref)

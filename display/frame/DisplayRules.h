@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "DisplayRecord.h"
+#include "PlotMath.h"
+
+// How this connection's spectrum references decode (DecodeSpectrumRef).
+SpectrumRefContext RefContext();
 
 // The channels of a spectrum's setting copy, kept within its mapped counts view.
 int32_t SpectrumChannels(int spectrum);

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "AnalysisDialogs.h"
 #include "Autoscale.h"
 #include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
@@ -17,6 +19,9 @@
 #include "Redraw.h"
 #include "Regions.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
+#include "TextDialogs.h"
+#include "ToolbarDialog.h"
 #include "TextLines.h"
 #include "UpdateState.h"
 #include "UpdateTimer.h"
@@ -394,7 +399,8 @@ void FitRoisCommand(UINT, LPARAM lParam, DisplayRecord* active)
 {
     const int spectrum = SpectrumOfParam(lParam) >= 0 ? SpectrumOfParam(lParam) : active ? active->spectrum : -1;
     if (spectrum < 0) return;
-    // The fits of the spectrum's ROIs (written to the log) come with the analysis.
+    // The fits of the spectrum's ROIs into the log; a log that could not be written is not shown.
+    if (!FitRoisToLog(active, SpectrumOfParam(lParam))) return;
     ShowFitLog();
 }
 
@@ -402,6 +408,13 @@ void SaveOptionsCommand(UINT, LPARAM, DisplayRecord*)
 {
     SaveOptionFile("VORLIX.CFG");
     WriteColorFile("VORLIX.COL", gColors);
+}
+
+// The analysis commands (peak dialogs, calibration, Fit ROIs, the log options, the custom
+// transforms) pause the updates themselves where they need to.
+void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
+{
+    AnalysisCommand(gFrame.frame, id, SpectrumOfParam(lParam), active);
 }
 
 constexpr FrameCommandRow kFrameCommands[] = {
@@ -430,6 +443,13 @@ constexpr FrameCommandRow kFrameCommands[] = {
     {CmdArrangeIcons, CmdArrangeIcons, ArrangeCommand, false, false},
     {CmdCloseAll, CmdCloseAll, CloseAllCommand, false, false},
     {CmdAbout, CmdAbout, AboutCommand, false, false},
+    {CmdAutoCalib, CmdAutoCalib, AnalysisRow, false, false},
+    {CmdAutoCustTrans, CmdAutoCustTrans, AnalysisRow, false, false},
+    {CmdLogfileOptions, CmdLogfileOptions, AnalysisRow, false, false},
+    {CmdCustomFormula, CmdCustomFormula, AnalysisRow, false, false},
+    {CmdCalibration, CmdCalibration, AnalysisRow, false, false},
+    {CmdGaussFit, CmdGaussFit, AnalysisRow, false, false},
+    {CmdPeakEval, CmdPeakEval, AnalysisRow, false, false},
 };
 
 const FrameCommandRow* FindCommand(UINT id)
@@ -470,6 +490,9 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
         return 0;
     }
+    if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
+        ToolbarDialogCommand(frame, id))
+        return 0;
     const FrameCommandRow* row = FindCommand(id);
     if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);
     DisplayRecord* active = GetActiveDisplay();

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+#include "AnalysisDialogs.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
@@ -15,6 +17,8 @@
 #include "ModalUi.h"
 #include "Redraw.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
+#include "TextDialogs.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -75,12 +79,6 @@ void FrameSize(HWND frame, WPARAM type, int width, int height)
     if (gFrame.statusBar) MoveWindow(gFrame.statusBar, 0, bottom, width, statusHeight, TRUE);
 }
 
-void DestroyStatusPanel()
-{
-    if (gFrame.statusPanel) DestroyWindow(gFrame.statusPanel);
-    gFrame.statusPanel = nullptr;
-}
-
 LRESULT FrameClose(HWND frame)
 {
     UiWinHelp(frame, "VORLIX.HLP", HELP_QUIT, 0);
@@ -110,6 +108,7 @@ void FrameDestroy()
                 CloseHandle(s);
                 s = nullptr;
             }
+    FreeCustomFormDll();
     FreeLibraries();
     DeleteColorObjects();
     DeleteTextFonts();
@@ -146,6 +145,9 @@ void ResetFrameState()
 {
     gFrame = FrameState{};
     gDisplayWindows = DisplayWindowState{};
+    ResetFileCommands();
+    gPanel = StatusPanelState{};
+    gSliceDialog = SliceDialogState{};
 }
 
 BOOL RegisterClasses()
@@ -224,6 +226,7 @@ BOOL InitInstance(const char*, int show)
         ResMessageBoxStr(MB_ICONSTOP, IDS_START_SERVER, gOptions.device);
     gFrame.statusMessage = RegisterWindowMessageA(CurrentFamily().statusMessage);
     gFrame.valueMessage = RegisterWindowMessageA(CurrentFamily().valueMessage);
+    LoadCustomFormDll();
     InitColors();
     CreateTextFonts();
     gFrame.markerImages[0] = LoadBitmapA(gFrame.instance, MAKEINTRESOURCEA(IDB_MARKER_OR));
@@ -290,6 +293,8 @@ int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, i
     if (!RegisterClasses() || !InitInstance(commandLine, show)) return 0;
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        // The modeless SLICE dialog takes its keys first (Enter is its OK).
+        if (gSliceDialog.dialog && IsDialogMessageA(gSliceDialog.dialog, &m)) continue;
         if (!TranslateAcceleratorA(gFrame.frame, gFrame.accelerators, &m)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);

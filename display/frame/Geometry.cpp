@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CustomTransform.h"
 #include "DisplaySeam.h"
 #include "PlotMath.h"
 #include "ServerData.h"
@@ -267,8 +268,18 @@ double GetDisplayValue(const DisplayRecord& d, int64_t channel)
         const int64_t value = static_cast<int64_t>(ToInt(source->axis.yLow)) + source->axis.yOffset + channel;
         return CountEqualValues(*source, value, y1, y2);
     }
+    if (d.derivedKind & DerivedKind::FormulaMask) return CustomDisplayValue(d, channel);
     const int64_t value = KindCount(d, channel);
     return value < 0 ? 0.0 : static_cast<double>(value);
+}
+
+double CustomDisplayValue(const DisplayRecord& d, int64_t channel)
+{
+    // The formula gets the spectrum's count of the channel and may replace it by any signed value.
+    const int64_t raw = channel >= 0 && channel < MappedChannels(d.spectrum) ? CountAt(d.spectrum, channel) : 0;
+    int32_t value = 0;
+    CustomValue(d, channel, static_cast<int32_t>(std::min<int64_t>(raw, INT32_MAX)), &value);
+    return value;
 }
 
 int PointInPlot(const DisplayRecord& d, int32_t x, int32_t y)

@@ -32,6 +32,9 @@ uint32_t GetChannelValue(const DisplayRecord& d, int64_t a, int64_t b);
 int64_t SplitChannel(DisplayRecord& d, int64_t linear, int32_t* x, int32_t* y);
 // The value of a display at a channel by its derived kind (plain, slices and halves).
 double GetDisplayValue(const DisplayRecord& d, int64_t channel);
+// The value of a custom-transformed display (bits 8-11 of the derived kind) at a channel: the
+// formula library's value of the spectrum's count there; 0 without the library.
+double CustomDisplayValue(const DisplayRecord& d, int64_t channel);
 // The isometric projection of cell (x, y) with its count.
 void IsoProject(const DisplayRecord& d, int32_t* xPixel, int32_t* yPixel, int32_t x, int32_t y);
 // The origin of an isometric projection in the plot (the axes start there): x = W - the

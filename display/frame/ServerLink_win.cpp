@@ -6,11 +6,14 @@
 
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "Frame.h"
 #include "UpdateTimer.h"
 #include "FrameLibraries.h"
 #include "Messages.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
+#include "TextDialogs.h"
 #include "UpdateState.h"
 #include "resource.h"
 
@@ -91,12 +94,6 @@ void ReadModuleRecords()
         }
         if (family == FamilyNubis) OpenScopeSemaphores();
     }
-}
-
-void DestroyStatusPanel()
-{
-    if (gFrame.statusPanel) DestroyWindow(gFrame.statusPanel);
-    gFrame.statusPanel = nullptr;
 }
 
 // Status code 162: the definitions, records and settings read again.
@@ -229,6 +226,7 @@ int ConnectServerData()
         std::copy(gOptions.metrics, gOptions.metrics + 4, rec.metrics);
     }
     KORV_ROVUD(NewSetting, 0);
+    if (gOptions.statusbox != 0) CreateStatusPanel();
     for (int d = gDisplays.baseCount - 1; d >= 0; --d) OpenSpectrumDisplay(d);
     return 1;
 }
@@ -278,7 +276,9 @@ LRESULT OnServerStatus(WPARAM code)
         return 0;
     case StatusMappingChanged:
     case StatusChanged:
+        if (code == StatusMappingChanged) UpdateDisplayTitles();
         RereadRecords();
+        RestoreBaseName();
         RefreshStatus();
         return 0;
     default:

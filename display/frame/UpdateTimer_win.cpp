@@ -13,6 +13,7 @@
 #include "FrameLibraries.h"
 #include "Redraw.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
 #include "StatusRules.h"
 #include "TextLines.h"
 #include "UpdateState.h"
@@ -109,15 +110,24 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
     bool pending = false;
     ForEachWindowRecord([&](DisplayRecord& d) { pending = pending || d.updatePending; });
     int32_t running = gUpdate.liveUpdate;
+    bool listFileShown = false;
     if ((gUpdate.liveUpdate == 1 || pending) && !gUpdate.timerBusy) {
         gUpdate.timerBusy = 1;
         if (gOptions.statusbar && gFrame.statusBar) {
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
             UpdateWindow(gFrame.statusBar);
         }
-        // The status records; the panel shows them once it is built.
-        if (gOptions.statusbox) running = FetchStatusRecords() ? 1 : 0;
+        if (gOptions.statusbox && gFrame.statusPanel) {
+            running = FetchStatusRecords() ? 1 : 0;
+            for (int s = 0; s < ClampedBaseSpectra(); ++s) ShowSpectrumStatus(gFrame.statusPanel, s);
+            ShowModuleStatus(gFrame.statusPanel, 0);
+            const int family = gOptions.family;
+            if ((family == FamilyLum4 || family == FamilyNubis) && ClampedModules() > 1)
+                ShowModuleStatus(gFrame.statusPanel, 1);
+        }
         if (gOptions.updateall) {
+            listFileShown = true;
+            if (gFrame.statusPanel) ShowListFileName(gFrame.statusPanel);
             std::vector<HWND> windows;
             ForEachWindowRecord([&](DisplayRecord& d) { windows.push_back(d.window); });
             for (HWND w : windows) {
@@ -131,7 +141,8 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
         }
         gUpdate.timerBusy = 0;
     }
-    SettleRunningState(gUpdate, running);
+    if (SettleRunningState(gUpdate, running) && !listFileShown && gFrame.statusPanel)
+        ShowListFileName(gFrame.statusPanel);
 }
 
 namespace {
@@ -177,6 +188,7 @@ void RefreshStatus()
         PaintDisplay(*d);
     }
     if (gOptions.statusbar && gFrame.statusBar) InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+    RefreshStatusPanel();
 }
 
 LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CustomTransform.h"
 #include "DisplayRecord.h"
 #include "DisplayRules.h"
 #include "Geometry.h"
@@ -30,6 +31,16 @@ void Take(VisibleRange& r, int64_t x, uint32_t v)
     (x & 1 ? r.odd : r.even) += v;
 }
 
+// A custom formula's value may be negative: the sums take it as it is, the largest and smallest
+// visible values (unsigned) take it from 0.
+void TakeSigned(VisibleRange& r, int64_t x, double v)
+{
+    const auto u = static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0));
+    r.max = std::max(r.max, u);
+    r.min = std::min(r.min, u);
+    (x & 1 ? r.odd : r.even) += v;
+}
+
 VisibleRange ScanVisible(const DisplayRecord& d)
 {
     VisibleRange r;
@@ -53,10 +64,28 @@ VisibleRange ScanVisible(const DisplayRecord& d)
         for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, RecordCount(d, xdim * x + d.derivedParam));
         break;
     default:
+        if (d.derivedKind & DerivedKind::FormulaMask) {
+            for (int64_t x = v.xFirst; x <= v.xLast; ++x) TakeSigned(r, x, CustomDisplayValue(d, x));
+            break;
+        }
         r.known = false;
         break;
     }
     return r;
+}
+
+// The whole-spectrum maximum of a custom display over the transform's length (within the
+// spectrum); a negative smallest value moves both lower values below it.
+void CustomMaximum(DisplayRecord& d, uint32_t* max)
+{
+    const int64_t n = std::min<int64_t>(CustomParamsOf(d).length, MappedChannels(d.spectrum));
+    double smallest = 2147483647.0;
+    for (int64_t c = std::max<int64_t>(gOptions.firstChannel, 0); c < n; ++c) {
+        const double v = CustomDisplayValue(d, c);
+        *max = std::max(*max, static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0)));
+        smallest = std::min(smallest, v);
+    }
+    if (smallest < 0) d.full.lower = d.view.lower = -ToInt(AddLeadingUnit(-smallest));
 }
 
 void StoreSums(DisplayRecord& d, const VisibleRange& r)
@@ -72,7 +101,11 @@ void Autoscale(DisplayRecord& d)
     uint32_t max = 4;
     const int64_t n = std::min<int64_t>(d.channels, MappedChannels(d.spectrum));
     const uint32_t* counts = gServer.views[d.spectrum].countsview;
-    for (int64_t c = std::max<int64_t>(gOptions.firstChannel, 0); c < n; ++c) max = std::max(max, counts[c]);
+    if (d.derivedKind & DerivedKind::FormulaMask) {
+        CustomMaximum(d, &max);
+    } else {
+        for (int64_t c = std::max<int64_t>(gOptions.firstChannel, 0); c < n; ++c) max = std::max(max, counts[c]);
+    }
     if (!IsScopeDisplay(&d)) d.full.upper = AddLeadingUnit(static_cast<double>(max) + max / 10);
     d.scopeStep = std::max(DivToInt(d.full.upper + 1, 16), 1);
 

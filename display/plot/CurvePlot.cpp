@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ColorTable.h"
+#include "CustomTransform.h"
 #include "DeviceFamily.h"
 #include "DisplaySeam.h"
 #include "Geometry.h"
@@ -43,7 +44,20 @@ struct DotCell {
     int32_t ch;
     int32_t side;     // the whole symbol size word
     CurveStyle style; // error bars, symbol
+    const DisplayRecord* custom; // the curve when it is a custom-formula display, else none
 };
+
+// The half length of a point's error bar: the whole part of sqrt(|v|), or of the formula
+// library's error of the value for a custom-formula curve.
+double ErrorOfPoint(const DotCell& dot, int64_t channel, double v)
+{
+    double error = std::sqrt(std::fabs(v));
+    if (dot.custom) {
+        const double t = std::trunc(std::clamp(v, -2147483648.0, 2147483647.0));
+        if (!CustomError(*dot.custom, channel, static_cast<int32_t>(t), &error) || !std::isfinite(error)) error = 0;
+    }
+    return std::floor(std::fabs(error));
+}
 
 bool HasSymbol(CurveStyle style)
 {
@@ -53,10 +67,10 @@ bool HasSymbol(CurveStyle style)
 // The markers of a point in range: the error bar, then the square of a "Dot" curve without
 // symbol or the symbol.
 void DrawMarkers(CurveCanvas& c, Plotter plotter, uint32_t type, int32_t x, int32_t y, double v,
-                 const CurveScale& s, int32_t H, const DotCell& dot)
+                 const CurveScale& s, int32_t H, const DotCell& dot, int64_t channel)
 {
     if (dot.style & kCurveErrorBars) {
-        const double e = std::floor(std::sqrt(std::fabs(v)));
+        const double e = ErrorOfPoint(dot, channel, v);
         int32_t top, bottom;
         if (!s.linear) {
             top = MapValue(s, v + e, H, false);
@@ -86,7 +100,7 @@ void DrawMarkers(CurveCanvas& c, Plotter plotter, uint32_t type, int32_t x, int3
 // One point of a curve at pixel x (stretched and compressed plotting); the pen then stands
 // ready for the next point at nextX.
 void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t h, double v,
-               const CurveScale& s, int32_t H, bool stretched, const DotCell& dot)
+               const CurveScale& s, int32_t H, bool stretched, const DotCell& dot, int64_t channel)
 {
     if (v <= s.lower) {
         switch (type) {
@@ -129,7 +143,7 @@ void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t 
     if (dot.style & kCurveErrorBars) {
         DotCell barOnly = dot;
         barOnly.style &= ~kCurveSymbolMask;
-        DrawMarkers(c, plotter, CurveHistogram, x, y, v, s, H, barOnly);
+        DrawMarkers(c, plotter, CurveHistogram, x, y, v, s, H, barOnly, channel);
     }
     switch (type) {
     case CurveHistogram:
@@ -148,12 +162,12 @@ void DrawPoint(CurveCanvas& c, uint32_t type, int32_t x, int32_t nextX, int32_t 
     }
     DotCell marks = dot;
     marks.style &= ~kCurveErrorBars;
-    DrawMarkers(c, plotter, type, x, y, v, s, H, marks);
+    DrawMarkers(c, plotter, type, x, y, v, s, H, marks, channel);
 }
 
 // One channel of the all-channels plotting at column x; prevX the column of the channel before.
 void DrawPointAll(CurveCanvas& c, uint32_t type, int32_t x, int32_t prevX, double v, const CurveScale& s, int32_t H,
-                  const DotCell& dot)
+                  const DotCell& dot, int64_t channel)
 {
     const bool below = v <= s.lower, above = v > s.upper;
     const int32_t y = below ? H : above ? 0 : MapValue(s, v, H, false);
@@ -162,7 +176,7 @@ void DrawPointAll(CurveCanvas& c, uint32_t type, int32_t x, int32_t prevX, doubl
     if (inRange && (dot.style & kCurveErrorBars)) {
         DotCell barOnly = dot;
         barOnly.style &= ~kCurveSymbolMask;
-        DrawMarkers(c, Plotter::All, CurveHistogram, x, y, v, s, H, barOnly);
+        DrawMarkers(c, Plotter::All, CurveHistogram, x, y, v, s, H, barOnly, channel);
     }
     marks.style &= ~kCurveErrorBars;
     switch (type) {
@@ -186,7 +200,7 @@ void DrawPointAll(CurveCanvas& c, uint32_t type, int32_t x, int32_t prevX, doubl
     default:
         break;
     }
-    if (inRange) DrawMarkers(c, Plotter::All, type, x, y, v, s, H, marks);
+    if (inRange) DrawMarkers(c, Plotter::All, type, x, y, v, s, H, marks, channel);
 }
 
 // The value scan's result and the live autoscale of one curve.
@@ -243,7 +257,8 @@ DotCell Dot(const DisplayRecord& D, const DisplayRecord& c, const CurveCanvas& c
     const uint32_t cell = ComputeSymbolCell(canvas.PixelAspect(), c.curveStyle, c.symbolSize, D.view.xPixels,
                                             D.view.yPixels);
     return {static_cast<int32_t>(cell & 0xFFFF), static_cast<int32_t>(cell >> 16),
-            static_cast<int32_t>(c.symbolSize), c.curveStyle};
+            static_cast<int32_t>(c.symbolSize), c.curveStyle,
+            (c.derivedKind & DerivedKind::FormulaMask) ? &c : nullptr};
 }
 
 bool IsHalf(const DisplayRecord& c)
@@ -343,6 +358,13 @@ void UpdateCursor(DisplayRecord& d)
 // Custom formula 5 + 1 in bits 8-11: the scope curves of the NUBIS family.
 constexpr uint16_t kScopeFormula = 0x600;
 
+// The frequency formula computes its whole transform when channel 0 is asked for: a view that
+// starts later asks for it first.
+void PrimeFormula(const DisplayRecord& c, const DisplayRecord& D)
+{
+    if (c.derivedKind == kScopeFormula && D.view.xFirst > 0) CustomDisplayValue(c, 0);
+}
+
 // A curve whose module writes its scope data under the spectrum's semaphore.
 bool UsesScopeSemaphore(const DisplayRecord& c)
 {
@@ -419,6 +441,7 @@ void PlotCurveStretched(DisplayRecord& D, CurveCanvas& canvas)
         // The value scan; a scope curve is read under its semaphore, or skipped.
         const bool scope = c.derivedKind == kScopeFormula && UsesScopeSemaphore(c);
         if (scope && !SeamAcquireScope(c.spectrum)) return;
+        if (scope) PrimeFormula(c, D);
         DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
         for (int32_t i = 0; i < n; ++i) {
             values[i] = CurveValue(c, static_cast<int64_t>(D.view.xFirst) + i, pass);
@@ -434,7 +457,8 @@ void PlotCurveStretched(DisplayRecord& D, CurveCanvas& canvas)
             canvas.BeginSegment(CurveColor(D, slot, pass, j, -1));
             const int32_t from = std::clamp(D.segChannels[j], 0, n);
             const int32_t to = std::clamp(D.segChannels[j + 1], 0, n);
-            for (int32_t i = from; i < to; ++i) DrawPoint(canvas, type, x[i], x[i + 1], h, values[i], s, H, true, dot);
+            for (int32_t i = from; i < to; ++i) DrawPoint(canvas, type, x[i], x[i + 1], h, values[i], s, H, true, dot,
+                                                       static_cast<int64_t>(D.view.xFirst) + i);
             canvas.EndSegment();
         }
         canvas.EndSymbols();
@@ -459,6 +483,7 @@ void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
         s.linear = c.scale.scaletype == kScaleLinear; // the drawn display's scale type
         const int64_t last = static_cast<int64_t>(SettingRange(c.spectrum)) - D.view.xFirst - 1;
         const int64_t base = RunBase(c, pass);
+        PrimeFormula(c, D);
         // One value per pixel column; the run of column k covers the visible channels
         // e(k-1) .. e(k) - 1 with e(k) = min(k n / W, last) and e(-1) = 0.
         DataRange data{static_cast<double>(D.view.lower), 2147483647.0};
@@ -509,7 +534,9 @@ void PlotCurveCompressed(DisplayRecord& D, CurveCanvas& canvas, int mode)
             canvas.BeginSegment(CurveColor(D, slot, pass, j, ownColor));
             const int32_t from = std::max(D.segPixels[j], 0);
             for (int32_t p = from; p <= D.segPixels[j + 1]; ++p)
-                DrawPoint(canvas, type, p - 1, p, 0, column[std::min(p, W - 1)], s, H, false, dot);
+                // A column's error bar is that of the first channel of its run.
+                DrawPoint(canvas, type, p - 1, p, 0, column[std::min(p, W - 1)], s, H, false, dot,
+                          D.view.xFirst + std::min(p, W - 1) * n / W);
             canvas.EndSegment();
         }
         canvas.EndSymbols();
@@ -545,6 +572,7 @@ void PlotCurveAll(DisplayRecord& D, CurveCanvas& canvas, int)
             ended = true;
             return;
         }
+        PrimeFormula(c, D);
         if (cached)
             for (int64_t i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = CurveValue(c, D.view.xFirst + i, pass);
         if (scope) SeamReleaseScope(c.spectrum);
@@ -566,7 +594,7 @@ void PlotCurveAll(DisplayRecord& D, CurveCanvas& canvas, int)
             const int64_t to = std::min<int64_t>({static_cast<int64_t>(D.segPixels[j + 1]) * n / W, last, n}) - 1;
             for (int64_t i = from; i <= to; ++i) {
                 const int32_t x = std::min(ToInt(static_cast<double>(i) * W / static_cast<double>(n) + 0.5), W - 1);
-                DrawPointAll(canvas, type, x, prevX, value(i), s, H, dot);
+                DrawPointAll(canvas, type, x, prevX, value(i), s, H, dot, D.view.xFirst + i);
                 prevX = x;
             }
             canvas.EndSegment();

@@ -30,9 +30,16 @@ Pixels ReadClient(HWND window);
 // A bitmap's pixels.
 Pixels ReadBitmap(HBITMAP bitmap);
 
+// Counts of n channels: peaks at 1000 (sigma 20, height 500) and 3000 (sigma 20, height 1500)
+// on 20 counts.
+std::vector<uint32_t> PeakCounts(size_t n);
+
 // Dispatches this thread's messages until `done` holds or the time is up; the last `done`.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void PumpFor(DWORD ms);
+// For a thread that answers a modal dialog: the dialog of that title once it is visible (its
+// controls are filled then), or null after 5 s.
+HWND WaitForDialog(const char* title);
 
 // A fresh folder as the current directory with the program's files: VORLIX.COL copied from the
 // program's folder, and VORLIX.CFG and KORV.INI written from the given texts (none when empty).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,16 @@
 #include "RovudTestSupport.h"
 
 namespace vorlix_test {
+
+std::vector<uint32_t> PeakCounts(size_t n)
+{
+    std::vector<uint32_t> c(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = (static_cast<double>(i) - 1000) / 20, b = (static_cast<double>(i) - 3000) / 20;
+        c[i] = static_cast<uint32_t>(20 + 500 * std::exp(-a * a / 2) + 1500 * std::exp(-b * b / 2));
+    }
+    return c;
+}
 
 int Pixels::Count(uint32_t color, int x0, int y0, int x1, int y1) const
 {
@@ -100,6 +111,14 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
 void PumpFor(DWORD ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+HWND WaitForDialog(const char* title)
+{
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && !(dialog && IsWindowVisible(dialog)); ++i, Sleep(10))
+        dialog = FindWindowA("#32770", title);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
 }
 
 WorkFolder::WorkFolder(const std::string& cfg, const std::string& korvIni)

@@ -122,8 +122,10 @@ TEST_F(FrameCommandsTest, ZoomBackZoomOutAndHomeOnASingleView)
     d.rubberRect[3] = T + H - 1;
     Command(CmdZoom);
     const DisplayRegion zoomed = d.view;
-    EXPECT_NEAR(zoomed.xFirst, 4096 * 2 / 5, 4096 / W + 2);
-    EXPECT_NEAR(zoomed.xLast, 4096 * 3 / 5, 4096 / W + 2);
+    // Within two pixels' channels: the pixel scale spans W - 1 steps and the band's right edge
+    // takes the last channel of its pixel.
+    EXPECT_NEAR(zoomed.xFirst, 4096 * 2 / 5, 2 * 4096 / W + 2);
+    EXPECT_NEAR(zoomed.xLast, 4096 * 3 / 5, 2 * 4096 / W + 2);
     EXPECT_EQ(zoomed.xCount, zoomed.xLast - zoomed.xFirst + 1);
     EXPECT_EQ(d.back.xCount, 4096);
     EXPECT_TRUE(IsWindowVisible(d.xScroll));

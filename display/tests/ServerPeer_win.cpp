@@ -24,6 +24,11 @@
 //   getval <display> <channel>                     GetSVal of ROVUD.DLL, as the server asks
 //   frame <id> <lParam>                            WM_COMMAND to the display frame, as the server
 //                                                  sends its commands
+//   calib <s>                                      spectrum s's calibration as the server reads
+//                                                  it: caluse of the stored setting (the answer),
+//                                                  logged with the points and coefficients of its
+//                                                  values section as "calib <s> <caluse> <points>
+//                                                  <caloff> <calfact> <calfact2>"
 // The log holds "ready" once the start-up is done, every WM_COMMAND as "command <id> <lParam>",
 // and "error <line>" for a directive it does not understand (answer -1).
 #include <windows.h>
@@ -188,6 +193,18 @@ LRESULT Directive(const std::string& line)
         if (in >> id >> lParam) {
             SendFrameCommand(id, static_cast<intptr_t>(lParam));
             return 0;
+        }
+    } else if (verb == "calib") {
+        if (in >> s && s >= 0 && s < kMaxSpectra && gRovud.GetExtSettingData) {
+            SettingData stored{};
+            gRovud.GetExtSettingData(&stored, s);
+            const double* v = SpecValues(s);
+            char text[200];
+            std::snprintf(text, sizeof text, "calib %d %d %d %.9g %.9g %.9g", s, stored.caluse, stored.calpoints,
+                          v ? v[SpectrumValue::caloff] : 0.0, v ? v[SpectrumValue::calfact] : 0.0,
+                          v ? v[SpectrumValue::calfact2] : 0.0);
+            LogLine(text);
+            return stored.caluse;
         }
     } else if (verb == "getval") {
         int display = 0, channel = 0;

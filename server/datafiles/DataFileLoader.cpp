@@ -19,6 +19,7 @@
 #include "FileNames.h"
 #include "Notify.h"
 #include "ProiLib.h"
+#include "RunControl.h"
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
@@ -172,6 +173,20 @@ private:
     Kept kept_[kMaxSpectra];
 };
 
+// The run values of a loaded base spectrum, combined with those before when `op` adds or
+// subtracts, published. A module's first spectrum holds the module's real time and sweeps: they
+// become the module's run bases, from which the status update computes them, so that the
+// file's values are what is shown, saved and continued.
+void PublishLoadedStatus(int s, int op)
+{
+    if (op != 0) AddStatusValues(s, op);
+    if (s >= 0 && s < ModuleCount()) {
+        gRun.AccumRealTime[s] = gStatus[s].realtime;
+        gRun.SweepBase[s] = gStatus[s].sweeps;
+    }
+    UpdateSpectrumStatus(s);
+}
+
 } // namespace
 
 void SaveStatusTable()
@@ -294,10 +309,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     }
     FILE* const f = file.get();
 
-    if (!f && s < BaseSpectra()) {
-        if (op != 0) AddStatusValues(s, op);
-        UpdateSpectrumStatus(s);
-    }
+    if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
     while (f) {
         int blockOp = op;
         if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
@@ -306,10 +318,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
         if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
         if (live) RestoreCalibration(s);
-        if (s < BaseSpectra()) {
-            if (blockOp != 0) AddStatusValues(s, blockOp);
-            UpdateSpectrumStatus(s);
-        }
+        if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
         if (!combined) break;
         const std::string head = NextBlockHead(f, s);
         if (head.empty()) break;

@@ -9,6 +9,9 @@
 // 12-bit DAC code of an input threshold in volts, kept to 16 bits.
 uint32_t VoltToDac(double volts);
 double DacToVolt(uint32_t code);
+// The seven input-delay bytes of four delay words as signed values: the high byte of word 0,
+// then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
+void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
 
 // Working copies of the dialogs.
 extern TAVSetting DlgModSetting[kMaxModules];

@@ -11,3 +11,13 @@ double DacToVolt(uint32_t code)
 {
     return 2.048 * (1.0 - static_cast<double>(code % 4096) / 2048.0);
 }
+
+void UnpackCalDelays(int32_t out[7], const uint16_t words[4])
+{
+    auto byte = [](uint32_t b) { return static_cast<int32_t>(b >= 129 ? b - 256 : b); };
+    out[0] = byte(words[0] >> 8);
+    for (int w = 1; w < 4; ++w) {
+        out[2 * w - 1] = byte(words[w] & 0xFF);
+        out[2 * w] = byte(words[w] >> 8);
+    }
+}

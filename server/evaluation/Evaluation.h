@@ -32,7 +32,12 @@ void UpdateSpectrumStatus(int spectrum);
 void CalcSpectrumSums(int spectrum);
 // StoreStatusData of every input spectrum.
 void PublishAllStatus();
+// Clears the spectrum's counts and run statistics (the FIFO of its module too when it is the
+// module's first spectrum) and publishes its status.
+void EraseSpectrum(int spectrum);
 void EraseSystemSpectra(int system);
+// Per spectrum the ROI sum at the last ROI-rate computation.
+extern double RateRefSum[kMaxSpectra];
 
 // The evaluation libraries of the evaluation plan: their exit functions, then their release;
 // every plan is released with them (shut-down, after all decoding has ended).

@@ -28,7 +28,6 @@ void Log(const char* name, long long a, long long b)
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
 // would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
-int DoubleStartHardwareResult = 1;
 void (*HaltSystemHook)(int system);
 void (*PollDigInputsHook)();
 long long DoublePollCount;
@@ -44,7 +43,6 @@ bool DoubleRemotePortOpen;
 std::vector<std::string> DoubleCommTexts;
 bool DoubleDdePostResult = true;
 void (*ShowWaitInfoHook)(int ms, const char* text);
-int DoubleSetDigOutByteResult;
-int DoubleWriteFirmwareResult;
+bool DoubleWinExecResult = true;
 bool gFakeRatemeterShown;
 int gFakeEvalBufCall[4];

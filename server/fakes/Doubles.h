@@ -19,6 +19,8 @@ extern int (*ExecCmdHook)(const char* line, int spectrum);
 
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
+// Whether the ServerWinExec double reports the program started.
+extern bool DoubleWinExecResult;
 // Whether the FrameExists double finds the display frame.
 extern bool DoubleFrameExists;
 // What the SendMainCommand double answers (the main window's result), or the hook that plays
@@ -35,15 +37,24 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Hardware start-up and runs: what StartHardware answers; hooks called by the HaltSystem and
-// PollDigInputs doubles (after HaltSystem has logged "HaltSystem <system>"); PollDigInputs is
-// only counted.
-extern int DoubleStartHardwareResult;
+// Runs: hooks called by the HaltSystem and PollDigInputs doubles (after HaltSystem has logged
+// "HaltSystem <system>"); PollDigInputs is only counted.
 extern void (*HaltSystemHook)(int system);
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
+
+// Modules 0..n-1 found and open, with their semaphores, on a device library that logs every
+// register write as "WriteRegister <module> <address> <value>" (hexadecimal, e.g.
+// "WriteRegister 0 8037 0031"), every read of a group of four registers as
+// "ReadRegisters <module> <first>", every open and close as "fxopen <module>" and
+// "fxclose <module>", and answers every register read with LoggingModulesAnswer (reset to
+// 0x0005, both SPI ready bits, by the binding).
+inline constexpr uint16_t kLoggingModulesReady = 0x0005;
+extern uint16_t LoggingModulesAnswer;
+void BindLoggingModules(int modules);
+void UnbindLoggingModules();
 
 // The serial link: whether it is open, and the texts that WriteToComm sent (it logs
 // "WriteToComm" as well).
@@ -56,6 +67,3 @@ extern bool DoubleDdePostResult;
 // Called by the ShowWaitInfo double after it has logged: the user pressing "End", or another
 // command arriving while the message is shown.
 extern void (*ShowWaitInfoHook)(int ms, const char* text);
-// What the SetDigOutByte and WriteFirmwareFile doubles answer.
-extern int DoubleSetDigOutByteResult;
-extern int DoubleWriteFirmwareResult;

@@ -12,7 +12,14 @@ int ServerMessageBox(const char* text, uint32_t type)
     Log((std::string("ServerMessageBox ") + text).c_str(), type);
     return DoubleMessageBoxAnswer;
 }
+void PostFrameCommand(uint32_t id, intptr_t lParam) { Log("PostFrameCommand", id, lParam); }
 void PostMainCommand(uint32_t id, intptr_t lParam) { Log("PostMainCommand", id, lParam); }
+void PostMainClose() { Log("PostMainClose"); }
+bool ServerWinExec(const char* commandLine)
+{
+    Log((std::string("ServerWinExec ") + commandLine).c_str());
+    return DoubleWinExecResult;
+}
 bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }
 void SendStatusToAll(uint32_t code) { Log("SendStatusToAll", code); }

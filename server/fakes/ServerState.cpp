@@ -12,6 +12,8 @@
 #include "EvalDll.h"
 #include "EvalPlan.h"
 #include "EvalState.h"
+#include "Evaluation.h"
+#include "CalibrationState.h"
 #include "FakeProi.h"
 #include "FakeSettingsPlatform.h"
 #include "FileNames.h"
@@ -68,6 +70,10 @@ void ResetRunRecords()
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
+    std::fill(std::begin(RateRefSum), std::end(RateRefSum), 0.0);
+    HwCalibRunning = 0;
+    MeasureCalibRunning = 0;
+    SetRunClock(nullptr);
     gCondWork = ConditionWorkState{};
     CalibBusy = 0;
     GoLineStopped = 0;
@@ -109,7 +115,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    DoubleStartHardwareResult = 1;
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
@@ -125,8 +130,7 @@ void ResetFakes()
     DoubleCommTexts.clear();
     DoubleDdePostResult = true;
     ShowWaitInfoHook = nullptr;
-    DoubleSetDigOutByteResult = 0;
-    DoubleWriteFirmwareResult = 0;
+    DoubleWinExecResult = true;
     gFakeRatemeterShown = false;
     std::fill(std::begin(gFakeEvalBufCall), std::end(gFakeEvalBufCall), 0);
     gFakeProiCalls.clear();

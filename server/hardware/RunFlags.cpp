@@ -1,7 +1,29 @@
-// The run flags shared by the user-interface thread and the readout threads.
-#include "Hardware.h"
+#include "RunFlags.h"
 
-std::atomic<uint32_t> CalibBusy;
-std::atomic<uint32_t> GoLineStopped;
-std::atomic<uint32_t> TriggerWait;
+std::atomic<uint32_t> ReadoutStop[kMaxModules];
+std::atomic<uint32_t> ReadoutDone[kMaxModules];
 std::atomic<uint32_t> StartStopBusy;
+std::atomic<uint32_t> ModulePrepared[kMaxModules];
+std::atomic<uint32_t> TriggerWait;
+std::atomic<uint32_t> GoStartActive;
+std::atomic<uint32_t> TempReadRequest[kMaxModules];
+std::atomic<uint32_t> ScalerReadRequest[kMaxModules];
+std::atomic<uint32_t> CalibBusy;
+std::atomic<double> RealTimeLimit[kMaxModules];
+std::atomic<uint32_t> GoLineLevel;
+std::atomic<uint32_t> GoLineStopped;
+
+void ClearRunFlags()
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    for (int m = 0; m < kMaxModules; ++m) {
+        ReadoutStop[m].store(0, relaxed);
+        ReadoutDone[m].store(0, relaxed);
+        ModulePrepared[m].store(0, relaxed);
+        TempReadRequest[m].store(0, relaxed);
+        ScalerReadRequest[m].store(0, relaxed);
+        RealTimeLimit[m].store(0.0, relaxed);
+    }
+    for (std::atomic<uint32_t>* flag : {&StartStopBusy, &TriggerWait, &GoStartActive, &CalibBusy, &GoLineLevel, &GoLineStopped})
+        flag->store(0, relaxed);
+}

@@ -1,8 +1,74 @@
-#include "Hardware.h"
+#include "TimeBase.h"
 
 #include <cmath>
 
+#include "StatusRecords.h"
+#include "HardwareCommon.h"
+#include "RunFlags.h"
 #include "Settings.h"
+#include "SpectrumMemory.h"
+#include "SpectrumRefs.h"
+
+namespace {
+
+constexpr uint16_t kClockCtrl = 0x8005;
+constexpr uint16_t kDelayTaps = 0x8040; // 0x8040..0x8043, one delay byte per input
+// Register 0x05: bit 5 always, bit 15 100 ps (clear: 80 ps), bit 14 sweepmode bit 30, bit 13
+// "lowpass=".
+constexpr uint16_t k80psControl = 0x0020;
+constexpr uint16_t k100psBit = 0x8000;
+constexpr uint16_t kSweepModeBit30 = 0x4000;
+constexpr uint16_t kLowPass = 0x2000;
+// Bits of SavedDelaySets: the saved 100 ps and 80 ps delay words are valid.
+constexpr uint32_t kSaved100ps = 1u << 0;
+constexpr uint32_t kSaved80ps = 1u << 1;
+constexpr uint32_t kCalibByMeasurement = 1u << 0;
+constexpr double kCounterTickScale = 32000.0; // counter tick in seconds = 32000 / fPLL
+constexpr uint64_t kMax48 = (1ull << 48) - 1;
+
+// A preset in seconds as counter ticks, rounded; none below 0, at most 48 bits.
+uint64_t PresetTicks(double seconds, double tick)
+{
+    const double ticks = std::floor(seconds / tick + 0.5);
+    if (!(ticks > 0.0)) return 0;
+    return ticks >= static_cast<double>(kMax48) ? kMax48 : static_cast<uint64_t>(ticks);
+}
+
+void SetTimeBase(int m, bool mode80)
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    // 1. The time base the module runs in now, when it can be read.
+    bool known = false, was100 = false;
+    if (!rec.Absent) {
+        int status;
+        const uint16_t v = ReadRegister(m, 5, &status);
+        known = status == 0 && v != 65535;
+        was100 = (v & k100psBit) != 0;
+    }
+    // 2.
+    uint16_t value = mode80 ? k80psControl : static_cast<uint16_t>(k80psControl | k100psBit);
+    if (gIni.lowpass) value |= kLowPass;
+    if (gTav[m].sweepmode & SweepMode::OneDecoder) value |= kSweepModeBit30;
+    WriteCopy(m, kClockCtrl, rec.ClockCtrlCopy, value);
+    // 3. A change of time base on a module with the 80 ps mode: the saved delays of the new time
+    // base, or a new input-delay calibration.
+    if (known && was100 == mode80 && rec.Can80ps) {
+        const uint32_t saved = mode80 ? kSaved80ps : kSaved100ps;
+        if (rec.dontcalib == 1 && (rec.SavedDelaySets & saved)) {
+            WriteCalDelays(m);
+        } else {
+            rec.CalibRequest |= kCalibByMeasurement;
+            uint32_t idle = 0;
+            CalibBusy.compare_exchange_strong(idle, 1, std::memory_order_relaxed);
+            gStatus[m].state |= StatusState::Calibrating;
+        }
+    }
+    // 4.
+    gModule[m].PllValue = FreqToPllValue(mode80 ? kClock80ps : kClock100ps);
+    CalcBinFactors(m);
+}
+
+} // namespace
 
 uint32_t FreqToPllValue(double hz)
 {
@@ -37,4 +103,57 @@ uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& 
     if (setting.fstchan >= 1.0) first = setting.fstchan >= 0x1p48 ? kLimit : static_cast<uint64_t>(setting.fstchan);
     const unsigned __int128 v = first + n + 1;
     return v <= kLimit ? static_cast<uint64_t>(v) : kLimit;
+}
+
+void Set80psMode(int module)
+{
+    if (ValidModule(module)) SetTimeBase(module, true);
+}
+
+void Set100psMode(int module)
+{
+    if (ValidModule(module)) SetTimeBase(module, false);
+}
+
+int WriteCalDelays(int module)
+{
+    if (!PresentModule(module)) return -1;
+    const ModuleRecord& rec = gModuleRecord[module];
+    const bool use100 = !rec.Can80ps || (gTav[module].sweepmode & SweepMode::Res100ps);
+    const uint16_t* words = use100 ? rec.CalReg : rec.Cal80Reg;
+    for (int i = 0; i < 4; ++i) WriteRegister(module, static_cast<uint16_t>(kDelayTaps + i), words[i]);
+    return 0;
+}
+
+void CalcBinFactors(int module)
+{
+    if (!ValidModule(module)) return;
+    ModuleRecord& rec = gModuleRecord[module];
+    double* first = SpecValues(module);
+    const uint32_t pll = gModule[module].PllValue;
+    if (pll != 0 && first) {
+        const double hz = PllValueToFreq(pll);
+        const int shift = static_cast<int>(gSetting[module].bitshift & 0xFFFF);
+        first[SpectrumValue::calfact] = CalcBinWidth(hz, module, shift);
+        first[SpectrumValue::caloff] =
+            CalcBinWidth(hz, module, 0) * std::ldexp(1.0, gModule[module].speed) * gTav[module].fstchan;
+    }
+    // The module's other input spectra take the first one's factors.
+    const int inputs = std::clamp(gModule[module].tofnum, 1, kMaxInputs);
+    for (int k = 1; k < inputs && first; ++k) {
+        const int s = InputSpectrum(module, k);
+        double* values = s < kMaxSpectra ? SpecValues(s) : nullptr;
+        if (!values) continue;
+        values[SpectrumValue::caloff] = first[SpectrumValue::caloff];
+        values[SpectrumValue::calfact] = first[SpectrumValue::calfact];
+    }
+    // Without a clock there is no tick: no preset is programmed.
+    if (pll == 0) {
+        rec.RtPresetTicks = 0;
+        rec.LtPresetTicks = 0;
+        return;
+    }
+    const double tick = kCounterTickScale / PllValueToFreq(pll);
+    rec.RtPresetTicks = PresetTicks(rec.RtPreset, tick);
+    rec.LtPresetTicks = PresetTicks(rec.LtPreset, tick);
 }

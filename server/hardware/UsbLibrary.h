@@ -89,8 +89,8 @@ extern intptr_t gFxHandle[kMaxModules];
 // -1, -2 and -20 are the library's failures; 0 is no handle.
 inline bool IsFxHandle(intptr_t h) { return h != 0 && h != -1 && h != -2 && h != -20; }
 
-// Loads "ferrox.dll" once and binds its entry points by name. Returns 1 when it is loaded,
-// 0 when it is missing (after the message "ferrox.dll not found").
+// Loads "ferrox.dll" once and binds its entry points by name. Returns 1 when it is loaded (or
+// its entry points are bound already), 0 when it is missing (after "ferrox.dll not found").
 int LoadUsbLibrary();
 // The same for another file name (tests).
 int LoadUsbLibraryNamed(const char* fileName);

@@ -14,7 +14,8 @@ HMODULE gFxModule;
 
 int LoadUsbLibraryNamed(const char* fileName)
 {
-    if (gFxModule) return 1;
+    // Loaded once; entry points that a test bound in process count as loaded.
+    if (gFxModule || gFx.fxopen) return 1;
     gFxModule = LoadLibraryNear(fileName);
     if (!gFxModule) {
         ServerMessageBox("ferrox.dll not found", kMbOk | kMbIconHand);

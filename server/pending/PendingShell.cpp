@@ -8,10 +8,13 @@
 void CreateStatusDialog() {}
 void RebuildStatusDialog() {}
 void EnableStatusControls(void*, int) {}
+void ShowStatusValues(void*, int) {}
 
 // Scalers: no "KORV_CNT_%d" blocks.
 int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
+void WriteScalerRegs(int) {}
+void StartScalers(int) {}
 
 // Timer jobs: no calibration or temperature job, no scaler refresh.
 void RunTimerJobs() {}

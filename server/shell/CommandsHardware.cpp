@@ -158,8 +158,15 @@ int CmdFxInit(const CommandCall& call)
 
 int CmdTestRun(const CommandCall& call)
 {
-    // The test bit of module A's mode register copy; the start programs it.
-    gModuleRecord[kModuleA].ModeCopy |= static_cast<uint16_t>(call.row.value);
+    // Module A's test flags, from which the programming of the start makes the mode register:
+    // the memory test (mode bit 4) is flags bit 1; the counter test (mode bit 0) is flags bit 0
+    // with a test pattern whose mode word has bit 0 (3, unless 2 is chosen already).
+    ModuleRecord& rec = gModuleRecord[kModuleA];
+    if (call.row.value & kModeMemoryTest) rec.TestFlags |= 2;
+    if (call.row.value & kModeCounterTest) {
+        rec.TestFlags |= 1;
+        if (rec.TestPattern != 2 && rec.TestPattern != 3) rec.TestPattern = 3;
+    }
     PostMainCommand(CmdStart1);
     call.reply.Replace(kReplyOk);
     return kCmdStarted;

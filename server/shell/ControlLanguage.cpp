@@ -111,8 +111,8 @@ constexpr ControlKeyword kKeywords[] = {
     {"updatefirmware", 14, 14, 68, CmdUpdateFirmware, 0, 0},
     {"gpifreset", 9, 9, 69, CmdGpifReset, 0, 0},
     {"fxinit", 6, 6, 70, CmdFxInit, 0, 0},
-    {"countertest", 11, 11, 71, CmdTestRun, 0x01, 0}, // mode register: counter test
-    {"ramtest", 11, 7, 72, CmdTestRun, 0x10, 0},      // mode register: memory test
+    {"countertest", 11, 11, 71, CmdTestRun, kModeCounterTest, 0},
+    {"ramtest", 11, 7, 72, CmdTestRun, kModeMemoryTest, 0},
     {"reep", 4, 4, 73, CmdReadEeprom, 0, 0},
     {"rx", 2, 2, 74, CmdReadGroup, 0, 0},
     {"w", 1, 1, 75, CmdWriteRegister, 0, 0},

@@ -73,6 +73,10 @@ inline constexpr char kReplyNoModule[] = "module not found";
 // The hooks of CommandHooks, as the hook rows name them.
 enum HookId : uint32_t { HookOnStart, HookOnStop, HookOnLast, HookOnSequence, HookOnCycle };
 
+// The tests that "countertest" and "ramtest" switch on: their bits of the mode register.
+inline constexpr uint32_t kModeCounterTest = 0x01;
+inline constexpr uint32_t kModeMemoryTest = 0x10;
+
 // Results of ExecCmd.
 inline constexpr int kCmdDone = 0;
 inline constexpr int kCmdStarted = -1;   // the run finishes later: a file running it suspends

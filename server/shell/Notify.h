@@ -15,6 +15,8 @@ void PostStatusToAll(uint32_t code, intptr_t lParam = 0);
 void SendStatusToAll(uint32_t code);
 // WM_COMMAND `id` sent to the display frame when it exists (with a time-out).
 void SendFrameCommand(uint32_t id, intptr_t lParam = 0);
+// The same posted, from any thread: the caller never waits for the display program.
+void PostFrameCommand(uint32_t id, intptr_t lParam = 0);
 // The message-box types and buttons of ServerMessageBox: the values of the Win32 MB_ and ID
 // constants (checked against them in Notify_win.cpp), so that portable code can name them.
 inline constexpr uint32_t kMbOk = 0x0;
@@ -33,6 +35,11 @@ int ServerMessageBox(const char* text, uint32_t type);
 // WM_COMMAND `id` posted (not sent) to the server's main window, from any thread; the
 // user-interface thread handles it later.
 void PostMainCommand(uint32_t id, intptr_t lParam = 0);
+// WM_CLOSE posted to the main window: the server closes with its usual questions.
+void PostMainClose();
+// Starts a program of the server's own choosing (such as "NOTEPAD.EXE KORV.INI") shown, through
+// the modal-UI seam: a scripted run logs it and starts nothing. True when it started.
+bool ServerWinExec(const char* commandLine);
 // WM_COMMAND `id` sent to the server's main window from the user-interface thread: the command
 // has run when the call returns. Its result; 0 without a main window.
 intptr_t SendMainCommand(uint32_t id, intptr_t lParam = 0);

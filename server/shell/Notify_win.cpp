@@ -35,6 +35,11 @@ void SendStatusToFrame(uint32_t code)
     }
 }
 
+void PostFrameCommand(uint32_t id, intptr_t lParam)
+{
+    if (HWND frame = Frame()) PostMessageA(frame, WM_COMMAND, id, lParam);
+}
+
 void PostStatusToAll(uint32_t code, intptr_t lParam)
 {
     PostMessageA(HWND_BROADCAST, StatusMessage(), code, lParam);
@@ -57,6 +62,16 @@ int ServerMessageBox(const char* text, uint32_t type)
 void PostMainCommand(uint32_t id, intptr_t lParam)
 {
     if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
+}
+
+void PostMainClose()
+{
+    if (gShell.MainWindow) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_CLOSE, 0, 0);
+}
+
+bool ServerWinExec(const char* commandLine)
+{
+    return UiRunProgram(commandLine, SW_SHOW) != FALSE;
 }
 
 bool FrameExists()

@@ -136,6 +136,17 @@ void ShowMissingModules()
     ShowWaitInfo(kMissingModulesMs, text.c_str());
 }
 
+// The pauses and messages of the hardware start-up and calibration let messages through: a
+// close of the main window there has asked its questions and destroyed the window, so the
+// start-up ends and what it took is released (the message loop, which would wait for a quit
+// that a pause may already have taken, never runs).
+bool ClosedDuringStartup(HWND window)
+{
+    if (IsWindow(window)) return false;
+    ReleaseServer();
+    return true;
+}
+
 } // namespace
 
 const char* ServerMenuName(int devices, int replver)
@@ -256,12 +267,14 @@ int StartServer(void* instanceHandle, const char* commandLine)
     UpdateWindow(window);
     // 14. - 15.
     const int hardware = StartHardware();
+    if (ClosedDuringStartup(window)) return 0;
     InitDefaults(1);
     AllocSpectra();
     UpdateCalcSpectra();
     ApplySystemDefinition(gDef.sysdef);
     // 16. - 17.
     ProgramModules();
+    if (ClosedDuringStartup(window)) return 0;
     // 18. Every setting published to the data-exchange library.
     AllocSpectra();
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);

@@ -60,7 +60,12 @@ struct ModuleRecord {
     uint32_t ModelType;        // 4, 5 or 6 ("KORV", "DUZIR1", "VEROR")
     uint32_t Can80ps;          // the module has the 80 ps mode (keeps separate 80/100 ps delay words)
     uint32_t CalibRequest;     // bit 0 input-delay calibration wanted, bit 2 offset calibration
-    uint32_t CalibByUser;
+    uint32_t CalibByUser;      // edit the delay words after the next calibration (Inspect dialog)
+    // The Inspect dialog's tests ("countertest", "ramtest"), 0 meaning off: test flags (bit 0
+    // counter test, bit 1 RAM test, bit 2 variant), test pattern number, test-pattern mode word.
+    uint32_t TestFlags;
+    uint32_t TestPattern;
+    uint32_t TestPatternMode;
     int32_t SavedDelaysState;  // 1 the saved delays fit the module, -1 the module changed
     uint32_t SavedDelaySets;   // bit 0: 100 ps delays saved, bit 1: 80 ps delays saved
     int32_t dontcalib;         // "dontcalib="; -1 when the start-up asks for a new calibration
@@ -73,12 +78,12 @@ struct ModuleRecord {
     uint16_t CtrlCopy;         // 0x8007
     uint16_t RefClockCopy;     // 0x8008
     uint16_t MemCtrlCopy;      // 0x8009
-    uint16_t MemCtrlSetup;     // 0x8009 as set up at start
+    uint16_t MemCtrlSetup;     // 0x8009: the run copy that arming and stopping write
     uint16_t AuxCopy;          // 0x803A
     uint16_t Reg21Copy;
     uint16_t Reg22Copy;
-    uint16_t DacCtrlCopy;      // 0x800B
-    uint16_t InputCtrlCopies[2]; // the two values programmed into 0x800C
+    uint16_t DacCtrlCopy;      // 0x800B (input control)
+    uint16_t InputCtrlCopies[2]; // 0x800C (rising edges) and 0x800D (falling edges)
     uint16_t time_patch;       // word-format code of the module
     uint16_t ScalerCopies[6];  // 0x8050, 0x8051, 0x8053, 0x8052, 0x8054, 0x8055
     uint16_t CalReg[4];        // saved 100 ps input-delay words ("calreg0=".."calreg3=")

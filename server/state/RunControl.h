@@ -25,8 +25,8 @@ struct RunControl {
     std::atomic<double> StartsLimit[kMaxModules] = {};
     double RoiPresetBase[kMaxSpectra] = {};
     double RealTimeBase[kMaxModules] = {};
-    uint32_t RunStartClock[kMaxModules] = {};
-    uint32_t CycleStartClock[kMaxSpectra] = {};
+    int64_t RunStartClock[kMaxModules] = {};   // run clock (RunClockMs) at the launch
+    int64_t CycleStartClock[kMaxSpectra] = {}; // run clock of the last ROI-rate computation
     double AccumRealTime[kMaxModules] = {};
     // 1 while further cycles or sequences of a sequential-cycles run follow; set by the
     // decoder, cleared by a halt.

@@ -6,6 +6,9 @@
 #include "Shell.h"
 
 void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spectrum); }
+void ShowStatusValues(void*, int spectrum) { Log("ShowStatusValues", spectrum); }
+void WriteScalerRegs(int module) { Log("WriteScalerRegs", module); }
+void StartScalers(int module) { Log("StartScalers", module); }
 int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }

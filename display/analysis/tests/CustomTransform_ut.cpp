@@ -31,7 +31,14 @@ int FakeCalcForm(int formula, const CustomFormParams* p, const uint32_t* counts,
     return 1;
 }
 
-class CustomTransformTest : public AnalysisFixture {};
+class CustomTransformTest : public AnalysisFixture {
+protected:
+    void TearDown() override
+    {
+        gCustom = CustomFormState{};
+        AnalysisFixture::TearDown();
+    }
+};
 
 TEST_F(CustomTransformTest, FormulasAreCopiedBounded)
 {

@@ -20,16 +20,6 @@ using namespace vorlix_test;
 
 constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=1\r\n";
 
-std::vector<uint32_t> Peaks(size_t n)
-{
-    std::vector<uint32_t> c(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double a = (static_cast<double>(i) - 1000) / 20, b = (static_cast<double>(i) - 3000) / 20;
-        c[i] = static_cast<uint32_t>(20 + 500 * std::exp(-a * a / 2) + 1500 * std::exp(-b * b / 2));
-    }
-    return c;
-}
-
 std::vector<uint32_t> Ramp(size_t n)
 {
     std::vector<uint32_t> c(n);
@@ -42,7 +32,7 @@ FixtureLayout TwoSpectra()
     FixtureLayout l;
     l.nbase = 4;
     l.nused = 4;
-    l.spectra = {{0, 4096, 1, 0, "Peaks", Peaks(4096)},
+    l.spectra = {{0, 4096, 1, 0, "Peaks", PeakCounts(4096)},
                  {1, 1024, 1, 0, "", Ramp(1024)},
                  {2, 512, 0, 0, "inactive", Ramp(512)},   // not in use
                  {3, 512, 1, 0, "no section", {}}};         // no counts section
@@ -139,7 +129,7 @@ TEST_F(FrameTest, ValueRequestsAnswerCountsAndChannelCounts)
     server.Publish(l);
     FrameRun run;
     ASSERT_TRUE(run.started);
-    const std::vector<uint32_t> peaks = Peaks(4096);
+    const std::vector<uint32_t> peaks = PeakCounts(4096);
     const auto count = [&](size_t c) { return static_cast<int>(peaks[c]); };
     // Base records 0..2 (spectra 0, 1, 4), windows 3..5 (spectra 4, 1, 0).
     ASSERT_EQ(DisplayAt(3)->viewKind, ViewMap);
@@ -213,7 +203,7 @@ TEST_F(FrameTest, ClosingADisplayInTheMiddleMovesTheLastIntoItsPlace)
     EXPECT_EQ(DisplayAt(4)->compareList[0], 4);
     EXPECT_EQ(DisplayAt(3)->compareOn, 0);
     EXPECT_EQ(DisplayAt(5), nullptr);
-    EXPECT_EQ(server.api.GetSVal(4, 3000), static_cast<int>(Peaks(4096)[3000]));
+    EXPECT_EQ(server.api.GetSVal(4, 3000), static_cast<int>(PeakCounts(4096)[3000]));
     // The moved window still paints.
     const Pixels p = ReadClient(last);
     EXPECT_GT(p.Count(PixelOf(gColors.RGB[gColors.S[15]]), 0, 0, p.width, p.height), 10);
@@ -322,9 +312,16 @@ TEST_F(FrameTest, TheFrameLaysOutToolBarPanelPlaceClientAndStatusBar)
     GetWindowRect(gFrame.statusBar, &status);
     MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&client), 2);
     MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&status), 2);
-    // One tool-bar row of 30 pixels, the status panel's 92 pixels at the left ("/statusbox=" 1),
-    // the status bar at the bottom.
-    EXPECT_EQ(client.left, 92);
+    // One tool-bar row of 30 pixels, the status panel at the left ("/statusbox=" 1) with its own
+    // width, the status bar at the bottom.
+    ASSERT_NE(gFrame.statusPanel, nullptr);
+    RECT panel{};
+    GetWindowRect(gFrame.statusPanel, &panel);
+    MapWindowPoints(nullptr, gFrame.frame, reinterpret_cast<POINT*>(&panel), 2);
+    EXPECT_EQ(client.left, panel.right - panel.left);
+    EXPECT_EQ(panel.left, 0);
+    EXPECT_EQ(panel.top, 30);
+    EXPECT_EQ(panel.bottom, status.top);
     EXPECT_EQ(client.top, 30);
     EXPECT_EQ(client.right, frame.right);
     EXPECT_EQ(client.bottom, status.top);

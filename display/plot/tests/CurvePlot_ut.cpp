@@ -10,6 +10,7 @@
 #include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "CurvePlot.h"
+#include "CustomTransform.h"
 #include "DisplayFixture.h"
 #include "AnalysisState.h"
 #include "UpdateState.h"
@@ -355,6 +356,35 @@ TEST_F(CurvePlotTest, ErrorBarsOfTheStretchedAndCompressedPlotters)
     canvas_.ops.clear();
     PlotCurveCompressed(c, canvas_, 2);
     EXPECT_EQ(canvas_.Only("R"), "R1,80,88 R2,80,88");
+}
+
+// A formula library of the test: every value 50, the error of channel x is x + 0.9.
+int FiftyEverywhere(int, const CustomFormParams*, const uint32_t*, int, int32_t* value, int)
+{
+    *value = 50;
+    return 1;
+}
+
+int ChannelPlusNine(int, const CustomFormParams*, const uint32_t*, int channel, int32_t, double* error, int)
+{
+    *error = channel + 0.9;
+    return 1;
+}
+
+TEST_F(CurvePlotTest, CustomCurvesTakeValuesAndErrorBarsFromTheFormula)
+{
+    gCustom.CalcForm = FiftyEverywhere;
+    gCustom.CalcErr = ChannelPlusNine;
+    DisplayRecord& d = Curve({0, 16, 4}, 3, 100, 99, CurveSpline | kCurveErrorBars);
+    d.derivedKind = 1 << DerivedKind::FormulaShift;
+    PaintCurveArea(d, canvas_);
+    // v = 50 everywhere; e = 0, 1, 2 (the whole part of the library's error).
+    EXPECT_EQ(canvas_.Only("R"), "R0,49,50 R1,48,51 R2,47,52");
+    // Without the library the value is 0 and no bar stands.
+    gCustom = CustomFormState{};
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("R"), "");
 }
 
 TEST_F(CurvePlotTest, SymbolsStandOnTheirCellsInEachPlotter)

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 
+#include "Evaluation.h"
 #include "FileNames.h"
 #include "Interpreter.h"
+#include "RunControl.h"
 #include "SettingsWriter.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -67,10 +69,15 @@ protected:
             SpecValues(s)[SpectrumValue::calfact] = 0.125;
             gSetting[s].caluse = 1;
         }
-        SpecValues(0)[SpectrumValue::realtime] = 12.5;
-        SpecValues(0)[SpectrumValue::sweeps] = 1000;
+        gStatus[0].realtime = 12.5;
+        gStatus[0].sweeps = 1000;
         gSetting[2].roimin = 3;
         gSetting[2].roimax = 40;
+        // The run values as the status publication leaves them: sums of the counts, the first
+        // module's real time and sweeps from its run bases.
+        gRun.AccumRealTime[0] = 12.5;
+        gRun.SweepBase[0] = 1000;
+        for (int s = 0; s < gDef.nbase; ++s) UpdateSpectrumStatus(s);
         std::strcpy(SpecTexts(kMap)->cmline[kCmlineName], "map of 1 and 2");
         CopyText(gDat.lumname, sizeof gDat.lumname, Path("all.lum").c_str());
         gDat.autoinc = 0;

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "HardwareClock.h"
+#include "HardwareStartup.h"
+#include "DeviceFunctions.h"
 #include "ModuleRecord.h"
-#include "RegisterMutex.h"
 #include "UsbLibrary.h"
 
 SimFx* gSimFx;
@@ -45,6 +47,10 @@ int Gpif(int m, void* t, char* s)
     return gSimFx->bus->GpifReset(m, t, s);
 }
 
+int64_t SimNowMs() { return gSimFx->clock.load() / 1000000; }
+void SimDelayMs(int ms) { gSimFx->AdvanceMs(ms); }
+const HardwareClock kSimClock{SimNowMs, SimDelayMs};
+
 } // namespace
 
 SimFx::SimFx(const std::string& config)
@@ -55,11 +61,13 @@ SimFx::SimFx(const std::string& config)
                                            &control);
     bus->Configure(config);
     gFx = FxEntryPoints{Open, Close, Write, Read, ReadBuf, ReadEe, WriteEe, FwId, Gpif};
+    SetHardwareClock(&kSimClock);
 }
 
 SimFx::~SimFx()
 {
     CloseModules();
+    SetHardwareClock(nullptr);
     gFx = FxEntryPoints{};
     gSimFx = nullptr;
 }
@@ -67,29 +75,12 @@ SimFx::~SimFx()
 int SimFx::OpenModules()
 {
     gFxDevTable = FxDevTable{};
-    std::strcpy(gFxDevTable.FpgaFile, "veror_fpga_03_54.bin");
-    for (int m = 0; m < kMaxModules; ++m) {
-        ClearModuleRecord(gModuleRecord[m]);
-        intptr_t h = gFx.fxopen(m, &gFxDevTable);
-        ModuleRecord& rec = gModuleRecord[m];
-        if (!IsFxHandle(h)) {
-            rec.Absent = 1;
-            continue;
-        }
-        gFxHandle[m] = h;
-        rec.Opened = 1;
-        rec.MinTransfer = gFxDevTable.Device[m].MinTransfer ? gFxDevTable.Device[m].MinTransfer : 512;
-        rec.BulkTimeout = 500;
-        CreateRegisterMutex(m);
-    }
+    for (ModuleRecord& rec : gModuleRecord) ClearModuleRecord(rec);
+    ::OpenModules();
     return static_cast<int>(gFxDevTable.DeviceCount);
 }
 
 void SimFx::CloseModules()
 {
-    for (int m = kMaxModules - 1; m >= 0; --m) CloseRegisterMutex(m);
-    for (int m = kMaxModules - 1; m >= 0; --m) {
-        if (IsFxHandle(gFxHandle[m]) && gFx.fxclose) gFx.fxclose(m, &gFxDevTable);
-        gFxHandle[m] = 0;
-    }
+    ::CloseModules();
 }

@@ -1,5 +1,5 @@
-// The transport's entry points bound to an in-process simulated device bus (both builds), and
-// the opening of modules as the start-up does it, for tests.
+// The transport's entry points bound to an in-process simulated device bus (both builds), its
+// clock in place of the hardware waits, and the opening of modules as the start-up does it.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 struct SimFx {
     explicit SimFx(const std::string& config);
     ~SimFx();
-    // Opens modules 0..3 into gFxDevTable, the module records and their semaphores.
+    // Clears the module records and opens modules 0..3 (OpenModules); the devices found.
     int OpenModules();
     void CloseModules();
     void AdvanceMs(double ms) { clock += static_cast<int64_t>(ms * 1e6); }

@@ -189,8 +189,9 @@ TEST_F(InitDefaultsTest, ModuleSetTo100psAt80psClockIsSwitched)
     Start(2);
     gTav[1].sweepmode = SweepMode::Res100ps; // as an earlier setting left it
     InitDefaults(0);
-    EXPECT_TRUE(Logged("Set100psMode 1"));
-    EXPECT_FALSE(Logged("Set80psMode 1"));
+    // Register 0x05 of module B at 100 ps, and its clock with it.
+    EXPECT_EQ(gModuleRecord[1].ClockCtrlCopy, 0x8020);
+    EXPECT_EQ(gModule[1].PllValue, FreqToPllValue(1e10));
 }
 
 TEST_F(InitDefaultsTest, SectionsNotMappedAreSkipped)

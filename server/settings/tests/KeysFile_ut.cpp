@@ -371,7 +371,7 @@ TEST_F(KeysFileTest, ASettingsFileOfEverySectionKind)
 
     for (const Expected& e : kExpected) EXPECT_EQ(e.actual(), e.value) << e.field;
     EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line of the file is a setting";
-    EXPECT_EQ(CountLogged("UpdateDigOutputs"), 0) << "a settings file read at start-up writes no outputs";
+    EXPECT_EQ(DigPortWrites(), 0) << "a settings file read at start-up writes no outputs";
 }
 
 } // namespace

@@ -48,14 +48,14 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(gTav[0].vdac[0], 0x92Cu);
          EXPECT_EQ(gModuleRecord[0].Thresholds[7], 0x92C);
          EXPECT_EQ(gTav[0].vdac[3], 0x92Cu);
-         EXPECT_EQ(CountLogged("SetDacThresholds"), 0);
+         EXPECT_EQ(ThresholdWrites(0), 0);
      }, [] {
          for (uint32_t& v : gTav[0].vdac) v = 0x92C;
          gModuleRecord[0].Thresholds[7] = 0x92C;
      }},
     {"dac1v=0.0 sets the code of 0 V, keeps the edge bits and writes the module", 1, {}, 0, {"dac1v=0.0"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[1], 0xC800u);
-         EXPECT_TRUE(std::vector<std::string>(DoubleLog()) == std::vector<std::string>{"SetDacThresholds 0"});
+         EXPECT_EQ(ThresholdWrites(0), 1);
      }, [] { gTav[0].vdac[1] = 0xC92C; }},
     {"volt keys of inputs 7 and 8 write the module record", 1, {}, 0, {"dac6v=0.5", "dac7v=-0.5"}, 0, 0, [] {
          EXPECT_EQ(gModuleRecord[0].Thresholds[6], Low14(0.5, 0x892C));
@@ -63,27 +63,27 @@ const LineCase kModuleCases[] = {
      }, [] { gModuleRecord[0].Thresholds[6] = 0x892C; }},
     {"an absent module stores its thresholds without writing them", 1, {}, 0, {"dac2v=0.1"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[2], VoltToDac(0.1));
-         EXPECT_EQ(CountLogged("SetDacThresholds"), 0);
+         EXPECT_EQ(ThresholdWrites(0), 0);
      }, [] { gModuleRecord[0].Absent = 1; }},
     {"dacv= sets inputs 2 to 8 and writes once", 1, {}, 0, {"dacv=0.5"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0x92Cu);
          for (int k = 1; k < 6; ++k) EXPECT_EQ(gTav[0].vdac[k], VoltToDac(0.5)) << k;
          EXPECT_EQ(gModuleRecord[0].Thresholds[6], VoltToDac(0.5));
          EXPECT_EQ(gModuleRecord[0].Thresholds[7], VoltToDac(0.5));
-         EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
+         EXPECT_EQ(ThresholdWrites(0), 1);
      }, [] { gTav[0].vdac[0] = 0x92C; }},
     {"dacv+= moves each threshold from its own value, within the range", 1, {}, 0, {"dacv+=0.5"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[1], 0x544u); // 0.2 V + 0.5 V = 0.7 V
          EXPECT_EQ(gTav[0].vdac[3], 0x350u); // 1.2 V: 1.7 V lies beyond the range
          EXPECT_EQ(gTav[0].vdac[0], 0x738u);
-         EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
+         EXPECT_EQ(ThresholdWrites(0), 1);
      }, [] {
          for (uint32_t& v : gTav[0].vdac) v = 0x738; // 0.2 V
          gTav[0].vdac[3] = 0x350;                    // 1.2 V
      }},
     {"dac0v+= adds to the first threshold", 1, {}, 0, {"dac0v+=0.25", "dac0v+=1.6"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0x4832u); // -0.3 V + 0.25 V = -0.05 V, bit 14 kept; 1.55 V refused
-         EXPECT_EQ(CountLogged("SetDacThresholds"), 1);
+         EXPECT_EQ(ThresholdWrites(0), 1);
      }, [] { gTav[0].vdac[0] = 0x4000 | 0x92C; }}, // -0.3 V
     {"old 14-bit codes are converted", 1, {}, 0, {"dac0=3fff", "dac1=c000", "dac5=10000"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0xDDCu);
@@ -128,10 +128,10 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(gTav[0].digio, 3u);
          EXPECT_EQ(gTav[0].digval, 5u);
          EXPECT_EQ(gTav[1].digio, 0u);
-         EXPECT_EQ(CountLogged("UpdateDigOutputs"), 0);
+         EXPECT_EQ(DigPortWrites(), 0);
      }},
     {"digio= in a running command file writes the outputs at once", 1, {}, 0, {"digio=3", "digval=5"}, 0, 0,
-     [] { EXPECT_EQ(CountLogged("UpdateDigOutputs"), 2); }, [] { gShell.AutomationState = 2; }},
+     [] { EXPECT_EQ(DigPortWrites(), 2); }, [] { gShell.AutomationState = 2; }},
     {"fstchan=0 on model 6 without the first-channel option is 1; the offset follows", 1, {}, 0, {"fstchan=0"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].fstchan, 1.0);
          EXPECT_DOUBLE_EQ(SectionValue(0, SpectrumValue::caloff), 0.1 * 64);

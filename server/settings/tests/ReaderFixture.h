@@ -43,6 +43,23 @@ inline int CountLogged(const std::string& prefix)
     }));
 }
 
+// The thresholds of module m written (SetDacThresholds): every DAC command of its eight channels
+// on the logging modules (BindLoggingModules).
+inline int ThresholdWrites(int m)
+{
+    return CountLogged("WriteRegister " + std::to_string(m) + " 8037") / 8;
+}
+// Module m programmed for a run (SetModuleHardware): its word format written.
+inline int ProgramWrites(int m)
+{
+    return CountLogged("WriteRegister " + std::to_string(m) + " 800f");
+}
+// The dig I/O port of module A written (UpdateDigOutputs).
+inline int DigPortWrites()
+{
+    return CountLogged("WriteRegister 0 8024");
+}
+
 // The mapped sections of spectrum s, for checks inside case tables.
 inline double SectionValue(int s, int index)
 {
@@ -80,6 +97,8 @@ protected:
     void SetUp() override
     {
         ResetServerState();
+        UnbindLoggingModules();
+        BindLoggingModules(kMaxModules);
         sections_ = std::make_unique<PlainSections>();
         MapPlainSections(sections_.get());
     }
@@ -87,6 +106,7 @@ protected:
     void TearDown() override
     {
         FreeEvalDll();
+        UnbindLoggingModules();
         MapPlainSections(nullptr);
         for (const auto& f : files_) std::filesystem::remove(f);
         ExecCmdHook = nullptr;

@@ -74,7 +74,7 @@ TEST_F(SettingsFileTest, KorvIniTakesItsKeysAndRunsNothing)
     EXPECT_EQ(gIni.lowpass, 1);
     EXPECT_EQ(gSetting[0].range, 0u);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(CountLogged("SetDacThresholds"), 0) << "KORV.INI programs no module";
+    EXPECT_EQ(CountLogged("WriteRegister"), 0) << "KORV.INI programs no module";
 }
 
 TEST_F(SettingsFileTest, HandWrittenSettingsFile)
@@ -101,7 +101,7 @@ TEST_F(SettingsFileTest, HandWrittenSettingsFile)
     EXPECT_EQ(gDef.nused, 18);
     EXPECT_EQ(Name(17), "total");
     EXPECT_EQ(gReader.SectionSkip, 0) << "cleared at the end of every file";
-    EXPECT_TRUE(Logged("SetDacThresholds 1")) << "the thresholds of the module of the last index";
+    EXPECT_EQ(ThresholdWrites(1), 1) << "the thresholds of the module of the last index";
 }
 
 TEST_F(SettingsFileTest, SuspendedAroundARunAndResumed)
@@ -305,7 +305,7 @@ TEST_F(SettingsFileTest, AtTheEndTheModuleIsProgrammedAndTheRatemeterTold)
     gRovud.SetScSetting = RecordScSetting;
 
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
-    EXPECT_TRUE(Logged("SetDacThresholds 1"));
+    EXPECT_EQ(ThresholdWrites(1), 1);
     EXPECT_TRUE(Logged("SetScSetting 0"));
     EXPECT_TRUE(Logged("SetScSetting 1"));
     EXPECT_TRUE(Logged("StartRatemeter"));
@@ -315,7 +315,7 @@ TEST_F(SettingsFileTest, AtTheEndTheModuleIsProgrammedAndTheRatemeterTold)
     gFakeRatemeterShown = true;
     gModuleRecord[1].Absent = 1;
     EXPECT_EQ(LoadSettingsFile(name.c_str(), 0), 0);
-    EXPECT_EQ(CountLogged("SetDacThresholds"), 0) << "an absent module is not programmed";
+    EXPECT_EQ(ThresholdWrites(1), 0) << "an absent module is not programmed";
     EXPECT_TRUE(Logged("SendRatemeterCommand 1"));
     EXPECT_NE(gShell.ScalerWindow, nullptr);
 }

@@ -125,7 +125,7 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     }
     EXPECT_EQ(SettingsLoadResult, 0);
     EXPECT_EQ(CountLogged("ExecCmd"), 0);
-    EXPECT_EQ(LogCount("SetModuleHardware 3"), 1);
+    EXPECT_EQ(ProgramWrites(3), 1);
     EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
     EXPECT_NE(gSections.MappedChannels[0], 0u);
     EXPECT_EQ(CountLogged("PlaceMainWindow"), 0);

@@ -62,7 +62,7 @@ TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
     gSections.LayoutChanged = 1;
     DoubleLog().clear();
     ApplySettings();
-    EXPECT_TRUE(CallsInOrder({"SendStatusToAll 139", "PublishAllStatus", Broadcast(162)}));
+    EXPECT_TRUE(CallsInOrder({"SendStatusToAll 139", "StoreStatusData 0", Broadcast(162)}));
     EXPECT_FALSE(Called(Broadcast(139))); // sent, not posted
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 }
@@ -92,7 +92,7 @@ TEST_F(CommandTest, TheCommandTextOfDatSettingIsRunAndPublished)
     RunDatCommandText(2);
     EXPECT_EQ(gSetting[2].roimin, 9);
     EXPECT_EQ(rovud->published[2].roimin, 9);
-    EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 2", "StoreStatusData 2", Broadcast(162)}));
+    EXPECT_TRUE(CallsInOrder({"StoreStatusData 2", Broadcast(162)}));
     EXPECT_EQ(CallsStartingWith("StoreDatSetting").size(), 2u);
     EXPECT_FALSE(Called(Broadcast(139)));
 
@@ -100,7 +100,7 @@ TEST_F(CommandTest, TheCommandTextOfDatSettingIsRunAndPublished)
     gSections.LayoutChanged = 1;
     DoubleLog().clear();
     RunDatCommandText(1);
-    EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 1", Broadcast(139), Broadcast(162)}));
+    EXPECT_TRUE(CallsInOrder({Posted(109), "StoreStatusData 1", Broadcast(139), Broadcast(162)}));
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 
     // A text that fills its field without a terminator is cut, never read beyond.

@@ -27,6 +27,7 @@ void CommandTest::SetUp()
 
 void CommandTest::TearDown()
 {
+    UnbindLoggingModules();
     ReleaseSections();
     RemoveFakeRovud();
     ResetServerState();

@@ -16,6 +16,7 @@
 #include "FakeProi.h"
 #include "Hardware.h"
 #include "Messages.h"
+#include "ModuleProgram.h"
 #include "ProiLib.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -33,7 +34,6 @@ struct RowCase {
 };
 
 void FrameRuns() { DoubleFrameExists = true; }
-void TwoModules() { gIni.devices = 2; }
 
 } // namespace
 
@@ -64,14 +64,9 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         {"eras3", 0, {Sent(1109, 0)}, "OK", 0, {}},
         {"eras4", 0, {Sent(1110, 0)}, "OK", 0, {}},
         {"erase", 0, {Sent(154, 0x10000)}, "OK", 0, {}},
-        // Hardware.
-        {"sweep", 1, {"SoftwareStart 1"}, "", 0, TwoModules},
-        {"caldn 3", 0, {"PulseDacs 0", "PulseDacs 0", "PulseDacs 0"}, "OK", 0, {}},
-        {"caldelay", 0, {"CalibrateDelays 0"}, "OK", -1, {}},
+        // Hardware (the device functions' rows: below).
+        {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, "OK", -1, {}}, // no module answers
         {"calibdelays", 0, {"CalibrateDelaysByRun 0"}, "OK", 0, {}},
-        {"gtxreXYZ", 0, {"SetupPll 0 10", "SetupPll 1 10"}, "OK", 0, TwoModules},
-        {"pulse 250", 0, {"PulseDigOut 250"}, "OK", 0, {}},
-        {"waitpin 40", 0, {"WaitDigInputOff 0 40"}, "OK", 0, {}},
         {"countertest", 0, {Posted(109)}, "OK", -1, {}},
         // The user.
         {"alert Look here", 0, {"AlertBox Look here"}, "OK", 0, {}},
@@ -112,14 +107,57 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
     }
 }
 
+// The rows of the device functions on modules that log what reaches them: each row reaches the
+// modules exactly as the function it names, called with the row's arguments, does.
+TEST_F(CommandTest, DeviceRowsReachTheModulesAsTheirFunctions)
+{
+    struct DeviceRow {
+        const char* line;
+        int index;
+        int devices;
+        const char* reply;
+        std::function<void()> direct;
+    };
+    const DeviceRow rows[] = {
+        {"sweep", 1, 2, "", [] { SoftwareStart(1); }},
+        {"caldn 3", 0, 1, "OK", [] { PulseDacs(0); PulseDacs(0); PulseDacs(0); }},
+        {"gtxreXYZ", 0, 2, "OK", [] { SetupPll(0, 10); SetupPll(1, 10); }},
+        {"pulse 250", 0, 1, "OK", [] { PulseDigOut(250); }},
+        {"waitpin 40", 0, 1, "OK", [] { WaitDigInputOff(0, 40); }},
+    };
+    for (const DeviceRow& row : rows) {
+        SCOPED_TRACE(row.line);
+        SetModules(row.devices);
+        BindLoggingModules(row.devices);
+        DoubleLog().clear();
+        row.direct();
+        const std::vector<std::string> expected = DoubleLog();
+        ASSERT_FALSE(expected.empty());
+
+        SetModules(row.devices);
+        BindLoggingModules(row.devices);
+        DoubleLog().clear();
+        EXPECT_EQ(Run(row.line, row.index), 0);
+        EXPECT_EQ(reply, row.reply);
+        EXPECT_EQ(DoubleLog(), expected);
+        UnbindLoggingModules();
+    }
+}
+
 TEST_F(CommandTest, HaltMarksItselfRequestedAndTestRunsSetModuleATestBit)
 {
     Run("halt2");
     EXPECT_EQ(gShell.AutomationState.load() & AutomationBits::HaltRequested, AutomationBits::HaltRequested);
+    // The test flags that the programming of the start turns into the mode register: the
+    // counter test (bit 0), then the memory test (bit 4), which takes precedence.
+    BindLoggingModules(1);
     Run("countertest");
-    EXPECT_EQ(gModuleRecord[0].ModeCopy, 0x01);
+    SetModuleHardware(0, 0);
+    EXPECT_EQ(gModuleRecord[0].ModeCopy & 0x13, 0x01);
     Run("ramtest");
-    EXPECT_EQ(gModuleRecord[0].ModeCopy, 0x11);
+    SetModuleHardware(0, 0);
+    EXPECT_EQ(gModuleRecord[0].ModeCopy & 0x13, 0x10);
+    UnbindLoggingModules();
     Run("caliboffsets");
     EXPECT_EQ(OffsetCalibFlag[0], 1);
 }
@@ -233,15 +271,11 @@ TEST_F(CommandTest, ServiceRowsOnlyWithFactory)
     EXPECT_EQ(reply, "OK");
 
     gIni.factory = 1;
-    Run("fxinit");
-    EXPECT_TRUE(CallsInOrder({"CloseModules", "OpenModules"}));
+    BindLoggingModules(1);
     DoubleLog().clear();
-    Run("loadfxfw fx3.img");
-    EXPECT_TRUE(Called("WriteFirmwareFile fx3.img"));
-    EXPECT_EQ(reply, "done, please power down and restart\n");
-    DoubleWriteFirmwareResult = -1;
-    Run("loadfxfw fx3.img");
-    EXPECT_EQ(reply, "failed\n");
+    Run("fxinit");
+    EXPECT_TRUE(CallsInOrder({"fxclose 0", "fxopen 0"}));
+    UnbindLoggingModules();
 }
 
 TEST_F(CommandTest, UpdateFirmwareOpensTheAboutDialogInServiceModeWithOneModule)

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "DataLib.h"
 #include "DdeClient.h"
 #include "Doubles.h"
 #include "Evaluation.h"
@@ -243,10 +244,10 @@ TEST_F(MainWindowTest, RestoredSizeFitsTheWindowAroundTheStatusDialog)
     // The first 250 creates the dialog and fills it.
     DispatchMessageA(&msg);
     ASSERT_EQ(gShell.hStatusDlg, status);
-    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"CreateStatusDialog", "UpdateSpectrumStatus 0",
-                                                     "EnableStatusControls 0", "UpdateSpectrumStatus 1",
-                                                     "EnableStatusControls 1", "UpdateSpectrumStatus 2",
-                                                     "EnableStatusControls 2", "UpdateSpectrumStatus 3",
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"CreateStatusDialog", "ShowStatusValues 0",
+                                                     "EnableStatusControls 0", "ShowStatusValues 1",
+                                                     "EnableStatusControls 1", "ShowStatusValues 2",
+                                                     "EnableStatusControls 2", "ShowStatusValues 3",
                                                      "EnableStatusControls 3"}));
     // The next one fits the window: the dialog's client area, the frame and menu, 3 pixels.
     SendMessageA(window, WM_COMMAND, CmdFitStatusDialog, 0);
@@ -266,9 +267,15 @@ TEST_F(MainWindowTest, TimerOneRunsTheJobsAndPublishesTheSpectraOfMeasuringModul
     gStatus[1].state = 1; // module B measures: spectra 1, 3, 5
     gSetting[3].active = 2;
     gSetting[5].active = 0; // off
+    gRovud.StoreStatusData = [](const StatusData*, int s) {
+        Log("StoreStatusData", s);
+        return 1;
+    };
     SendMessageA(window, WM_TIMER, 77, 0);
+    // Spectrum 3 publishes its module's first spectrum after itself.
     EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"RunTimerJobs", "CheckScalerRefresh 0", "CheckScalerRefresh 1",
-                                                     "UpdateSpectrumStatus 1", "UpdateSpectrumStatus 3"}));
+                                                     "StoreStatusData 1", "StoreStatusData 3", "StoreStatusData 1"}));
+    gRovud.StoreStatusData = nullptr;
 }
 
 TEST_F(MainWindowTest, AJobFromAWorkerThreadRunsOnTheUserInterfaceThread)

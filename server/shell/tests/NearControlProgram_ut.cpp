@@ -62,7 +62,7 @@ TEST(NearControlProgram, SettingsLinesKeywordsAndEveryCode)
     run.ini = "devices=2\n";
     run.simulation = "devices=2\n";
     ServerProcess server(run);
-    HWND window = server.WaitForWindow(kStartMs);
+    HWND window = server.WaitForStartup(kStartMs);
     ASSERT_NE(window, nullptr);
     NearControlClient client(window);
     ASSERT_TRUE(client.WaitForSection(kStartMs));
@@ -118,7 +118,7 @@ TEST(NearControlProgram, SettingsLinesKeywordsAndEveryCode)
 TEST(NearControlProgram, RegisterWritesReachTheSimulatedModuleAndReadsComeBack)
 {
     ServerProcess server;
-    HWND window = server.WaitForWindow(kStartMs);
+    HWND window = server.WaitForStartup(kStartMs);
     ASSERT_NE(window, nullptr);
     NearControlClient client(window);
     ASSERT_TRUE(client.WaitForSection(kStartMs));
@@ -140,7 +140,7 @@ TEST(NearControlProgram, RegisterWritesReachTheSimulatedModuleAndReadsComeBack)
 TEST(NearControlProgram, AnUnterminatedCommandLineIsCutAt79Characters)
 {
     ServerProcess server;
-    HWND window = server.WaitForWindow(kStartMs);
+    HWND window = server.WaitForStartup(kStartMs);
     ASSERT_NE(window, nullptr);
     InfoWatcher watcher(server.Pid(), InfoWatcher::Press::Ok);
     NearControlClient client(window);

@@ -44,7 +44,7 @@ TEST_F(NearControlTest, ACommandLineRunsForTheSelectionWithTheReplyArea)
     EXPECT_EQ(Near(1123, 0), 1);
     EXPECT_EQ(Reply(), "OK");
     // The status of the spectrum is published; no 162 from the handler itself.
-    EXPECT_TRUE(CallsInOrder({Posted(109), "CalcSpectrumSums 2", "StoreStatusData 2"}));
+    EXPECT_TRUE(CallsInOrder({Posted(109), "StoreStatusData 2"}));
     EXPECT_FALSE(Called(Broadcast(162)));
 
     // The reply area runs to the section's end: a report gets all of it (four modules of
@@ -70,7 +70,7 @@ TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
     EXPECT_EQ(gSetting[1].range, 1024u);
     EXPECT_EQ(rovud->published[1].range, 1024u);
     EXPECT_EQ(gShell.CurrentSelection, 1);
-    EXPECT_TRUE(CallsInOrder({"CalcSpectrumSums 1", "StoreStatusData 1"}));
+    EXPECT_TRUE(CallsInOrder({"StoreStatusData 1"}));
     EXPECT_EQ(CallsStartingWith("StoreTAVSetting").size(), 2u);
     // lParam 0: applied without an answer; the area is cleared all the same.
     SetSlot("roimin=5");
@@ -123,10 +123,12 @@ TEST_F(NearControlTest, AnUnterminatedSlotIsCutAt79Characters)
 
 TEST_F(NearControlTest, DigitalOutputOfModuleA)
 {
-    DoubleSetDigOutByteResult = 0x33;
+    BindLoggingModules(1);
+    LoggingModulesAnswer = 0x33; // the input byte
     EXPECT_EQ(Near(1137, 0x7FF5A), 0x33);
     EXPECT_EQ(gTav[0].digval, 0x5Au);
-    EXPECT_TRUE(Called("SetDigOutByte 0 " + std::to_string(0xFF5A)));
+    EXPECT_TRUE(Called("WriteRegister 0 8024 ff5a"));
+    UnbindLoggingModules();
 }
 
 TEST_F(NearControlTest, FindsANamedRoiWithinTwentyCharacters)
@@ -199,6 +201,6 @@ TEST_F(NearControlTest, ANestedRequestDoesNotSpoilTheOuterOne)
     SetSlot("waitinfo 100 " + std::string(10, 'x'));
     EXPECT_EQ(Near(1124), 1);
     EXPECT_EQ(inner, 1);
-    EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "CalcSpectrumSums 3", "CalcSpectrumSums 1"}));
+    EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "StoreStatusData 3", "StoreStatusData 1"}));
     EXPECT_EQ(Reply(), "OK");
 }

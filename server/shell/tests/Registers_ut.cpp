@@ -2,7 +2,10 @@
 // builds): what reaches the module, what comes back, and what is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "ServerState.h"
 #include "Settings.h"
 #include "SimFx.h"
+#include "SimModule.h"
 
 namespace {
 
@@ -109,13 +113,38 @@ TEST_F(RegisterRowsTest, EepromPagesAndServiceRows)
     EXPECT_EQ(Run("fwid"), ""); // service mode only
     gIni.factory = 1;
     EXPECT_EQ(Run("fwid"), "FW-ID=FXFW-V11\n");
+    ferrox::SimModule& device = *fx.bus->Device(0);
+    const int opens = device.OpenCount();
+    DoubleLog().clear();
     EXPECT_EQ(Run("gpifreset"), "FW-ID=FXFW-V11\n");
-    EXPECT_TRUE(DoubleLog().size() >= 3);
-    EXPECT_EQ(DoubleLog()[0], "CloseModules");
-    EXPECT_EQ(DoubleLog()[1], "DelayMs 3000");
-    EXPECT_EQ(DoubleLog()[2], "OpenModules");
+    EXPECT_EQ(DoubleLog(), std::vector<std::string>{"DelayMs 3000"});
+    EXPECT_EQ(device.OpenCount(), opens + 1) << "closed and opened again";
+    EXPECT_TRUE(device.IsOpen());
     // In service mode "r" shows the words exchanged before the value.
     const std::string traced = Run("r 39");
     EXPECT_EQ(traced.rfind("write: ", 0), 0u) << traced;
     EXPECT_NE(traced.find("read:  "), std::string::npos) << traced;
+}
+
+// "loadfxfw" writes the controller image into module A's EEPROM and answers with the outcome;
+// an image that would reach the threshold offsets is refused and answered as a failure.
+TEST_F(RegisterRowsTest, FirmwareRowWritesTheImageOrAnswersFailed)
+{
+    std::vector<char> image(100);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 3 + 1);
+    std::ofstream("rows_fx3.img", std::ios::binary).write(image.data(), image.size());
+    std::ofstream("rows_large.img", std::ios::binary) << std::string(0x3FC00, 'x');
+
+    EXPECT_EQ(Run("loadfxfw rows_fx3.img"), ""); // service mode only
+    gIni.factory = 1;
+    EXPECT_EQ(Run("loadfxfw rows_fx3.img"), "done, please power down and restart\n");
+    std::vector<char> written(128);
+    ASSERT_EQ(gFx.readeeprom(0, &gFxDevTable, 0, 128, written.data()), 0);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), written.begin()));
+    EXPECT_EQ(written[100], '\xFF');
+
+    EXPECT_EQ(Run("loadfxfw rows_large.img"), "failed\n");
+    EXPECT_EQ(Run("loadfxfw rows_missing.img"), "failed\n");
+    std::remove("rows_fx3.img");
+    std::remove("rows_large.img");
 }

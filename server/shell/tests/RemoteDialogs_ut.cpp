@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Doubles.h"
 #include "MainWindowFixture.h"
 #include "ModuleRecord.h"
 #include "RemotePort.h"
+#include "RunFlags.h"
 #include "SerialPeer.h"
 #include "ServerFrame.h"
 #include "Settings.h"
@@ -257,9 +259,38 @@ TEST_F(AboutDialogTest, UpdateShowsTheProgressBarAndStartsTheFirmwareLoad)
     gModuleRecord[0].ModelType = 6;
     ASSERT_NE(Open("ABOUTDLGFX3", ServerAboutDlgProc), nullptr);
     ASSERT_TRUE(Shown(dialog, IDC_ABOUT_UPDATE));
+    // The file dialog answers here, as the user would: it sees the progress bar already shown,
+    // is asked for an image file with the preset name, and is cancelled.
+    struct Asked {
+        HWND dialog = nullptr;
+        int requests = 0;
+        bool progressShown = false;
+        std::string title, name, filter;
+    } asked;
+    asked.dialog = dialog;
+    SetModalUiHook(
+        [](const ModalUiRequest* request, void* context) -> INT_PTR {
+            auto* a = static_cast<Asked*>(context);
+            ++a->requests;
+            if (request->kind != ModalOpenFile || !request->ofn) return 0;
+            a->progressShown = Shown(a->dialog, IDC_ABOUT_PROGRESS);
+            a->title = request->caption ? request->caption : "";
+            a->name = request->ofn->lpstrFile;
+            const char* filter = request->ofn->lpstrFilter;
+            a->filter = std::string(filter) + "|" + (filter + std::strlen(filter) + 1);
+            return FALSE;
+        },
+        &asked);
     Press(dialog, IDC_ABOUT_UPDATE);
-    EXPECT_TRUE(Shown(dialog, IDC_ABOUT_PROGRESS));
-    EXPECT_NE(LogIndex("LoadFx3Firmware 0"), -1);
+    SetModalUiHook(nullptr, nullptr);
+    EXPECT_EQ(asked.requests, 1);
+    EXPECT_TRUE(asked.progressShown);
+    EXPECT_EQ(asked.title, "Load FX3 Firmware File");
+    EXPECT_EQ(asked.name, "fx3v11.img");
+    EXPECT_EQ(asked.filter, "IMG Files (*.IMG)|*.IMG");
+    // Cancelled: nothing is loaded, the progress bar is hidden again and the update can run again.
+    EXPECT_FALSE(Shown(dialog, IDC_ABOUT_PROGRESS));
+    EXPECT_EQ(CalibBusy.load(), 0u);
 }
 
 // The combo box lists the modules, and choosing one rewrites the lines for it; one module has

@@ -121,15 +121,15 @@ TEST(RemoteProgram, ReportsAnswerOverTheLinkThemselves)
     ServerRun run;
     run.files = {{"PORTEX.INF", "/use=1\r\n/com1\r\n/echo=1\r\n"}, {"notes.txt", "one\ntwo\r\n\nlast"}};
     ServerProcess server(run);
-    HWND window = server.WaitForWindow(kStartMs);
+    // After the start-up: the module is identified, the report names its unit number.
+    HWND window = server.WaitForStartup(kStartMs);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, kStartMs));
 
     EXPECT_EQ(peer.Exchange("sendfile notes.txt\r", 45), "sendfile notes.txt\r\none\r\ntwo\r\n\r\nlast\r\n");
     EXPECT_EQ(peer.Exchange("sendfile gone.txt\r", 35), "sendfile gone.txt\r\nfile not found\r\n");
     peer.Send("?\r");
     const std::string status = peer.Receive(SIZE_MAX, 1500);
-    EXPECT_TRUE(std::regex_match(status, std::regex("\\?\r\nA #0\tOFF\t\r\nSweeps: 0\tStarts: 0\tTime:  0\\.00\r\n"
+    EXPECT_TRUE(std::regex_match(status, std::regex("\\?\r\nA #100\tOFF\t\r\nSweeps: 0\tStarts: 0\tTime:  0\\.00\r\n"
                                                     "(A[1-8]:\tTotal: 0\tROI:   0\tRate:  0\\.00\r\n)+")))
         << status;
 

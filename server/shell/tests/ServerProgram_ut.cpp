@@ -63,13 +63,19 @@ TEST(ServerProgram, StartsWithTheSimulatedModulesAndEndsCleanlyAtTheTimeGiven)
     const struct {
         std::string ini;
         int modules;
-    } cases[] = {{"", 1}, {Modules(2), 2}};
+        std::string simulation;
+    } cases[] = {
+        // Without KORV.INI the module must be what the built-in values say (model 4 at speed
+        // code 3, eight inputs): a key that differs could not be rewritten.
+        {"", 1, "devices=1\nmodel=4\ncaps=0x0AC30000\n"},
+        {Modules(2), 2, Modules(2)},
+    };
     for (const auto& c : cases) {
         const int modules = c.modules;
         SCOPED_TRACE(modules);
         ServerRun run;
         run.ini = c.ini;
-        run.simulation = Modules(modules);
+        run.simulation = c.simulation;
         run.arguments = "/exitafter=1500";
         ServerProcess server(run);
         ASSERT_TRUE(server.Started());
@@ -123,7 +129,7 @@ TEST(ServerProgram, ASecondServerEndsAtOnceAndTheFirstKeepsWorking)
     ServerRun run;
     run.uiAnswer = "7"; // "Save Settings ?": No
     ServerProcess first(run);
-    HWND window = first.WaitForWindow(kStartMs);
+    HWND window = first.WaitForStartup(kStartMs);
     ASSERT_NE(window, nullptr);
 
     ServerProcess second(run);
@@ -207,7 +213,7 @@ TEST(ServerProgram, CloseAsksWhetherToSaveTheSettings)
         // A bad option is named and ignored; the rest is the settings-file name.
         run.arguments = "/exitafter=soon run7A.set";
         ServerProcess server(run);
-        HWND window = server.WaitForWindow(kStartMs);
+        HWND window = server.WaitForStartup(kStartMs);
         ASSERT_NE(window, nullptr);
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD code = 1;

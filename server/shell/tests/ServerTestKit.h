@@ -42,6 +42,10 @@ public:
     const std::string& Folder() const { return folder_; }
     // The main window "KORV Server" of this process, or null after the time-out.
     HWND WaitForWindow(int timeoutMs) const;
+    // The main window of a server that has finished its start-up (the display program asked
+    // for: "ClientExec" in the ROVUD log), or null after the time-out. Commands posted before
+    // would meet the start-up's pauses, which let messages through.
+    HWND WaitForStartup(int timeoutMs) const;
     // True when the process ended within the time-out; its exit code then.
     bool WaitExit(int timeoutMs, DWORD* code = nullptr) const;
     // The lines of the ROVUD log without the process id, and of the UI log ("kind|caption|text").
@@ -49,10 +53,14 @@ public:
     std::vector<std::string> UiLog() const;
     // The name of the simulation's control block.
     const std::string& ControlBlock() const { return control_; }
+    // The name of the run's own data-exchange store (ROVUD_STORE): a process that loads
+    // ROVUD.DLL with it set reads the server's records.
+    const std::string& Store() const { return store_; }
 
 private:
     std::string folder_;
     std::string control_;
+    std::string store_;
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };

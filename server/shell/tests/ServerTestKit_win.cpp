@@ -1,5 +1,6 @@
 #include "ServerTestKit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -106,6 +107,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     folder_ = std::string(temp) + "korvrun_" + tag + "\\";
     CreateDirectoryA(folder_.c_str(), nullptr);
     control_ = "KORVSIM_" + tag;
+    store_ = "kt" + tag;
     if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
     WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
     for (const auto& file : run.files) WriteFileText(folder_ + file.first, file.second);
@@ -124,7 +126,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     const std::string program = programFolder + "korv.exe";
     std::string commandLine = "\"" + program + "\"";
     if (!run.arguments.empty()) commandLine += " " + run.arguments;
-    std::string env = EnvironmentBlock({{"ROVUD_STORE", "kt" + tag},
+    std::string env = EnvironmentBlock({{"ROVUD_STORE", store_},
                                         {"ROVUD_LOG", folder_ + "rovud.log"},
                                         {"ROVUD_NO_CLIENT", "1"},
                                         {"KORV_UI_AUTO", run.uiAnswer},
@@ -158,6 +160,19 @@ HWND ServerProcess::WaitForWindow(int timeoutMs) const
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindWindowOfProcess(kServerClass, pid_)) != nullptr; }, timeoutMs);
     return found;
+}
+
+HWND ServerProcess::WaitForStartup(int timeoutMs) const
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+    HWND window = WaitForWindow(timeoutMs);
+    if (!window) return nullptr;
+    auto started = [&] {
+        const std::vector<std::string> log = RovudLog();
+        return std::find(log.begin(), log.end(), "ClientExec") != log.end();
+    };
+    const ULONGLONG now = GetTickCount64();
+    return WaitUntil(started, now < end ? static_cast<int>(end - now) : 0) ? window : nullptr;
 }
 
 bool ServerProcess::WaitExit(int timeoutMs, DWORD* code) const

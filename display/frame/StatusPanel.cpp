@@ -1,0 +1,144 @@
+#include "StatusPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "DeviceFamily.h"
+#include "Regions.h"
+
+namespace {
+
+// KORV step 2, which other families take from "TAVTAT6" on (`largest` 6): one module.
+std::string OneModule(const PanelFacts& f, int largest = 8)
+{
+    const int I = f.inputs[0];
+    for (int k = largest; k >= 6; --k)
+        if (I >= k && f.active[k - 1]) return "TAVTAT" + std::to_string(k);
+    if (f.activeEnd >= 5) return "TAVTAT5";
+    return "TAVTAT" + std::to_string(std::clamp(I, 1, 4));
+}
+
+PanelTemplate Korv(const PanelFacts& f)
+{
+    const int n = f.highestActive, M = f.modules;
+    if (n >= 9 || M >= 2) {
+        if (n >= 17 || M >= 3) {
+            if (M >= 4) {
+                bool wide = false;
+                for (int m = 0; m < 4; ++m) wide = wide || f.inputs[m] >= 5;
+                return {wide ? "TAVTATM" : "TAVTATM4", true};
+            }
+            return {f.baseSpectra >= 7 ? "TAVTAT24" : "TAVTAT2X3", false};
+        }
+        return {f.baseSpectra >= 5 ? "TAVTAT16" : "TAVTAT2X2", false};
+    }
+    return {OneModule(f), false};
+}
+
+std::string BySize(const char* prefix, int n)
+{
+    const char* size = n < 3 ? "2" : n < 5 ? "4" : n < 9 ? "8" : n < 13 ? "12" : "16";
+    return std::string(prefix) + size + "DLG";
+}
+
+PanelTemplate Lum4(const PanelFacts& f)
+{
+    const int n = f.highestActive, W = f.defWord0, M = f.modules;
+    if (f.activeEnd > 0) {
+        if (W == 0) {
+            if (n >= 13) return {"TAVTAT18", false};
+            if (n >= 7) return {"TAVTAT12", false};
+            return {OneModule(f, 6), false};
+        }
+        if (M <= 1) return {W >= 5 ? "TAVTAT6A8" : W >= 3 ? "TAVTAT6A4" : "TAVTAT6A2", false};
+        return {"TAVTAT6A8", true};
+    }
+    if (M <= 1) {
+        if (W >= 9) return {"", false};
+        return {W < 3 ? "TAVTATA2" : W < 5 ? "TAVTATA4" : "TAVTATA8", false};
+    }
+    if (M == 2) return {f.furtherOfModule0 == 4 ? "TAVTATA2X4" : "TAVTATA16", false};
+    return {"TAVTATA8", true};
+}
+
+PanelTemplate Nubis(const PanelFacts& f)
+{
+    const int scalers = f.scalerModules, analyzers = f.analyzerModules;
+    const std::string suffix = std::string(f.statusbox == 2 ? "L" : "") + (f.extended ? "X" : "");
+    PanelTemplate t{"", false};
+    if ((scalers > 0 && analyzers > 0) || f.modules >= 5) {
+        t.selectMode = true;
+        t.name = scalers > 0 && analyzers > 0 ? "TAVTATZMM" : scalers > 0 ? "TAVTATTAVM" : "TAVTATZOBM";
+    } else if (scalers > 0) {
+        t.name = scalers == 1 ? (f.module0Bit17 ? "TAVTATTAV2" : "TAVTATTAV1") : scalers == 2 ? "TAVTATTAV4"
+                                                                                              : "TAVTATTAV6";
+    } else if (analyzers > 0) {
+        const int r = f.highestActive - f.baseSlots;
+        if (analyzers == 1) t.name = r < 2 ? "TAVTATZOB1" : r < 3 ? "TAVTATZOB2" : r < 5 ? "TAVTATZOB4" : "";
+        else t.name = analyzers == 2 ? "TAVTATZOB8" : analyzers == 3 ? "TAVTATZOB12" : "TAVTATZOB16";
+    }
+    if (!t.name.empty()) t.name += suffix;
+    return t;
+}
+
+} // namespace
+
+PanelTemplate ChooseStatusPanel(const PanelFacts& f)
+{
+    if (f.statusbox == 0) return {"", false};
+    PanelTemplate t{"", false};
+    switch (f.family) {
+    case FamilyLum3: t.name = BySize("STATUS", f.highestActive); break;
+    case FamilyRivos: t.name = BySize("RVSTAT", f.highestActive); break;
+    case FamilyPeln:
+    case FamilyRizev:
+        t.name = f.highestActive >= 13 || f.modules >= 3 ? "TAVTAT18"
+                 : f.highestActive >= 7 || f.modules >= 2 ? "TAVTAT12"
+                                                          : OneModule(f, 6);
+        break;
+    case FamilyLum4: t = Lum4(f); break;
+    case FamilyNubis: return Nubis(f);
+    case FamilyKorv: t = Korv(f); break;
+    default: break;
+    }
+    if (!t.name.empty() && f.statusbox == 2) t.name += "L";
+    return t;
+}
+
+const char* KorvStateText(uint32_t state)
+{
+    if (state == 1) return "      ON";
+    if (state == 3) return "READ OUT";
+    return "     OFF";
+}
+
+const char* KorvFifoCaption(int sizeCode)
+{
+    static constexpr const char* kCaptions[6] = {"0GB FIFO:", "1GB FIFO:", "2GB FIFO:", "4GB FIFO:", "8GB FIFO:",
+                                                 "16GB FIFO:"};
+    return sizeCode >= 0 && sizeCode < 6 ? kCaptions[sizeCode] : "";
+}
+
+int KorvFifoGauge(double level, int sizeCode)
+{
+    static constexpr double kDivisors[6] = {0, 10737420.96, 21474839.2, 42949675.68, 85899351.36, 171798702.72};
+    if (sizeCode < 1 || sizeCode > 5) return -1;
+    const double position = std::trunc(level / kDivisors[sizeCode]);
+    // A level from the module that is not a number or out of range keeps the gauge in its range.
+    if (!(position >= 0)) return 0;
+    return static_cast<int>(std::min(position, 100.0));
+}
+
+std::string Thousands(double value)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%.0lf", value);
+    return FormatThousands(text, sizeof text);
+}
+
+std::string InputLabel(int module, int input)
+{
+    if (module < 0 || module > 5 || input < 0 || input > 7 || (module >= 4 && input >= 2)) return "";
+    return std::string(1, static_cast<char>('A' + module)) + std::to_string(input + 1);
+}

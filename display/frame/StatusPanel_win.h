@@ -1,0 +1,40 @@
+// The status panel's window: creation by template, its dialog procedure and the functions that
+// fill its fields. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "StatusPanel.h"
+
+struct StatusPanelState {
+    int32_t selectMode;
+    int32_t selectedModule;
+    int32_t selectedModule2;
+    int32_t dataLost[4];
+    int32_t flagA[4];
+    int32_t flagB[4];
+};
+extern StatusPanelState gPanel;
+
+// The facts of the template choice from the server's records.
+PanelFacts CurrentPanelFacts();
+// Destroys a panel that exists and creates the one the template rule names (none when the
+// program has no such template).
+void CreateStatusPanel();
+void DestroyStatusPanel();
+INT_PTR CALLBACK StatusPanelDlgProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam);
+void ShowSpectrumStatus(HWND panel, int spectrum);
+void ShowModuleStatus(HWND panel, int module);
+void ShowInputLabels(HWND panel, int module);
+void ShowFurtherLabels(HWND panel, int module);
+void ShowListFileName(HWND panel);
+// The list-file name and every spectrum line again.
+void RefreshStatusPanel();
+// Command 145: the module lines.
+void RefreshModuleLines();
+// Commands 173, 174, 175: panel mode 2, 1 or 0.
+void SetStatusPanelMode(int mode);
+// The frame's commands of the panel (145, 173, 174, 175); false for any other id.
+bool StatusPanelCommand(UINT id);

@@ -1,0 +1,236 @@
+// The acquisition status of every input spectrum: the StatusData records handed to the
+// data-exchange library, their mirror in the first words of the spectrum's values section, and
+// the erase of a spectrum with every run statistic that belongs to it.
+//
+// The decoders add to totalsum, roisum, sweeps, starts and fifofull and to values 1, 2, 4, 6
+// and 18 on the readout threads while this runs on the user-interface thread: those words are
+// read and written here as whole words (std::atomic_ref), so a published record is a snapshot
+// and no word is ever torn.
+#include <algorithm>
+#include <atomic>
+
+#include "DataLib.h"
+#include "EvalState.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "RunClock.h"
+#include "RunControl.h"
+#include "Settings.h"
+#include "SpectrumMemory.h"
+#include "ShellState.h"
+#include "StatusDialog.h"
+#include "StatusRecords.h"
+
+double RateRefSum[kMaxSpectra];
+
+namespace {
+
+constexpr int64_t kRateMinMs = 20;
+constexpr uint16_t kOvenBit = 1u << 8;         // status word bit 8: the oven oscillator is used
+constexpr uint16_t kLatchBit = 1u << 13;       // status word bit 13: sticky FIFO-full
+constexpr uint16_t kStatus1FifoFull = 1u << 4; // register 1 bit 4
+
+double Load(const double& v) { return std::atomic_ref<double>(const_cast<double&>(v)).load(std::memory_order_relaxed); }
+void Put(double& v, double x) { std::atomic_ref<double>(v).store(x, std::memory_order_relaxed); }
+
+int Modules() { return std::clamp(gIni.devices, 1, kMaxModules); }
+// The input spectra: "KORV.INI"'s modules times their inputs, never beyond the records.
+int InputSpectra() { return std::clamp(gDef.nbase, 0, kInputSpectra); }
+bool InputSpectrum(int s) { return s >= 0 && s < InputSpectra(); }
+bool InUse(int s) { return (gSetting[s].active & ActiveBits::ActiveMask) != 0; }
+bool Replaying() { return std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed) != 0; }
+bool SoftCycles(int m) { return gEval.SeqCycles[m] != 0; }
+
+void PutValue(int s, int index, double x)
+{
+    if (double* v = SpecValues(s)) Put(v[index], x);
+}
+
+// The mirror words of spectrum s (module m's first spectrum m), in the order of the words.
+void PublishValues(int s, int m)
+{
+    const StatusData& ss = gStatus[s];
+    const StatusData& sm = gStatus[m];
+    const ModuleRecord& rec = gModuleRecord[m];
+    const double realtime = Load(sm.realtime), sweeps = Load(sm.sweeps), starts = Load(sm.starts);
+    PutValue(s, SpectrumValue::realtime, realtime);
+    PutValue(m, SpectrumValue::realtime, realtime);
+    PutValue(s, SpectrumValue::totalsum, Load(ss.totalsum));
+    PutValue(s, SpectrumValue::roisum, Load(ss.roisum));
+    PutValue(s, SpectrumValue::roirate, Load(ss.roirate));
+    PutValue(s, SpectrumValue::sweeps, sweeps);
+    PutValue(m, SpectrumValue::sweeps, sweeps);
+    PutValue(s, SpectrumValue::starts, starts);
+    PutValue(m, SpectrumValue::starts, starts);
+    if (SoftCycles(m)) {
+        PutValue(s, SpectrumValue::cyclenum, gEval.CycleCount[m].load(std::memory_order_relaxed));
+        PutValue(s, SpectrumValue::seqnum, gEval.SequenceCount[m].load(std::memory_order_relaxed));
+        const double sum = gRun.SequenceSum[m].load(std::memory_order_relaxed);
+        PutValue(m, SpectrumValue::sequencesum, sum);
+        if (s != m) PutValue(s, SpectrumValue::sequencesum, sum);
+    }
+    const uint16_t word = rec.Status0 & ~kOvenBit;
+    uint16_t first = word;
+    if (gModule[m].ovenosc) first |= kOvenBit;
+    if ((rec.Status1 & kStatus1FifoFull) || rec.FifoFullSeen) first |= kLatchBit;
+    PutValue(s, SpectrumValue::monitor15, word);
+    PutValue(m, SpectrumValue::monitor15, first);
+    if (first & kLatchBit) gModuleRecord[m].FifoFullSeen = 1;
+    const double level = rec.FifoLevel * 8.0;
+    PutValue(s, SpectrumValue::monitor17, level);
+    PutValue(m, SpectrumValue::monitor17, level);
+}
+
+void Store(int s)
+{
+    if (gRovud.StoreStatusData) {
+        StatusData copy = gStatus[s];
+        gRovud.StoreStatusData(&copy, s);
+    }
+}
+
+} // namespace
+
+void CalcSpectrumSums(int s)
+{
+    if (s < 0 || s >= kMaxSpectra) return;
+    const uint32_t* counts = SpecCounts(s);
+    if (!counts) return;
+    const uint64_t channels = std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]);
+    double total = 0;
+    uint32_t max = 0;
+    for (uint64_t c = 0; c < channels; ++c) {
+        const uint32_t v = std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
+        total += v;
+        if (v > max) max = v;
+    }
+    Put(gStatus[s].totalsum, total);
+    gStatus[s].maxval = max;
+    PutValue(s, SpectrumValue::totalsum, total);
+    // The ROI from roimin to roimax - 1, inside the mapped channels.
+    double roi = 0;
+    const int64_t first = std::max<int64_t>(gSetting[s].roimin, 0);
+    const int64_t end = std::min<int64_t>(gSetting[s].roimax, static_cast<int64_t>(gSections.MappedChannels[s]));
+    for (int64_t c = first; c < end; ++c) roi += std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
+    Put(gStatus[s].roisum, roi);
+    PutValue(s, SpectrumValue::roisum, roi);
+}
+
+void UpdateSpectrumStatus(int s)
+{
+    if (!InputSpectrum(s)) return;
+    const int m = s % Modules();
+    StatusData& ss = gStatus[s];
+    StatusData& sm = gStatus[m];
+    ModuleRecord& rec = gModuleRecord[m];
+    const bool scaledOff = SoftCycles(m) && !gRun.PresetScaled[m];
+    if (!(sm.state & StatusState::Running)) {
+        // 1.1 The hardware sweeps of the finished run go into the base.
+        if (!Replaying()) {
+            const double hw = static_cast<double>(rec.SweepCount);
+            if (!scaledOff) {
+                Put(sm.sweeps, gRun.SweepBase[m] + hw);
+                gRun.SweepBase[m] = Load(sm.sweeps);
+            }
+            rec.SweepCount = 0;
+            rec.HwSweepPreset = 0;
+        }
+        // 1.2 - 1.3
+        if (InUse(s)) CalcSpectrumSums(s);
+        Put(sm.realtime, gRun.AccumRealTime[m]);
+        Put(ss.roirate, 0.0);
+        // 1.4 A finished sequence is added to the run's sum.
+        if (gRun.InSequence[m].load(std::memory_order_relaxed)) {
+            const uint32_t prena = gTav[m].prena;
+            if (prena & PresetEnable::Sweeps) gRun.SequenceSum[m].fetch_add(Load(sm.sweeps), std::memory_order_relaxed);
+            else if (prena & PresetEnable::RealTime) gRun.SequenceSum[m].fetch_add(Load(sm.realtime), std::memory_order_relaxed);
+            gRun.InSequence[m].store(0, std::memory_order_relaxed);
+        }
+        // 1.5
+        if (SoftCycles(m) && (gTav[m].prena & PresetEnable::RealTime))
+            Put(sm.realtime, gRun.SequenceSum[m].load(std::memory_order_relaxed));
+    } else {
+        // 2.1 Differences of the 64-bit run clock: no wrap, no jump.
+        const int64_t now = RunClockMs();
+        double realtime = gRun.AccumRealTime[m];
+        if (rec.ModuleStopped.load(std::memory_order_relaxed) == 0) realtime += (now - gRun.RunStartClock[m]) / 1000.0;
+        Put(sm.realtime, realtime);
+        // 2.2 The ROI rate, at most once per 20 ms.
+        if (InUse(s)) {
+            const int64_t dt = now - gRun.CycleStartClock[s];
+            if (dt > kRateMinMs) {
+                const double roi = Load(ss.roisum);
+                Put(ss.roirate, (roi - RateRefSum[s]) * 1000.0 / static_cast<double>(dt));
+                gRun.CycleStartClock[s] = now;
+                RateRefSum[s] = roi;
+            }
+        }
+        // 2.3
+        if (!Replaying() && !scaledOff) Put(sm.sweeps, gRun.SweepBase[m] + static_cast<double>(rec.SweepCount));
+    }
+    // 3. - 5.
+    PublishValues(s, m);
+    if (gShell.hStatusDlg) ShowStatusValues(gShell.hStatusDlg, s);
+    Store(s);
+    if (s != m) Store(m);
+}
+
+void PublishAllStatus()
+{
+    for (int s = 0; s < InputSpectra(); ++s) Store(s);
+}
+
+void EraseSpectrum(int s)
+{
+    if (!InputSpectrum(s)) return;
+    const int modules = Modules();
+    const int m = s % modules;
+    // 1.
+    if (uint32_t* counts = SpecCounts(s)) {
+        for (uint64_t c = 0; c < gSections.MappedChannels[s]; ++c)
+            std::atomic_ref<uint32_t>(counts[c]).store(0, std::memory_order_relaxed);
+    }
+    // 2.
+    StatusData& ss = gStatus[s];
+    RateRefSum[s] = 0;
+    ss.maxval = 0;
+    for (double* v : {&ss.realtime, &ss.fifofull, &ss.totalsum, &ss.roisum, &ss.sweeps, &ss.starts, &ss.spare}) Put(*v, 0.0);
+    // 3.
+    ModuleRecord& rec = gModuleRecord[m];
+    rec.SweepCount = 0;
+    rec.FifoFullSeen = 0;
+    rec.Status0 &= ~kLatchBit;
+    // 4.
+    for (int k = 0; k < kMaxInputs; ++k) {
+        const int i = m + k * modules;
+        if (i >= kInputSpectra) break;
+        gEval.SweepEpoch[i].store(0, std::memory_order_relaxed);
+        gEval.Sweep[i].store(0, std::memory_order_relaxed);
+        gEval.LastRawSweep[i].store(0, std::memory_order_relaxed);
+    }
+    // 5.
+    gRun.AccumRealTime[m] = 0;
+    gRun.SequenceSum[m].store(0, std::memory_order_relaxed);
+    gRun.RealTimeBase[m] = 0;
+    gRun.RoiPresetBase[s] = 0;
+    gRun.SweepBase[m] = 0;
+    gEval.CycleOffset[m].store(0, std::memory_order_relaxed);
+    gEval.CycleCount[m].store(0, std::memory_order_relaxed);
+    gEval.SequenceCount[m].store(0, std::memory_order_relaxed);
+    PutValue(s, SpectrumValue::cyclenum, 0);
+    PutValue(s, SpectrumValue::seqnum, 0);
+    PutValue(s, 7, 0);
+    PutValue(s, 8, 0);
+    // 6.
+    PutValue(s, SpectrumValue::inputevents, 0);
+    PutValue(s, SpectrumValue::fifofull, 0);
+    // 7. - 8.
+    if (s == m) ResetModuleFifo(m);
+    UpdateSpectrumStatus(s);
+}
+
+void EraseSystemSpectra(int system)
+{
+    for (int s = 0; s < InputSpectra(); ++s)
+        if (s < kDefDataSpectra && static_cast<int>(gDef.sysnums[s]) == system) EraseSpectrum(s);
+}

@@ -1,0 +1,253 @@
+// The status of the input spectra: sums from the counts, the stopped and running branches, the
+// mirror words and the status word with its sticky bit, the erase, and what is published.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "DataLib.h"
+#include "Doubles.h"
+#include "EvalState.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "RunControl.h"
+#include "Settings.h"
+#include "ServerState.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+int64_t gNow;
+int64_t TestClock() { return gNow; }
+std::vector<int> gStored;
+std::vector<std::string> Logged(const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : DoubleLog())
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+std::vector<StatusData> gStoredRecords;
+
+class StatusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetServerState();
+        gIni.devices = 2;
+        gDef = DefData{};
+        gDef.nbase = 4;
+        counts.assign(kMaxSpectra, std::vector<uint32_t>(16, 0));
+        values.assign(kMaxSpectra, std::vector<double>(SpectrumValue::Count, 0.0));
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            gSetting[s] = SettingData{};
+            gStatus[s] = StatusData{};
+            RateRefSum[s] = 0;
+            gRun.CycleStartClock[s] = 0;
+            gRun.RoiPresetBase[s] = 0;
+            gSections.views[s].countsview = s < 4 ? counts[s].data() : nullptr;
+            gSections.views[s].valueview = values[s].data();
+            gSections.MappedChannels[s] = s < 4 ? 16 : 0;
+            gSetting[s].range = 16;
+            gSetting[s].active = s < 4 ? 1 : 0;
+            if (s < kDefDataSpectra) gDef.sysnums[s] = 1;
+        }
+        for (int m = 0; m < kMaxModules; ++m) {
+            ClearModuleRecord(gModuleRecord[m]);
+            gTav[m] = TAVSetting{};
+            gModule[m].ovenosc = 1;
+            gRun.SweepBase[m] = 0;
+            gRun.AccumRealTime[m] = 0;
+            gRun.RunStartClock[m] = 0;
+            gRun.PresetScaled[m] = 0;
+            gRun.InSequence[m] = 0;
+            gRun.SequenceSum[m] = 0;
+            gEval.SeqCycles[m] = 0;
+        }
+        gReplay = ReplaySetting{};
+        gNow = 0;
+        SetRunClock(TestClock);
+        gStored.clear();
+        gStoredRecords.clear();
+        gRovud.StoreStatusData = [](const StatusData* r, int s) {
+            gStored.push_back(s);
+            gStoredRecords.push_back(*r);
+            return 1;
+        };
+        DoubleLog().clear();
+    }
+    void TearDown() override
+    {
+        SetRunClock(nullptr);
+        gRovud.StoreStatusData = nullptr;
+        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].countsview = nullptr, gSections.views[s].valueview = nullptr;
+    }
+    std::vector<std::vector<uint32_t>> counts;
+    std::vector<std::vector<double>> values;
+};
+
+} // namespace
+
+TEST_F(StatusTest, AStoppedModuleFoldsItsSweepsAndRecountsTheSpectrum)
+{
+    // Spectrum 3 is input 2 of module B (spectrum 1).
+    for (int c = 0; c < 16; ++c) counts[3][c] = c;
+    gSetting[3].roimin = 2;
+    gSetting[3].roimax = 100; // beyond the mapped channels
+    gStatus[3].roirate = 9;
+    gModuleRecord[1].SweepCount = 5;
+    gModuleRecord[1].HwSweepPreset = 7;
+    gRun.SweepBase[1] = 10;
+    gRun.AccumRealTime[1] = 2.5;
+    UpdateSpectrumStatus(3);
+    EXPECT_EQ(gStatus[3].totalsum, 120.0);
+    EXPECT_EQ(gStatus[3].maxval, 15u);
+    EXPECT_EQ(gStatus[3].roisum, 119.0);
+    EXPECT_EQ(gStatus[3].roirate, 0.0);
+    EXPECT_EQ(gStatus[1].sweeps, 15.0);
+    EXPECT_EQ(gRun.SweepBase[1], 15.0);
+    EXPECT_EQ(gModuleRecord[1].SweepCount, 0u);
+    EXPECT_EQ(gModuleRecord[1].HwSweepPreset, 0u);
+    EXPECT_EQ(gStatus[1].realtime, 2.5);
+    for (int s : {1, 3}) {
+        EXPECT_EQ(values[s][SpectrumValue::realtime], 2.5) << s;
+        EXPECT_EQ(values[s][SpectrumValue::sweeps], 15.0) << s;
+    }
+    EXPECT_EQ(values[3][SpectrumValue::totalsum], 120.0);
+    EXPECT_EQ(values[3][SpectrumValue::roisum], 119.0);
+    EXPECT_EQ(gStored, (std::vector<int>{3, 1}));
+    // A finished sequence adds its sweeps to the run's sum.
+    gTav[1].prena = PresetEnable::Sweeps;
+    gRun.InSequence[1] = 1;
+    UpdateSpectrumStatus(1);
+    EXPECT_EQ(gRun.SequenceSum[1].load(), 15.0);
+    EXPECT_EQ(gRun.InSequence[1].load(), 0u);
+}
+
+// Real time and ROI rate of a running module on the 64-bit run clock: ticks closer than 20 ms
+// keep the rate; a run longer than 2^32 ms still gives the right real time.
+TEST_F(StatusTest, ARunningModuleTakesRealTimeAndRateFromTheRunClock)
+{
+    gStatus[0].state = StatusState::Running;
+    const int64_t start = (1ll << 33) - 5000;
+    gRun.RunStartClock[0] = start;
+    gRun.CycleStartClock[2] = start;
+    gRun.AccumRealTime[0] = 1;
+    gModuleRecord[0].SweepCount = 3;
+    gRun.SweepBase[0] = 4;
+    gNow = start + 1000;
+    gStatus[2].roisum = 500;
+    UpdateSpectrumStatus(2);
+    EXPECT_DOUBLE_EQ(gStatus[0].realtime, 2.0);
+    EXPECT_DOUBLE_EQ(gStatus[2].roirate, 500.0);
+    EXPECT_EQ(gStatus[0].sweeps, 7.0);
+    EXPECT_EQ(gModuleRecord[0].SweepCount, 3u) << "kept while the module runs";
+    for (const auto& [dt, roisum, rate] : {std::tuple{15, 600.0, 500.0}, {10, 800.0, 300.0 * 1000 / 25}, {20, 900.0, 300.0 * 1000 / 25}, {1, 1000.0, 200.0 * 1000 / 21}}) {
+        gNow += dt;
+        gStatus[2].roisum = roisum;
+        UpdateSpectrumStatus(2);
+        EXPECT_DOUBLE_EQ(gStatus[2].roirate, rate) << dt;
+    }
+    // Stopped in hardware: the real time stays at what was accumulated.
+    gModuleRecord[0].ModuleStopped = 1;
+    UpdateSpectrumStatus(2);
+    EXPECT_EQ(gStatus[0].realtime, 1.0);
+}
+
+// Word 15: the spectrum's own without bit 8; the module's first spectrum with the oven bit and
+// bit 13, which stays set once seen until the erase of that spectrum.
+TEST_F(StatusTest, TheStatusWordAndItsStickyBit)
+{
+    ModuleRecord& rec = gModuleRecord[1];
+    rec.Status0 = 0x0123 | 0x0100;
+    rec.Status1 = 0x10;
+    rec.FifoLevel = 4;
+    UpdateSpectrumStatus(3);
+    EXPECT_EQ(values[3][SpectrumValue::monitor15], 0x0023);
+    EXPECT_EQ(values[1][SpectrumValue::monitor15], 0x2123);
+    EXPECT_EQ(values[3][SpectrumValue::monitor17], 32.0);
+    EXPECT_EQ(rec.FifoFullSeen, 1u);
+    rec.Status1 = 0;
+    gModule[1].ovenosc = 0;
+    UpdateSpectrumStatus(3);
+    EXPECT_EQ(values[1][SpectrumValue::monitor15], 0x2023);
+    EraseSpectrum(1);
+    EXPECT_EQ(values[1][SpectrumValue::monitor15], 0x0023);
+}
+
+// Erasing input 2 of module B clears the module's run values but resets its FIFO only when
+// the module's first spectrum is erased.
+TEST_F(StatusTest, EraseClearsTheRunAndResetsTheFifoOnlyForTheFirstSpectrum)
+{
+    BindLoggingModules(2);
+    for (uint32_t& c : counts[3]) c = 9;
+    gStatus[3] = StatusData{0, 9, 1, 2, 3, 4, 5, 6, 7, 8};
+    gRun.AccumRealTime[1] = 5;
+    gRun.SweepBase[1] = 6;
+    gRun.RoiPresetBase[3] = 7;
+    gEval.CycleCount[1] = 3;
+    gEval.Sweep[3] = 99;
+    RateRefSum[3] = 5;
+    values[3][7] = 1;
+    values[3][8] = 2;
+    values[3][SpectrumValue::cyclenum] = 3;
+    values[3][SpectrumValue::inputevents] = 4;
+    DoubleLog().clear();
+    EraseSpectrum(3);
+    EXPECT_EQ(counts[3], std::vector<uint32_t>(16, 0));
+    EXPECT_EQ(gStatus[3].totalsum, 0.0);
+    EXPECT_EQ(gStatus[3].starts, 0.0);
+    EXPECT_EQ(gStatus[3].roirate, 0.0) << "computed anew: the module is stopped";
+    EXPECT_EQ(gRun.AccumRealTime[1], 0.0);
+    EXPECT_EQ(gRun.SweepBase[1], 0.0);
+    EXPECT_EQ(gRun.RoiPresetBase[3], 0.0);
+    EXPECT_EQ(gEval.CycleCount[1].load(), 0);
+    EXPECT_EQ(gEval.Sweep[3].load(), 0u);
+    EXPECT_EQ(RateRefSum[3], 0.0);
+    for (int v : {7, 8, SpectrumValue::cyclenum, SpectrumValue::inputevents}) EXPECT_EQ(values[3][v], 0.0) << v;
+    EXPECT_TRUE(Logged("WriteRegister 1 8000").empty()) << "no FIFO reset";
+    EraseSpectrum(1);
+    EXPECT_FALSE(Logged("WriteRegister 1 8000").empty());
+    UnbindLoggingModules();
+
+    // A system's spectra only.
+    gDef.sysnums[2] = 2;
+    counts[0][0] = counts[2][0] = 1;
+    EraseSystemSpectra(2);
+    EXPECT_EQ(counts[2][0], 0u);
+    EXPECT_EQ(counts[0][0], 1u);
+}
+
+// Sequential cycles publish the cycle and sequence in their own words; values 7 and 8 keep the
+// ROI sum a client asked for.
+TEST_F(StatusTest, SequentialCyclesPublishTheirCountersBesideTheRoiSum)
+{
+    gEval.SeqCycles[0] = 1;
+    gEval.CycleCount[0] = 4;
+    gEval.SequenceCount[0] = 2;
+    gRun.SequenceSum[0] = 33;
+    values[2][7] = 1234;
+    values[2][8] = 56;
+    UpdateSpectrumStatus(2);
+    EXPECT_EQ(values[2][SpectrumValue::cyclenum], 4.0);
+    EXPECT_EQ(values[2][SpectrumValue::seqnum], 2.0);
+    EXPECT_EQ(values[2][SpectrumValue::sequencesum], 33.0);
+    EXPECT_EQ(values[0][SpectrumValue::sequencesum], 33.0);
+    EXPECT_EQ(values[2][7], 1234.0);
+    EXPECT_EQ(values[2][8], 56.0);
+}
+
+TEST_F(StatusTest, OnlyInputSpectraArePublishedAndIndexesAreChecked)
+{
+    gDef.nbase = 8;
+    PublishAllStatus();
+    EXPECT_EQ(gStored, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    gStored.clear();
+    for (int bad : {-1, 8, 64, 1000}) {
+        UpdateSpectrumStatus(bad);
+        EraseSpectrum(bad);
+        CalcSpectrumSums(bad < 64 ? 64 : bad);
+    }
+    EXPECT_TRUE(gStored.empty());
+}

@@ -1,0 +1,8 @@
+#include "HardwareState.h"
+
+HardwareState gHardware;
+
+void ResetHardwareState()
+{
+    gHardware = HardwareState{};
+}

@@ -1,0 +1,39 @@
+// The flags that the user-interface thread and the readout threads share: single words read
+// and written without a lock, as relaxed atomics. Per-module flags are indexed by module 0..3.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+// The readout threads of the module are to end (set by the end-of-readout check, the halt and
+// the finish of a run; cleared when the threads start).
+extern std::atomic<uint32_t> ReadoutStop[kMaxModules];
+// The module's Buffer Write thread has stopped waiting for buffers.
+extern std::atomic<uint32_t> ReadoutDone[kMaxModules];
+// Readout threads are being created or joined: Start, Halt, Continue and Close wait for it.
+extern std::atomic<uint32_t> StartStopBusy;
+// 1 readout prepared, hardware not started; 0 started; 2 a start requested by the trigger poll.
+extern std::atomic<uint32_t> ModulePrepared[kMaxModules];
+// Bits 4..7: a start of system 1 waits for the GO-Line trigger and the message loop polls; any
+// bit: the trigger poll is due. PollDigInputs takes and clears it in one exchange.
+extern std::atomic<uint32_t> TriggerWait;
+// A run started by the GO-Line is going on; its status step watches the line.
+extern std::atomic<uint32_t> GoStartActive;
+// The module's temperature, or its scalers, are to be read on its Fifo Watch thread.
+extern std::atomic<uint32_t> TempReadRequest[kMaxModules];
+extern std::atomic<uint32_t> ScalerReadRequest[kMaxModules];
+// 0 none, 1 an input-delay or offset calibration is pending or running, or the USB3 controller
+// firmware is being written; 2 the calibration by measurement runs its own start and halt.
+// Acquisition commands are refused while it is not 0.
+extern std::atomic<uint32_t> CalibBusy;
+// Real time in seconds at which the real-time preset stops the module's run.
+extern std::atomic<double> RealTimeLimit[kMaxModules];
+// The last sampled GO-Line level of module A: 0 or 16.
+extern std::atomic<uint32_t> GoLineLevel;
+// Set when a falling edge of the GO-Line stopped the modules of a system.
+extern std::atomic<uint32_t> GoLineStopped;
+
+// Every flag back to 0 (tests, and a server that starts afresh).
+void ClearRunFlags();

@@ -1,0 +1,27 @@
+// The time base of a module: PLL value and frequency, the 80 ps and 100 ps modes with their
+// input-delay words, the calibration factors and preset ticks, the largest time value of a sweep.
+#pragma once
+
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+uint32_t FreqToPllValue(double hz);       // round(hz / 10000) * 2
+double PllValueToFreq(uint32_t value);    // value * 5000.0 Hz
+inline constexpr double kClock80ps = 1.25e10;
+inline constexpr double kClock100ps = 1.0e10;
+// The largest time value of a sweep in bins (at most 2^48 - 1).
+uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& spectrum);
+
+// Switch the time base (register 0x05, the stored PLL value, the calibration factors); a change
+// on a module with the 80 ps mode loads the saved delay words of the new time base or requests
+// an input-delay calibration.
+void Set80psMode(int module);
+void Set100psMode(int module);
+// The saved input-delay words of the time base in use to registers 0x40..0x43; -1 for an
+// absent module, else 0.
+int WriteCalDelays(int module);
+// The calibration factors (values 11 and 12) of the module's input spectra and its preset ticks.
+void CalcBinFactors(int module);
+// A DAC code taken as a signed 16-bit number and limited to 0..4095.
+uint16_t ClampDac(uint16_t code);
