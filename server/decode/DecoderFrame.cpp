@@ -37,6 +37,7 @@ void SetValue(int s, int index, double value)
 void ReadSlots(BlockState& b)
 {
     const int m = b.m;
+    const EvalPlan& plan = EvalPlanOf(m);
     for (int k = 0; k < kMaxInputs; ++k) {
         SlotView& v = b.slot[k];
         v = SlotView{};
@@ -63,7 +64,7 @@ void ReadSlots(BlockState& b)
         v.roiPreset = gEval.RoiPresetOn[s].load(std::memory_order_relaxed) != 0;
         v.collect = s < kSlotSpectra && gEval.SlotBit[s] != 0;
         v.sw = gEval.SwBit[s] != 0;
-        v.inputBit = gEvalPlan.InputBit[s];
+        v.inputBit = plan.InputBit[s];
         v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
         // The sweep-counter decoders hand events on to the derived spectra in their plain
         // loops too.
@@ -111,15 +112,16 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.pairs = gEval.IsumPairs[m] != 0;
     b.isumDist4 = gEval.IsumMaxDist4[m];
     // The reference times per sweep slot, for the TOF spectrum of the plan.
-    const int tof = gEvalPlan.TofList.count > 0 ? gEvalPlan.TofList.items[0] : -1;
+    const EvalPlan& plan = EvalPlanOf(m);
+    const int tof = plan.TofList.count > 0 ? plan.TofList.items[0] : -1;
     if (tof >= 0 && tof < kMaxSpectra && gEval.SlotTime[m]) {
         b.slotTime = gEval.SlotTime[m];
-        b.slotTimeShift = gSetting[tof].PlanShift & 0xFFFF;
+        b.slotTimeShift = plan.Work[tof].Shift & 0xFFFF;
     }
     // Start words leave their S value only in a table that exists: a replay can bring an S
     // format after the tables were made, or their allocation failed.
     b.sweeps = rules.sweeps;
-    if (rules.sField && gEvalPlan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
+    if (rules.sField && plan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
     ReadSlots(b);
     // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
     if (b.sweeps) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "EvalPlan.h"
 #include "FrameBlock.h"
 #include "FramePlain.h"
 #include "FrameSweepLoops.h"
@@ -77,6 +78,8 @@ void DecodeBlock(int m, const void* words, uint32_t count)
     using namespace detail;
     if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     if (!words) count = 0;
+    // One plan for the whole block, whatever a start of another system publishes meanwhile.
+    const EvalPlanPin plan(m);
     BlockState b;
     OpenBlock(b, m,
               {N == Numbering::Veror ? kVerorInputCodes : kKorvInputCodes, N == Numbering::Veror, R.counterHigh, R.code,

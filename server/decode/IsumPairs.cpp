@@ -30,21 +30,22 @@ int32_t PairDistance(int m, int pair)
     }
 }
 
-int32_t PairSpectrum(int pair)
+int32_t PairSpectrum(int m, int pair)
 {
+    const EvalPlan& plan = EvalPlanOf(m);
     switch (pair) {
-    case 0: return gEvalPlan.IsumSpectrum1;
-    case 1: return gEvalPlan.IsumSpectrum2;
-    default: return gEvalPlan.IsumSpectrum3;
+    case 0: return plan.IsumSpectrum1;
+    case 1: return plan.IsumSpectrum2;
+    default: return plan.IsumSpectrum3;
     }
 }
 
 // Step 5: the pair value p + t - sum (low 32 bits, signed; -1 counts as 0 for pair 1) at its
 // channel of the pair spectrum, from the section's first channel; only inside both the
 // spectrum's range and its mapped section. No ROI, total or status is counted.
-void CountPair(int pair, int64_t p, int64_t t, uint64_t sum)
+void CountPair(int m, int pair, int64_t p, int64_t t, uint64_t sum)
 {
-    const int32_t s = PairSpectrum(pair);
+    const int32_t s = PairSpectrum(m, pair);
     if (s < 0 || s >= kMaxSpectra) return;
     uint32_t* counts = SpecCounts(s);
     // Formed modulo 2^64: no signed overflow whatever the times.
@@ -110,7 +111,7 @@ int PairEvent(const InputCodeRow* codes, int m, uint32_t j, int code, int64_t t,
         const int64_t apart = static_cast<int64_t>(static_cast<uint64_t>(p) - static_cast<uint64_t>(t));
         if (apart > d) hold = false; // a partner event lies beyond the distance after t
         if (Abs64(apart) <= d) {
-            CountPair(pair, p, t, sums[j]); // step 5
+            CountPair(m, pair, p, t, sums[j]); // step 5
             found = true;
         }
     }

@@ -78,7 +78,7 @@ void CollectSweepEvent(uint16_t channel, int s, int n)
     t.inputs[n] |= bit;
     first[n] = channel;
 
-    const uint32_t slotMask = gEvalPlan.SlotMask[m];
+    const uint32_t slotMask = EvalPlanOf(m).SlotMask[m];
     if (gEval.LastSlot[m] == kLastSlotNumber && n == 0) gEval.LastSlot[m] = -1;
     const int last = gEval.LastSlot[m];
     if (last <= n) {
@@ -116,19 +116,21 @@ void FlushSweepSlot(int n, int m)
     if (!inputs || !tag) return;
     const uint32_t present = inputs[n];
     if (present) {
+        const EvalPlan& plan = EvalPlanOf(m);
+        int32_t* value = EvalValue[m];
         int nbase = gDef.nbase;
         if (nbase < 0) nbase = 0;
         if (nbase > kInputSpectra) nbase = kInputSpectra;
         for (int k = 0; k < nbase; ++k) {
             const uint32_t bit = k < kSlotSpectra ? gEval.SlotBit[k] & kBitsMask : 0;
             const uint32_t* first = gEval.SlotFirst[k];
-            EvalValue[k] = bit && (present & bit) && first ? static_cast<int32_t>(first[n]) : 0;
+            value[k] = bit && (present & bit) && first ? static_cast<int32_t>(first[n]) : 0;
         }
         // The counter stamps and the reference times exist only where their tables were
         // allocated for this module.
-        if (gEvalPlan.ScaList.count && (gModuleRecord[m].time_patch & 0x20) && gEval.SlotS[m])
+        if (plan.ScaList.count && (gModuleRecord[m].time_patch & 0x20) && gEval.SlotS[m])
             SlotExtra[m].S = gEval.SlotS[m][n];
-        if (gEvalPlan.TofList.count && gEval.SlotTime[m]) SlotExtra[m].TofTime = gEval.SlotTime[m][n];
+        if (plan.TofList.count && gEval.SlotTime[m]) SlotExtra[m].TofTime = gEval.SlotTime[m][n];
         EvaluateEvent(present, m);
     }
     inputs[n] = 0;

@@ -16,7 +16,10 @@ void AllocEvalBuffers();
 void FreeEvalBuffers();
 void AllocStopBuffers(int module);
 void FreeStopBuffers(int module);
+// Builds and publishes the evaluation plan of the derived spectra (conditions compiled,
+// evaluation libraries loaded); ResetEvalPlan publishes an empty one.
 void BuildEvalPlan();
+void ResetEvalPlan();
 void EvaluateEvent(uint32_t spectrumBits, int module);
 // Appends `value` (the low 32 bits of an event's sweep number) to every sweep-history spectrum
 // of the plan whose sources' spectrum bits are all in `bits`. Called by the sweep-counter
@@ -36,8 +39,8 @@ void EraseSystemSpectra(int system);
 // Per spectrum the ROI sum at the last ROI-rate computation.
 extern double RateRefSum[kMaxSpectra];
 
-// The evaluation libraries of the evaluation plan: their exit functions, then their release
-// (shut-down).
+// The evaluation libraries of the evaluation plan: their exit functions, then their release;
+// every plan is released with them (shut-down, after all decoding has ended).
 void FreeEvalDlls();
 
 // ROIs and conditions.

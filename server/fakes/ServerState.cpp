@@ -59,9 +59,12 @@ void ResetRunRecords()
 {
     Rebuild(gEval);
     Rebuild(gRun);
-    gEvalPlan = EvalPlan{};
-    std::fill(std::begin(EvalValue), std::end(EvalValue), 0);
-    std::fill(std::begin(Evaluated), std::end(Evaluated), 0u);
+    PublishEvalPlan(new EvalPlan{});
+    ReleaseReplacedEvalPlans();
+    for (auto& row : EvalValue) std::fill(std::begin(row), std::end(row), 0);
+    for (auto& row : Evaluated) std::fill(std::begin(row), std::end(row), 0u);
+    for (auto& row : CondEvaluated) std::fill(std::begin(row), std::end(row), 0u);
+    for (auto& row : CondResult) std::fill(std::begin(row), std::end(row), 0u);
     for (SlotExtraValues& v : SlotExtra) v = SlotExtraValues{};
     for (StatusData& st : gStatus) st = StatusData{};
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
@@ -258,4 +261,9 @@ int LogCount(const std::string& line)
 {
     const auto& log = DoubleLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+EvalPlan& TestEvalPlan()
+{
+    return const_cast<EvalPlan&>(CurrentEvalPlan());
 }

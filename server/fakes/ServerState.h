@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "EvalPlan.h"
 #include "SpectrumSections.h"
 
 // Every record of the server as at program start: the settings records with the built-in
@@ -42,3 +43,7 @@ void MapPlainSections(PlainSections* sections);
 // is there.
 int LogIndex(const std::string& line);
 int LogCount(const std::string& line);
+
+// The plan in force, to be filled in place by a single-threaded test before it decodes (a test
+// never does this while another thread evaluates).
+EvalPlan& TestEvalPlan();

@@ -17,12 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Conditions.h"
 #include "Decode.h"
 #include "Doubles.h"
 #include "EvalRun.h"
 #include "EventDecoder.h"
 #include "Evaluation.h"
 #include "Settings.h"
+#include "SpectrumMemory.h"
 #include "WordEncoder.h"
 
 namespace {
@@ -134,10 +136,12 @@ std::vector<unsigned char> MakeSweepDiffStream(uint16_t code)
     return out;
 }
 
-void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags)
+void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags,
+            void (*afterStart)() = nullptr)
 {
     static EvalRun run;
     run.Start(setup);
+    if (afterStart) afterStart();
     const bool diff = (setup.sweepmode & SweepMode::TimeDiff) != 0;
     const bool sweeps = FindWordFormat(setup.timePatch)->sweeps.bits != 0;
     const std::vector<unsigned char> stream = !diff   ? MakeStream(setup.timePatch, tags, setup.speed)
@@ -150,6 +154,7 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
             state.PauseTiming();
             for (const StatusData& status : gStatus) earlier += status.totalsum;
             run.Start(setup);
+            if (afterStart) afterStart();
             state.ResumeTiming();
         }
         for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
@@ -292,6 +297,65 @@ void BM_SweepHandOffs(benchmark::State& state, EventDecoder decoder, uint16_t co
     DoubleLogOff = false;
 }
 
+// Derived spectra of inputs 1 and 2 of the module (spectra 0 and 1), planned as a start plans
+// them: a SUM, a DIF, a 64 x 64 MAP and a COP of input 1 gated by a condition on input 2 in
+// channels 1000..2999 (one-parameter).
+void PlanFourDerivedSpectra()
+{
+    static std::vector<uint32_t> counts[4];
+    static RoiPairs rois{};
+    const uint32_t sources = 0x8000u | 0x8001u << 16;
+    const struct {
+        uint32_t active;
+        uint32_t param;
+        uint32_t range;
+        int32_t xdim;
+    } spectra[4] = {
+        {KindSum | 1u << 8, sources, kRange, 0},
+        {KindDif | 1u << 8, sources, kRange, 0},
+        {KindMap, sources, 4096, 64},
+        {KindCop | 1u << 16, 0x8000u, kRange, 0},
+    };
+    const int base = gDef.nbase;
+    for (int k = 0; k < 4; ++k) {
+        const int s = base + k;
+        gSetting[s].active = spectra[k].active;
+        gSetting[s].param = spectra[k].param;
+        gSetting[s].range = spectra[k].range;
+        gSetting[s].xdim = spectra[k].xdim;
+        counts[k].assign(spectra[k].range, 0);
+        gSections.views[s].countsview = counts[k].data();
+        gSections.MappedChannels[s] = spectra[k].range;
+    }
+    rois.pair[0] = RoiPair{1000, 3000};
+    gSetting[1].roicount = 1;
+    gSections.views[1].roiview = &rois;
+    ConditionTable[0] = ConditionDef{};
+    ConditionTable[0].flags = CondRect;
+    ConditionTable[0].ref = 1u | 1u << 16;
+    ConditionCount = 1;
+    gDef.nused = base + 4;
+    BuildEvalPlan();
+}
+
+// Loop A collecting the sweeps of inputs 1 and 2 into slots and evaluating four derived
+// spectra per slot; against BM_Sweep of the same format, which plans none.
+void BM_SweepDerived(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code);
+    s.slotMask = 3;
+    Decode(state, decoder, s, false, PlanFourDerivedSpectra);
+}
+
+// The same collection of inputs 1 and 2 into sweep slots with no derived spectrum planned:
+// what the decoder's side costs, against which BM_SweepDerived shows the evaluation's.
+void BM_SweepCollectOnly(benchmark::State& state, EventDecoder decoder, uint16_t code)
+{
+    RunSetup s = Plain(code);
+    s.slotMask = 3;
+    Decode(state, decoder, s, false);
+}
+
 // The worst reference search of loop B: every entry of the ring but the oldest lies after the
 // stop events, so each of them walks the whole ring.
 void BM_SweepDiffWholeRingSearch(benchmark::State& state)
@@ -372,6 +436,8 @@ BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag1
 BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SweepCycles, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SweepHandOffs, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepCollectOnly, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepDerived, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffWholeRingSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffFullBufferFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond);

@@ -134,7 +134,7 @@ void Tamper(Source& in, int modules)
             gEval.StopBuffer[s % modules][in.Below(kMaxInputs)] = nullptr;
             break;
         case 6: gSetting[gDef.nbase + in.Below(3)].range = in.Chance(50) ? in.U32() : 4096; break;
-        case 7: gEvalPlan.IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
+        case 7: TestEvalPlan().IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
         case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;
         case 1: gTav[s % modules].cycles = static_cast<int32_t>(in.U32()); break;
         case 2: gSections.MappedChannels[s] /= 2; break;

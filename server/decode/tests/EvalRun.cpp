@@ -125,7 +125,7 @@ void EvalRun::Start(const RunSetup& runSetup)
     }
     // The pair spectra, derived spectra of twice the input range.
     if (n == 1 && setup.isumPairs) {
-        int32_t* pairSpectra[] = {&gEvalPlan.IsumSpectrum1, &gEvalPlan.IsumSpectrum2, &gEvalPlan.IsumSpectrum3};
+        int32_t* pairSpectra[] = {&TestEvalPlan().IsumSpectrum1, &TestEvalPlan().IsumSpectrum2, &TestEvalPlan().IsumSpectrum3};
         for (int pair = 0; pair < 3; ++pair) {
             if (!(setup.isumPairs & (1u << pair))) continue;
             const int s = gDef.nbase + pair;
@@ -248,30 +248,30 @@ void EvalRun::AllocTables(int m)
     // The plan's spectrum bits and its sweep-history sources.
     for (int k = 0; k < kMaxInputs; ++k) {
         const int s = m + k * n;
-        gEvalPlan.InputBit[s] = 1u << s;
-        gEvalPlan.SwMask[m] = setup.swMask;
-        e.SwBit[s] = s < kSlotSpectra ? setup.swMask & gEvalPlan.InputBit[s] & 0xFFFF : 0;
+        TestEvalPlan().InputBit[s] = 1u << s;
+        TestEvalPlan().SwMask[m] = setup.swMask;
+        e.SwBit[s] = s < kSlotSpectra ? setup.swMask & TestEvalPlan().InputBit[s] & 0xFFFF : 0;
     }
     // Scaler and TOF spectra: derived spectra 60 and 61 of the plan.
     if (setup.scaler) {
-        gEvalPlan.ScaList.count = 1;
-        gEvalPlan.ScaList.items[0] = 60;
+        TestEvalPlan().ScaList.count = 1;
+        TestEvalPlan().ScaList.items[0] = 60;
         if (setup.timePatch & 0x20) {
             slotS[m].assign(kSlotCount, 0);
             e.SlotS[m] = slotS[m].data();
         }
     }
     if (setup.tof) {
-        gEvalPlan.TofList.count = 1;
-        gEvalPlan.TofList.items[0] = 61;
-        gSetting[61].PlanShift = setup.tofShift;
+        TestEvalPlan().TofList.count = 1;
+        TestEvalPlan().TofList.items[0] = 61;
+        TestEvalPlan().Work[61].Shift = setup.tofShift;
         if (e.TimeDiffMode[m]) {
             slotTime[m].assign(kSlotCount, 0);
             e.SlotTime[m] = slotTime[m].data();
         }
     }
     if (setup.slotMask) {
-        gEvalPlan.SlotMask[m] = setup.slotMask;
+        TestEvalPlan().SlotMask[m] = setup.slotMask;
         slotInputs[m].assign(kSlotCount, 0);
         slotTag[m].assign(kSlotCount, 0);
         e.SlotInputs[m] = slotInputs[m].data();

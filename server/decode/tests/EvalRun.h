@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EvalPlan.h"
+#include "ServerState.h"
 #include "EvalState.h"
 #include "RunControl.h"
 #include "SettingsRecords.h"

@@ -157,8 +157,8 @@ TEST_F(IsumPairsTest, MissingRingsBuffersAndSectionsGiveNoPair)
         ReferencePairFound();
         gSetting[0].range = 4096;
         if (tamper == 0) gSetting[kPair1].range = 1u << 30;
-        if (tamper == 1) gEvalPlan.IsumSpectrum1 = kMaxSpectra;
-        if (tamper == 2) gEvalPlan.IsumSpectrum1 = 20;
+        if (tamper == 1) TestEvalPlan().IsumSpectrum1 = kMaxSpectra;
+        if (tamper == 2) TestEvalPlan().IsumSpectrum1 = 20;
         Run({{.code = 11, .time = 2100}, {.code = 10, .time = 2103}}); // pair value 2201, past 1024
         EXPECT_EQ(Total(kPair1), 0u);
         EXPECT_EQ(Total(kPair2), 0u);

@@ -107,7 +107,7 @@ TEST_F(SweepTagTest, HandOffsWithTheChannelWithinItsSubSpectrum)
         std::vector<std::string> others;
         EXPECT_EQ(SwValues(1, &others), std::vector<uint64_t>{4});
         EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 1 0"});
-        EXPECT_EQ(EvalValue[0], 5);
+        EXPECT_EQ(EvalValue[0][0], 5);
         ExpectCounts({});
     }
 }
@@ -232,7 +232,7 @@ TEST_F(SweepCyclesTest, HandOffs)
     std::vector<std::string> others;
     EXPECT_EQ(SwValues(1, &others), std::vector<uint64_t>{2});
     EXPECT_EQ(others, std::vector<std::string>{"EvaluateEvent 1 0"});
-    EXPECT_EQ(EvalValue[0], 7);
+    EXPECT_EQ(EvalValue[0][0], 7);
     EXPECT_EQ(gEval.SlotS[0][2], 55u);
     ExpectCounts({{0, 107}});
 }

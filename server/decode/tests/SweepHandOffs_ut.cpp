@@ -49,7 +49,7 @@ TEST_F(SweepHandOffTest, EachHandOffAtItsPlace)
         const bool x1c = code == 0x1C;
         Start(code);
         EXPECT_EQ(Calls({{.code = 9, .time = 5, .sweep = 1}}), Sw(1) + kSlot);
-        EXPECT_EQ(EvalValue[0], 5);
+        EXPECT_EQ(EvalValue[0][0], 5);
         // Beyond the range: the sweep slot only in 0x1c, which has no range test.
         EXPECT_EQ(Calls({{.code = 9, .time = 600, .sweep = 2}}), x1c ? Sw(2) + kSlot : Sw(2));
         // Words without an input, outside the replay window: nothing.
@@ -73,7 +73,7 @@ TEST_F(SweepHandOffTest, EachHandOffAtItsPlace)
         Start(code, cft);
         EXPECT_EQ(Calls({{.code = 9, .time = 100, .sweep = 4}, {.code = 9, .falling = true, .time = 110, .sweep = 4}}),
                   Sw(4) + Sw(4) + kSlot);
-        EXPECT_EQ(EvalValue[0], 105);
+        EXPECT_EQ(EvalValue[0][0], 105);
         // A width row beyond the section: not counted, yet handed on.
         RunSetup rows{.range = 1024, .sweepmode = SweepMode::PulseWidth, .cycles = 3};
         rows.threshold[0] = kBothEdges;
@@ -157,7 +157,7 @@ TEST_F(SweepSValueTest, SlotOfTheCaptureAndWhenThereIsNone)
     EXPECT_EQ(S(11), 0u);
     // A plan without scaler spectra, or a table that was never made, gets nothing.
     Start(0x31);
-    gEvalPlan.ScaList.count = 0;
+    TestEvalPlan().ScaList.count = 0;
     DecodeFields({{.code = 6, .sweep = 12, .s1 = 9}});
     EXPECT_EQ(S(12), 0u);
     Start(0x31);

@@ -38,8 +38,8 @@ TEST_F(SweepSlotTest, SlotCompleteWhenBothInputsPassed)
     EXPECT_TRUE(TakeLog().empty());
     CollectSweepEvent(40, kB, 5);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{Evaluated(kBitA | kBitB, 0)});
-    EXPECT_EQ(EvalValue[kA], 100);
-    EXPECT_EQ(EvalValue[kB], 40);
+    EXPECT_EQ(EvalValue[0][kA], 100);
+    EXPECT_EQ(EvalValue[0][kB], 40);
     EXPECT_EQ(gEval.LastSlot[0], 5);
     EXPECT_EQ(gEval.SlotInputs[0][5], 0u);
     EXPECT_EQ(gEval.SlotTag[0][5], 0u);
@@ -54,8 +54,8 @@ TEST_F(SweepSlotTest, IncompleteSlotHandedOnWhenTooOld)
     EXPECT_TRUE(TakeLog().empty());
     CollectSweepEvent(16, kA, 16); // 5 < 16 - 10
     EXPECT_EQ(TakeLog(), std::vector<std::string>{Evaluated(kBitA, 0)});
-    EXPECT_EQ(EvalValue[kA], 5);
-    EXPECT_EQ(EvalValue[kB], 0);
+    EXPECT_EQ(EvalValue[0][kA], 5);
+    EXPECT_EQ(EvalValue[0][kB], 0);
     EXPECT_EQ(gEval.LastSlot[0], 5);
 }
 
@@ -73,8 +73,8 @@ TEST_F(SweepSlotTest, SlotNumbersWrap)
     EXPECT_EQ(gEval.LastSlot[0], -1);
     CollectSweepEvent(9, kB, 0);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{Evaluated(kBitA | kBitB, 0)});
-    EXPECT_EQ(EvalValue[kA], 7);
-    EXPECT_EQ(EvalValue[kB], 9);
+    EXPECT_EQ(EvalValue[0][kA], 7);
+    EXPECT_EQ(EvalValue[0][kB], 9);
     EXPECT_EQ(gEval.LastSlot[0], 0);
 }
 
@@ -88,14 +88,14 @@ TEST_F(SweepSlotTest, WrapFinishesTheLastPassFirst)
     EXPECT_TRUE(TakeLog().empty());
     CollectSweepEvent(13, kB, 1);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{Evaluated(kBitA, 0)});
-    EXPECT_EQ(EvalValue[kA], 11);
-    EXPECT_EQ(EvalValue[kB], 0);
+    EXPECT_EQ(EvalValue[0][kA], 11);
+    EXPECT_EQ(EvalValue[0][kB], 0);
     EXPECT_EQ(gEval.LastSlot[0], 0);
     // Slot 1 itself goes with the next event that passes it.
     CollectSweepEvent(14, kA, 2);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{Evaluated(kBitA | kBitB, 0)});
-    EXPECT_EQ(EvalValue[kA], 12);
-    EXPECT_EQ(EvalValue[kB], 13);
+    EXPECT_EQ(EvalValue[0][kA], 12);
+    EXPECT_EQ(EvalValue[0][kB], 13);
     // Far from the wrap, a lower slot number enters its event and hands on nothing.
     gEval.LastSlot[0] = 30000;
     CollectSweepEvent(15, kA, 5);
@@ -146,15 +146,15 @@ TEST_F(SweepSlotTest, FlushCarriesStampAndReferenceTime)
 {
     std::vector<uint32_t> s(kSlotCount), time(kSlotCount);
     gModuleRecord[0].time_patch = 0x31;
-    gEvalPlan.ScaList.count = 1;
-    gEvalPlan.TofList.count = 1;
+    TestEvalPlan().ScaList.count = 1;
+    TestEvalPlan().TofList.count = 1;
     gEval.SlotInputs[0][9] = kBitA;
     gEval.SlotFirst[kA][9] = 17;
     // The tables were not allocated for this module: nothing is read from them.
     FlushSweepSlot(9, 0);
     EXPECT_EQ(SlotExtra[0].S, 0u);
     EXPECT_EQ(SlotExtra[0].TofTime, 0u);
-    EXPECT_EQ(EvalValue[kA], 17);
+    EXPECT_EQ(EvalValue[0][kA], 17);
     gEval.SlotS[0] = s.data();
     gEval.SlotTime[0] = time.data();
     s[10] = 0x1234;
@@ -163,7 +163,7 @@ TEST_F(SweepSlotTest, FlushCarriesStampAndReferenceTime)
     FlushSweepSlot(10, 0);
     EXPECT_EQ(SlotExtra[0].S, 0x1234u);
     EXPECT_EQ(SlotExtra[0].TofTime, 777u);
-    EXPECT_EQ(EvalValue[kA], 0);
+    EXPECT_EQ(EvalValue[0][kA], 0);
     // Without scaler spectra, or in a format without stamps, the S value is not handed on.
     gModuleRecord[0].time_patch = 0x9;
     s[11] = 5;
