@@ -65,6 +65,7 @@ public:
     ~ModalRecorder();
     std::vector<std::string> requests;
     int answer;
+    std::string fileAnswer; // the name the next file dialog returns; empty: it is cancelled
 };
 
 } // namespace vorlix_test

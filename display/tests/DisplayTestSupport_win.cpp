@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -159,7 +160,11 @@ INT_PTR Record(const ModalUiRequest* r, void* context)
     auto* self = static_cast<ModalRecorder*>(context);
     self->requests.push_back(std::to_string(r->kind) + "|" + (r->caption ? r->caption : "") + "|" +
                              (r->text ? r->text : ""));
-    return r->kind == ModalMessageBox ? self->answer : FALSE;
+    if (r->kind == ModalMessageBox) return self->answer;
+    if ((r->kind != ModalOpenFile && r->kind != ModalSaveFile) || self->fileAnswer.empty()) return FALSE;
+    std::strncpy(r->ofn->lpstrFile, self->fileAnswer.c_str(), r->ofn->nMaxFile - 1);
+    self->fileAnswer.clear();
+    return TRUE;
 }
 
 } // namespace

@@ -280,6 +280,14 @@ TEST_F(AnalysisDialogsTest, CalibrationDialogFitsPointsAndStoresThem)
     EXPECT_FALSE(Shown(dialog, IDC_CAL_E2));
     CheckDlgButton(dialog, IDC_CAL_USE, BST_CHECKED);
     SetDlgItemTextA(dialog, IDC_CAL_UNIT, "keV");
+    // "Save as..." publishes the calibration, writes it as a control file and keeps the dialog.
+    const std::string saved = folder_.path() + "\\cal";
+    ui_.fileAnswer = saved + ".txt";
+    Click(dialog, IDC_CAL_SAVE_AS);
+    EXPECT_EQ(static_cast<HWND>(gCalibWork.dialog), dialog);
+    const std::string ctl = ReadFile((saved + ".CTL").c_str());
+    for (const char* line : {"caluse=1 \r\n", "calch02=2000.00\r\ncalvl02=1021.000000\r\n", "calunit=keV\r\n"})
+        EXPECT_NE(ctl.find(line), std::string::npos) << line << " in " << ctl;
     Click(dialog, IDOK);
     EXPECT_EQ(gCalibWork.dialog, nullptr);
     EXPECT_EQ(gServer.settings[0].caluse, 1);

@@ -143,9 +143,10 @@ const LineCase kRoiCases[] = {
          EXPECT_EQ(gSetting[11].roicount, 3);
          EXPECT_EQ(gSetting[12].roicount, 0);
      }, [] { GiveRois(11, {"a", "b", "peakA"}); }},
-    {"ROIs of a spectrum not in use are not found by name", 1, {}, 12, {"roi=12 22 ;peakA"}, 0, 12, [] {
-         EXPECT_EQ(SectionRois(11).pair[0].first, 0u);
-         EXPECT_EQ(gSetting[12].roicount, 1);
+    {"a named ROI of a switched-off spectrum is moved, not duplicated", 1, {}, 12, {"roi=12 22 ;peakA"}, 0, 12, [] {
+         EXPECT_EQ(SectionRois(11).pair[0].first, 12u);
+         EXPECT_EQ(SectionRois(11).pair[0].end, 22u);
+         EXPECT_EQ(gSetting[12].roicount, 0);
      }, [] {
          GiveRois(11, {"peakA"});
          gSetting[11].active = 0x10;
