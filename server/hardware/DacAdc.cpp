@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr uint16_t kStrobes = 0x8030;
 constexpr uint16_t kDacStrobe = 1u << 2;
-constexpr unsigned kSpiData = 0x30;
-constexpr unsigned kSpiStatus = 0x31;
 constexpr uint16_t kDacSpiReady = 1u << 2;
 constexpr int kSpiPolls = 100;
 constexpr uint16_t kDacCommand = 0x8037;

@@ -9,6 +9,12 @@
 #include "Settings.h"
 #include "UsbTransport.h"
 
+// The strobe register (one bit per serial device: DAC, PLL, ...) and the serial-interface data
+// and status registers that its strobes work through.
+constexpr uint16_t kStrobes = 0x8030;
+constexpr unsigned kSpiData = 0x30;
+constexpr unsigned kSpiStatus = 0x31;
+
 inline bool ValidModule(int m) { return m >= 0 && m < kMaxModules; }
 // "devices=", kept to 1..4.
 inline int ConfiguredModules() { return std::clamp(gIni.devices, 1, kMaxModules); }

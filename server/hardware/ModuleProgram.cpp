@@ -37,7 +37,6 @@ constexpr uint16_t kSync1 = 0x8021;
 constexpr uint16_t kSync2 = 0x8022;
 constexpr uint16_t kRtPreset = 0x8025;
 constexpr uint16_t kLtPreset = 0x8028;
-constexpr uint16_t kStrobes = 0x8030;
 constexpr uint16_t kTestPattern = 0x8039;
 constexpr uint16_t kInputEnable = 0x803A;
 constexpr uint16_t kScalerGoWatch = 0x8051;

@@ -17,14 +17,11 @@ namespace {
 
 constexpr uint16_t kRefClock = 0x8008;
 constexpr uint16_t kClockCtrl = 0x8005;
-constexpr uint16_t kStrobes = 0x8030;
 constexpr uint16_t kPllSpiHigh = 0x8034;
 constexpr uint16_t kPllSpiLow = 0x8033;
 constexpr uint16_t kDacCtrl = 0x800B;
 constexpr unsigned kStatus0 = 6;
 constexpr unsigned kMeasured = 0x0A;
-constexpr unsigned kSpiData = 0x30;
-constexpr unsigned kSpiStatus = 0x31;
 constexpr uint16_t kPllSpiStrobe = 1u << 0;
 constexpr uint16_t kPllSpiReady = 1u << 0;
 constexpr int kPllSpiPolls = 10;
