@@ -26,8 +26,11 @@ protected:
     // A control file of this test with the bytes given; its name.
     std::string File(const std::string& bytes, const std::string& tag = "")
     {
-        const std::string name = "korv_cmdfile_" + std::to_string(files_.size()) + tag + "_" +
-                                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ctl";
+        // ctest runs the tests of this file as processes of their own in one folder at once: the
+        // test's name keeps their files apart.
+        const std::string name = "korv_cmdfile_" +
+                                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                 "_" + std::to_string(files_.size()) + tag + ".ctl";
         std::ofstream(name, std::ios::binary) << bytes;
         files_.push_back(name);
         return name;

@@ -51,8 +51,9 @@ protected:
     }
     std::string TempFile(const std::string& bytes)
     {
+        // Named after the test: ctest runs the tests of this file at once in one folder.
         const std::string name =
-            "korv_report_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt";
+            "korv_report_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
         std::ofstream(name, std::ios::binary) << bytes;
         name_ = name;
         return name;
