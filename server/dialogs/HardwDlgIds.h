@@ -66,3 +66,6 @@
 #define IDC_HW_80PS 1206
 #define IDC_HW_100PS 1207
 #define IDC_HW_AUTOCORR 153
+// OK and Cancel are IDOK and IDCANCEL; their numbers for the portable code.
+#define IDC_HW_OK 1
+#define IDC_HW_CANCEL 2

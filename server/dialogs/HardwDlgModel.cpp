@@ -32,7 +32,7 @@ constexpr uint32_t kStartRising = 1u << 16;
 constexpr uint32_t kCounters = 1u << 27;
 constexpr uint32_t kTestRam = 1u << 1;
 constexpr uint32_t kSeqMask = 0xEu; // bits 1..3; sequential cycles when they equal 4
-constexpr uint32_t kRunControls[] = {IDC_HW_INSPECT, IDC_HW_LOAD, IDC_HW_APPLY, 1, IDC_HW_SAVE};
+constexpr uint32_t kRunControls[] = {IDC_HW_INSPECT, IDC_HW_LOAD, IDC_HW_APPLY, IDC_HW_OK, IDC_HW_SAVE};
 constexpr int kTagControls[] = {IDC_HW_TAGCOUNT, IDC_HW_ONEHOT, IDC_HW_BINARY, IDC_HW_DONTSHOW};
 
 int Module()

@@ -177,10 +177,12 @@ int ApplyModuleSettings(ShowRangeFn showRange, void* context)
     for (;;) {
         for (int m = 0; m < ModuleCount(); ++m) corrected |= ApplyModule(m, showRange, context);
         ApplyInputsFromDlg();
-        AllocSpectra();
+        // A failed layout restores the range, so the layout after it succeeds: either failure
+        // counts, or the dialog would close with the user's range silently dropped.
+        const int first = AllocSpectra();
         ApplySystemDefinition(gDef.sysdef);
-        const int result = AllocSpectra();
-        if (result != -1 || retried) break;
+        const int second = AllocSpectra();
+        if ((first != -1 && second != -1) || retried) break;
         retried = 1;
     }
     return retried ? retried : corrected;
