@@ -442,14 +442,22 @@ TEST_F(HardwDlgTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
     for (int devices : {1, 2, 4}) {
         SCOPED_TRACE(devices);
         Start(devices);
+        // The built-in settings are made consistent by the first commit: periods at least 2,
+        // every input's head (caluse) from the module's first spectrum, and the programming's
+        // own copies (the data length in memmode, the threshold words). A server-written
+        // settings file is what the next OK must keep exactly.
         Open();
         EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
-        // Once by rule (the end of sweep from the range); from then on an unchanged OK is exact.
+        for (int m = 0; m < devices; ++m) gTav[m].sysnum = 1;
+        SaveAllSettings();
+        Open();
+        LoadHardwSettings(view_);
         const LiveRecords before = LiveRecords::Take();
         Open();
         EXPECT_EQ(view_.Get(IDC_HW_MODULE).shown, devices > 1);
         EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
-        EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
+        const LiveRecords after = LiveRecords::Take();
+        for (size_t i = 0; i < after.bytes.size(); ++i) EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;
     }
 }
 
@@ -459,11 +467,17 @@ TEST_F(HardwDlgTest, FillingTextsAreNotTakenAsTyping)
     gTav[0].fstchan = 3;          // 15.36 ns, shown "%lg"
     gTav[0].timepreset = 1.23456; // shown "%-12.3lf": 1.235
     gTav[0].swpreset = 2.6;       // shown "%-12.0lf": 3
+    gTav[0].sweepmode |= SweepMode::TimeDiff;
+    gModule[0].lstchan = 1234567; // 6.32098304 ms, shown "%lg": 0.00632098 s
     Open();
     EXPECT_EQ(view_.Get(IDC_HW_TIMEPRESET).text.substr(0, 5), "1.235");
     EXPECT_EQ(DlgModSetting[0].fstchan, 3);
     EXPECT_EQ(DlgModSetting[0].timepreset, 1.23456);
     EXPECT_EQ(DlgModSetting[0].swpreset, 2.6);
+    EXPECT_EQ(DlgLstChan[0], 1234567);
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_APPLY), -1);
+    EXPECT_EQ(gModule[0].lstchan, 1234567) << "an unchanged commit moves nothing";
+    EXPECT_EQ(gTav[0].timepreset, 1.23456);
     view_.Type(IDC_HW_TIMEPRESET, "7.5");
     EXPECT_EQ(DlgModSetting[0].timepreset, 7.5) << "typing still reaches the copy";
 }
