@@ -17,7 +17,7 @@
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
 #include "TimeBase.h"
-#include "WriterFixture.h"
+#include "HardwDlgFixture.h"
 
 namespace {
 
@@ -232,50 +232,17 @@ struct LiveRecords {
     }
 };
 
-class HardwDlgTest : public WriterTest {
+// The dialog on its recorded view.
+class HardwViewTest : public HardwDlgTest {
 protected:
-    void SetUp() override
-    {
-        WriterTest::SetUp();
-        SetSettingsFileName("VEROR.set");
-        home_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        LimitSectionBytes(0);
-        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
-        gSections.LayoutChanged = 0;
-        SetSettingsFileName("VEROR.set");
-        std::filesystem::current_path(home_);
-        WriterTest::TearDown();
-    }
-    // A server of `devices` modules with the built-in settings, laid out.
-    void Start(int devices, std::vector<int> tofnum = {})
-    {
-        UseModules(devices, tofnum);
-        InitDefaults(0);
-        AllocSpectra();
-        ApplySystemDefinition(gDef.sysdef);
-        AllocSpectra();
-        gSections.LayoutChanged = 0;
-        DoubleLog().clear();
-    }
     void Open() { InitHardwView(view_); }
-    std::string Put(const std::string& name, const std::string& text)
-    {
-        std::ofstream(name, std::ios::binary) << text;
-        return name;
-    }
-
     FakeView view_;
-    std::filesystem::path home_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Working copies.
 
-TEST_F(HardwDlgTest, InputsAreCopiedForEightSlotsAndWrittenBackForTheModulesInputsOnly)
+TEST_F(HardwViewTest, InputsAreCopiedForEightSlotsAndWrittenBackForTheModulesInputsOnly)
 {
     Start(2, {3, 8});
     for (int i = 0; i < kMaxInputs; ++i) {
@@ -326,7 +293,7 @@ void RememberRange(void* context, uint32_t range)
     static_cast<std::vector<uint32_t>*>(context)->push_back(range);
 }
 
-TEST_F(HardwDlgTest, EndlessModeRoundsTheRangeUnlessTimeDifferences)
+TEST_F(HardwViewTest, EndlessModeRoundsTheRangeUnlessTimeDifferences)
 {
     const struct { uint32_t sweepmode; uint32_t range; uint32_t expected; int result; } cases[] = {
         {SweepMode::Endless, 5000, 8192, 1},
@@ -348,7 +315,7 @@ TEST_F(HardwDlgTest, EndlessModeRoundsTheRangeUnlessTimeDifferences)
     }
 }
 
-TEST_F(HardwDlgTest, PresetWindowsAndTheHeadOfTheOtherInputs)
+TEST_F(HardwViewTest, PresetWindowsAndTheHeadOfTheOtherInputs)
 {
     Start(2, {3, 3});
     for (int i = 0; i < 3; ++i) gSetting[InputSpectrum(0, i)].bitshift = (static_cast<uint32_t>(i + 1) << 16) | 2;
@@ -378,7 +345,7 @@ TEST_F(HardwDlgTest, PresetWindowsAndTheHeadOfTheOtherInputs)
     EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::calfact], CalcBinWidth(PllValueToFreq(gModule[0].PllValue), 0, 3));
 }
 
-TEST_F(HardwDlgTest, CalibrationFollowsTheDelayOnlyWithAClock)
+TEST_F(HardwViewTest, CalibrationFollowsTheDelayOnlyWithAClock)
 {
     Start(1);
     gSetting[0].caluse = 1;
@@ -404,7 +371,7 @@ TEST_F(HardwDlgTest, CalibrationFollowsTheDelayOnlyWithAClock)
     EXPECT_EQ(SpecValues(0)[SpectrumValue::calfact], 8);
 }
 
-TEST_F(HardwDlgTest, CyclesAndSequencesBelowOneAreCorrected)
+TEST_F(HardwViewTest, CyclesAndSequencesBelowOneAreCorrected)
 {
     Start(1);
     CopySettingsToDlg();
@@ -418,7 +385,7 @@ TEST_F(HardwDlgTest, CyclesAndSequencesBelowOneAreCorrected)
     EXPECT_NE(SpecCounts(0), nullptr) << "the spectrum is mapped";
 }
 
-TEST_F(HardwDlgTest, AFailedLayoutIsRetriedOnceWithTheRestoredRange)
+TEST_F(HardwViewTest, AFailedLayoutIsRetriedOnceWithTheRestoredRange)
 {
     Start(1);
     CopySettingsToDlg();
@@ -437,7 +404,7 @@ TEST_F(HardwDlgTest, AFailedLayoutIsRetriedOnceWithTheRestoredRange)
 // ---------------------------------------------------------------------------------------------
 // The dialog on its view.
 
-TEST_F(HardwDlgTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
+TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
 {
     for (int devices : {1, 2, 4}) {
         SCOPED_TRACE(devices);
@@ -461,7 +428,7 @@ TEST_F(HardwDlgTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
     }
 }
 
-TEST_F(HardwDlgTest, FillingTextsAreNotTakenAsTyping)
+TEST_F(HardwViewTest, FillingTextsAreNotTakenAsTyping)
 {
     Start(1);
     gTav[0].fstchan = 3;          // 15.36 ns, shown "%lg"
@@ -482,7 +449,7 @@ TEST_F(HardwDlgTest, FillingTextsAreNotTakenAsTyping)
     EXPECT_EQ(DlgModSetting[0].timepreset, 7.5) << "typing still reaches the copy";
 }
 
-TEST_F(HardwDlgTest, EditsTakeNumbersOnly)
+TEST_F(HardwViewTest, EditsTakeNumbersOnly)
 {
     Start(1);
     Open();
@@ -505,7 +472,7 @@ TEST_F(HardwDlgTest, EditsTakeNumbersOnly)
     EXPECT_EQ(DlgModule, 0);
 }
 
-TEST_F(HardwDlgTest, WithoutAClockTheTimeEditsAreDisabledAndChangeNothing)
+TEST_F(HardwViewTest, WithoutAClockTheTimeEditsAreDisabledAndChangeNothing)
 {
     Start(1);
     gModule[0].PllValue = 0;
@@ -523,7 +490,7 @@ TEST_F(HardwDlgTest, WithoutAClockTheTimeEditsAreDisabledAndChangeNothing)
     EXPECT_EQ(gTav[0].fstchan, 2);
 }
 
-TEST_F(HardwDlgTest, Interlocks)
+TEST_F(HardwViewTest, Interlocks)
 {
     struct Case {
         const char* what;
@@ -639,7 +606,7 @@ TEST_F(HardwDlgTest, Interlocks)
     }
 }
 
-TEST_F(HardwDlgTest, ModelFiveSyncCodesAreStoredBackTranslated)
+TEST_F(HardwViewTest, ModelFiveSyncCodesAreStoredBackTranslated)
 {
     Start(1);
     gModuleRecord[0].ModelType = 5;
@@ -653,7 +620,7 @@ TEST_F(HardwDlgTest, ModelFiveSyncCodesAreStoredBackTranslated)
     EXPECT_EQ(DlgModSetting[0].syncout, 11u | (15u << 8) | 0x8000);
 }
 
-TEST_F(HardwDlgTest, ModuleSwitchingSavesAndRefills)
+TEST_F(HardwViewTest, ModuleSwitchingSavesAndRefills)
 {
     Start(2);
     gSetting[1].range = 2048;
@@ -669,7 +636,7 @@ TEST_F(HardwDlgTest, ModuleSwitchingSavesAndRefills)
     EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, "777");
 }
 
-TEST_F(HardwDlgTest, TheTimeBaseSwitchWritesOnlyItsBitLive)
+TEST_F(HardwViewTest, TheTimeBaseSwitchWritesOnlyItsBitLive)
 {
     Start(1);
     gModuleRecord[0].Can80ps = 1;
@@ -688,7 +655,7 @@ TEST_F(HardwDlgTest, TheTimeBaseSwitchWritesOnlyItsBitLive)
     EXPECT_EQ(DlgModSetting[0].sweepmode & SweepMode::Endless, 0u);
 }
 
-TEST_F(HardwDlgTest, CommitsProgramPublishAndTellTheClients)
+TEST_F(HardwViewTest, CommitsProgramPublishAndTellTheClients)
 {
     Start(2);
     Open();
@@ -714,7 +681,7 @@ TEST_F(HardwDlgTest, CommitsProgramPublishAndTellTheClients)
     EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
 }
 
-TEST_F(HardwDlgTest, CommitsAreRefusedWhileAModuleAcquires)
+TEST_F(HardwViewTest, CommitsAreRefusedWhileAModuleAcquires)
 {
     Start(2);
     Open();
@@ -735,7 +702,7 @@ TEST_F(HardwDlgTest, CommitsAreRefusedWhileAModuleAcquires)
     EXPECT_EQ(gSetting[0].range, 8192u);
 }
 
-TEST_F(HardwDlgTest, SaveAndLoadSettings)
+TEST_F(HardwViewTest, SaveAndLoadSettings)
 {
     Start(4);
     for (int m = 0; m < 4; ++m) gTav[m].sysnum = 1;
@@ -767,7 +734,7 @@ TEST_F(HardwDlgTest, SaveAndLoadSettings)
     EXPECT_EQ(LogCount("ShowWaitInfo File run7C.SET not found! 3000"), 1);
 }
 
-TEST_F(HardwDlgTest, SetupNames)
+TEST_F(HardwViewTest, SetupNames)
 {
     Start(1);
     Open();
