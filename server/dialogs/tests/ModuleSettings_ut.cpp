@@ -655,6 +655,22 @@ TEST_F(HardwViewTest, TheTimeBaseSwitchWritesOnlyItsBitLive)
     EXPECT_EQ(DlgModSetting[0].sweepmode & SweepMode::Endless, 0u);
 }
 
+TEST_F(HardwViewTest, TheCommitKeepsTheTimeResolutionToWhatTheModuleOffers)
+{
+    Start(2);
+    gModuleRecord[0].Can80ps = 0;
+    gModuleRecord[1].Can80ps = 1;
+    gModule[1].PllValue = FreqToPllValue(kClock80ps);
+    Open();
+    DlgModSetting[0].sweepmode |= SweepMode::Res100ps;
+    DlgModSetting[1].sweepmode |= SweepMode::Res100ps;
+    gTav[1].sweepmode |= SweepMode::Res100ps; // as the dialog's switch leaves it, the module not yet switched
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gTav[0].sweepmode & SweepMode::Res100ps, 0u) << "a module with one resolution";
+    EXPECT_NE(gTav[1].sweepmode & SweepMode::Res100ps, 0u);
+    EXPECT_EQ(gModule[1].PllValue, FreqToPllValue(kClock100ps)) << "switched to 100 ps";
+}
+
 TEST_F(HardwViewTest, CommitsProgramPublishAndTellTheClients)
 {
     Start(2);
