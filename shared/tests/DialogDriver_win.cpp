@@ -106,28 +106,31 @@ int DialogDriver::ComboSelection(HWND d, int combo)
     return static_cast<int>(SendDlgItemMessageA(d, combo, CB_GETCURSEL, 0, 0));
 }
 
-std::vector<std::string> DialogDriver::List(HWND d, int list)
+namespace {
+
+// The entries of a list box or combo box through its count and text messages.
+std::vector<std::string> Entries(HWND d, int id, UINT countMessage, UINT textMessage)
 {
     std::vector<std::string> lines;
-    const int n = static_cast<int>(SendDlgItemMessageA(d, list, LB_GETCOUNT, 0, 0));
+    const int n = static_cast<int>(SendDlgItemMessageA(d, id, countMessage, 0, 0));
     for (int i = 0; i < n; ++i) {
         char buf[256] = {};
-        SendDlgItemMessageA(d, list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        SendDlgItemMessageA(d, id, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
         lines.push_back(buf);
     }
     return lines;
 }
 
+} // namespace
+
+std::vector<std::string> DialogDriver::List(HWND d, int list)
+{
+    return Entries(d, list, LB_GETCOUNT, LB_GETTEXT);
+}
+
 std::vector<std::string> DialogDriver::ComboEntries(HWND d, int combo)
 {
-    std::vector<std::string> lines;
-    const int n = static_cast<int>(SendDlgItemMessageA(d, combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[256] = {};
-        SendDlgItemMessageA(d, combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        lines.push_back(buf);
-    }
-    return lines;
+    return Entries(d, combo, CB_GETCOUNT, CB_GETLBTEXT);
 }
 
 bool DialogDriver::Checked(HWND d, int id)
