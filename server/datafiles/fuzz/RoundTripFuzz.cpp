@@ -170,11 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // server and saved again, it gives the same counts and the same bytes, every time.
     LoadAndSave(h, input, s, kind, saved);
     if (ReadBytes(saved).empty()) return 0; // nothing was saved: the save said why
-    // 2-D blocks are written in rows, but read in a triangular layout while a module's sweep
-    // mode (bits 1 to 3) is 3: such a file does not come back. Left out until the two agree.
-    const int format = kind == 1 ? gDat.lumfmt : gDat.fmt;
-    for (const TAVSetting& t : gTav)
-        if (format == Format2D && (t.sweepmode & 0xE) == 6) return 0;
     std::filesystem::rename(saved, again);
     const auto counts1 = LoadAndSave(h, again, s, kind, saved);
     std::string written1 = ReadBytes(saved);
