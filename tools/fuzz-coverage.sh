@@ -29,7 +29,8 @@ for t in "${targets[@]}"; do
         case "$w" in -runs=*) args+=("-runs=$runs") ;; *) args+=("$w") ;; esac
     done
     echo "== $t"
-    "${words[0]}" "${args[@]}" | tail -n 1
+    # In the build folder, as ctest runs them: some targets leave files in the working folder.
+    (cd "$build" && "${words[0]}" "${args[@]}" | tail -n 1)
 done
 
 # Lines reached per source file, from gcov's summaries of every object file.
