@@ -8,6 +8,7 @@
 
 #include "CalibMath.h"
 #include "DisplayRules.h"
+#include "Geometry.h"
 #include "PlotMath.h"
 #include "Regions.h"
 #include "ServerData.h"
@@ -404,4 +405,36 @@ int IsCursorVisible(const DisplayRecord& d)
     if (x < v.xFirst || x > static_cast<int64_t>(v.xFirst) + v.xCount) return 0;
     if (y < v.yFirst || y > static_cast<int64_t>(v.yFirst) + v.yCount) return 0;
     return d.cursorValue <= v.upper && v.lower <= d.cursorValue + 1 ? 1 : 0;
+}
+
+bool CursorCountAt(const DisplayRecord& d, int32_t x, int32_t y, double* count, int32_t* rowBase)
+{
+    const uint16_t derived = d.derivedKind;
+    if (derived == DerivedKind::XProjection || derived == DerivedKind::YProjection) {
+        int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = 0;
+        const int kind = GetDisplayRoiBounds(d, &x1, &x2, &y1, &y2, &roi);
+        if (kind == 0) return false;
+        *rowBase = 0;
+        // The x projection of an offset rectangle keeps its count.
+        if (!(derived == DerivedKind::XProjection && kind == 3)) *count = GetDisplayValue(d, x);
+        return true;
+    }
+    if (d.viewKind != ViewSingle) {
+        const int64_t base = RowOffset(d, y);
+        *count = RecordCount(d, base + x);
+        *rowBase = static_cast<int32_t>(std::clamp<int64_t>(base, 0, INT32_MAX));
+        return true;
+    }
+    *count = GetDisplayValue(d, x);
+    switch (derived) {
+    case DerivedKind::XSlice: *rowBase = static_cast<int32_t>(std::clamp<int64_t>(RowOffset(d, x), 0, INT32_MAX)); break;
+    case DerivedKind::YSlice:
+        *rowBase = static_cast<int32_t>(std::clamp<int64_t>(RowOffset(d, d.derivedParam), 0, INT32_MAX));
+        break;
+    case DerivedKind::SecondHalf: *rowBase = d.rowLength; break;
+    case DerivedKind::Plain:
+    case DerivedKind::FirstHalf: *rowBase = 0; break;
+    default: break; // custom formulas keep the row start
+    }
+    return true;
 }

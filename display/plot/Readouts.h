@@ -105,5 +105,9 @@ struct LegendLabels {
 };
 LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int32_t mapcol);
 
+// The count at the cursor (channel x, row y) by the kind of display, and the row start kept
+// with it; false for a projection whose ROI is gone (the cursor is not moved).
+bool CursorCountAt(const DisplayRecord& d, int32_t x, int32_t y, double* count, int32_t* rowBase);
+
 // The cursor lies inside the visible region and count range.
 int IsCursorVisible(const DisplayRecord& d);
