@@ -567,7 +567,7 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
             return TRUE;
         case IDOK: {
             DisplayRecord* d = st.display;
-            const uint32_t size = ReadSymbolSize(ItemText(dialog, 503, 2).c_str(), static_cast<uint32_t>(gOptions.sgraphsize));
+            const uint32_t size = ReadSymbolSize(ItemText(dialog, 503, 3).c_str(), static_cast<uint32_t>(gOptions.sgraphsize));
             int threshold = 0;
             if (std::sscanf(ItemText(dialog, 1122).c_str(), "%d", &threshold) == 1) gOptions.threshold = threshold;
             const uint32_t style =
