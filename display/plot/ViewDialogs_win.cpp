@@ -110,6 +110,16 @@ void PublishView(DisplayRecord& d)
     KORV_ROVUD(StoreExtSettingData, &gServer.settings[s], s);
 }
 
+// The drawing kind and map bitmap size of a MAP view by its graph type: odd types draw at plot
+// size, even ones at cell size and are stretched; every type but "bitmap dot" is plot-sized.
+void MapDrawingByType(DisplayRecord& d)
+{
+    d.drawKind = (d.mapView.graphType & 1) ? 1 : 2;
+    const bool plotSized = d.mapView.graphType != MapBitmapDot;
+    d.mapView.width = plotSized ? d.full.xPixels : d.full.xCount;
+    d.mapView.height = plotSized ? d.full.yPixels : d.full.yCount;
+}
+
 void ClearPlacedCursor(DisplayRecord& d)
 {
     if (d.cursorFlags & 2) d.cursorFlags = 0;
@@ -218,14 +228,7 @@ void SwitchIsoToMap(DisplayRecord& d)
     ClearPlacedCursor(d);
     d.viewKind = ViewMap;
     d.derivedKind = DerivedKind::Plain;
-    d.drawKind = (d.mapView.graphType & 1) ? 1 : 2;
-    if (d.mapView.graphType != MapBitmapDot) {
-        d.mapView.width = d.full.xPixels;
-        d.mapView.height = d.full.yPixels;
-    } else {
-        d.mapView.width = d.full.xCount;
-        d.mapView.height = d.full.yCount;
-    }
+    MapDrawingByType(d);
     ShowBar(d.scaleScroll, false);
     FinishSwitch(d);
 }
@@ -677,14 +680,7 @@ INT_PTR CALLBACK MapViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
                 return TRUE;
             } else {
                 d->mapView.graphType = type;
-                d->drawKind = (type & 1) ? 1 : 2;
-                if (type != MapBitmapDot) {
-                    d->mapView.width = d->full.xPixels;
-                    d->mapView.height = d->full.yPixels;
-                } else {
-                    d->mapView.width = d->full.xCount;
-                    d->mapView.height = d->full.yCount;
-                }
+                MapDrawingByType(*d);
                 LayoutDisplay(*d);
                 if (d->window) InvalidateRect(d->window, nullptr, TRUE);
                 d->fullRedraw = 1;
