@@ -381,6 +381,8 @@ void MoveCursor(DisplayRecord& d, int32_t x, int32_t y, int fromPixels)
 {
     int32_t channel = x, row = y;
     if (fromPixels) {
+        // Single views have no rows: the conversion leaves the row as it is.
+        row = 0;
         double value = 0;
         PixelToChannel(d, x, y, &channel, &row, &value);
     }
