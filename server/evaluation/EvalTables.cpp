@@ -115,6 +115,8 @@ bool ModuleDecodes(int m)
 {
     if (m < 0 || m >= kMaxModules) return false;
     if (ReadoutThreadsExist(m)) return true;
+    // Beyond the configured modules, spectrum m is an input of another module.
+    if (m >= ModuleCount()) return false;
     return (std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed) & StatusState::Running) != 0;
 }
 
