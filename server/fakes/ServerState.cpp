@@ -79,6 +79,8 @@ void ResetRunRecords()
     GoLineStopped = 0;
     TriggerWait = 0;
     StartStopBusy = 0;
+    ClearRunFlags();
+    gEvalTableMemory = StandardEvalTableMemory();
 }
 
 void ResetFilesAndNames()
@@ -120,6 +122,9 @@ void ResetFakes()
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
+    std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);
+    std::fill(std::begin(DoubleStartThreadsResult), std::end(DoubleStartThreadsResult), 0);
+    std::fill(std::begin(DoubleReadoutThreads), std::end(DoubleReadoutThreads), false);
     CreateStatusDialogHook = nullptr;
     DoubleMessageBoxAnswer = 1;
     DoubleFrameExists = false;
