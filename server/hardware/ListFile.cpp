@@ -189,6 +189,24 @@ void TrailerRecord(int m, uint8_t code, uint64_t v, uint32_t width, uint8_t* byt
     }
 }
 
+// Step 5 and 6 of the handler: the test pattern, the evaluation library and the decoder, or the
+// count of the words alone.
+void Evaluate(int m, const uint8_t* block, uint32_t words, uint32_t width)
+{
+    const ModuleRecord& rec = gModuleRecord[m];
+    if (gDat.savedata & SaveFlags::NoHistogram) {
+        CountBlockWithoutHistogram(m, words * width);
+        return;
+    }
+    if (rec.ModeCopy) {
+        EvalTestBlock(m, block, words * width / 8);
+        return;
+    }
+    if (EvalDllLoaded.load(relaxed) && EvalBuf)
+        EvalBuf(m, static_cast<int32_t>(width), rec.time_patch, block, static_cast<int32_t>(words));
+    DecodeEventBlock(m, block, words * width);
+}
+
 } // namespace
 
 void ResetListFileCounters(int module)
@@ -213,28 +231,23 @@ void HandleDataBlock(int module, const void* buffer, uint32_t bytes)
     // The bytes of a last word that is not whole are neither written nor decoded.
     if (bytes % width) gReadoutCounters[m].PartialBytes.fetch_add(bytes % width, relaxed);
     const auto* block = static_cast<const uint8_t*>(buffer);
+    ReadoutCounters& counters = gReadoutCounters[m];
+    const uint64_t t0 = ReadoutClockNs();
     if (gShell.ReplayState.convertedList) {
         // 2.
         WriteConvertedList(m, block, words * width);
     } else {
         // 3.
-        if ((gDat.savedata & SaveFlags::ListFile) && rec.ListFileStream && !WriteBlock(m, block, words, width))
-            return;
+        const bool written =
+            !(gDat.savedata & SaveFlags::ListFile) || !rec.ListFileStream || WriteBlock(m, block, words, width);
+        counters.ListNs.fetch_add(ReadoutClockNs() - t0, relaxed);
+        if (!written) return;
         // 4.
         PeriodicReopen(m);
     }
-    // 5., 6.
-    if (gDat.savedata & SaveFlags::NoHistogram) {
-        CountBlockWithoutHistogram(m, words * width);
-        return;
-    }
-    if (rec.ModeCopy) {
-        EvalTestBlock(m, block, words * width / 8);
-        return;
-    }
-    if (EvalDllLoaded.load(relaxed) && EvalBuf)
-        EvalBuf(m, static_cast<int32_t>(width), rec.time_patch, block, static_cast<int32_t>(words));
-    DecodeEventBlock(m, block, words * width);
+    const uint64_t t1 = ReadoutClockNs();
+    Evaluate(m, block, words, width);
+    counters.EvalNs.fetch_add(ReadoutClockNs() - t1, relaxed);
 }
 
 void WriteConvertedList(int module, const void* block, uint32_t bytes)

@@ -60,7 +60,9 @@ uint32_t MinTransferOf(int m)
 int BulkRead(int m, uint8_t* buffer, uint32_t length, uint32_t* count)
 {
     uint32_t got = 0;
+    const uint64_t t0 = ReadoutClockNs();
     const int r = ReadBulkData(m, buffer, length, &got);
+    gReadoutCounters[m].ReadNs.fetch_add(ReadoutClockNs() - t0, relaxed);
     if (r < 0) {
         gReadoutCounters[m].FailedReads.fetch_add(1, relaxed);
         got = 0;
@@ -238,6 +240,12 @@ void RefuseUnended(int m)
 
 } // namespace
 
+uint64_t ReadoutClockNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
 uint32_t CheckedBlockSize(int32_t blocksize, uint32_t largestMinTransfer)
 {
     const uint64_t x = largestMinTransfer ? largestMinTransfer : 512;
@@ -274,7 +282,8 @@ int CreateReadoutBuffers(int module)
         HardwareWaitInfo(3000, "blocksize=%d does not suit the modules: %u is used", gIni.blocksize, rb.Bytes);
     }
     ReadoutCounters& c = gReadoutCounters[m];
-    for (std::atomic<uint64_t>* v : {&c.FailedReads, &c.PartialBytes, &c.Blocks, &c.Bytes}) v->store(0, relaxed);
+    for (std::atomic<uint64_t>* v : {&c.FailedReads, &c.PartialBytes, &c.Blocks, &c.Bytes, &c.ReadNs, &c.ListNs, &c.EvalNs})
+        v->store(0, relaxed);
     // 1.
     for (uint8_t*& buffer : rb.Buffer) {
         buffer = new (std::nothrow) uint8_t[rb.Bytes];

@@ -31,7 +31,13 @@ struct ReadoutCounters {
     std::atomic<uint64_t> PartialBytes; // bytes of a block beyond its last whole word (not used)
     std::atomic<uint64_t> Blocks;       // blocks handed to the data-block handler
     std::atomic<uint64_t> Bytes;        // their bytes
+    // Where the threads spent their time (ns): bulk reads, list writing, evaluation.
+    std::atomic<uint64_t> ReadNs;
+    std::atomic<uint64_t> ListNs;
+    std::atomic<uint64_t> EvalNs;
 };
+// Monotonic nanoseconds for the counters above.
+uint64_t ReadoutClockNs();
 extern ReadoutCounters gReadoutCounters[kMaxModules];
 
 // The readout-finished command of each module (WM_COMMAND to the main window).

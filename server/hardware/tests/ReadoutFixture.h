@@ -48,6 +48,9 @@ protected:
 
     std::unique_ptr<SimFx> fx;
     bool text = false;
+
+public:
+    // What the library handed out to each module's reads (any thread records, under the lock).
     std::mutex dataLock;
     std::vector<uint8_t> handed[4];
 
