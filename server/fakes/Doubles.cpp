@@ -10,19 +10,31 @@ std::vector<std::string>& DoubleLog()
 
 bool DoubleLogOff = false;
 
+std::mutex& DoubleLogLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void Log(const char* name, long long a)
 {
     if (DoubleLogOff) return;
     std::string line = name;
     if (a != -1) line += " " + std::to_string(a);
+    std::lock_guard<std::mutex> hold(DoubleLogLock());
     DoubleLog().push_back(line);
 }
 
 void Log(const char* name, long long a, long long b)
 {
     if (DoubleLogOff) return;
-    DoubleLog().push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+    std::string line = std::string(name) + " " + std::to_string(a) + " " + std::to_string(b);
+    std::lock_guard<std::mutex> hold(DoubleLogLock());
+    DoubleLog().push_back(line);
 }
+
+std::atomic<bool> FakeMainWindowOn;
+std::atomic<std::thread::id> FakeMainThreadId;
 
 // The answers of the doubles (server/testdoubles) and of the fakes live here, so that
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam

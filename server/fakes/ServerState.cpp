@@ -68,6 +68,9 @@ void ResetRunRecords()
     for (SlotExtraValues& v : SlotExtra) v = SlotExtraValues{};
     for (StatusData& st : gStatus) st = StatusData{};
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
+    ClearRunFlags();
+    for (int m = 0; m < kMaxModules; ++m) ResetListFileCounters(m);
+    ListReopenBusy = 0;
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
     std::fill(std::begin(RateRefSum), std::end(RateRefSum), 0.0);
@@ -133,6 +136,7 @@ void ResetFakes()
     AskFileNameHook = nullptr;
     DoubleSendMainResult = 1;
     SendMainCommandHook = nullptr;
+    FakeMainWindowOn = false;
     DoubleRemotePortOpen = false;
     DoubleCommTexts.clear();
     DoubleDdePostResult = true;

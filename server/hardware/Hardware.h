@@ -10,6 +10,7 @@
 #include "HardwareState.h"
 #include "ModuleProgram.h"
 #include "ModuleRecord.h"
+#include "Readout.h"
 #include "RefClock.h"
 #include "RegisterMutex.h"
 #include "RunClock.h"

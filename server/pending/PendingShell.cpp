@@ -19,3 +19,9 @@ void StartScalers(int) {}
 // Timer jobs: no calibration or temperature job, no scaler refresh.
 void RunTimerJobs() {}
 void CheckScalerRefresh(int) {}
+
+// Scalers: nothing to halt or read while no "KORV_CNT_%d" block exists.
+void HaltScalers(int) {}
+void ReadScalers(int) {}
+// Replay: never on.
+void StopReplay() {}

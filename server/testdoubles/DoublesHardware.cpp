@@ -4,10 +4,7 @@
 
 #include "Hardware.h"
 
-void HandleDataBlock(int module, const void*, uint32_t bytes) { Log("HandleDataBlock", module, bytes); }
-void StopModule(int module) { Log("StopModule", module); }
 void StartSystem(int system, int) { Log("StartSystem", system); }
-void WriteListTrailer(int module) { Log("WriteListTrailer", module); }
 void PollDigInputs()
 {
     // Counted, not logged: the message loop may poll many thousand times.

@@ -20,3 +20,6 @@ void CreateStatusDialog()
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
 void RunTimerJobs() { Log("RunTimerJobs"); }
 void CheckScalerRefresh(int module) { Log("CheckScalerRefresh", module); }
+void HaltScalers(int module) { Log("HaltScalers", module); }
+void ReadScalers(int module) { Log("ReadScalers", module); }
+void StopReplay() { Log("StopReplay"); }
