@@ -26,7 +26,6 @@
 #include "StatusRecords.h"
 
 ReadoutBuffers gReadout[kMaxModules];
-ReadoutCounters gReadoutCounters[kMaxModules];
 int gJoinFirstMs = kJoinFirstMs;
 int gJoinMoreMs = kJoinMoreMs;
 
@@ -239,12 +238,6 @@ void RefuseUnended(int m)
 }
 
 } // namespace
-
-uint64_t ReadoutClockNs()
-{
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
 
 uint32_t CheckedBlockSize(int32_t blocksize, uint32_t largestMinTransfer)
 {
