@@ -42,6 +42,11 @@ extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title
 extern void (*HaltSystemHook)(int system);
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
+// Readout (until its code exists): what the CreateReadoutBuffers and StartReadoutThreads doubles
+// answer per module (0), and whether the ReadoutThreadsExist double finds the module's threads.
+extern int DoubleCreateBuffersResult[4];
+extern int DoubleStartThreadsResult[4];
+extern bool DoubleReadoutThreads[4];
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
 

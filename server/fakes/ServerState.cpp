@@ -79,6 +79,8 @@ void ResetRunRecords()
     GoLineStopped = 0;
     TriggerWait = 0;
     StartStopBusy = 0;
+    ClearRunFlags();
+    gEvalTableMemory = StandardEvalTableMemory();
 }
 
 void ResetFilesAndNames()
@@ -105,6 +107,8 @@ void ResetDialogs()
     for (TAVSetting& t : DlgModSetting) t = TAVSetting{};
     for (SettingData& d : DlgSpecHead) d = SettingData{};
     std::fill(std::begin(DlgLstChan), std::end(DlgLstChan), 0);
+    for (InputSetting& in : DlgInputSetting) in = InputSetting{};
+    HardwDlgFilling = 0;
     CalcListCount = 0;
     std::fill(std::begin(CalcList), std::end(CalcList), 0);
     hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
@@ -118,6 +122,9 @@ void ResetFakes()
     HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
+    std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);
+    std::fill(std::begin(DoubleStartThreadsResult), std::end(DoubleStartThreadsResult), 0);
+    std::fill(std::begin(DoubleReadoutThreads), std::end(DoubleReadoutThreads), false);
     CreateStatusDialogHook = nullptr;
     DoubleMessageBoxAnswer = 1;
     DoubleFrameExists = false;

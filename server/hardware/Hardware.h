@@ -46,3 +46,11 @@ void StartSystem(int system, int continueFlag);
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);
 void WriteListTrailer(int module);
+
+// Readout threads and buffers of a module.
+int CreateReadoutBuffers(int module);                 // 0 created, 1 failed (after its message)
+int StartReadoutThreads(int module, int continueFlag); // 0 running or none needed, 1 failed
+void FreeReadoutBuffers(int module);
+// True from the creation of the module's readout threads until both have been joined: until
+// then the module may decode, and the evaluation tables it uses stay in place.
+bool ReadoutThreadsExist(int module);

@@ -11,15 +11,21 @@
 #include "ShellWin.h"
 #include "Rovud.h"
 #include "DataLib.h"
+#include "Dialogs.h"
+#include "HardwDlg.h"
+#include "ModuleRecord.h"
 #include "ShellState.h"
 
 namespace {
 
 // Sorted by id, ranges never overlapping.
 constexpr ServerCommandRow kServerCommands[] = {
+    {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd},
+    {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd},
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
     {CmdAbout, CmdAbout, AboutCmd},
+    {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd},
     {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
     {CmdExecText, CmdExecText + 3, ExecTextCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
@@ -90,6 +96,29 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 LRESULT AboutCmd(HWND window, uint32_t, LPARAM)
 {
     DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
+    return 0;
+}
+
+LRESULT RefreshDialogsCmd(HWND, uint32_t, LPARAM)
+{
+    RefreshOpenSettingsDialogs();
+    return 1;
+}
+
+LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM)
+{
+    if (hHardwDlg) return 1;
+    const bool client = id == CmdClientHardwareDlg;
+    if (client) {
+        gShell.ClientDialogOpen = 1;
+        SetForegroundWindow(window);
+    }
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "HARDWDLG2", window, HardwDlgProc, 0);
+    if (!client) return 0;
+    if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+    // A calibration that the dialog requested is looked at after 10 x m further ticks.
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
     return 0;
 }
 

@@ -20,3 +20,15 @@ void HaltSystem(int system)
     if (HaltSystemHook) HaltSystemHook(system);
 }
 int CalibrateDelaysByRun(int module) { Log("CalibrateDelaysByRun", module); return 0; }
+int CreateReadoutBuffers(int module)
+{
+    Log("CreateReadoutBuffers", module);
+    return module >= 0 && module < 4 ? DoubleCreateBuffersResult[module] : 1;
+}
+int StartReadoutThreads(int module, int continueFlag)
+{
+    Log("StartReadoutThreads", module, continueFlag);
+    return module >= 0 && module < 4 ? DoubleStartThreadsResult[module] : 1;
+}
+void FreeReadoutBuffers(int module) { Log("FreeReadoutBuffers", module); }
+bool ReadoutThreadsExist(int module) { return module >= 0 && module < 4 && DoubleReadoutThreads[module]; }
