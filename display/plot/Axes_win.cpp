@@ -117,6 +117,8 @@ int32_t NubisCountOffset(const DisplayRecord& d)
     if (input >= 32 || (enable & (1u << input))) return 0;
     if (input > 3) return 0;
     int32_t o = static_cast<int32_t>(tav.vdac[input + 1] >> 16);
+    // The polarity word: bit 16 + i inverts the offset of input i.
+    if (tav.periods & (1u << (16 + input))) o = 65535 - o;
     const int32_t r = m < 4 ? gServer.cdef.resolution[m] : 3;
     if (r >= 0 && r < 3) o >>= (5 - r);
     return o;

@@ -302,4 +302,39 @@ TEST_F(CursorMarkerTest, ACursorOutsideTheVisibleRangeDrawsNone)
     EXPECT_GT(p.Count(0xFF0000, 0, 40, 200, 120), 0);
 }
 
+TEST(NubisOffsetTest, ThresholdOffsetOfTheInputInvertedByItsPolarityBitAndShiftedByTheResolution)
+{
+    ResetDisplayState();
+    ParseOptionLine("/device=NUBIS");
+    SetOptionDefaults();
+    gServer.compact.baseSpectra = 8;
+    gServer.cdef.def.nmodules = 2;
+    gServer.cdef.def.nbaseslots = 8;
+    struct Case {
+        int spectrum;      // module = spectrum % 2, input = spectrum / 2
+        uint32_t periods;  // polarity bits 16 + input
+        int32_t resolution;
+        int32_t expected;
+    } cases[] = {
+        {0, 0, 3, 0x1234},                  // module A, input 0
+        {0, 1u << 16, 3, 65535 - 0x1234},   // inverted
+        {0, 1u << 17, 3, 0x1234},           // another input's bit
+        {2, 1u << 17, 3, 65535 - 0x0567},   // input 1 inverted
+        {2, 0, 1, 0x0567 >> 4},             // resolution 1: shifted by 5 - 1
+        {8, 0, 3, 0},                       // above the base spectra
+    };
+    for (const Case& c : cases) {
+        gServer.tav[0] = TAVSetting{};
+        gServer.tav[0].vdac[1] = 0x1234u << 16;
+        gServer.tav[0].vdac[2] = 0x0567u << 16;
+        gServer.tav[0].periods = c.periods;
+        gServer.cdef.resolution[0] = c.resolution;
+        DisplayRecord d{};
+        d.spectrum = c.spectrum;
+        EXPECT_EQ(NubisCountOffset(d), c.expected) << c.spectrum << " " << c.periods;
+    }
+    ResetDisplayState();
+}
+
 } // namespace
+
