@@ -265,10 +265,11 @@ TEST_F(ReadoutRunTest, ForcedEndDuringAReadLosesNoBlock)
     const std::string data = ListData(0);
     ASSERT_EQ(data.size(), out.size());
     EXPECT_TRUE(std::memcmp(data.data(), out.data(), out.size()) == 0);
-    // The forced end leaves the FIFO undrained: at most the last sweep is cut.
+    // The forced end leaves the FIFO undrained: at most the last sweep is cut, which may end
+    // right behind its start word (its start counted, none of its 14 events read).
     const uint64_t events = Total(0) + Total(1) + Total(2) + Total(3) + Total(4) + Total(5) + Total(6);
     EXPECT_LE(events, static_cast<uint64_t>(gStatus[0].starts) * 14);
-    EXPECT_GT(events + 14, static_cast<uint64_t>(gStatus[0].starts) * 14);
+    EXPECT_GE(events + 14, static_cast<uint64_t>(gStatus[0].starts) * 14);
     EXPECT_EQ(Logged("PostMainCommand 830").size(), 1u);
 }
 
