@@ -6,6 +6,8 @@
 #include "ColorTable.h"
 #include "CurvePlot.h"
 #include "Layout.h"
+#include "MapView.h"
+#include "MapViewDraw.h"
 #include "Options.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
@@ -108,8 +110,11 @@ HBITMAP ScreenBitmap(int width, int height)
     return b;
 }
 
-// Resume row of an interrupted MAP drawing (the MAP view's own step, not yet there).
-void PrepareContent(DisplayRecord&) {}
+// The row or column at which a fresh map drawing starts.
+void PrepareContent(DisplayRecord& d)
+{
+    ResetMapStart(d);
+}
 
 void Finish(DisplayRecord& d)
 {
@@ -232,13 +237,23 @@ void DrawDisplayContent(DisplayRecord& d)
         SelectObject(d.dataDC, old);
         break;
     }
-    case ViewMap:
+    case ViewMap: {
+        if (gUpdate.runningAtTick) {
+            AutoscaleDisplays(index, index + 1);
+            d.fullRedraw = 1;
+        }
+        HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        DrawMapView(d);
+        SelectObject(d.dataDC, old);
+        CalcAxisLabels(MeasureDC(d), d, true, true, false);
+        break;
+    }
     case ViewIso:
         if (gUpdate.runningAtTick) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
-        CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
+        CalcAxisLabels(MeasureDC(d), d, true, true, true);
         break;
     default:
         break;
