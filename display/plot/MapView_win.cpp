@@ -261,7 +261,11 @@ void DrawMapContours(DisplayRecord& d, HDC dc)
                 continue;
             }
             cell.e = (cell.a + cell.b + cell.cc + cell.d) / 4;
+            // A level crosses the cell only where one value lies below it and another not.
+            const int64_t low = std::min({cell.a, cell.b, cell.cc, cell.d, cell.e});
+            const int64_t high = std::max({cell.a, cell.b, cell.cc, cell.d, cell.e});
             for (int32_t k = 1; k <= M; ++k) {
+                if (levels[k] <= low || levels[k] > high) continue;
                 if (gColors.Pens[entries[k]]) SelectObject(dc, gColors.Pens[entries[k]]);
                 sink.color = gColors.RGB[entries[k]] & 0xFFFFFF;
                 TraceContourCell(cell, levels[k], sink);

@@ -70,8 +70,8 @@ protected:
         d_.view = d_.full;
         d_.mapView.graphType = graphType;
         d_.drawKind = (graphType & 1) ? 1 : 2;
-        d_.mapView.width = (graphType & 1) ? W : columns;
-        d_.mapView.height = (graphType & 1) ? H : rows;
+        d_.mapView.width = graphType != MapBitmapDot ? W : columns;
+        d_.mapView.height = graphType != MapBitmapDot ? H : rows;
         d_.compareList[0] = 1;
         d_.compareList[1] = -1;
         d_.dataDC = CreateCompatibleDC(nullptr);
