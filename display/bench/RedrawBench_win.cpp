@@ -3,7 +3,8 @@
 // pixels wide, of eight displays of 65536 channels together, and of one display of 65536
 // channels overlaid with 14 compared displays (maximum columns, every channel, every channel with
 // symbols), while an acquisition runs; and a 1024 x 1024 map in each MAP graph type, complete in
-// one drawing at the default update period and cut and resumed at "/updaterate=200".
+// one drawing at the default update period and cut and resumed at "/updaterate=200", and an
+// isometric view of it in colour and in one colour.
 // Usage: vorlix_bench.exe [repetitions [map]]
 #include <windows.h>
 
@@ -245,6 +246,22 @@ int main(int argc, char** argv)
             std::printf("  the same at /updaterate=200: %d drawings, the longest %.1f ms, %s\n", ticks, longest,
                         d->updatePending ? "not complete" : "complete");
         }
+        Close(d);
+    }
+    for (uint32_t style : {0x41u, 0xC1u}) {
+        DisplayRecord* d = OpenMap(60, 60, side, 0);
+        d->viewKind = ViewIso;
+        d->iso = kIsoDefaults;
+        d->iso.style = style;
+        d->iso.restart = 1;
+        LayoutDisplay(*d);
+        const double start = Seconds();
+        RedrawDisplay(*d, 3);
+        GdiFlush();
+        std::printf("  isometric view of the map, %s, hidden, plot %d x %d: %8.1f ms\n",
+                    style & 0x80 ? "monochrome" : "colour    ", d->full.xPixels, d->full.yPixels,
+                    (Seconds() - start) * 1000.0);
+        if (d->isoWork) GlobalFree(d->isoWork);
         Close(d);
     }
     DeleteColorObjects();

@@ -8,6 +8,7 @@
 #include "Layout.h"
 #include "MapView.h"
 #include "MapViewDraw.h"
+#include "IsoViewDraw.h"
 #include "Options.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
@@ -124,7 +125,9 @@ void Finish(DisplayRecord& d)
     // drew theirs into the data bitmap under the curve.
     if (d.viewKind == ViewSingle || !d.plotBitmap || !d.plotDC) return;
     HGDIOBJ old = SelectObject(d.plotDC, d.plotBitmap);
+    UseIsoHorizon(d);
     DrawTicksAndGrid(d.plotDC, d, true, true, d.viewKind == ViewIso);
+    SetGridHorizon(nullptr, 0);
     SelectObject(d.plotDC, old);
 }
 
@@ -248,13 +251,17 @@ void DrawDisplayContent(DisplayRecord& d)
         CalcAxisLabels(MeasureDC(d), d, true, true, false);
         break;
     }
-    case ViewIso:
+    case ViewIso: {
         if (gUpdate.runningAtTick) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
+        HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        DrawIsoView(d);
+        SelectObject(d.dataDC, old);
         CalcAxisLabels(MeasureDC(d), d, true, true, true);
         break;
+    }
     default:
         break;
     }
