@@ -11,6 +11,10 @@
 // Preparation of a run.
 int PrepareModuleStart(int module);    // 0 prepared, 2 absent or running
 void PrepareReplayStart(int module);
+// PrepareModuleStart and the readout threads for every module of the system: 1 when at least
+// one module's readout started.
+int StartSystemModules(int system, int continueFlag);
+void ResetInputModeBits(int module);
 int SetDataFormat(int module, uint16_t timePatch, TAVSetting* setting);
 void AllocEvalBuffers();
 void FreeEvalBuffers();

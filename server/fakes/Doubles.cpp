@@ -28,7 +28,8 @@ void Log(const char* name, long long a, long long b)
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
 // would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
-void (*HaltSystemHook)(int system);
+void (*StopModuleHook)(int module);
+int (*StartSystemModulesHook)(int system, int continueFlag);
 void (*PollDigInputsHook)();
 long long DoublePollCount;
 void (*CreateStatusDialogHook)();

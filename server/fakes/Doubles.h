@@ -37,9 +37,11 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Runs: hooks called by the HaltSystem and PollDigInputs doubles (after HaltSystem has logged
-// "HaltSystem <system>"); PollDigInputs is only counted.
-extern void (*HaltSystemHook)(int system);
+// Runs: hooks called by the StopModule and PollDigInputs doubles (after StopModule has logged
+// "StopModule <module>"); PollDigInputs is only counted. The StartSystemModules double answers
+// with its hook (null: 1, the readout of a module started).
+extern void (*StopModuleHook)(int module);
+extern int (*StartSystemModulesHook)(int system, int continueFlag);
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
 // Called by the CreateStatusDialog double after it has logged.

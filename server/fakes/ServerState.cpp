@@ -115,7 +115,8 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    HaltSystemHook = nullptr;
+    StopModuleHook = nullptr;
+    StartSystemModulesHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
     CreateStatusDialogHook = nullptr;

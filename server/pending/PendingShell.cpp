@@ -15,7 +15,9 @@ int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
 void WriteScalerRegs(int) {}
 void StartScalers(int) {}
+void ClearScalers(int) {}
+void InitScalers(int) {}
 
-// Timer jobs: no calibration or temperature job, no scaler refresh.
-void RunTimerJobs() {}
-void CheckScalerRefresh(int) {}
+// Replay: never in use (a start never takes the replay branch while the replay is off).
+void StartReplay(int) {}
+void StopReplay() {}

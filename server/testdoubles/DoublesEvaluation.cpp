@@ -8,3 +8,9 @@ void AllocEvalBuffers() { Log("AllocEvalBuffers"); }
 void FreeEvalBuffers() { Log("FreeEvalBuffers"); }
 void AllocStopBuffers(int module) { Log("AllocStopBuffers", module); }
 void FreeStopBuffers(int module) { Log("FreeStopBuffers", module); }
+int StartSystemModules(int system, int continueFlag)
+{
+    Log("StartSystemModules", system, continueFlag);
+    return StartSystemModulesHook ? StartSystemModulesHook(system, continueFlag) : 1;
+}
+void ResetInputModeBits(int module) { Log("ResetInputModeBits", module); }
