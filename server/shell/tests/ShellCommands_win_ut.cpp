@@ -20,11 +20,10 @@
 
 namespace {
 
-// A measuring module finishes at once when its system is halted.
-void FinishAtOnce(int system)
+// A measuring module finishes at once when it is stopped.
+void FinishAtOnce(int m)
 {
-    for (int m = 0; m < gIni.devices; ++m)
-        if (gTav[m].sysnum == system) gStatus[m].state = 0;
+    gStatus[m].state = 0;
 }
 
 } // namespace
@@ -33,13 +32,13 @@ TEST_F(MainWindowTest, ExitDuringARunHaltsTheSystemBeforeTheServerEnds)
 {
     SetModules(2);
     gStatus[1].state = 1; // module B measures, in system 2
-    HaltSystemHook = FinishAtOnce;
+    StopModuleHook = FinishAtOnce;
     char reply[16] = "";
     EXPECT_EQ(ExecCmd("exit", 0, reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "OK");
-    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
-    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("DestroyClient"));
-    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
+    EXPECT_GE(LogIndex("StopModule 1"), 0);
+    EXPECT_LT(LogIndex("StopModule 1"), LogIndex("DestroyClient"));
+    EXPECT_EQ(LogIndex("StopModule 0"), -1);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty()); // no question
     EXPECT_TRUE(QuitPosted());
