@@ -128,12 +128,22 @@ bool OpenListFile(int m, int continueFlag)
     return true;
 }
 
+// The position behind the last byte written. A stream opened for appending reports a position
+// counted from where it was opened until it is moved, so it is flushed and moved to its end
+// first.
+int64_t WrittenEnd(FILE* file)
+{
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_END);
+    return FileTell(file);
+}
+
 // Closes a list file without a trailer, keeping its position for a continue.
 void CloseListFileKeepingPosition(int m)
 {
     ModuleRecord& rec = gModuleRecord[m];
     if (rec.ListFileStream) {
-        rec.ListFilePos = FileTell(rec.ListFileStream);
+        rec.ListFilePos = WrittenEnd(rec.ListFileStream);
         std::fclose(rec.ListFileStream);
     } else {
         rec.ListFilePos = 0;
@@ -517,7 +527,7 @@ void FinishModule(int module)
             WriteListTrailer(m);
             std::fflush(rec.ListFileStream);
             ShowWaitInfo(10, nullptr);
-            rec.ListFilePos = FileTell(rec.ListFileStream);
+            rec.ListFilePos = WrittenEnd(rec.ListFileStream);
             std::fclose(rec.ListFileStream);
         } else {
             rec.ListFilePos = 0;
