@@ -326,7 +326,7 @@ int FirstModuleOfSystem(int system)
 
 void StartSystem(int system, int continueFlag)
 {
-    if (system < 1 || system > 4) return;
+    if (FirstModuleOfSystem(system) < 0) return;
     const int modules = ConfiguredModules();
     // 1.
     for (int k = 3; k <= kMaxInputs; ++k) gRun.InputOffset[k - 1] = (k - 1) * modules;
@@ -416,6 +416,12 @@ void HaltSystem(int system)
 {
     if (system < 1 || system > 4) return;
     const int modules = ConfiguredModules();
+    // A system none of whose modules runs, reads out or waits prepared has nothing to halt.
+    bool active = false;
+    for (int m = 0; m < modules; ++m)
+        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) || ModulePrepared[m].load(std::memory_order_relaxed)))
+            active = true;
+    if (!active) return;
     // 1.
     for (int m = modules - 1; m >= 0; --m)
         if (InSystem(m, system)) DisarmModule(m);

@@ -74,7 +74,11 @@ const char* SysDefTemplate()
 
 INT_PTR RunDialog(HWND window, const DialogRow& row)
 {
-    if (!row.proc) return IDCANCEL;
+    if (!row.proc) {
+        // As a dialog procedure does when its dialog closes.
+        gShell.ClientDialogOpen = 0;
+        return IDCANCEL;
+    }
     const char* name = row.templateName ? row.templateName : SysDefTemplate();
     return DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), name, window, row.proc, 0);
 }

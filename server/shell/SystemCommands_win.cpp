@@ -108,7 +108,6 @@ LRESULT StartSystem1()
 {
     if (CalibRefuses(1, true)) return 0;
     const int m = FirstModuleOfSystem(1);
-    if (m < 0) return 0;
     const uint32_t state = StateOf(m);
     if (state == kRunning) {
         RefusalMessage(kMeasuring);
@@ -167,9 +166,10 @@ void RefusalMessage(const char* text)
 
 LRESULT StartCmd(HWND, uint32_t id, LPARAM)
 {
+    // A system without a module has nothing to start, halt or continue.
     const int system = SystemOf(id, kStartCmd);
-    if (system == 1) return StartSystem1();
-    return system ? StartSystemN(system) : 0;
+    if (FirstModuleOfSystem(system) < 0) return 0;
+    return system == 1 ? StartSystem1() : StartSystemN(system);
 }
 
 LRESULT StartAllCmd(HWND, uint32_t, LPARAM)
@@ -211,7 +211,7 @@ void HaltSystemCmd(int system)
 LRESULT HaltCmd(HWND window, uint32_t id, LPARAM)
 {
     const int system = SystemOf(id, kHaltCmd);
-    if (system == 0 || CalibRefuses(system, true)) return 0;
+    if (FirstModuleOfSystem(system) < 0 || CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed()) return 0;
     if (system <= 3) {
         const int m = FirstModuleOfSystem(system);
@@ -234,12 +234,10 @@ LRESULT HaltCmd(HWND window, uint32_t id, LPARAM)
 LRESULT ContinueCmd(HWND, uint32_t id, LPARAM)
 {
     const int system = SystemOf(id, kContinueCmd);
-    if (system == 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!BusyWaitPassed()) return 0;
     if (system == 1) {
-        const int m = FirstModuleOfSystem(1);
-        if (m < 0) return 0;
-        const uint32_t state = StateOf(m);
+        const uint32_t state = StateOf(FirstModuleOfSystem(1));
         if (state == kRunning) {
             RefusalMessage(kMeasuring);
             return 0;
