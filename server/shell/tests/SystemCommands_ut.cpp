@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,13 @@
 #include "Hardware.h"
 #include "MainCommands_win.h"
 #include "MainWindowFixture.h"
+#include "ProiLib.h"
 #include "Messages.h"
 #include "ServerTestKit.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -314,4 +318,57 @@ TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwi
     TriggerWait = 16;
     EXPECT_EQ(Command(CmdSystemDlg), 0);
     EXPECT_EQ(TriggerWait.load(), 0u);
+}
+
+// The data-file commands on real files: a spectrum saved under the current data name, loaded
+// back, added and subtracted; a name too long for the name slot is refused.
+TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
+{
+    ASSERT_EQ(CreateSharedSections(), 1);
+    gSetting[0].range = 64;
+    gSetting[0].active = 1;
+    AllocSpectra();
+    uint32_t* counts = SpecCounts(0);
+    ASSERT_NE(counts, nullptr);
+    for (uint32_t c = 0; c < 64; ++c) counts[c] = c;
+    gDat.autoinc = 0;
+    gDat.sephead = 1;
+    gDat.fmt = 0; // ".asc"
+    std::snprintf(gDat.datname, sizeof gDat.datname, "acq_data1.asc");
+    DeleteFileA("acq_data1.asc");
+    EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
+    EXPECT_NE(GetFileAttributesA("acq_data1.asc"), INVALID_FILE_ATTRIBUTES);
+
+    std::fill(counts, counts + 64, 0u);
+    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 10u);
+    EXPECT_EQ(Command(CmdAddData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 20u);
+    EXPECT_EQ(Command(CmdSubtractData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 10u);
+    EXPECT_EQ(gDat.autoinc, 0);
+
+    // 96 characters: no room for the run number and the extension.
+    std::snprintf(gDat.datname, sizeof gDat.datname, "%s", std::string(96, 'x').c_str());
+    EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
+    Pump(100);
+    EXPECT_EQ(gShown, (std::vector<std::string>{"Please use a shorter filename!"}));
+    DeleteFileA("acq_data1.asc");
+    ReleaseSpectraAndSections();
+}
+
+TEST_F(SystemCommandTest, ShapedRoiNoticesReachTheLibrary)
+{
+    gProi.OpenNewProi = [](int slot) {
+        Log("OpenNewProi", slot);
+        return 0;
+    };
+    gProi.CloseProi = [](int slot) { Log("CloseProi", slot); };
+    EXPECT_EQ(Command(CmdProiCreated, 7), 0);
+    EXPECT_EQ(Command(CmdProiDeleted, 9), 0);
+    EXPECT_GE(LogIndex("OpenNewProi 7"), 0);
+    EXPECT_GE(LogIndex("CloseProi 9"), 0);
+    // Without the library the notices do nothing.
+    gProi = ProiLibApi{};
+    EXPECT_EQ(Command(CmdProiCreated, 7), 0);
 }
