@@ -56,6 +56,23 @@ void PublishRealTime(int m)
     std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], std::memory_order_relaxed);
 }
 
+// The run of an absent module ends at once (idle), that of a replay with the replay; true for
+// either.
+bool EndAbsentOrReplay(int m)
+{
+    if (gModuleRecord[m].Absent && !gReplay.use) {
+        State(m).store(0, std::memory_order_relaxed);
+        AddElapsedTime(m);
+        PublishRealTime(m);
+        return true;
+    }
+    if (!ReplayInUse()) return false;
+    AddElapsedTime(m);
+    PublishRealTime(m);
+    StopReplay();
+    return true;
+}
+
 // The local date and time with milliseconds.
 struct LocalStamp {
     std::tm tm{};
@@ -432,15 +449,7 @@ void HaltSystem(int system)
         if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
         ModuleRecord& rec = gModuleRecord[m];
         if ((rec.Ctrl0Copy & kFifoReadout) && !ReadoutDone[m].load(std::memory_order_relaxed)) busy = true;
-        if (rec.Absent && !gReplay.use) {
-            State(m).store(0, std::memory_order_relaxed);
-            AddElapsedTime(m);
-            PublishRealTime(m);
-        } else if (ReplayInUse()) {
-            AddElapsedTime(m);
-            PublishRealTime(m);
-            StopReplay();
-        } else if (!rec.ModuleStopped.load(std::memory_order_relaxed)) {
+        if (!EndAbsentOrReplay(m) && !rec.ModuleStopped.load(std::memory_order_relaxed)) {
             stoppedNow = true;
             gRun.InSequence[m].store(0, std::memory_order_relaxed);
             StopModule(m);
@@ -498,15 +507,7 @@ void FinishModule(int module)
     ModuleRecord& rec = gModuleRecord[m];
     const bool launched = ModulePrepared[m].load(std::memory_order_relaxed) == 0;
     // 1.
-    if (rec.Absent && !gReplay.use) {
-        State(m).store(0, std::memory_order_relaxed);
-        AddElapsedTime(m);
-        PublishRealTime(m);
-    } else if (ReplayInUse()) {
-        AddElapsedTime(m);
-        PublishRealTime(m);
-        StopReplay();
-    }
+    EndAbsentOrReplay(m);
     // 2.
     if (launched) {
         if (!rec.ModuleStopped.load(std::memory_order_relaxed)) {
