@@ -210,6 +210,7 @@ TEST_F(SystemRunTest, AFailedListFileLeavesNoThreadNorPreparedModuleAndTheNextSt
     Modules(2);
     // The list file of module B cannot be created: a folder stands in its place.
     std::filesystem::create_directory("RUN005B.lst");
+    gIni.nomessages = 1;
     StartSystemModulesHook = [](int, int) {
         ModulePrepared[0] = ModulePrepared[1] = 1;
         gModuleRecord[0].Ctrl0Copy |= 1;
