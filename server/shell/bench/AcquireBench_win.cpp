@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     ServerRun run;
     run.ini = "devices=" + std::to_string(modules) + "\nupdaterate=1000\n";
     run.simulation = "devices=" + std::to_string(modules) + "\nrate=max\nevents=4\n";
-    run.files.push_back({"bench.ctl", "savedata=2\r\nlumfmt=1\r\nlumname=" + folder + "BENCH.lum\r\n"});
+    run.files.push_back({"bench.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=" + folder + "BENCH.lum\r\n"});
     run.arguments = "/run=bench.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
