@@ -232,7 +232,7 @@ LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)
                 if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
         }
         if (row.handle == &hSysDefDlg && !(gTav[0].digio & kGoLineBits)) TriggerWait.store(0, std::memory_order_relaxed);
-        return id == CmdClientDataDlg ? 1 : 0;
+        return id == CmdClientDataDlg || id == CmdDataDlg ? 1 : 0;
     }
     return 0;
 }

@@ -308,6 +308,7 @@ TEST_F(SystemCommandTest, SettingsTakenBackKeepTheServersRanges)
 TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwice)
 {
     EXPECT_EQ(Command(CmdHardwareDlg), 0);
+    EXPECT_EQ(Command(CmdDataDlg), 1);
     EXPECT_EQ(Command(CmdClientDataDlg), 1);
     EXPECT_EQ(gShell.ClientDialogOpen, 0);
     hHardwDlg = window; // "HARDWDLG2" open
@@ -324,12 +325,19 @@ TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwi
 // back, added and subtracted; a name too long for the name slot is refused.
 TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
 {
+    // A folder of the test's own: tests that run at once never share a file.
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    const std::string folder = std::string(previous) + "\\acq_datafiles_test";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
     ASSERT_EQ(CreateSharedSections(), 1);
     gSetting[0].range = 64;
     gSetting[0].active = 1;
     AllocSpectra();
     uint32_t* counts = SpecCounts(0);
     ASSERT_NE(counts, nullptr);
+    auto texts0 = [] { return std::string(SpecTexts(0) ? SpecTexts(0)->datfile : "(no texts)"); };
     for (uint32_t c = 0; c < 64; ++c) counts[c] = c;
     gDat.autoinc = 0;
     gDat.sephead = 1;
@@ -337,7 +345,9 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
     std::snprintf(gDat.datname, sizeof gDat.datname, "acq_data1.asc");
     DeleteFileA("acq_data1.asc");
     EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
-    EXPECT_NE(GetFileAttributesA("acq_data1.asc"), INVALID_FILE_ATTRIBUTES);
+    Pump(50);
+    EXPECT_NE(GetFileAttributesA("acq_data1.asc"), INVALID_FILE_ATTRIBUTES)
+        << ::testing::PrintToString(gShown) << ::testing::PrintToString(boxes) << texts0();
 
     std::fill(counts, counts + 64, 0u);
     EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 0)), 1);
@@ -355,6 +365,8 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
     EXPECT_EQ(gShown, (std::vector<std::string>{"Please use a shorter filename!"}));
     DeleteFileA("acq_data1.asc");
     ReleaseSpectraAndSections();
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(SystemCommandTest, ShapedRoiNoticesReachTheLibrary)
