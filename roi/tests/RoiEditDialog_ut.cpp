@@ -2,13 +2,11 @@
 // fields, presses its buttons and reads its lists while EditProi runs the modal loop here.
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "DialogDriver_win.h"
 #include "Messages.h"
 #include "RoiTestSupport_win.h"
 #include "resource.h"
@@ -17,88 +15,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Runs a script against the first dialog that the given thread shows. If the script does not
-// end the dialog, it is cancelled so that no test waits for a person.
-class DialogDriver {
-public:
-    explicit DialogDriver(std::function<void(HWND)> script)
-        : owner_(GetCurrentThreadId()), thread_([this, script] { Run(script); })
-    {
-    }
-    ~DialogDriver()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool Found() const { return found_; }
-
-    static void Text(HWND d, int id, const char* text) { SendDlgItemMessageA(d, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
-    static std::string Text(HWND d, int id)
-    {
-        char buf[256] = {};
-        SendDlgItemMessageA(d, id, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-        return buf;
-    }
-    static void Click(HWND d, int id)
-    {
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
-    }
-    static void Select(HWND d, int list, int index)
-    {
-        SendDlgItemMessageA(d, list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, list)));
-    }
-    static int Selection(HWND d, int list) { return static_cast<int>(SendDlgItemMessageA(d, list, LB_GETCURSEL, 0, 0)); }
-    static Lines List(HWND d, int list)
-    {
-        Lines lines;
-        const int n = static_cast<int>(SendDlgItemMessageA(d, list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char buf[256] = {};
-            SendDlgItemMessageA(d, list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-            lines.push_back(buf);
-        }
-        return lines;
-    }
+// The edit dialog's point: its x and y typed, then one of its point buttons pressed.
+struct D : DialogDriver {
     static void Point(HWND d, const char* x, const char* y, int button)
     {
         Text(d, IDC_PROI_X, x);
         Text(d, IDC_PROI_Y, y);
         Click(d, button);
     }
-    static std::string Caption(HWND d)
-    {
-        char buf[256] = {};
-        GetWindowTextA(d, buf, sizeof buf);
-        return buf;
-    }
-
-private:
-    void Run(const std::function<void(HWND)>& script)
-    {
-        HWND dialog = nullptr;
-        for (int i = 0; i < 1000 && !dialog; ++i) {
-            EnumThreadWindows(owner_, [](HWND w, LPARAM p) {
-                char cls[16] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }, reinterpret_cast<LPARAM>(&dialog));
-            if (!dialog) Sleep(10);
-        }
-        if (!dialog) return;
-        found_ = true;
-        script(dialog);
-        for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(10);
-        if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    }
-
-    DWORD owner_;
-    std::atomic<bool> found_{false};
-    std::thread thread_;
 };
-
-using D = DialogDriver;
 
 class RoiEditDialogTest : public ProiTest {
 protected:

@@ -13,11 +13,44 @@ double DacToVolt(uint32_t code);
 // then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
 void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
 
-// Working copies of the dialogs.
+// Working copies of the dialogs. The dialogs edit these while the user types; only a commit
+// writes them into the live records. User-interface thread only.
 extern TAVSetting DlgModSetting[kMaxModules];
 extern SettingData DlgSpecHead[kMaxSpectra]; // bytes 0..79 of each SettingData are used
-extern int64_t DlgLstChan[kMaxModules];
+extern int64_t DlgLstChan[kMaxModules];      // lstchan in units of 64 time bins
+
+// The input settings of one module, gathered from several live records.
+struct InputSetting {
+    uint32_t prena;       // TAVSetting.prena (PresetEnable bits)
+    uint32_t inputEnable; // sampling enables; built and read by the threshold dialog only
+    uint32_t savedata;    // DatSetting.savedata; only module 0's copy carries it
+    uint32_t vdac[8];     // threshold words: 0..5 TAVSetting.vdac, 6 and 7 the module record's (16 bits)
+    uint32_t roimin[kMaxInputs];   // per input: SettingData of spectrum m + i * modules
+    uint32_t roimax[kMaxInputs];
+    uint32_t active[kMaxInputs];
+    uint32_t roicount[kMaxInputs];
+    uint32_t xdim[kMaxInputs];
+    double evpreset[kMaxInputs];
+    uint32_t cftlow[kMaxInputs];   // cftfak bits 0..15
+    uint32_t cfthigh[kMaxInputs];  // cftfak bits 16..31
+};
+extern InputSetting DlgInputSetting[kMaxModules];
+
+// The working copies filled from the live records: the module heads, module settings,
+// lstchan and the inputs of every module.
 void CopySettingsToDlg();
+void CopyInputsToDlg();
+// The input working copies written back into the live records (inputs below each module's
+// input count only); called by the commit of the module settings.
+void ApplyInputsFromDlg();
+// The commit of the module settings' working copies (validated, corrected, written live, the
+// spectra laid out again). showRange is told the corrected range of the current module. 1 when
+// a value was corrected or the first layout failed, else 0.
+using ShowRangeFn = void (*)(void* context, uint32_t range);
+int ApplyModuleSettings(ShowRangeFn showRange, void* context);
+// Sends IDOK to the open module settings dialog, which commits and closes it (the start of a
+// system, the server's exit).
+void CommitOpenSettingsDialogs();
 // The list of calculated spectra of the spectrum-definition dialog: a count and one entry per
 // spectrum.
 extern int32_t CalcListCount;
@@ -25,6 +58,9 @@ extern int32_t CalcList[kMaxSpectra];
 
 // The current module (0..3) of the settings dialogs; the "Scaler Settings" dialog opens on it.
 extern int32_t DlgModule;
+// Set while the module settings dialog fills its controls: the edit notifications its own
+// texts cause are not taken as typing.
+extern int32_t HardwDlgFilling;
 // Per module: the Inspect dialog offers "Calibrate Offsets" outside service mode ("caliboffsets").
 extern int32_t OffsetCalibFlag[kMaxModules];
 

@@ -105,6 +105,8 @@ void ResetDialogs()
     for (TAVSetting& t : DlgModSetting) t = TAVSetting{};
     for (SettingData& d : DlgSpecHead) d = SettingData{};
     std::fill(std::begin(DlgLstChan), std::end(DlgLstChan), 0);
+    for (InputSetting& in : DlgInputSetting) in = InputSetting{};
+    HardwDlgFilling = 0;
     CalcListCount = 0;
     std::fill(std::begin(CalcList), std::end(CalcList), 0);
     hHardwDlg = hSysDefDlg = hDataDlg = nullptr;

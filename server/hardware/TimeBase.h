@@ -18,6 +18,9 @@ uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& 
 // an input-delay calibration.
 void Set80psMode(int module);
 void Set100psMode(int module);
+// Keeps bit 26 (100 ps) of the module's live sweepmode only where the module offers both
+// resolutions, and switches the module where its time base differs from that bit.
+void LimitTimeResolution(int module);
 // The saved input-delay words of the time base in use to registers 0x40..0x43; -1 for an
 // absent module, else 0.
 int WriteCalDelays(int module);

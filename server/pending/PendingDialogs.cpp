@@ -1,8 +1,6 @@
-// Placeholders of the settings dialogs (see CMakeLists.txt). No settings dialog opens yet, so
-// their handles stay null and nothing refreshes them.
+// Placeholders of the settings dialogs (see CMakeLists.txt). The System Definition and data
+// dialogs do not open yet, so their handles stay null and nothing refreshes them.
 #include "Dialogs.h"
 
-void CopySettingsToDlg() {}
-void InitHardwDlg(void*) {}
 void InitSysDefDlg(void*) {}
 void FillDataDlg(void*) {}

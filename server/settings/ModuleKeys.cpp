@@ -303,7 +303,7 @@ int KeyFstchan(SettingLine& line)
     tav.fstchan = v;
     if (gModule[m].PllValue == 0) return 0;
     if (double* values = SpecValues(m))
-        values[SpectrumValue::caloff] = CalcBinWidth(ModuleClock(m), m, 0) * std::ldexp(1.0, gModule[m].speed) * v;
+        values[SpectrumValue::caloff] = AcquisitionDelayNs(m, v);
     gSetting[m].caluse = 1;
     return 0;
 }

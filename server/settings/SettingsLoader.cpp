@@ -97,6 +97,13 @@ bool AnyModuleBusy()
     return false;
 }
 
+bool AnyModuleAcquiring()
+{
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) return true;
+    return false;
+}
+
 void LoadStartupSettings()
 {
     const int devices = ModuleCount();
@@ -147,7 +154,7 @@ void ResetModuleSpectra(int m)
     }
 }
 
-int LoadSettingsOnRequest(int count, const char* const* names, const int* modules)
+int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions)
 {
     if (count <= 0 || !names || !modules) return -1;
     // The readout threads write the spectra's sections: no re-layout under them.
@@ -168,6 +175,7 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         return -1;
     }
     for (int i = 0; i < count; ++i) ResetModuleSpectra(modules[i]);
+    if (clearConditions) ClearConditions();
     ClearCalcSpectra(0);
     for (int i = 0; i < count; ++i) LoadSettingsFile(names[i], std::clamp(modules[i], 0, ModuleCount() - 1));
     if (!LayoutFitsOrRestore(*before)) {

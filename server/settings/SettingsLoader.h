@@ -19,7 +19,9 @@ void ResetModuleSpectra(int module);
 // definitions and the calculated spectra are cleared, the files read, and the spectra laid out
 // again. Nothing is changed, and -1 returned, while a module acquires ("Measurement is running!
 // Please stop first!") or when a file cannot be read ("File %s not found!"). 0 loaded.
-int LoadSettingsOnRequest(int count, const char* const* names, const int* modules);
+// clearConditions: the conditions are deleted too, after the checks, before the files are
+// read (their "condition=" lines rebuild the table).
+int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions = false);
 
 // The spectra laid out again after settings were loaded: AllocSpectra, UpdateCalcSpectra,
 // ApplySystemDefinition with the system word, AllocSpectra.
@@ -44,3 +46,7 @@ bool LayoutFitsOrRestore(const LayoutSettings& before);
 // True while a module of the server acquires, reads out or calibrates (its first spectrum's
 // status word is nonzero).
 bool AnyModuleBusy();
+// True while a module acquires or reads out (state bit 0 or 1 of its first spectrum). The
+// calibrating state (16), which the inspection dialog sets before the module settings commit
+// again, does not count. Every commit of the settings dialogs is refused while it is true.
+bool AnyModuleAcquiring();

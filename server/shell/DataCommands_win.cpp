@@ -61,7 +61,6 @@ struct DialogRow {
 void* gNoHandle = nullptr;
 const DialogRow kDialogRows[] = {
     {CmdDataDlg, CmdClientDataDlg, "LDATADLG", &hDataDlg, nullptr},
-    {CmdHardwareDlg, CmdClientHardwareDlg, "HARDWDLG2", &hHardwDlg, nullptr},
     {CmdSystemDlg, CmdClientSysDefDlg, nullptr, &hSysDefDlg, nullptr},
     {CmdMapSpectraDlg, CmdClientSetDisplayDlg, "SETDISPLAY", &gNoHandle, nullptr},
 };
@@ -198,20 +197,6 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
     return 1;
 }
 
-LRESULT RefreshDialogsCmd(HWND, uint32_t, LPARAM)
-{
-    if (hHardwDlg) {
-        CopySettingsToDlg();
-        InitHardwDlg(hHardwDlg);
-    }
-    if (hDataDlg) {
-        CopySettingsToDlg();
-        FillDataDlg(hDataDlg);
-    }
-    if (hSysDefDlg) InitSysDefDlg(hSysDefDlg);
-    return 1;
-}
-
 LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)
 {
     for (const DialogRow& row : kDialogRows) {
@@ -225,11 +210,6 @@ LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)
         RunDialog(window, row);
         if (client) {
             if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
-        }
-        if (row.handle == &hHardwDlg && client) {
-            // A pending calibration is looked at after 10 x m further ticks (module A at the next).
-            for (int m = 0; m < ConfiguredModules(); ++m)
-                if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
         }
         if (row.handle == &hSysDefDlg && !(gTav[0].digio & kGoLineBits)) TriggerWait.store(0, std::memory_order_relaxed);
         return id == CmdClientDataDlg || id == CmdDataDlg ? 1 : 0;

@@ -12,6 +12,9 @@
 #include "ShellWin.h"
 #include "Rovud.h"
 #include "DataLib.h"
+#include "Dialogs.h"
+#include "HardwDlg.h"
+#include "ModuleRecord.h"
 #include "ShellState.h"
 
 namespace {
@@ -28,7 +31,7 @@ constexpr ServerCommandRow kServerCommands[] = {
     {CmdErase1, CmdErase1, EraseCmd},
     {CmdLoadData, CmdLoadData, LoadDataCmd},
     {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd},
-    {CmdClientHardwareDlg, CmdClientHardwareDlg, DialogCmd},
+    {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd},
     {CmdAddData, CmdAddData, LoadDataCmd},
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
     {CmdLedBlink, CmdLedBlink + 3, OutputPatternCmd},
@@ -41,7 +44,8 @@ constexpr ServerCommandRow kServerCommands[] = {
     {CmdExit, CmdExit, ExitMenuCmd},
     {CmdDataDlg, CmdDataDlg, DialogCmd},
     {CmdAbout, CmdAbout, AboutCmd},
-    {CmdHardwareDlg, CmdSystemDlg, DialogCmd},
+    {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd},
+    {CmdSystemDlg, CmdSystemDlg, DialogCmd},
     {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
     {CmdMapSpectraDlg, CmdMapSpectraDlg, DialogCmd},
     {CmdErase3, CmdErase4, EraseCmd},
@@ -142,6 +146,29 @@ LRESULT ExitMenuCmd(HWND window, uint32_t, LPARAM)
 LRESULT AboutCmd(HWND window, uint32_t, LPARAM)
 {
     DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "ABOUTDLGFX3", window, ServerAboutDlgProc, 0);
+    return 0;
+}
+
+LRESULT RefreshDialogsCmd(HWND, uint32_t, LPARAM)
+{
+    RefreshOpenSettingsDialogs();
+    return 1;
+}
+
+LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM)
+{
+    if (hHardwDlg) return 1;
+    const bool client = id == CmdClientHardwareDlg;
+    if (client) {
+        gShell.ClientDialogOpen = 1;
+        SetForegroundWindow(window);
+    }
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "HARDWDLG2", window, HardwDlgProc, 0);
+    if (!client) return 0;
+    if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+    // A calibration that the dialog requested is looked at after 10 x m further ticks.
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
     return 0;
 }
 

@@ -26,6 +26,10 @@ LRESULT ExitMenuCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1104: the About dialog; 1107: the "Remote Control" dialog.
 LRESULT AboutCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT RemoteDlgCmd(HWND window, uint32_t id, LPARAM lParam);
+// 160: the open settings dialogs refreshed from the live settings.
+LRESULT RefreshDialogsCmd(HWND window, uint32_t id, LPARAM lParam);
+// 1105 and the display program's 161: "HARDWDLG2" unless it is open (result 1 then).
+LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1123..1126: the command text of DatSetting run for the current selection or spectrum 1..3.
 LRESULT ExecTextCmd(HWND window, uint32_t id, LPARAM lParam);
 // 40001: start the display program unless its frame exists.
@@ -53,7 +57,6 @@ LRESULT NewSettingCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT GetStatusCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT SaveDataCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT LoadDataCmd(HWND window, uint32_t id, LPARAM lParam);
-LRESULT RefreshDialogsCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT DialogCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT ReplayDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT OutputPatternCmd(HWND window, uint32_t id, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DataLib.h"
+#include "Dialogs.h"
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "MainCommands_win.h"
@@ -94,6 +95,8 @@ LRESULT CloseMainWindow(HWND window)
     if (cancelled) return 0;
     // Nothing may be released under readout threads that still drain a FIFO.
     if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
+    // The open settings dialogs commit their working copies and close.
+    CommitOpenSettingsDialogs();
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
     if (UiMessageBox(window, "Save Settings ?", kMessageBoxTitle, MB_YESNO | MB_DEFBUTTON2) == IDYES) {

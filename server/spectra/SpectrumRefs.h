@@ -10,3 +10,6 @@ int DecodeSpecRef(uint16_t reference);
 int ModuleOfSpectrum(int s);
 // Bin width in nanoseconds of module m's time bins with the given shift code at clock hz.
 double CalcBinWidth(double hz, int module, int shift);
+// The acquisition delay in ns of module m's first channel `fstchan` (units of 64 time bins),
+// the offset of a linear calibration; 0 for a module without a PLL value.
+double AcquisitionDelayNs(int module, double fstchan);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ConditionDialogs.h"
+#include "DialogDriver_win.h"
 #include "ConditionDlgIds.h"
 #include "Conditions.h"
 #include "RoiFixture.h"
@@ -16,40 +17,16 @@ namespace {
 
 constexpr int kSum = 11; // display name "SUM"
 
+using D = DialogDriver;
+
 HWND WaitFor(const char* caption)
 {
-    for (int i = 0; i < 1000; ++i) {
-        for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(w, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(w)) return w;
-        }
-        Sleep(10);
-    }
-    return nullptr;
-}
-
-void WaitGone(HWND w)
-{
-    for (int i = 0; i < 1000 && IsWindow(w); ++i) Sleep(10);
+    return D::WaitForDialog(caption);
 }
 
 void Post(HWND dialog, int id)
 {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-void Choose(HWND dialog, int id, int position)
-{
-    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char text[256] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
 }
 
 std::vector<std::string> ListLines(HWND dialog)
@@ -80,7 +57,7 @@ protected:
             HWND dialog = WaitFor("Conditions");
             if (!dialog) return;
             drive(dialog);
-            WaitGone(dialog);
+            D::WaitGone(dialog);
         });
         const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "SETCONDITION", nullptr, SetConditionDlgProc, 0);
         driver.join();
@@ -107,19 +84,19 @@ TEST_F(ConditionDialogTest, AddCombineDeleteAndOk)
         before = ListLines(d);
         Post(d, IDC_COND_ADD);
         HWND roi = WaitFor("ROI Condition");
-        Choose(roi, IDC_COND_SPECTRUM, 1); // A1, SUM
-        Choose(roi, IDC_COND_ROI, 1);
-        defaultName = Text(roi, IDC_COND_NAME);
+        D::Pick(roi, IDC_COND_SPECTRUM, 1); // A1, SUM
+        D::Pick(roi, IDC_COND_ROI, 1);
+        defaultName = D::Text(roi, IDC_COND_NAME);
         Post(roi, IDOK);
-        WaitGone(roi);
+        D::WaitGone(roi);
         Post(d, IDC_COND_COMBINE);
         HWND combine = WaitFor("Combine Conditions");
-        Choose(combine, IDC_COND_SPECTRUM, 0);
-        Choose(combine, IDC_COND_ROI, 1);
+        D::Pick(combine, IDC_COND_SPECTRUM, 0);
+        D::Pick(combine, IDC_COND_ROI, 1);
         SendMessageA(GetDlgItem(combine, IDC_COND_AND), BM_CLICK, 0, 0);
-        combinedName = Text(combine, IDC_COND_NAME);
+        combinedName = D::Text(combine, IDC_COND_NAME);
         Post(combine, IDOK);
-        WaitGone(combine);
+        D::WaitGone(combine);
         afterAdd = ListLines(d);
         SendDlgItemMessageA(d, IDC_COND_LIST, LB_SETCURSEL, 0, 0);
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_COND_DELETE, BN_CLICKED), 0);
@@ -161,7 +138,7 @@ TEST_F(ConditionDialogTest, ADuplicateRoiNameIsRefusedAndDeleteAllStaysAfterCanc
         SendMessageA(roi, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         refusedName = Name(kSum, 1);
         Post(roi, IDCANCEL);
-        WaitGone(roi);
+        D::WaitGone(roi);
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_COND_DELETEALL, BN_CLICKED), 0);
         Post(d, IDCANCEL);
     });

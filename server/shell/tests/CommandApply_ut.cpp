@@ -49,12 +49,15 @@ TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
 {
     ApplySettings(); // the counts sections made: the layout changed once
     hHardwDlg = &gDat; // any non-null handle: the dialog is open
+    DlgSpecHead[0].range = 0;
     rovud->calls.clear();
     DoubleLog().clear();
     ApplySettings();
     for (int s = 0; s < gDef.nbase; ++s)
         EXPECT_GE(std::count(rovud->calls.begin(), rovud->calls.end(), "StoreSettingData " + std::to_string(s)), 1) << s;
-    EXPECT_TRUE(CallsInOrder({"CopySettingsToDlg", "InitHardwDlg"}));
+    // The open dialog refilled from the live settings.
+    EXPECT_EQ(DlgSpecHead[0].range, gSetting[0].range);
+    EXPECT_TRUE(Called("InitHardwDlg"));
     EXPECT_FALSE(Called("InitSysDefDlg"));
     EXPECT_FALSE(Called("SendStatusToAll 139"));
     EXPECT_FALSE(Called(Broadcast(162)));

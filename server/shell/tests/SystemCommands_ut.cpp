@@ -307,7 +307,7 @@ TEST_F(SystemCommandTest, SettingsTakenBackKeepTheServersRanges)
 
 TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwice)
 {
-    EXPECT_EQ(Command(CmdHardwareDlg), 0);
+    EXPECT_EQ(Command(CmdMapSpectraDlg), 0);
     EXPECT_EQ(Command(CmdDataDlg), 1);
     EXPECT_EQ(Command(CmdClientDataDlg), 1);
     EXPECT_EQ(gShell.ClientDialogOpen, 0);
@@ -343,10 +343,16 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
     gDat.sephead = 1;
     gDat.fmt = 0; // ".asc"
     std::snprintf(gDat.datname, sizeof gDat.datname, "acq_data1.asc");
-    DeleteFileA("acq_data1.asc");
+    // The data file with its header in the same file (".qd"), or apart (".asc").
+    auto removeFiles = [] {
+        DeleteFileA("acq_data1.asc");
+        DeleteFileA("acq_data1.qd");
+    };
+    removeFiles();
     EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
     Pump(50);
-    EXPECT_NE(GetFileAttributesA("acq_data1.asc"), INVALID_FILE_ATTRIBUTES)
+    EXPECT_TRUE(GetFileAttributesA("acq_data1.asc") != INVALID_FILE_ATTRIBUTES ||
+                GetFileAttributesA("acq_data1.qd") != INVALID_FILE_ATTRIBUTES)
         << ::testing::PrintToString(gShown) << ::testing::PrintToString(boxes) << texts0();
 
     std::fill(counts, counts + 64, 0u);
@@ -363,7 +369,7 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
     EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
     Pump(100);
     EXPECT_EQ(gShown, (std::vector<std::string>{"Please use a shorter filename!"}));
-    DeleteFileA("acq_data1.asc");
+    removeFiles();
     ReleaseSpectraAndSections();
     SetCurrentDirectoryA(previous);
     RemoveDirectoryA(folder.c_str());

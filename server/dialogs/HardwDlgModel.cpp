@@ -1,0 +1,843 @@
+// The module settings dialog "HARDWDLG2" on its view: the fill, the interlocks of its command
+// handlers, the reading of the controls that are not tracked on change, and its commits.
+#include "HardwDlgModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Dialogs.h"
+#include "Evaluation.h"
+#include "HardwDlgIds.h"
+#include "Hardware.h"
+#include "Settings.h"
+#include "SettingsFileNames.h"
+#include "SettingsLoader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusDialog.h"
+#include "StatusRecords.h"
+#include "SystemDefinition.h"
+#include "WaitInfo.h"
+
+namespace {
+
+constexpr int kMessageMs = 3000;
+constexpr int kModelKorv = 4;
+constexpr uint32_t kEdgeMask = 3u << 14;
+constexpr uint32_t kEdgeRising = 1u << 14;
+constexpr uint32_t kEdgeBoth = 2u << 14;
+constexpr uint32_t kStartRising = 1u << 16;
+constexpr uint32_t kCounters = 1u << 27;
+constexpr uint32_t kTestRam = 1u << 1;
+constexpr uint32_t kSeqMask = 0xEu; // bits 1..3; sequential cycles when they equal 4
+constexpr uint32_t kRunControls[] = {IDC_HW_INSPECT, IDC_HW_LOAD, IDC_HW_APPLY, IDC_HW_OK, IDC_HW_SAVE};
+constexpr int kTagControls[] = {IDC_HW_TAGCOUNT, IDC_HW_ONEHOT, IDC_HW_BINARY, IDC_HW_DONTSHOW};
+
+int Module()
+{
+    return std::clamp(DlgModule, 0, ModuleCount() - 1);
+}
+
+int Model(int m)
+{
+    const uint32_t type = gModuleRecord[m].ModelType;
+    return type != 0 ? static_cast<int>(type) : gModule[m].type;
+}
+
+TAVSetting& Work()
+{
+    return DlgModSetting[Module()];
+}
+
+InputSetting& Inputs()
+{
+    return DlgInputSetting[Module()];
+}
+
+uint32_t& SaveData()
+{
+    return DlgInputSetting[0].savedata;
+}
+
+bool Has(uint32_t word, uint32_t bit)
+{
+    return (word & bit) != 0;
+}
+
+void Set(uint32_t& word, uint32_t bit, bool on)
+{
+    word = on ? word | bit : word & ~bit;
+}
+
+std::string Format(const char* format, double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string FormatInt(long long v)
+{
+    return std::to_string(v);
+}
+
+double Unit()
+{
+    return TimeUnit64(gModule[Module()].PllValue);
+}
+
+bool SeqOn()
+{
+    return (Work().sweepmode & kSeqMask) == SweepMode::SeqCycles;
+}
+
+// Sets the filling flag while a fill writes controls, also when fills nest.
+class Filling {
+public:
+    Filling() : was_(HardwDlgFilling) { HardwDlgFilling = 1; }
+    ~Filling() { HardwDlgFilling = was_; }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+
+private:
+    int32_t was_;
+};
+
+void SeqOff(HardwView& view)
+{
+    Work().sweepmode &= ~SweepMode::SeqCycles;
+    view.Check(IDC_HW_SEQCYCLES, false);
+    view.Enable(IDC_HW_SEQUENCES, false);
+    view.Enable(IDC_HW_SEQ_LABEL, false);
+}
+
+void ShowTagControls(HardwView& view, bool show)
+{
+    for (int id : kTagControls) view.Show(id, show);
+}
+
+void CheckTagRadios(HardwView& view)
+{
+    const uint32_t sm = Work().sweepmode;
+    const bool oneHot = Has(sm, SweepMode::OneHotTags);
+    const bool hidden = !oneHot && Has(sm, SweepMode::TagsHidden);
+    view.Check(IDC_HW_ONEHOT, oneHot);
+    view.Check(IDC_HW_DONTSHOW, hidden);
+    view.Check(IDC_HW_BINARY, !oneHot && !hidden);
+}
+
+void TagBitsCmd(HardwView& view);
+void SeqCyclesCmd(HardwView& view);
+void SoftwareStartCmd(HardwView& view);
+void TimeDiffCmd(HardwView& view);
+void EndlessCmd(HardwView& view);
+
+void TagBitsCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    w.sweepmode ^= SweepMode::TagBits;
+    const bool on = Has(w.sweepmode, SweepMode::TagBits);
+    view.Check(IDC_HW_TAGBITS, on);
+    ShowTagControls(view, on);
+    if (!on) {
+        view.Enable(IDC_HW_YRANGE, true);
+        w.cycles = 1;
+        view.SetText(IDC_HW_YRANGE, FormatInt(w.cycles));
+        return;
+    }
+    if (SeqOn()) SeqOff(view);
+    w.sweepmode &= ~SweepMode::PulseWidth;
+    view.Check(IDC_HW_PULSEWIDTH, false);
+    w.tagbits = std::clamp(w.tagbits, 0, 16);
+    view.Select(IDC_HW_TAGCOUNT, w.tagbits - 1);
+    CheckTagRadios(view);
+    ShowTagRange(view, w);
+}
+
+void SeqCyclesCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    if (SeqOn()) {
+        SeqOff(view);
+        return;
+    }
+    w.sweepmode &= ~kSeqMask;
+    ShowRefChannel(view);
+    w.sweepmode |= SweepMode::SeqCycles;
+    w.sweepmode &= ~SweepMode::NoSweepCounter;
+    view.Check(IDC_HW_NOSWEEPCOUNTER, false);
+    InputSetting& in = Inputs();
+    in.prena &= ~PresetEnable::RealTime;
+    view.Check(IDC_HW_TIMEPRESETCHK, false);
+    view.Check(IDC_HW_SEQCYCLES, true);
+    if (Has(in.prena, PresetEnable::Starts)) {
+        in.prena = (in.prena & ~PresetEnable::Starts) | PresetEnable::Sweeps;
+        view.Check(IDC_HW_STARTSPRESET, false);
+        view.Check(IDC_HW_SWEEPPRESET, true);
+    }
+    if (Has(w.sweepmode, SweepMode::TagBits)) TagBitsCmd(view);
+    view.Enable(IDC_HW_SEQUENCES, true);
+    view.Enable(IDC_HW_SEQ_LABEL, true);
+    SaveData() &= ~4u;
+    view.Check(IDC_HW_NOHISTO, false);
+    w.sweepmode &= ~SweepMode::PulseWidth;
+    view.Check(IDC_HW_PULSEWIDTH, false);
+    view.Enable(IDC_HW_YRANGE, true);
+}
+
+void SoftwareStartCmd(HardwView& view)
+{
+    Work().sweepmode ^= SweepMode::SoftwareStart;
+    view.Check(IDC_HW_SOFTSTART, Has(Work().sweepmode, SweepMode::SoftwareStart));
+}
+
+void ChooseRef(HardwView& view, int radio)
+{
+    view.Check(IDC_HW_REFCH1, radio == IDC_HW_REFCH1);
+    view.Check(IDC_HW_REFCH2, radio == IDC_HW_REFCH2);
+    view.Check(IDC_HW_REFSTART, radio == IDC_HW_REFSTART);
+}
+
+void EnableRefRadios(HardwView& view, bool on)
+{
+    for (int id : {IDC_HW_REFCH1, IDC_HW_REFCH2, IDC_HW_REFSTART}) view.Enable(id, on);
+}
+
+// "Start" as the reference of time differences (endless mode, a model with a start input).
+void ChooseStartRef(HardwView& view)
+{
+    Work().sweepmode = (Work().sweepmode | SweepMode::RefStart | SweepMode::StartSpectrum) & ~SweepMode::RefInput2;
+    view.Enable(IDC_HW_REFSTART, true);
+    ChooseRef(view, IDC_HW_REFSTART);
+}
+
+void TimeDiffCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    const int m = Module();
+    w.sweepmode ^= SweepMode::TimeDiff;
+    const uint32_t sm = w.sweepmode;
+    view.Check(IDC_HW_TIMEDIFF, Has(sm, SweepMode::TimeDiff));
+    if (!Has(sm, SweepMode::TimeDiff)) {
+        view.Enable(IDC_HW_EOS, false);
+        EnableRefRadios(view, false);
+        if (Has(sm, SweepMode::Endless)) EndlessCmd(view);
+        return;
+    }
+    const uint32_t in1Off = 1u << SweepMode::InputOffShift, in2Off = in1Off << 1;
+    view.Enable(IDC_HW_REFCH1, !Has(sm, in1Off));
+    view.Enable(IDC_HW_REFSTART, Has(sm, SweepMode::StartSpectrum) && Model(m) != kModelNoStart);
+    view.Enable(IDC_HW_REFCH2, !Has(sm, in2Off));
+    SaveData() &= ~4u;
+    view.Check(IDC_HW_NOHISTO, false);
+    w.sweepmode &= ~SweepMode::TagsHidden;
+    if (!Has(sm, SweepMode::Endless)) view.Enable(IDC_HW_EOS, Unit() > 0.0);
+    else if (Has(sm, SweepMode::StartSpectrum) && Model(m) != kModelNoStart) ChooseStartRef(view);
+}
+
+void EndlessCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    const int m = Module();
+    InputSetting& in = Inputs();
+    w.sweepmode ^= SweepMode::Endless;
+    view.Check(IDC_HW_ENDLESS, Has(w.sweepmode, SweepMode::Endless));
+    if (Has(w.sweepmode, SweepMode::Endless)) {
+        view.SetText(IDC_HW_HOLD, "0.");
+        w.holdafter = 0;
+        view.Enable(IDC_HW_HOLD, false);
+        in.prena &= ~(PresetEnable::Sweeps | PresetEnable::Starts);
+        for (int id : {IDC_HW_SWEEPPRESET, IDC_HW_STARTSPRESET}) {
+            view.Check(id, false);
+            view.Enable(id, false);
+        }
+        if (!Has(w.sweepmode, SweepMode::TimeDiff)) {
+            uint32_t& range = DlgSpecHead[m].range;
+            uint32_t p = 1;
+            while (p < range && p < 0x80000000u) p <<= 1;
+            range = p;
+            view.ShowRange(range);
+        }
+        view.Enable(IDC_HW_EOS, false);
+        w.sweepmode &= ~SweepMode::TagsHidden;
+        if (Has(w.sweepmode, SweepMode::TimeDiff) && Model(m) != kModelNoStart) ChooseStartRef(view);
+        if (!Has(w.sweepmode, SweepMode::SoftwareStart) && Model(m) != kModelNoStart) SoftwareStartCmd(view);
+        return;
+    }
+    for (int id : {IDC_HW_SWEEPPRESET, IDC_HW_STARTSPRESET, IDC_HW_HOLD}) view.Enable(id, true);
+    if (!Has(gTav[m].sweepmode, SweepMode::StartSpectrum)) w.sweepmode &= ~SweepMode::StartSpectrum;
+    if (Has(w.sweepmode, SweepMode::RefStart)) {
+        w.sweepmode &= ~SweepMode::RefStart;
+        ChooseRef(view, IDC_HW_REFCH1);
+    }
+    view.Enable(IDC_HW_REFSTART, false);
+    if (Has(w.sweepmode, SweepMode::TimeDiff)) TimeDiffCmd(view);
+    if (Has(w.sweepmode, SweepMode::SoftwareStart)) SoftwareStartCmd(view);
+}
+
+void StartEventsCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    InputSetting& in = Inputs();
+    w.sweepmode ^= SweepMode::StartEvents;
+    view.Check(IDC_HW_STARTEVENTS, Has(w.sweepmode, SweepMode::StartEvents));
+    if (!Has(w.sweepmode, SweepMode::StartEvents)) {
+        in.prena &= ~PresetEnable::Starts;
+        view.Check(IDC_HW_STARTSPRESET, false);
+        view.Enable(IDC_HW_STARTSPRESET, false);
+        // Tag bits need the start events: they go off the way their own box takes them off.
+        if (Has(w.sweepmode, SweepMode::TagBits)) TagBitsCmd(view);
+        return;
+    }
+    view.Enable(IDC_HW_STARTSPRESET, true);
+    if (Model(Module()) == kModelNoStart) return;
+    // The start input's edge follows its "Start with rising edge" bit.
+    uint32_t& start = in.vdac[0];
+    const uint32_t edge = start & kEdgeMask;
+    if (Has(start, kStartRising) && edge == 0) start = (start & ~kEdgeMask) | kEdgeRising;
+    else if (!Has(start, kStartRising) && edge == kEdgeRising) start &= ~kEdgeMask;
+}
+
+void NoHistogramCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    SaveData() ^= 4u;
+    const bool on = Has(SaveData(), 4u);
+    view.Check(IDC_HW_NOHISTO, on);
+    if (on) {
+        w.sweepmode &= ~7u;
+        view.Check(IDC_HW_TIMEDIFF, false);
+        view.Check(IDC_HW_SEQCYCLES, false);
+        EnableRefRadios(view, false);
+        for (int id : {IDC_HW_EOS, IDC_HW_SEQUENCES, IDC_HW_SEQ_LABEL}) view.Enable(id, false);
+        return;
+    }
+    if (Has(w.sweepmode, SweepMode::TimeDiff)) {
+        view.Enable(IDC_HW_REFCH1, true);
+        view.Enable(IDC_HW_REFCH2, true);
+        if (!Has(w.sweepmode, SweepMode::Endless)) view.Enable(IDC_HW_EOS, Unit() > 0.0);
+    }
+}
+
+void PulseWidthCmd(HardwView& view)
+{
+    TAVSetting& w = Work();
+    w.sweepmode ^= SweepMode::PulseWidth;
+    view.Check(IDC_HW_PULSEWIDTH, Has(w.sweepmode, SweepMode::PulseWidth));
+    if (!Has(w.sweepmode, SweepMode::PulseWidth)) return;
+    if (SeqOn()) SeqOff(view);
+    if (Has(w.sweepmode, SweepMode::TagBits)) TagBitsCmd(view);
+    if (w.cycles < 2) {
+        w.cycles = 2;
+        view.SetText(IDC_HW_YRANGE, FormatInt(w.cycles));
+    }
+}
+
+// The edits: typing reaches the working copy at once; the texts a fill writes do not.
+bool EditCmd(HardwView& view, int id)
+{
+    if (HardwDlgFilling) return true;
+    TAVSetting& w = Work();
+    const std::string text = view.Text(id).substr(0, 60);
+    int32_t i = 0;
+    double v = 0;
+    switch (id) {
+    case IDC_HW_SEQUENCES:
+        if (ParseIntText(text, i)) w.sequences = i;
+        break;
+    case IDC_HW_YRANGE:
+        if (ParseIntText(text, i)) w.cycles = Has(w.sweepmode, SweepMode::TagBits) ? std::min(i, 65536) : i;
+        break;
+    case IDC_HW_RANGE:
+        if (ParseIntText(text, i) && i >= 1) DlgSpecHead[Module()].range = static_cast<uint32_t>(i);
+        break;
+    case IDC_HW_SWPRESET:
+        if (ParseDoubleText(text, v)) w.swpreset = v;
+        break;
+    case IDC_HW_TIMEPRESET:
+        if (ParseDoubleText(text, v)) w.timepreset = v;
+        break;
+    case IDC_HW_DELAY:
+        if (ParseDoubleText(text, v)) FstchanFromNs(v, Unit(), w.fstchan);
+        break;
+    case IDC_HW_HOLD:
+        if (ParseDoubleText(text, v)) HoldAfterFromNs(v, Unit(), w.holdafter);
+        break;
+    case IDC_HW_EOS:
+        if (!Has(SaveData(), 4u) && !Has(w.sweepmode, SweepMode::Endless) && Has(w.sweepmode, SweepMode::TimeDiff) &&
+            ParseDoubleText(text, v))
+            LstchanFromSeconds(v, Unit(), DlgLstChan[Module()]);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool IsEdit(int id)
+{
+    switch (id) {
+    case IDC_HW_SEQUENCES:
+    case IDC_HW_YRANGE:
+    case IDC_HW_RANGE:
+    case IDC_HW_SWPRESET:
+    case IDC_HW_TIMEPRESET:
+    case IDC_HW_DELAY:
+    case IDC_HW_HOLD:
+    case IDC_HW_EOS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kEditChange = 0x300; // EN_CHANGE
+
+} // namespace
+
+int32_t HardwDlgFilling;
+
+void HardwView::ShowRange(uint32_t range)
+{
+    SetText(IDC_HW_RANGE, FormatInt(range));
+}
+
+void FillSourceCombos(HardwView& view)
+{
+    const int m = Module();
+    const std::vector<std::string> list = SyncSourceList(Model(m), gModule[m].PllValue);
+    view.Fill(IDC_HW_SYNC1, list);
+    view.Fill(IDC_HW_SYNC2, list);
+}
+
+void ShowPeriodControls(HardwView& view, bool show)
+{
+    for (int id : {IDC_HW_PERIODS, IDC_HW_PERIODS_LABEL, IDC_HW_INTERLEAVED}) view.Show(id, show);
+}
+
+void ShowTagRange(HardwView& view, TAVSetting& setting)
+{
+    if (!Has(setting.sweepmode, SweepMode::TagBits)) return;
+    setting.cycles = TagRangeCycles(setting);
+    Filling filling;
+    view.SetText(IDC_HW_YRANGE, FormatInt(setting.cycles));
+    view.Enable(IDC_HW_YRANGE, false);
+}
+
+void ShowRefChannel(HardwView& view)
+{
+    TAVSetting& w = Work();
+    const int model = Model(Module());
+    const uint32_t in1Off = 1u << SweepMode::InputOffShift, in2Off = in1Off << 1;
+    if (model == kModelNoStart) w.sweepmode &= ~SweepMode::RefStart;
+    EnableRefRadios(view, true);
+    if (!Has(w.sweepmode, SweepMode::StartSpectrum)) w.sweepmode &= ~SweepMode::RefStart;
+    if (Has(w.sweepmode, in2Off)) w.sweepmode &= ~SweepMode::RefInput2;
+    else if (Has(w.sweepmode, in1Off)) w.sweepmode |= SweepMode::RefInput2;
+    const uint32_t sm = w.sweepmode;
+    ChooseRef(view, Has(sm, SweepMode::RefInput2) ? IDC_HW_REFCH2 : Has(sm, SweepMode::RefStart) ? IDC_HW_REFSTART : IDC_HW_REFCH1);
+    if (Has(sm, SweepMode::TimeDiff)) {
+        view.Enable(IDC_HW_REFCH1, !Has(sm, in1Off));
+        view.Enable(IDC_HW_REFCH2, !Has(sm, in2Off));
+        view.Enable(IDC_HW_REFSTART, Has(sm, SweepMode::StartSpectrum));
+    } else {
+        EnableRefRadios(view, false);
+    }
+    view.Show(IDC_HW_REFSTART, model != kModelNoStart);
+    view.Show(IDC_HW_REFCH2, model != kModelTwoInputs);
+}
+
+void InitHardwView(HardwView& view)
+{
+    CopySettingsToDlg();
+    DlgModule = 0;
+    Filling filling;
+    view.Fill(IDC_HW_FIFO, {"0 GB", "1 GB", "2 GB", "4 GB", "8 GB", "16 GB"});
+    std::vector<std::string> modules, tags, widths;
+    for (int m = 0; m < ModuleCount(); ++m) modules.push_back(std::string(1, static_cast<char>('A' + m)));
+    for (int t = 1; t <= 16; ++t) tags.push_back(FormatInt(t));
+    for (int b = 0; b < kBinWidths; ++b) widths.push_back(FormatInt(1LL << b));
+    view.Fill(IDC_HW_MODULE, modules);
+    view.Fill(IDC_HW_TAGCOUNT, tags);
+    view.Fill(IDC_HW_BINWIDTH, widths);
+    view.Show(IDC_HW_AUTOCORR, false);
+    view.Show(IDC_HW_MODULE, ModuleCount() > 1);
+    view.Show(IDC_HW_MODULE_LABEL, ModuleCount() > 1);
+    FillHardwView(view);
+}
+
+void FillHardwView(HardwView& view)
+{
+    Filling filling;
+    const int m = Module();
+    TAVSetting& w = DlgModSetting[m];
+    InputSetting& in = DlgInputSetting[m];
+    const ModuleRecord& rec = gModuleRecord[m];
+    const int model = Model(m);
+    const bool absent = rec.Absent != 0;
+
+    // 1. Time resolution.
+    const bool both = rec.Can80ps != 0 && (!absent || gModule[m].type == kModelKorv);
+    for (int id : {IDC_HW_TIMERES, IDC_HW_80PS, IDC_HW_100PS}) view.Show(id, both);
+    if (both) {
+        view.Check(IDC_HW_100PS, Has(w.sweepmode, SweepMode::Res100ps));
+        view.Check(IDC_HW_80PS, !Has(w.sweepmode, SweepMode::Res100ps));
+    } else {
+        w.sweepmode &= ~SweepMode::Res100ps;
+    }
+    // 2. Scaler and FIFO size.
+    view.Show(IDC_HW_SCALER, Has(rec.Capabilities, kCounters) || absent);
+    view.Show(IDC_HW_FIFO, !absent);
+    view.Show(IDC_HW_FIFO_LABEL, !absent);
+    view.Select(IDC_HW_FIFO, static_cast<int>(std::min<uint32_t>(rec.MemorySize, kFifoSizes - 1)));
+    // 3. Folding.
+    view.Show(IDC_HW_FOLDED, gIni.folding != 0);
+    if (gIni.folding) {
+        ShowPeriodControls(view, true);
+        view.Check(IDC_HW_FOLDED, Has(w.sweepmode, SweepMode::Folded));
+        view.Check(IDC_HW_INTERLEAVED, Has(w.sweepmode, SweepMode::Interleaved));
+        w.periods = std::max<uint32_t>(w.periods, 2);
+        view.SetText(IDC_HW_PERIODS, FormatInt(w.periods));
+        if (!Has(w.sweepmode, SweepMode::Folded)) ShowPeriodControls(view, false);
+    } else {
+        ShowPeriodControls(view, false);
+    }
+    // 4. Clock and lists. A module without a PLL value has no time unit: its time edits stay
+    // disabled and their values untouched.
+    const double f = PllValueToFreq(gModule[m].PllValue);
+    const double unit = TimeUnit64(gModule[m].PllValue);
+    FillSourceCombos(view);
+    view.Select(IDC_HW_MODULE, m);
+    // 5. Acquisition delay.
+    view.SetText(IDC_HW_DELAY, Format("%lg", w.fstchan * unit));
+    view.Enable(IDC_HW_DELAY, unit > 0.0);
+    // 6. End of sweep.
+    const int64_t t = static_cast<int64_t>(MaxTimeValue(m, w, DlgSpecHead[m]));
+    DlgLstChan[m] = Has(w.sweepmode, SweepMode::TimeDiff) ? std::max(DlgLstChan[m], t) : t;
+    view.SetText(IDC_HW_EOS, Format("%lg", static_cast<double>(DlgLstChan[m]) * unit * 1e-9));
+    view.Enable(IDC_HW_EOS, unit > 0.0 && Has(w.sweepmode, SweepMode::TimeDiff) && !Has(w.sweepmode, SweepMode::Endless));
+    // 7. Hold-off.
+    if (Has(w.sweepmode, SweepMode::Endless)) w.holdafter = 0;
+    view.SetText(IDC_HW_HOLD, Format("%lg", w.holdafter));
+    view.Enable(IDC_HW_HOLD, unit > 0.0 && !Has(w.sweepmode, SweepMode::Endless));
+    // 8.
+    view.SetText(IDC_HW_PLLFREQ, Format("PLLfreq = %lg", f));
+    // 9. Sync outputs and pulse width.
+    view.Select(IDC_HW_SYNC1, SyncPositionOfCode(model, static_cast<int>(w.syncout & 0x3F)));
+    view.Select(IDC_HW_SYNC2, SyncPositionOfCode(model, static_cast<int>((w.syncout >> 8) & 0x3F)));
+    view.Check(IDC_HW_INVERT1, Has(w.syncout, 1u << 7));
+    view.Check(IDC_HW_INVERT2, Has(w.syncout, 1u << 15));
+    view.Check(IDC_HW_PULSEWIDTH, Has(w.sweepmode, SweepMode::PulseWidth));
+    // 10. Pulse width needs a sampled input with both edges.
+    bool bothEdges = false;
+    const bool startSampled = model == kModelNoStart ? !Has(w.sweepmode, 1u << 23) : Has(w.sweepmode, SweepMode::StartSpectrum);
+    if (startSampled && (in.vdac[0] & kEdgeMask) == kEdgeBoth) bothEdges = true;
+    for (int k = 1; k < 8; ++k)
+        if (!Has(w.sweepmode, 1u << (15 + k)) && (in.vdac[k] & kEdgeMask) == kEdgeBoth) bothEdges = true;
+    if (!bothEdges) {
+        w.sweepmode &= ~SweepMode::PulseWidth;
+        view.Check(IDC_HW_PULSEWIDTH, false);
+    }
+    view.Enable(IDC_HW_PULSEWIDTH, bothEdges);
+    // 11. RAM test.
+    const bool ramTest = Has(rec.TestFlags, kTestRam);
+    if (ramTest) w.sweepmode &= ~(SweepMode::NoSweepCounter | (0xFu << 16));
+    view.Enable(IDC_HW_NOSWEEPCOUNTER, !ramTest);
+    view.Check(IDC_HW_NOSWEEPCOUNTER, Has(w.sweepmode, SweepMode::NoSweepCounter));
+    view.Check(IDC_HW_ONEDECODER, Has(w.sweepmode, SweepMode::OneDecoder));
+    // 12. Bin width, y-range, tag bits.
+    view.Select(IDC_HW_BINWIDTH, static_cast<int>(DlgSpecHead[m].bitshift & 0xFFFF));
+    view.Enable(IDC_HW_YRANGE, true);
+    view.SetText(IDC_HW_YRANGE, FormatInt(w.cycles));
+    view.Select(IDC_HW_TAGCOUNT, w.tagbits - 1);
+    CheckTagRadios(view);
+    const bool tags = Has(w.sweepmode, SweepMode::TagBits);
+    ShowTagControls(view, tags);
+    if (tags) view.Enable(IDC_HW_YRANGE, false);
+    // 13.
+    view.SetText(IDC_HW_SEQUENCES, FormatInt(w.sequences));
+    view.SetText(IDC_HW_TIMEPRESET, Format("%-12.3lf", w.timepreset));
+    view.SetText(IDC_HW_SWPRESET, Format("%-12.0lf", w.swpreset));
+    view.ShowRange(DlgSpecHead[m].range);
+    view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
+    // 14. A starts preset needs start events.
+    if (Has(w.sweepmode, SweepMode::StartEvents)) {
+        view.Enable(IDC_HW_STARTSPRESET, true);
+        view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
+    } else {
+        in.prena &= ~PresetEnable::Starts;
+        view.Check(IDC_HW_STARTSPRESET, false);
+        view.Enable(IDC_HW_STARTSPRESET, false);
+    }
+    // 15. A real-time preset ends sequential cycles.
+    if (Has(in.prena, PresetEnable::RealTime)) w.sweepmode &= ~SweepMode::SeqCycles;
+    view.Check(IDC_HW_TIMEPRESETCHK, Has(in.prena, PresetEnable::RealTime));
+    const bool seq = (w.sweepmode & kSeqMask) == SweepMode::SeqCycles;
+    view.Check(IDC_HW_SEQCYCLES, seq);
+    view.Enable(IDC_HW_SEQUENCES, seq);
+    view.Enable(IDC_HW_SEQ_LABEL, seq);
+    if (seq) {
+        w.sweepmode &= ~SweepMode::NoSweepCounter;
+        view.Check(IDC_HW_NOSWEEPCOUNTER, false);
+    }
+    // 16.
+    view.Check(IDC_HW_STARTEVENTS, Has(w.sweepmode, SweepMode::StartEvents));
+    view.Check(IDC_HW_TAGBITS, tags);
+    view.Check(IDC_HW_SOFTSTART, Has(w.sweepmode, SweepMode::SoftwareStart));
+    view.Check(IDC_HW_ENDLESS, Has(w.sweepmode, SweepMode::Endless));
+    view.Check(IDC_HW_TIMEDIFF, Has(w.sweepmode, SweepMode::TimeDiff));
+    view.SetText(IDC_HW_LISTFILE, gDat.lumfmt != 0 ? "Write &Listfile (Binary)" : "Write &Listfile (ASCII)");
+    view.Check(IDC_HW_LISTFILE, Has(SaveData(), 2u));
+    view.Check(IDC_HW_NOHISTO, Has(SaveData(), 4u));
+    // 17.
+    view.SetText(IDC_HW_SETUP, SetupNameOf(SettingsFileName[0]));
+    // 18. Nothing that programs the module while its first spectrum is busy.
+    const bool idle = gStatus[m].state == 0;
+    for (uint32_t id : kRunControls) view.Enable(static_cast<int>(id), idle);
+    // 19.
+    ShowRefChannel(view);
+}
+
+void ReadHardwCombos(HardwView& view)
+{
+    const int m = Module();
+    const int model = Model(m);
+    TAVSetting& w = DlgModSetting[m];
+    auto code = [&](int combo, int old) {
+        const int position = view.Selection(combo);
+        const int c = position >= 0 ? SyncCodeOfPosition(model, position) : old;
+        return static_cast<uint32_t>(c >= 0 && c < kSyncCodes ? c : old);
+    };
+    const uint32_t code1 = code(IDC_HW_SYNC1, static_cast<int>(w.syncout & 0x3F)) | (view.Checked(IDC_HW_INVERT1) ? 0x80u : 0u);
+    const uint32_t code2 = code(IDC_HW_SYNC2, static_cast<int>((w.syncout >> 8) & 0x3F)) | (view.Checked(IDC_HW_INVERT2) ? 0x80u : 0u);
+    w.syncout = code1 | code2 << 8;
+    const int width = view.Selection(IDC_HW_BINWIDTH);
+    if (width >= 0 && width < kBinWidths)
+        DlgSpecHead[m].bitshift = (DlgSpecHead[m].bitshift & 0xFFFF0000u) | static_cast<uint32_t>(width);
+    Set(w.sweepmode, SweepMode::RefInput2, view.Checked(IDC_HW_REFCH2));
+    w.prena = DlgInputSetting[m].prena;
+    if (Has(w.sweepmode, SweepMode::Folded)) {
+        int32_t periods = 0;
+        if (ParseIntText(view.Text(IDC_HW_PERIODS), periods) && periods >= 2) w.periods = static_cast<uint32_t>(periods);
+    }
+    // The time base switches at once; only its bit goes live, every other bit waits for the
+    // commit's checks (and is dropped by Cancel).
+    if (Has(w.sweepmode ^ gTav[m].sweepmode, SweepMode::Res100ps)) {
+        Set(gTav[m].sweepmode, SweepMode::Res100ps, Has(w.sweepmode, SweepMode::Res100ps));
+        if (Has(w.sweepmode, SweepMode::Res100ps)) Set100psMode(m);
+        else Set80psMode(m);
+    }
+    if (model == kModelNoStart && gIni.factory == 0 && !Has(w.sweepmode, SweepMode::FirstChannelOption) && w.fstchan == 0)
+        w.fstchan = 1;
+}
+
+bool HardwCommand(HardwView& view, int id, int notification)
+{
+    TAVSetting& w = Work();
+    InputSetting& in = Inputs();
+    const int m = Module();
+    if (IsEdit(id)) return notification == kEditChange ? EditCmd(view, id) : true;
+    switch (id) {
+    case IDC_HW_MODULE: {
+        const int selection = view.Selection(IDC_HW_MODULE);
+        if (selection >= 0 && selection < ModuleCount() && selection != DlgModule) {
+            ReadHardwCombos(view);
+            DlgModule = selection;
+            FillHardwView(view);
+        }
+        return true;
+    }
+    case IDC_HW_80PS:
+    case IDC_HW_100PS:
+        Set(w.sweepmode, SweepMode::Res100ps, id == IDC_HW_100PS);
+        [[fallthrough]];
+    case IDC_HW_FIFO: {
+        const int size = view.Selection(IDC_HW_FIFO);
+        if (size >= 0 && size < kFifoSizes) gModuleRecord[m].MemorySize = static_cast<uint32_t>(size);
+        return true;
+    }
+    case IDC_HW_REFCH1:
+    case IDC_HW_REFCH2:
+    case IDC_HW_REFSTART:
+        Set(w.sweepmode, SweepMode::RefStart, id == IDC_HW_REFSTART);
+        Set(w.sweepmode, SweepMode::RefInput2, id == IDC_HW_REFCH2);
+        if (id == IDC_HW_REFCH2) SeqOff(view);
+        ChooseRef(view, id);
+        return true;
+    case IDC_HW_NOSWEEPCOUNTER:
+        w.sweepmode ^= SweepMode::NoSweepCounter;
+        view.Check(id, Has(w.sweepmode, SweepMode::NoSweepCounter));
+        if (Has(w.sweepmode, SweepMode::NoSweepCounter) && SeqOn()) SeqOff(view);
+        return true;
+    case IDC_HW_TAGCOUNT: {
+        const int selection = view.Selection(id);
+        if (selection >= 0 && selection < 16) w.tagbits = selection + 1;
+        ShowTagRange(view, w);
+        return true;
+    }
+    case IDC_HW_ONEHOT:
+    case IDC_HW_BINARY:
+    case IDC_HW_DONTSHOW:
+        Set(w.sweepmode, SweepMode::OneHotTags, id == IDC_HW_ONEHOT);
+        Set(w.sweepmode, SweepMode::TagsHidden, id == IDC_HW_DONTSHOW);
+        CheckTagRadios(view);
+        ShowTagRange(view, w);
+        return true;
+    case IDC_HW_ONEDECODER:
+        w.sweepmode ^= SweepMode::OneDecoder;
+        view.Check(id, Has(w.sweepmode, SweepMode::OneDecoder));
+        return true;
+    case IDC_HW_STARTEVENTS:
+        StartEventsCmd(view);
+        return true;
+    case IDC_HW_TAGBITS:
+        TagBitsCmd(view);
+        return true;
+    case IDC_HW_ENDLESS:
+        EndlessCmd(view);
+        return true;
+    case IDC_HW_SWEEPPRESET:
+        in.prena ^= PresetEnable::Sweeps;
+        if (Has(in.prena, PresetEnable::Sweeps)) in.prena &= ~PresetEnable::Starts;
+        view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
+        view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
+        return true;
+    case IDC_HW_STARTSPRESET:
+        in.prena ^= PresetEnable::Starts;
+        if (Has(in.prena, PresetEnable::Starts)) {
+            in.prena &= ~PresetEnable::Sweeps;
+            if (SeqOn()) SeqCyclesCmd(view);
+        }
+        view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
+        view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
+        return true;
+    case IDC_HW_SOFTSTART:
+        SoftwareStartCmd(view);
+        return true;
+    case IDC_HW_TIMEPRESETCHK:
+        in.prena ^= PresetEnable::RealTime;
+        view.Check(id, Has(in.prena, PresetEnable::RealTime));
+        if (Has(in.prena, PresetEnable::RealTime)) SeqOff(view);
+        return true;
+    case IDC_HW_PULSEWIDTH:
+        PulseWidthCmd(view);
+        return true;
+    case IDC_HW_LISTFILE:
+        SaveData() ^= 2u;
+        view.Check(id, Has(SaveData(), 2u));
+        return true;
+    case IDC_HW_NOHISTO:
+        NoHistogramCmd(view);
+        return true;
+    case IDC_HW_TIMEDIFF:
+        TimeDiffCmd(view);
+        return true;
+    case IDC_HW_SEQCYCLES:
+        SeqCyclesCmd(view);
+        return true;
+    case IDC_HW_FOLDED:
+        w.sweepmode ^= SweepMode::Folded;
+        FillHardwView(view);
+        return true;
+    case IDC_HW_INTERLEAVED:
+        w.sweepmode ^= SweepMode::Interleaved;
+        view.Check(id, Has(w.sweepmode, SweepMode::Interleaved));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TakeSetupName(HardwView& view)
+{
+    std::string name = view.Text(IDC_HW_SETUP).substr(0, 75);
+    // The name as shown is the set in force (the built-in set shows as "KORV").
+    if (name == SetupNameOf(SettingsFileName[0])) return true;
+    if (name.size() > static_cast<size_t>(kSettingsNameTaken)) {
+        ShowWaitInfo(kMessageMs, "Please use a shorter filename!");
+        return false;
+    }
+    if (name.empty()) return true;
+    SetSettingsFileName(name.c_str());
+    Filling filling;
+    view.SetText(IDC_HW_SETUP, SetupNameOf(SettingsFileName[0]));
+    return true;
+}
+
+int CommitHardw(HardwView& view, int button)
+{
+    // The commit reprograms every module and re-creates sections that readout threads write.
+    if (AnyModuleAcquiring()) {
+        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+        return -1;
+    }
+    const int devices = ModuleCount();
+    // 1.
+    ReadHardwCombos(view);
+    const int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    CopySettingsToDlg();
+    ShowTagRange(view, Work());
+    // 2. Long spectra leave no room for calculated ones beyond the inputs.
+    if (gDef.nused > 8 * devices && gSetting[0].range > 65536) ClearCalcSpectra(1);
+    // 3.
+    UpdateCalcSpectra();
+    AllocSpectra();
+    // 4.
+    for (int m = 0; m < devices; ++m) {
+        SetDacThresholds(m);
+        SetModuleHardware(m, 0);
+        LimitTimeResolution(m);
+    }
+    // 5.
+    ApplySystemDefinition(gDef.sysdef);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        StoreSpectrumSetting(s);
+        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
+    }
+    // 6.
+    bool calibration = false;
+    for (int m = 0; m < devices; ++m) {
+        if (!(gModuleRecord[m].CalibRequest & 1u)) continue;
+        calibration = true;
+        if (gIni.fastcalib) CalibrateDelays(m);
+    }
+    // 7.
+    PublishAllStatus();
+    RebuildStatusDialog();
+    PostLayoutStatus();
+    // 8.
+    if (button == IDC_HW_SAVE) {
+        if (!TakeSetupName(view)) return -1;
+        std::error_code error;
+        std::filesystem::current_path(gShell.StartDirectory, error);
+        SaveAllSettings();
+    }
+    // 9.
+    if (!calibration && (corrected || button == IDC_HW_APPLY)) {
+        FillHardwView(view);
+        return -1;
+    }
+    return 1;
+}
+
+void LoadHardwSettings(HardwView& view)
+{
+    if (!TakeSetupName(view)) return;
+    const int devices = ModuleCount();
+    const char* names[kMaxModules];
+    int modules[kMaxModules];
+    for (int m = 0; m < devices; ++m) {
+        names[m] = SettingsFileName[m];
+        modules[m] = m;
+    }
+    // Refused while a module acquires or when a file is missing: nothing is cleared then.
+    if (LoadSettingsOnRequest(devices, names, modules, true) != 0) return;
+    CopySettingsToDlg();
+    for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
+    FillHardwView(view);
+    if (hDataDlg) FillDataDlg(hDataDlg);
+    ApplySystemDefinition(gDef.sysdef);
+    PostLayoutStatus();
+}

@@ -1,0 +1,137 @@
+// The module settings dialog "HARDWDLG2": its procedure moves between the controls and the
+// dialog's rules (HardwDlgModel.h); the edit-change helpers of the settings dialogs.
+#include "HardwDlg.h"
+
+#include <string>
+
+#include "Dialogs.h"
+#include "HardwDlgIds.h"
+#include "HardwDlgModel.h"
+#include "ShellState.h"
+
+namespace {
+
+class WinHardwView final : public HardwView {
+public:
+    explicit WinHardwView(HWND dialog) : dialog_(dialog) {}
+    void Check(int id, bool on) override { CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED); }
+    bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+    void Enable(int id, bool on) override { EnableWindow(GetDlgItem(dialog_, id), on); }
+    void Show(int id, bool on) override { ShowWindow(GetDlgItem(dialog_, id), on ? SW_SHOW : SW_HIDE); }
+    void SetText(int id, const std::string& text) override { SetDlgItemTextA(dialog_, id, text.c_str()); }
+    std::string Text(int id) const override
+    {
+        char text[256] = {};
+        GetDlgItemTextA(dialog_, id, text, sizeof text);
+        return text;
+    }
+    void Fill(int id, const std::vector<std::string>& entries) override
+    {
+        SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0);
+        for (const std::string& e : entries) SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+    }
+    void Select(int id, int position) override { SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(position), 0); }
+    int Selection(int id) const override
+    {
+        const LRESULT r = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
+        return r == CB_ERR ? -1 : static_cast<int>(r);
+    }
+
+private:
+    HWND dialog_;
+};
+
+void Forget(HWND dialog)
+{
+    if (hHardwDlg == dialog) {
+        hHardwDlg = nullptr;
+        gShell.ClientDialogOpen = 0;
+    }
+}
+
+void End(HWND dialog, int code)
+{
+    Forget(dialog);
+    EndDialog(dialog, code);
+}
+
+} // namespace
+
+INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    WinHardwView view(dialog);
+    switch (message) {
+    case WM_INITDIALOG:
+        InitHardwView(view);
+        hHardwDlg = dialog;
+        return TRUE;
+    case WM_DESTROY:
+        // Destroyed with the main window: no stale handle for the refresh and the timer jobs.
+        Forget(dialog);
+        return FALSE;
+    case WM_COMMAND:
+        break;
+    default:
+        return FALSE;
+    }
+    const int id = LOWORD(wParam);
+    switch (id) {
+    case IDOK:
+    case IDC_HW_SAVE:
+    case IDC_HW_APPLY: {
+        const int code = CommitHardw(view, id);
+        if (code >= 0) End(dialog, code);
+        return TRUE;
+    }
+    case IDCANCEL:
+        End(dialog, 0);
+        return TRUE;
+    case IDC_HW_LOAD:
+        LoadHardwSettings(view);
+        return TRUE;
+    default:
+        return HardwCommand(view, id, HIWORD(wParam)) ? TRUE : FALSE;
+    }
+}
+
+void InitHardwDlg(void* dialog)
+{
+    if (!dialog) return;
+    WinHardwView view(static_cast<HWND>(dialog));
+    FillHardwView(view);
+}
+
+void CommitOpenSettingsDialogs()
+{
+    if (hHardwDlg) SendMessageA(static_cast<HWND>(hHardwDlg), WM_COMMAND, IDOK, 0);
+}
+
+namespace {
+
+// At most 60 characters of the edit's text; false when the notification is not EN_CHANGE.
+bool EditText(HWND dialog, WPARAM wParam, std::string& text)
+{
+    if (HIWORD(wParam) != EN_CHANGE) return false;
+    char buffer[61] = {};
+    GetDlgItemTextA(dialog, LOWORD(wParam), buffer, sizeof buffer);
+    text = buffer;
+    return true;
+}
+
+} // namespace
+
+void OnEditChangeInt(HWND dialog, WPARAM wParam, LPARAM, int* value)
+{
+    std::string text;
+    int32_t v = 0;
+    if (value && EditText(dialog, wParam, text) && ParseIntText(text, v)) *value = v;
+}
+
+int OnEditChangeDouble(HWND dialog, WPARAM wParam, LPARAM, double* value)
+{
+    std::string text;
+    if (!EditText(dialog, wParam, text)) return 0;
+    double v = 0;
+    if (value && ParseDoubleText(text, v)) *value = v;
+    return 1;
+}

@@ -1,0 +1,772 @@
+// The module settings dialog without a window: its value rules, the working copies of the
+// inputs, ApplyModuleSettings, and the dialog's fill, interlocks and commits on a recorded view
+// of its controls. The modules are the logging modules, the sections plain memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "Conditions.h"
+#include "Defaults.h"
+#include "Dialogs.h"
+#include "HardwDlgIds.h"
+#include "HardwDlgModel.h"
+#include "MemorySections.h"
+#include "SettingsFileNames.h"
+#include "SpectrumRefs.h"
+#include "StatusRecords.h"
+#include "SystemDefinition.h"
+#include "TimeBase.h"
+#include "HardwDlgFixture.h"
+
+namespace {
+
+constexpr int kEnChange = 0x300;
+constexpr int kClicked = 0;
+constexpr int kSelChange = 1;
+constexpr uint32_t kPll12G5 = 2500000; // 12.5 GHz: the 80 ps clock
+constexpr uint32_t kPll10G = 2000000;
+
+// ---------------------------------------------------------------------------------------------
+// The value rules.
+
+TEST(HardwDlgRules, SyncSourceListsByModelAndClock)
+{
+    const auto korv = SyncSourceList(4, kPll12G5);
+    ASSERT_EQ(korv.size(), 64u);
+    const std::map<int, std::string> spots = {{0, "0"}, {1, "10 MHz"}, {4, "195.3125 MHz"}, {5, "390.625 MHz"},
+                                              {6, "PLL Ref Clock"}, {7, "START"}, {8, "STOP1"}, {14, "STOP7"},
+                                              {15, "GO"}, {16, "START-OF-SWEEP"}, {21, "EOS DEADTIME"}, {22, "TIME[0]"},
+                                              {51, "TIME[29]"}, {52, "SWEEP[0]"}, {63, "SWEEP[11]"}};
+    for (const auto& [code, text] : spots) EXPECT_EQ(korv[code], text) << code;
+    const auto ten = SyncSourceList(4, kPll10G);
+    EXPECT_EQ(ten[4], "156.25 MHz");
+    EXPECT_EQ(ten[5], "312.5 MHz");
+    const auto veror = SyncSourceList(6, kPll12G5);
+    ASSERT_EQ(veror.size(), 64u);
+    EXPECT_EQ(veror[7], "STOP1");
+    EXPECT_EQ(veror[14], "STOP8");
+    const auto duzir = SyncSourceList(5, kPll12G5);
+    ASSERT_EQ(duzir.size(), 58u);
+    EXPECT_EQ(duzir[7], "START");
+    EXPECT_EQ(duzir[8], "STOP1");
+    EXPECT_EQ(duzir[9], "GO");
+    EXPECT_EQ(duzir[57], "SWEEP[11]");
+}
+
+TEST(HardwDlgRules, ModelFiveTranslatesBetweenPositionAndCode)
+{
+    // code shown -> position -> code stored
+    const struct { int code, position, stored; } cases[] = {
+        {3, 3, 3}, {7, 7, 8}, {8, 7, 8}, {9, 8, 11}, {12, 8, 11}, {14, 8, 11}, {15, 9, 15}, {63, 57, 63},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncPositionOfCode(5, c.code), c.position) << c.code;
+        EXPECT_EQ(SyncCodeOfPosition(5, c.position), c.stored) << c.code;
+    }
+    for (int code = 0; code < 64; ++code) {
+        EXPECT_EQ(SyncPositionOfCode(4, code), code);
+        EXPECT_EQ(SyncCodeOfPosition(6, code), code);
+    }
+}
+
+TEST(HardwDlgRules, TimeEditsThroughTheTimeUnit)
+{
+    const double unit = 6.4;
+    int64_t lst = 7;
+    EXPECT_TRUE(LstchanFromSeconds(500, unit, lst));
+    EXPECT_EQ(lst, (int64_t{1} << 48) - 1) << "2^36 or more is an endless sweep";
+    EXPECT_TRUE(LstchanFromSeconds(400, unit, lst));
+    EXPECT_EQ(lst, 62500000000);
+    EXPECT_TRUE(LstchanFromSeconds(-1, unit, lst));
+    EXPECT_EQ(lst, 0);
+    double fst = 5;
+    EXPECT_TRUE(FstchanFromNs(100, unit, fst));
+    EXPECT_EQ(fst, 16); // 15.625 rounded
+    EXPECT_TRUE(FstchanFromNs(-3, unit, fst));
+    EXPECT_EQ(fst, 0);
+    double hold = 0;
+    EXPECT_TRUE(HoldAfterFromNs(10, unit, hold));
+    EXPECT_DOUBLE_EQ(hold, 12.8);
+    // Without a PLL value there is no unit: nothing changes, no division by zero.
+    EXPECT_EQ(TimeUnit64(0), 0.0);
+    fst = 5;
+    lst = 9;
+    hold = 3;
+    EXPECT_FALSE(FstchanFromNs(100, 0.0, fst));
+    EXPECT_FALSE(LstchanFromSeconds(1, 0.0, lst));
+    EXPECT_FALSE(HoldAfterFromNs(1, 0.0, hold));
+    EXPECT_EQ(fst, 5);
+    EXPECT_EQ(lst, 9);
+    EXPECT_EQ(hold, 3);
+    EXPECT_DOUBLE_EQ(TimeUnit64(kPll12G5), 5.12);
+    EXPECT_DOUBLE_EQ(TimeUnit64(kPll10G), 6.4);
+}
+
+TEST(HardwDlgRules, EditTextsThatAreNoNumberChangeNothing)
+{
+    const struct { const char* text; bool isInt; int32_t i; bool isDouble; double d; } cases[] = {
+        {"", false, 0, false, 0}, {"abc", false, 0, false, 0}, {" 12x", true, 12, true, 12}, {"-3", true, -3, true, -3},
+        {"2.5", true, 2, true, 2.5}, {"nan", false, 0, false, 0}, {"inf", false, 0, false, 0},
+        {"99999999999", true, 2147483647, true, 99999999999.0},
+    };
+    for (const auto& c : cases) {
+        int32_t i = -77;
+        double d = -77;
+        EXPECT_EQ(ParseIntText(c.text, i), c.isInt) << c.text;
+        EXPECT_EQ(ParseDoubleText(c.text, d), c.isDouble) << c.text;
+        EXPECT_EQ(i, c.isInt ? c.i : -77) << c.text;
+        EXPECT_EQ(d, c.isDouble ? c.d : -77) << c.text;
+    }
+}
+
+TEST(HardwDlgRules, TagRangeAndSetupName)
+{
+    const struct { uint32_t sweepmode; int32_t tagbits; int32_t cycles; } cases[] = {
+        {SweepMode::TagBits | SweepMode::OneHotTags, 4, 6},
+        {SweepMode::TagBits, 4, 16},
+        {SweepMode::TagBits, 20, 65536},
+        {SweepMode::TagBits | SweepMode::TagsHidden, 4, 1},
+    };
+    for (const auto& c : cases) {
+        TAVSetting t{};
+        t.sweepmode = c.sweepmode;
+        t.tagbits = c.tagbits;
+        EXPECT_EQ(TagRangeCycles(t), c.cycles) << c.sweepmode << " " << c.tagbits;
+    }
+    EXPECT_EQ(SetupNameOf("VEROR.set"), "KORV");
+    EXPECT_EQ(SetupNameOf("VEROR.SET"), "KORV");
+    EXPECT_EQ(SetupNameOf("run7A.SET"), "run7");
+    EXPECT_EQ(SetupNameOf("plain"), "plain");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog's controls as a record. An edit sends EN_CHANGE for every text it is given, as a
+// real one does for its own WM_SETTEXT.
+
+struct Control {
+    bool checked = false;
+    bool enabled = true;
+    bool shown = true;
+    std::string text;
+    std::vector<std::string> entries;
+    int selection = -1;
+};
+
+bool IsEditId(int id)
+{
+    switch (id) {
+    case IDC_HW_SEQUENCES: case IDC_HW_YRANGE: case IDC_HW_RANGE: case IDC_HW_SWPRESET: case IDC_HW_TIMEPRESET:
+    case IDC_HW_DELAY: case IDC_HW_HOLD: case IDC_HW_EOS: case IDC_HW_PERIODS: case IDC_HW_SETUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class FakeView final : public HardwView {
+public:
+    void Check(int id, bool on) override { c[id].checked = on; }
+    bool Checked(int id) const override { return Get(id).checked; }
+    void Enable(int id, bool on) override { c[id].enabled = on; }
+    void Show(int id, bool on) override { c[id].shown = on; }
+    void SetText(int id, const std::string& text) override
+    {
+        c[id].text = text;
+        if (IsEditId(id)) HardwCommand(*this, id, kEnChange);
+    }
+    std::string Text(int id) const override { return Get(id).text; }
+    void Fill(int id, const std::vector<std::string>& entries) override
+    {
+        c[id].entries = entries;
+        c[id].selection = -1;
+    }
+    void Select(int id, int position) override
+    {
+        const int n = static_cast<int>(c[id].entries.size());
+        c[id].selection = position >= 0 && position < n ? position : -1;
+    }
+    int Selection(int id) const override { return Get(id).selection; }
+
+    // What a user does.
+    void Type(int id, const std::string& text) { SetText(id, text); }
+    void Click(int id)
+    {
+        ASSERT_TRUE(Get(id).enabled && Get(id).shown) << "control " << id;
+        c[id].checked = !c[id].checked; // automatic boxes toggle; the handlers set radios
+        HardwCommand(*this, id, kClicked);
+    }
+    void Pick(int id, int position)
+    {
+        c[id].selection = position;
+        HardwCommand(*this, id, kSelChange);
+    }
+    Control Get(int id) const
+    {
+        const auto it = c.find(id);
+        return it == c.end() ? Control{} : it->second;
+    }
+
+    std::map<int, Control> c;
+};
+
+// The live records a commit may change, as bytes.
+struct LiveRecords {
+    std::vector<unsigned char> bytes;
+    static LiveRecords Take()
+    {
+        LiveRecords r;
+        auto add = [&](const void* p, size_t n) {
+            const auto* b = static_cast<const unsigned char*>(p);
+            r.bytes.insert(r.bytes.end(), b, b + n);
+        };
+        add(gSetting, sizeof gSetting);
+        add(gTav, sizeof gTav);
+        add(&gDat, sizeof gDat);
+        add(&gDef, sizeof gDef);
+        for (int m = 0; m < kMaxModules; ++m) {
+            add(&gModule[m].lstchan, sizeof gModule[m].lstchan);
+            add(gModuleRecord[m].Thresholds, sizeof gModuleRecord[m].Thresholds);
+        }
+        return r;
+    }
+};
+
+// The dialog on its recorded view.
+class HardwViewTest : public HardwDlgTest {
+protected:
+    void Open() { InitHardwView(view_); }
+    FakeView view_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Working copies.
+
+TEST_F(HardwViewTest, InputsAreCopiedForEightSlotsAndWrittenBackForTheModulesInputsOnly)
+{
+    Start(2, {3, 8});
+    for (int i = 0; i < kMaxInputs; ++i) {
+        const int s = InputSpectrum(0, i);
+        gSetting[s].roimin = 10 + i;
+        gSetting[s].roimax = 100 + i;
+        gSetting[s].cftfak = 0x00050003u + static_cast<uint32_t>(i);
+        gSetting[s].evpreset = 1000.0 + i;
+    }
+    gModuleRecord[0].Thresholds[6] = 0x1234;
+    gDat.savedata = 6;
+    CopySettingsToDlg();
+    InputSetting& in = DlgInputSetting[0];
+    EXPECT_EQ(in.roimin[7], 17u) << "slots beyond the input count are copied too";
+    EXPECT_EQ(in.cftlow[2], 5u);
+    EXPECT_EQ(in.cfthigh[2], 5u);
+    EXPECT_EQ(in.vdac[6], 0x1234u);
+    EXPECT_EQ(in.savedata, 6u);
+    EXPECT_EQ(DlgInputSetting[1].savedata, 0u) << "only module 0's copy carries the data flags";
+
+    for (int i = 0; i < kMaxInputs; ++i) in.roimin[i] = 50, in.roimax[i] = 60, in.cftlow[i] = 0x1FFFF, in.cfthigh[i] = 2;
+    in.vdac[6] = 0x30000 | 0x0ABC;
+    in.vdac[7] = 0x20000 | 0x0DEF;
+    in.savedata = 2;
+    ApplyInputsFromDlg();
+    EXPECT_EQ(gSetting[InputSpectrum(0, 2)].roimin, 50);
+    EXPECT_EQ(gSetting[InputSpectrum(0, 2)].cftfak, 0x0002FFFFu) << "packed from 16-bit halves";
+    EXPECT_EQ(gSetting[InputSpectrum(0, 3)].roimin, 13) << "input 3 of a three-input module stays";
+    EXPECT_EQ(gSetting[InputSpectrum(0, 7)].roimin, 17);
+    EXPECT_EQ(gModuleRecord[0].Thresholds[6], 0x0ABC);
+    EXPECT_EQ(gModuleRecord[0].Thresholds[7], 0x0DEF);
+    EXPECT_EQ(gDat.savedata, 2u);
+    CopySettingsToDlg();
+    EXPECT_EQ(in.vdac[6], 0x0ABCu) << "bits 16 and 17 are gone after the refill";
+
+    // "CH 1" not sampled: its preset window is the whole spectrum.
+    gTav[1].sweepmode |= 1u << 16;
+    DlgInputSetting[1].roimax[0] = 5;
+    ApplyInputsFromDlg();
+    EXPECT_EQ(gSetting[InputSpectrum(1, 0)].roimax, static_cast<int32_t>(gSetting[1].range));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ApplyModuleSettings.
+
+void RememberRange(void* context, uint32_t range)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(range);
+}
+
+TEST_F(HardwViewTest, EndlessModeRoundsTheRangeUnlessTimeDifferences)
+{
+    const struct { uint32_t sweepmode; uint32_t range; uint32_t expected; int result; } cases[] = {
+        {SweepMode::Endless, 5000, 8192, 1},
+        {SweepMode::Endless, 1000, 1024, 1},
+        {SweepMode::Endless, 4096, 4096, 0},
+        {SweepMode::Endless | SweepMode::TimeDiff, 5000, 5000, 0},
+        {0, 5000, 5056, 0}, // AllocSpectra's multiple of 64, no correction of the dialog's own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        Start(1);
+        CopySettingsToDlg();
+        DlgModSetting[0].sweepmode = (DlgModSetting[0].sweepmode & ~(SweepMode::Endless | SweepMode::TimeDiff)) | c.sweepmode;
+        DlgSpecHead[0].range = c.range;
+        std::vector<uint32_t> shown;
+        EXPECT_EQ(ApplyModuleSettings(RememberRange, &shown), c.result);
+        EXPECT_EQ(gSetting[0].range, c.expected);
+        EXPECT_EQ(shown, c.result ? std::vector<uint32_t>{c.expected} : std::vector<uint32_t>{});
+    }
+}
+
+TEST_F(HardwViewTest, PresetWindowsAndTheHeadOfTheOtherInputs)
+{
+    Start(2, {3, 3});
+    for (int i = 0; i < 3; ++i) gSetting[InputSpectrum(0, i)].bitshift = (static_cast<uint32_t>(i + 1) << 16) | 2;
+    gSetting[InputSpectrum(0, 1)].roimin = 100;
+    gSetting[InputSpectrum(0, 1)].roimax = 200;
+    CopySettingsToDlg();
+    DlgSpecHead[0].range = 8192;
+    DlgSpecHead[0].bitshift = 0x00090003;
+    // Input 0 keeps the live window; input 1's window is empty; input 2's is its own.
+    DlgInputSetting[0].roimin[1] = 300;
+    DlgInputSetting[0].roimax[1] = 300;
+    DlgInputSetting[0].roimin[2] = 5;
+    DlgInputSetting[0].roimax[2] = 9;
+    EXPECT_EQ(ApplyModuleSettings(nullptr, nullptr), 0);
+    EXPECT_EQ(gSetting[InputSpectrum(0, 0)].roimin, 0);
+    EXPECT_EQ(gSetting[InputSpectrum(0, 0)].roimax, 8192) << "an untouched window follows the new range";
+    EXPECT_EQ(gSetting[InputSpectrum(0, 1)].roimin, 0);
+    EXPECT_EQ(gSetting[InputSpectrum(0, 1)].roimax, 8192) << "an empty window takes the live one, which then follows the range";
+    EXPECT_EQ(gSetting[InputSpectrum(0, 2)].roimin, 5);
+    EXPECT_EQ(gSetting[InputSpectrum(0, 2)].roimax, 9);
+    for (int i = 1; i < 3; ++i) {
+        const SettingData& s = gSetting[InputSpectrum(0, i)];
+        EXPECT_EQ(s.range, 8192u);
+        EXPECT_EQ(s.bitshift, (static_cast<uint32_t>(i + 1) << 16) | 3) << "own high half, the module's bin width";
+        EXPECT_EQ(SpecValues(InputSpectrum(0, i))[SpectrumValue::calfact], SpecValues(0)[SpectrumValue::calfact]);
+    }
+    EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::calfact], CalcBinWidth(PllValueToFreq(gModule[0].PllValue), 0, 3));
+}
+
+TEST_F(HardwViewTest, CalibrationFollowsTheDelayOnlyWithAClock)
+{
+    Start(1);
+    gSetting[0].caluse = 1;
+    CopySettingsToDlg();
+    DlgModSetting[0].fstchan = 4;
+    ApplyModuleSettings(nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::caloff], AcquisitionDelayNs(0, 4));
+    EXPECT_GT(SpecValues(0)[SpectrumValue::caloff], 0.0);
+    // A delay of 0 is an offset of 0, not a division by zero.
+    CopySettingsToDlg();
+    DlgModSetting[0].fstchan = 0;
+    ApplyModuleSettings(nullptr, nullptr);
+    EXPECT_EQ(SpecValues(0)[SpectrumValue::caloff], 0.0);
+
+    gModule[0].PllValue = 0;
+    SpecValues(0)[SpectrumValue::caloff] = 7;
+    SpecValues(0)[SpectrumValue::calfact] = 8;
+    CopySettingsToDlg();
+    DlgModSetting[0].fstchan = 9;
+    DlgSpecHead[0].bitshift = 5;
+    ApplyModuleSettings(nullptr, nullptr);
+    EXPECT_EQ(SpecValues(0)[SpectrumValue::caloff], 7);
+    EXPECT_EQ(SpecValues(0)[SpectrumValue::calfact], 8);
+}
+
+TEST_F(HardwViewTest, CyclesAndSequencesBelowOneAreCorrected)
+{
+    Start(1);
+    CopySettingsToDlg();
+    DlgModSetting[0].cycles = 0;
+    DlgModSetting[0].sequences = -4;
+    DlgModSetting[0].holdafter = -1;
+    EXPECT_EQ(ApplyModuleSettings(nullptr, nullptr), 1);
+    EXPECT_EQ(gTav[0].cycles, 1);
+    EXPECT_EQ(gTav[0].sequences, 1);
+    EXPECT_EQ(gTav[0].holdafter, 0.0);
+    EXPECT_NE(SpecCounts(0), nullptr) << "the spectrum is mapped";
+}
+
+TEST_F(HardwViewTest, AFailedLayoutIsRetriedOnceWithTheRestoredRange)
+{
+    Start(1);
+    CopySettingsToDlg();
+    const uint32_t before = gSetting[0].range;
+    LimitSectionBytes(uint64_t{before} * 4 * 2);
+    DlgSpecHead[0].range = before * 16;
+    DoubleLog().clear();
+    // The first layout fails and restores the range, so the second of the pass succeeds: the
+    // failure still counts, or the dialog would close with the user's range silently gone.
+    EXPECT_EQ(ApplyModuleSettings(nullptr, nullptr), 1);
+    EXPECT_EQ(gSetting[0].range, before);
+    EXPECT_EQ(DlgSpecHead[0].range, before);
+    EXPECT_NE(SpecCounts(0), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog on its view.
+
+TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
+{
+    for (int devices : {1, 2, 4}) {
+        SCOPED_TRACE(devices);
+        Start(devices);
+        // The built-in settings are made consistent by the first commit: periods at least 2,
+        // every input's head (caluse) from the module's first spectrum, and the programming's
+        // own copies (the data length in memmode, the threshold words). A server-written
+        // settings file is what the next OK must keep exactly.
+        Open();
+        EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+        for (int m = 0; m < devices; ++m) gTav[m].sysnum = 1;
+        SaveAllSettings();
+        Open();
+        LoadHardwSettings(view_);
+        const LiveRecords before = LiveRecords::Take();
+        Open();
+        EXPECT_EQ(view_.Get(IDC_HW_MODULE).shown, devices > 1);
+        EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+        const LiveRecords after = LiveRecords::Take();
+        for (size_t i = 0; i < after.bytes.size(); ++i) EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;
+    }
+}
+
+TEST_F(HardwViewTest, FillingTextsAreNotTakenAsTyping)
+{
+    Start(1);
+    gTav[0].fstchan = 3;          // 15.36 ns, shown "%lg"
+    gTav[0].timepreset = 1.23456; // shown "%-12.3lf": 1.235
+    gTav[0].swpreset = 2.6;       // shown "%-12.0lf": 3
+    gTav[0].sweepmode |= SweepMode::TimeDiff;
+    gModule[0].lstchan = 1234567; // 6.32098304 ms, shown "%lg": 0.00632098 s
+    Open();
+    EXPECT_EQ(view_.Get(IDC_HW_TIMEPRESET).text.substr(0, 5), "1.235");
+    EXPECT_EQ(DlgModSetting[0].fstchan, 3);
+    EXPECT_EQ(DlgModSetting[0].timepreset, 1.23456);
+    EXPECT_EQ(DlgModSetting[0].swpreset, 2.6);
+    EXPECT_EQ(DlgLstChan[0], 1234567);
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_APPLY), -1);
+    EXPECT_EQ(gModule[0].lstchan, 1234567) << "an unchanged commit moves nothing";
+    EXPECT_EQ(gTav[0].timepreset, 1.23456);
+    view_.Type(IDC_HW_TIMEPRESET, "7.5");
+    EXPECT_EQ(DlgModSetting[0].timepreset, 7.5) << "typing still reaches the copy";
+}
+
+TEST_F(HardwViewTest, EditsTakeNumbersOnly)
+{
+    Start(1);
+    Open();
+    const uint32_t range = DlgSpecHead[0].range;
+    for (const char* text : {"", "abc", "0", "-5"}) view_.Type(IDC_HW_RANGE, text);
+    EXPECT_EQ(DlgSpecHead[0].range, range);
+    view_.Type(IDC_HW_RANGE, "3000");
+    EXPECT_EQ(DlgSpecHead[0].range, 3000u);
+    view_.Type(IDC_HW_DELAY, "-20");
+    EXPECT_EQ(DlgModSetting[0].fstchan, 0);
+    // Periods that are no number stay as they were (read at the commit).
+    gIni.folding = 1;
+    DlgModSetting[0].sweepmode |= SweepMode::Folded;
+    FillHardwView(view_);
+    view_.Type(IDC_HW_PERIODS, "x");
+    ReadHardwCombos(view_);
+    EXPECT_EQ(DlgModSetting[0].periods, 2u);
+    // A module selection outside the modules is ignored.
+    view_.Pick(IDC_HW_MODULE, 3);
+    EXPECT_EQ(DlgModule, 0);
+}
+
+TEST_F(HardwViewTest, WithoutAClockTheTimeEditsAreDisabledAndChangeNothing)
+{
+    Start(1);
+    gModule[0].PllValue = 0;
+    gTav[0].sweepmode |= SweepMode::TimeDiff;
+    gTav[0].fstchan = 2;
+    Open();
+    for (int id : {IDC_HW_DELAY, IDC_HW_HOLD, IDC_HW_EOS}) EXPECT_FALSE(view_.Get(id).enabled) << id;
+    const int64_t lst = DlgLstChan[0];
+    view_.Type(IDC_HW_DELAY, "100");
+    view_.Type(IDC_HW_EOS, "1");
+    view_.Type(IDC_HW_HOLD, "5");
+    EXPECT_EQ(DlgModSetting[0].fstchan, 2);
+    EXPECT_EQ(DlgLstChan[0], lst);
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gTav[0].fstchan, 2);
+}
+
+TEST_F(HardwViewTest, Interlocks)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int> clicks;
+        std::function<void(const FakeView&)> check;
+    };
+    const TAVSetting& w = DlgModSetting[0];
+    const InputSetting& in = DlgInputSetting[0];
+    const Case cases[] = {
+        {"endless without time differences", [] { gSetting[0].range = 1000; gTav[0].sweepmode = SweepMode::StartEvents; gTav[0].prena = PresetEnable::Sweeps; },
+         {IDC_HW_ENDLESS},
+         [&](const FakeView& v) {
+             EXPECT_EQ(DlgSpecHead[0].range, 1024u);
+             EXPECT_EQ(v.Get(IDC_HW_RANGE).text, "1024");
+             EXPECT_EQ(in.prena & (PresetEnable::Sweeps | PresetEnable::Starts), 0u);
+             EXPECT_FALSE(v.Get(IDC_HW_SWEEPPRESET).enabled);
+             EXPECT_TRUE(w.sweepmode & SweepMode::SoftwareStart);
+             EXPECT_FALSE(v.Get(IDC_HW_HOLD).enabled);
+         }},
+        {"endless off again", [] { gTav[0].sweepmode = SweepMode::Endless | SweepMode::SoftwareStart | SweepMode::TimeDiff | SweepMode::RefStart | SweepMode::StartSpectrum; },
+         {IDC_HW_ENDLESS},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & (SweepMode::SoftwareStart | SweepMode::TimeDiff | SweepMode::RefStart), 0u);
+             EXPECT_TRUE(v.Get(IDC_HW_REFCH1).checked);
+             EXPECT_TRUE(v.Get(IDC_HW_HOLD).enabled);
+         }},
+        {"tag bits clamp to 16", [] { gTav[0].sweepmode = SweepMode::StartEvents | SweepMode::SeqCycles; gTav[0].tagbits = 20; },
+         {IDC_HW_TAGBITS},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.tagbits, 16);
+             EXPECT_EQ(w.cycles, 65536);
+             EXPECT_EQ(v.Get(IDC_HW_YRANGE).text, "65536");
+             EXPECT_FALSE(v.Get(IDC_HW_YRANGE).enabled);
+             EXPECT_EQ(w.sweepmode & SweepMode::SeqCycles, 0u);
+             EXPECT_EQ(v.Get(IDC_HW_TAGCOUNT).selection, 15);
+         }},
+        {"y-range limited with tag bits", [] { gTav[0].sweepmode = SweepMode::StartEvents | SweepMode::TagBits; gTav[0].tagbits = 2; },
+         {},
+         [&](const FakeView&) {
+             view_.c[IDC_HW_YRANGE].enabled = true;
+             view_.Type(IDC_HW_YRANGE, "100000");
+             EXPECT_EQ(w.cycles, 65536);
+         }},
+        {"sequential cycles", [] { gTav[0].sweepmode = SweepMode::StartEvents | SweepMode::TagBits | SweepMode::NoSweepCounter; gTav[0].prena = PresetEnable::RealTime | PresetEnable::Starts; gDat.savedata = 4; },
+         {IDC_HW_SEQCYCLES},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & 0xEu, SweepMode::SeqCycles);
+             EXPECT_EQ(w.sweepmode & (SweepMode::TagBits | SweepMode::NoSweepCounter), 0u);
+             EXPECT_EQ(in.prena, PresetEnable::Sweeps);
+             EXPECT_EQ(DlgInputSetting[0].savedata & 4u, 0u);
+             EXPECT_TRUE(v.Get(IDC_HW_SEQUENCES).enabled);
+         }},
+        {"a real-time preset ends sequential cycles", [] { gTav[0].sweepmode = SweepMode::SeqCycles; },
+         {IDC_HW_TIMEPRESETCHK},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & SweepMode::SeqCycles, 0u);
+             EXPECT_FALSE(v.Get(IDC_HW_SEQUENCES).enabled);
+         }},
+        {"start events off", [] { gTav[0].sweepmode = SweepMode::StartEvents | SweepMode::TagBits; gTav[0].prena = PresetEnable::Starts; },
+         {IDC_HW_STARTEVENTS},
+         [&](const FakeView& v) {
+             EXPECT_EQ(in.prena & PresetEnable::Starts, 0u);
+             EXPECT_FALSE(v.Get(IDC_HW_STARTSPRESET).enabled);
+             EXPECT_EQ(w.sweepmode & SweepMode::TagBits, 0u);
+         }},
+        {"start events on: the start edge follows its rising bit", [] { gTav[0].sweepmode = 0; gTav[0].vdac[0] = (1u << 16) | 0x92C; },
+         {IDC_HW_STARTEVENTS},
+         [&](const FakeView&) { EXPECT_EQ(in.vdac[0], (1u << 16) | (1u << 14) | 0x92C); }},
+        {"no histogram", [] { gTav[0].sweepmode = SweepMode::TimeDiff | SweepMode::SeqCycles; },
+         {IDC_HW_NOHISTO},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & 7u, 0u);
+             EXPECT_FALSE(v.Get(IDC_HW_REFCH1).enabled);
+             EXPECT_FALSE(v.Get(IDC_HW_EOS).enabled);
+         }},
+        {"time differences with CH 1 not sampled", [] { gTav[0].sweepmode = SweepMode::StartSpectrum | (1u << 16); gDat.savedata = 4; },
+         {IDC_HW_TIMEDIFF},
+         [&](const FakeView& v) {
+             EXPECT_FALSE(v.Get(IDC_HW_REFCH1).enabled);
+             EXPECT_TRUE(v.Get(IDC_HW_REFCH2).enabled);
+             EXPECT_TRUE(v.Get(IDC_HW_REFSTART).enabled);
+             EXPECT_EQ(DlgInputSetting[0].savedata & 4u, 0u);
+             EXPECT_TRUE(v.Get(IDC_HW_EOS).enabled);
+         }},
+        {"Ch2 ends sequential cycles", [] { gTav[0].sweepmode = SweepMode::TimeDiff | SweepMode::SeqCycles; },
+         {IDC_HW_REFCH2},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & (SweepMode::SeqCycles | SweepMode::RefInput2), SweepMode::RefInput2);
+             EXPECT_FALSE(v.Get(IDC_HW_SEQCYCLES).checked);
+         }},
+        {"pulse width needs an input with both edges", [] { gTav[0].sweepmode = SweepMode::PulseWidth; },
+         {},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & SweepMode::PulseWidth, 0u);
+             EXPECT_FALSE(v.Get(IDC_HW_PULSEWIDTH).enabled);
+         }},
+        {"pulse width on", [] { gTav[0].sweepmode = SweepMode::TagBits; gTav[0].vdac[2] = (2u << 14) | 0x92C; gTav[0].cycles = 1; },
+         {IDC_HW_PULSEWIDTH},
+         [&](const FakeView& v) {
+             EXPECT_EQ(w.sweepmode & (SweepMode::PulseWidth | SweepMode::TagBits), SweepMode::PulseWidth);
+             EXPECT_EQ(w.cycles, 2);
+             EXPECT_EQ(v.Get(IDC_HW_YRANGE).text, "2");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(1);
+        c.prepare();
+        Open();
+        for (int id : c.clicks) view_.Click(id);
+        c.check(view_);
+    }
+}
+
+TEST_F(HardwViewTest, ModelFiveSyncCodesAreStoredBackTranslated)
+{
+    Start(1);
+    gModuleRecord[0].ModelType = 5;
+    gTav[0].syncout = 12 | (15u << 8) | 0x8000;
+    Open();
+    EXPECT_EQ(view_.Get(IDC_HW_SYNC1).selection, 8);
+    EXPECT_EQ(view_.Get(IDC_HW_SYNC1).entries[8], "STOP1");
+    EXPECT_EQ(view_.Get(IDC_HW_SYNC2).selection, 9);
+    EXPECT_TRUE(view_.Get(IDC_HW_INVERT2).checked);
+    ReadHardwCombos(view_);
+    EXPECT_EQ(DlgModSetting[0].syncout, 11u | (15u << 8) | 0x8000);
+}
+
+TEST_F(HardwViewTest, ModuleSwitchingSavesAndRefills)
+{
+    Start(2);
+    gSetting[1].range = 2048;
+    Open();
+    view_.Type(IDC_HW_RANGE, "777");
+    view_.Pick(IDC_HW_BINWIDTH, 4);
+    view_.Pick(IDC_HW_MODULE, 1);
+    EXPECT_EQ(DlgModule, 1);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, "2048");
+    EXPECT_EQ(DlgSpecHead[0].range, 777u);
+    EXPECT_EQ(DlgSpecHead[0].bitshift & 0xFFFF, 4u) << "the combos of module A were read before the switch";
+    view_.Pick(IDC_HW_MODULE, 0);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, "777");
+}
+
+TEST_F(HardwViewTest, TheTimeBaseSwitchWritesOnlyItsBitLive)
+{
+    Start(1);
+    gModuleRecord[0].Can80ps = 1;
+    gModule[0].PllValue = FreqToPllValue(kClock80ps);
+    gTav[0].sweepmode &= ~SweepMode::Res100ps;
+    const uint32_t live = gTav[0].sweepmode;
+    Open();
+    ASSERT_TRUE(view_.Get(IDC_HW_100PS).shown);
+    view_.Click(IDC_HW_ENDLESS); // unvalidated bits in the copy
+    view_.Click(IDC_HW_100PS);
+    ReadHardwCombos(view_);
+    EXPECT_EQ(gTav[0].sweepmode, live | SweepMode::Res100ps);
+    EXPECT_EQ(gModule[0].PllValue, FreqToPllValue(kClock100ps)) << "the module switched";
+    // Cancel drops the rest; the resolution stays as the module runs now.
+    CopySettingsToDlg();
+    EXPECT_EQ(DlgModSetting[0].sweepmode & SweepMode::Endless, 0u);
+}
+
+TEST_F(HardwViewTest, TheCommitKeepsTheTimeResolutionToWhatTheModuleOffers)
+{
+    Start(2);
+    gModuleRecord[0].Can80ps = 0;
+    gModuleRecord[1].Can80ps = 1;
+    gModule[1].PllValue = FreqToPllValue(kClock80ps);
+    Open();
+    DlgModSetting[0].sweepmode |= SweepMode::Res100ps;
+    DlgModSetting[1].sweepmode |= SweepMode::Res100ps;
+    gTav[1].sweepmode |= SweepMode::Res100ps; // as the dialog's switch leaves it, the module not yet switched
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gTav[0].sweepmode & SweepMode::Res100ps, 0u) << "a module with one resolution";
+    EXPECT_NE(gTav[1].sweepmode & SweepMode::Res100ps, 0u);
+    EXPECT_EQ(gModule[1].PllValue, FreqToPllValue(kClock100ps)) << "switched to 100 ps";
+}
+
+TEST_F(HardwViewTest, CommitsProgramPublishAndTellTheClients)
+{
+    Start(2);
+    Open();
+    view_.Type(IDC_HW_RANGE, "8192");
+    DoubleLog().clear();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_APPLY), -1) << "Apply keeps the dialog open";
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_GT(ProgramWrites(m), 0) << m;
+        EXPECT_GT(ThresholdWrites(m), 0) << m;
+    }
+    const int layout = LogIndex("PostStatusToAll 139 0");
+    const int status = LogIndex("PostStatusToAll 162 0");
+    EXPECT_GE(layout, 0);
+    EXPECT_GT(status, layout);
+    EXPECT_EQ(gSetting[0].range, 8192u);
+    EXPECT_EQ(gSetting[2].range, 8192u);
+
+    // A corrected OK keeps it open and shows the correction; an OK without one closes.
+    view_.Click(IDC_HW_ENDLESS);
+    DlgSpecHead[0].range = 3000;
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, "4096");
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+}
+
+TEST_F(HardwViewTest, CommitsAreRefusedWhileAModuleAcquires)
+{
+    Start(2);
+    Open();
+    view_.Type(IDC_HW_RANGE, "8192");
+    for (uint32_t state : {StatusState::Running, StatusState::ReadingOut}) {
+        gStatus[1].state = state;
+        const LiveRecords before = LiveRecords::Take();
+        DoubleLog().clear();
+        for (int button : {IDC_HW_OK, IDC_HW_APPLY, IDC_HW_SAVE}) EXPECT_EQ(CommitHardw(view_, button), -1);
+        EXPECT_EQ(LogCount("ShowWaitInfo Measurement is running! Please stop first! 3000"), 3);
+        EXPECT_EQ(ProgramWrites(0), 0);
+        EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
+        EXPECT_EQ(DlgSpecHead[0].range, 8192u) << "the user's edits stay";
+    }
+    // The calibrating state of the inspection dialog does not stop a commit.
+    gStatus[1].state = StatusState::Calibrating;
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gSetting[0].range, 8192u);
+}
+
+TEST_F(HardwViewTest, SaveAndLoadSettings)
+{
+    Start(4);
+    for (int m = 0; m < 4; ++m) gTav[m].sysnum = 1;
+    Open();
+    view_.Type(IDC_HW_SETUP, "run7");
+    view_.Type(IDC_HW_RANGE, "2048");
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_SAVE), 1);
+    for (const char* name : {"run7A.SET", "run7B.SET", "run7C.SET", "run7D.SET"}) EXPECT_TRUE(Exists(name)) << name;
+
+    // Loading reads every module's file again.
+    gSetting[0].range = 512;
+    ConditionCount = 1;
+    Open();
+    DoubleLog().clear();
+    LoadHardwSettings(view_);
+    EXPECT_EQ(gSetting[0].range, 2048u);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, "2048");
+    EXPECT_EQ(ConditionCount, 0);
+    EXPECT_GE(LogIndex("PostStatusToAll 162 0"), 0);
+
+    // With one file missing nothing is cleared or read.
+    std::filesystem::remove("run7C.SET");
+    gSetting[0].range = 512;
+    ConditionCount = 1;
+    DoubleLog().clear();
+    LoadHardwSettings(view_);
+    EXPECT_EQ(gSetting[0].range, 512u);
+    EXPECT_EQ(ConditionCount, 1);
+    EXPECT_EQ(LogCount("ShowWaitInfo File run7C.SET not found! 3000"), 1);
+}
+
+TEST_F(HardwViewTest, SetupNames)
+{
+    Start(1);
+    Open();
+    EXPECT_EQ(view_.Get(IDC_HW_SETUP).text, "KORV");
+    EXPECT_TRUE(TakeSetupName(view_));
+    EXPECT_STREQ(SettingsFileName[0], "VEROR.SET") << "an unchanged built-in base keeps the built-in set";
+    view_.Type(IDC_HW_SETUP, std::string(74, 'n'));
+    DoubleLog().clear();
+    EXPECT_FALSE(TakeSetupName(view_));
+    EXPECT_EQ(LogCount("ShowWaitInfo Please use a shorter filename! 3000"), 1);
+    EXPECT_STREQ(SettingsFileName[0], "VEROR.SET");
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_SAVE), -1) << "a refused name keeps the dialog open";
+    view_.Type(IDC_HW_SETUP, "beam");
+    EXPECT_TRUE(TakeSetupName(view_));
+    EXPECT_STREQ(SettingsFileName[1], "beamB.SET");
+    EXPECT_EQ(view_.Get(IDC_HW_SETUP).text, "beam");
+}
+
+} // namespace
