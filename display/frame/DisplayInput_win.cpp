@@ -2,11 +2,14 @@
 // button), and the keys that step through the ROIs.
 #include "DisplayInput.h"
 
+#include "ReadoutLines.h"
+
 #include "Autoscale.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "Geometry.h"
+#include "ReadoutLines.h"
 #include "Redraw.h"
 #include "Regions.h"
 #include "UpdateState.h"
@@ -198,25 +201,27 @@ void ClipCursorToPlot(const DisplayRecord& d)
     ClipCursor(&r);
 }
 
-// The cursor at a channel and row; its pixel column follows.
+// The cursor moved to a channel and row, or to a plot pixel: the marker lifted off the old
+// place and drawn at the new one, the cursor lines redrawn.
 void PlaceCursor(DisplayRecord& d, int32_t channel, int32_t row)
 {
-    d.cursorChannel[0] = channel;
-    d.cursorChannel[1] = row;
-    int32_t y = 0;
-    ChannelToPixel(d, channel, row, &d.cursorPix[0], &y, 0.0, 0);
+    if (d.cursorFlags & 2) DrawCursorMarker(d, 0);
+    MoveCursor(d, channel, row, 0);
+    DrawCursorMarker(d, 1);
 }
 
-// The cursor at a plot pixel.
 void PlaceCursorAt(DisplayRecord& d, int32_t x, int32_t y)
 {
-    int32_t channel = 0, row = 0;
-    double value = 0;
-    PixelToChannel(d, x, y, &channel, &row, &value);
-    d.cursorChannel[0] = channel;
-    d.cursorChannel[1] = row;
-    d.cursorPix[0] = x;
-    d.cursorPix[1] = y;
+    if (d.cursorFlags & 2) DrawCursorMarker(d, 0);
+    MoveCursor(d, x, y, 1);
+    DrawCursorMarker(d, 1);
+}
+
+// The cursor hidden: its marker lifted first.
+void HideCursor(DisplayRecord& d)
+{
+    if (d.cursorFlags & 2) DrawCursorMarker(d, 0);
+    d.cursorFlags = 0;
 }
 
 // The corner where the region drag began, in window pixels (one drag at a time).
@@ -267,7 +272,7 @@ void OnCursorKey(DisplayRecord& d, WPARAM key)
     case VK_RIGHT: k = CursorKey::Right; break;
     case VK_DOWN: k = CursorKey::Down; break;
     case VK_DELETE:
-        d.cursorFlags = 0;
+        HideCursor(d);
         return;
     default:
         return;
@@ -299,7 +304,11 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     const bool inside = PointInPlot(*d, x, y) != 0;
     switch (msg) {
     case WM_MOUSEMOVE:
-        if (Drawing(*d)) TrackBand(*d, x, y);
+        if (Drawing(*d)) {
+            TrackBand(*d, x, y);
+            UpdateRegionReadout(*d, std::clamp(x, d->full.xPixStart, d->full.xPixStart + d->full.xPixels - 1),
+                                std::clamp(y, d->full.yPixStart, d->full.yPixStart + d->full.yPixels - 1));
+        }
         else if (d->cursorFlags & 4) PlaceCursorAt(*d, std::clamp(x, d->full.xPixStart, d->full.xPixStart + d->full.xPixels - 1),
                                                    std::clamp(y, d->full.yPixStart, d->full.yPixStart + d->full.yPixels - 1));
         return true;
@@ -308,8 +317,7 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         PauseForCursorDrag(gUpdate);
         ClipCursorToPlot(*d);
         d->cursorFlags |= 4;
-        if (d->cursorFlags & 2) d->cursorFlags &= static_cast<uint8_t>(~2u);
-        else d->cursorFlags = 7;
+        if (!(d->cursorFlags & 2)) d->cursorFlags = 5; // shown and dragged; the marker comes with the move
         PlaceCursorAt(*d, x, y);
         SetCapture(hwnd);
         return true;
@@ -349,7 +357,7 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         if (Drawing(*d) && d->regShape <= 2) FinishRegionDrag(*d);
         return true;
     case WM_RBUTTONDBLCLK:
-        if (d->cursorFlags & 2) d->cursorFlags = 0;
+        if (d->cursorFlags & 2) HideCursor(*d);
         if (Drawing(*d)) FinishRegionDrag(*d);
         return true;
     default:

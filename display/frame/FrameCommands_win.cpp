@@ -26,6 +26,7 @@
 #include "TextLines.h"
 #include "UpdateState.h"
 #include "UpdateTimer.h"
+#include "ViewDialogs.h"
 #include "resource.h"
 
 namespace {
@@ -492,7 +493,7 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
-        ToolbarDialogCommand(frame, id) || ColorCommand(frame, id))
+        ToolbarDialogCommand(frame, id) || ColorCommand(frame, id) || ViewCommand(frame, id, lParam))
         return 0;
     const FrameCommandRow* row = FindCommand(id);
     if (!row) return DefFrameProcA(frame, gFrame.mdiClient, WM_COMMAND, wParam, lParam);

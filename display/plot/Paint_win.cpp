@@ -5,6 +5,7 @@
 
 #include "ColorTable.h"
 #include "Layout.h"
+#include "ReadoutLines.h"
 #include "Redraw.h"
 #include "UpdateState.h"
 
@@ -61,6 +62,8 @@ void LayoutDisplay(DisplayRecord& d)
         if (old) SelectObject(dc, old);
     }
     LayoutPlotRect(d, m);
+    // Step 8: the placed cursor follows the new plot rectangle.
+    if (d.cursorFlags & 2) UpdateCursorPos(d);
 }
 
 void StretchDataBitmap(DisplayRecord& d)
@@ -107,6 +110,14 @@ void PaintDisplay(DisplayRecord& d)
         // Live: a plain single view is rebuilt with its texts (the bitmaps follow the window).
         if (gUpdate.liveUpdate != 0 && d.viewKind == ViewSingle && d.derivedKind == DerivedKind::Plain)
             RedrawDisplay(d, 3);
+    } else {
+        DrawCountsLine(d);
+        DrawRoiSums(d);
+        DrawRegionLine(d);
     }
     PaintDisplayTo(d, d.windowDC);
+    if (d.cursorFlags & 1) {
+        DrawCursorMarker(d, 1);
+        DrawCursorLine(d);
+    }
 }

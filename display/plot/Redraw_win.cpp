@@ -2,10 +2,12 @@
 #include <algorithm>
 
 #include "Autoscale.h"
+#include "Axes.h"
 #include "ColorTable.h"
 #include "CurvePlot.h"
 #include "Layout.h"
 #include "Options.h"
+#include "ReadoutLines.h"
 #include "Redraw.h"
 #include "Symbols.h"
 #include "UpdateState.h"
@@ -113,6 +115,19 @@ void Finish(DisplayRecord& d)
 {
     StretchDataBitmap(d);
     InvertRoiPixels(d);
+    // MAP and isometric views get their ticks and grid over the stretched picture; single views
+    // drew theirs into the data bitmap under the curve.
+    if (d.viewKind == ViewSingle || !d.plotBitmap || !d.plotDC) return;
+    HGDIOBJ old = SelectObject(d.plotDC, d.plotBitmap);
+    DrawTicksAndGrid(d.plotDC, d, true, true, d.viewKind == ViewIso);
+    SelectObject(d.plotDC, old);
+}
+
+// The tick layout is measured on the window's DC (the text font's "0"), or on the data DC
+// before the window has one.
+HDC MeasureDC(const DisplayRecord& d)
+{
+    return d.windowDC ? d.windowDC : d.dataDC;
 }
 
 } // namespace
@@ -208,8 +223,12 @@ void DrawDisplayContent(DisplayRecord& d)
         if (gUpdate.runningAtTick) SumVisibleRange(index);
         ClearDataBitmap(d);
         HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        CalcAxisLabels(MeasureDC(d), d, true, true, false);
+        DrawTicksAndGrid(d.dataDC, d, true, true, false);
         GdiCanvas canvas(d.dataDC);
         PaintCurveArea(d, canvas);
+        // The painting may have raised the count range.
+        CalcAxisLabels(MeasureDC(d), d, true, true, false);
         SelectObject(d.dataDC, old);
         break;
     }
@@ -219,6 +238,7 @@ void DrawDisplayContent(DisplayRecord& d)
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
+        CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
         break;
     default:
         break;
@@ -228,9 +248,25 @@ void DrawDisplayContent(DisplayRecord& d)
 void DrawDisplayTexts(DisplayRecord& d)
 {
     if (!d.windowDC) return;
-    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(d.windowDC, gFonts.TextFont) : nullptr;
-    SetBkColor(d.windowDC, gColors.TxtBg);
-    SetTextColor(d.windowDC, gColors.TxtFg);
+    HDC dc = d.windowDC;
+    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;
+    SetBkColor(dc, gColors.TxtBg);
+    SetTextColor(dc, gColors.TxtFg);
+    const bool iso = d.viewKind == ViewIso;
+    DrawAxisFrame(dc, d);
+    DrawDisplayHeader(d);
+    DrawAxisLabels(dc, d, true, true, iso);
+    if (d.cursorFlags & 1) {
+        DrawCursorLine(d);
+        DrawCursorCalibLine(d);
+    }
+    DrawRegionLine(d);
+    DrawCountsLine(d);
+    if (d.viewKind == ViewSingle)
+        DrawRoiBar(d);
+    else
+        DrawColorScale(dc, d);
+    DrawRoiSums(d);
     if (d.scaleScroll) SetScrollPos(d.scaleScroll, SB_CTL, d.scalePos, TRUE);
     d.fullRedraw = 0;
     if (oldFont) SelectObject(d.windowDC, oldFont);
@@ -242,6 +278,7 @@ void RedrawDisplay(DisplayRecord& d, int mode)
     // gets bitmaps of its current size.
     const bool rebuild = mode == 2 || mode == 3 || (mode == 0 && !d.dataBitmap);
     if (mode < 0 || mode > 3) return;
+    if (mode == 2) CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
     if (rebuild) CreateDataBitmap(d);
     if (mode != 1) PrepareContent(d);
     DrawDisplayContent(d);

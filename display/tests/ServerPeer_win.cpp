@@ -29,6 +29,9 @@
 //                                                  logged with the points and coefficients of its
 //                                                  values section as "calib <s> <caluse> <points>
 //                                                  <caloff> <calfact> <calfact2>"
+//   view <s>                                       spectrum s's view word as the server reads it
+//                                                  from the store (the answer), logged as
+//                                                  "view <s> <viewword> <xdim>"
 // The log holds "ready" once the start-up is done, every WM_COMMAND as "command <id> <lParam>",
 // and "error <line>" for a directive it does not understand (answer -1).
 #include <windows.h>
@@ -205,6 +208,14 @@ LRESULT Directive(const std::string& line)
                           v ? v[SpectrumValue::calfact2] : 0.0);
             LogLine(text);
             return stored.caluse;
+        }
+    } else if (verb == "view") {
+        if (in >> s && s >= 0 && s < kMaxSpectra && gRovud.GetExtSettingData) {
+            SettingData stored{};
+            gRovud.GetExtSettingData(&stored, s);
+            LogLine("view " + std::to_string(s) + " " + std::to_string(stored.viewword) + " " +
+                    std::to_string(stored.xdim));
+            return static_cast<LRESULT>(stored.viewword);
         }
     } else if (verb == "getval") {
         int display = 0, channel = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -123,9 +124,34 @@ private:
     uint64_t count_ = 0;
 };
 
+// The cells of the triangular layout of a module whose sweep mode bits 1..3 are 3, as the
+// reader places them: row y holds range - y cells and ends where the next begins, the last row
+// ending at channel n. Channel i lies in the row of k = range - y cells with
+// k(k - 1)/2 < n - i <= k(k + 1)/2; rows before row 0 (a section longer than the triangle) get
+// negative numbers.
+void WriteTriangle(ChunkOut& out, const Values& v, uint32_t range)
+{
+    const uint64_t n = v.Count();
+    auto tri = [](unsigned __int128 k) { return k * (k + 1) / 2; };
+    // The row of channel 0: the least k whose triangle holds n cells.
+    unsigned __int128 k = static_cast<unsigned __int128>(std::sqrt(2.0 * static_cast<double>(n)));
+    while (k > 0 && tri(k - 1) >= n) --k;
+    while (tri(k) < n) ++k;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint64_t d = n - i;
+        while (k > 1 && tri(k - 1) >= d) --k;
+        const uint32_t c = v.At(i);
+        if (c == 0) continue;
+        const long long x = static_cast<long long>(i - (n - static_cast<uint64_t>(tri(k))));
+        const long long y = static_cast<long long>(range) - static_cast<long long>(k);
+        out.Printf("%lld %lld %lu\n", x, y, static_cast<unsigned long>(c));
+    }
+}
+
 // The values of a 2-D block fill rows of the spectrum's x dimension (its range when it has
 // none). A last row that is not full is written too, so no channel is left out of the file.
-void Write2D(ChunkOut& out, const Values& v, int s)
+// A spectrum of a module in the triangular layout is written in that layout.
+void Write2D(ChunkOut& out, const Values& v, int s, int refModule)
 {
     const SettingData& d = IsSpectrum(s) ? gSetting[s] : gSetting[0];
     const uint64_t count = v.Count();
@@ -137,6 +163,11 @@ void Write2D(ChunkOut& out, const Values& v, int s)
     out.Printf("XRANGE=%-lld\nYRANGE=%-lld\n", static_cast<long long>(columns - 1), static_cast<long long>(rows - 1));
     out.Printf("NAME=%.*s\nXTITLE=x\nYTITLE=y\n\n[DATA]\n", texts ? static_cast<int>(sizeof texts->datfile) : 0,
                texts ? texts->datfile : "");
+    const int m = std::clamp(refModule, 0, kMaxModules - 1);
+    if (IsSpectrum(s) && !v.FromDisplay() && (gTav[m].sweepmode & 0xE) == 6) {
+        WriteTriangle(out, v, d.range);
+        return;
+    }
     for (uint64_t i = 0; i < count; ++i) {
         const uint32_t c = v.At(i);
         if (c != 0)
@@ -427,7 +458,7 @@ int WriteTextBlock(const BlockSource& source, int format, FILE* file)
         }
         break;
     }
-    case Format2D: Write2D(out, v, s); break;
+    case Format2D: Write2D(out, v, s, source.refModule); break;
     default: break;
     }
     return out.Finish() ? 1 : 0;

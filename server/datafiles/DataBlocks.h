@@ -27,6 +27,7 @@ struct BlockSource {
     int spectrum;     // the spectrum whose file is written (calibration, range and x dimension)
     int display;      // -1: the spectrum's counts; else the display whose values are written
     uint64_t count;   // values in the block
+    int refModule = 0; // the module whose sweep mode a reader of the file lays 2-D cells out by
 };
 
 // The values go out through the writer's file functions (gWriterFile, WriterFile.h).

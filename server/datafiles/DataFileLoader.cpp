@@ -85,6 +85,31 @@ void ReportBadBlock(const char* name, const char* head)
     ShowWaitInfo(kMessageMs, text);
 }
 
+// The counts sections of the base spectra before a load. A spectrum whose section the load made
+// anew (another range, or re-created) and whose data the file did not carry holds no counts
+// now: its sums and maximum are published again, so that nothing shows or saves the old ones.
+class SectionViews {
+public:
+    SectionViews()
+    {
+        for (int k = 0; k < kMaxSpectra; ++k) {
+            view_[k] = SpecCounts(k);
+            channels_[k] = view_[k] ? gSections.MappedChannels[k] : 0;
+        }
+    }
+    void PublishRemade() const
+    {
+        for (int k = 0; k < BaseSpectra(); ++k) {
+            const uint32_t* now = SpecCounts(k);
+            if (now && (now != view_[k] || gSections.MappedChannels[k] != channels_[k])) UpdateSpectrumStatus(k);
+        }
+    }
+
+private:
+    const uint32_t* view_[kMaxSpectra];
+    uint64_t channels_[kMaxSpectra];
+};
+
 // Clearing before a LUM file replaces or changes the spectra of module r.
 void ClearForLumFile(int r, int op)
 {
@@ -297,6 +322,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
             gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
         return;
     }
+    const SectionViews sectionsBefore;
     LayOutSpectra();
     if (kept) kept->PutBack();
     const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
@@ -357,6 +383,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         LayOutSpectra();
         if (keep) sums.PutBack(kept.get());
     }
+    sectionsBefore.PublishRemade();
     PostLayoutStatus();
     if (settingsFile && gReader.SuspendCode == 0) gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
 }

@@ -161,10 +161,18 @@ void SaveSpectrumData(int index, int mode, int system)
     CopyText(dataName, sizeof dataName, name);
     if (!combined) MakeAutoIncName(dataName, 0, display ? 0 : mode, gDat, kLumnameBytes);
 
+    // A reader lays 2-D cells out by the sweep mode of the file's first module.
+    int refModule = r;
+    if (lum) {
+        refModule = 0;
+        for (int m = ModuleCount() - 1; m >= 0; --m)
+            if (system == 0 || gTav[m].sysnum == system) refModule = m;
+    }
     for (int s = index;;) {
         if (Written(s, system)) {
             const uint64_t channels = SpecCounts(s) ? gSections.MappedChannels[s] : 0;
-            const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels};
+            const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels,
+                                     refModule};
             if (combined && !AppendHead(name, DataBlockHead(s, source.count))) break;
             if (!WriteValues(combined ? name : dataName, combined, format, source)) break;
         }

@@ -8,18 +8,40 @@
 #include "SettingsRecords.h"
 #include "StatusRecords.h" // gStatus, which the evaluation keeps and publishes
 
-// Preparation of a run.
-int PrepareModuleStart(int module);    // 0 prepared, 2 absent or running
-void PrepareReplayStart(int module);
-// PrepareModuleStart and the readout threads for every module of the system: 1 when at least
-// one module's readout started.
+// Preparation of a run, on the user-interface thread before the module's readout threads start
+// (or before a replay's timer runs).
+// 0 prepared; 1 a table or the readout buffers could not be allocated (after the message; the
+// tables this call allocated are freed again); 2 the module is absent, its first spectrum
+// runs or its readout threads still exist: nothing changed but StopRetry.
+int PrepareModuleStart(int module);
+// The same for a list-file replay of the module (module A): 0 prepared, 1 no memory for a table
+// (after the message, nothing of it allocated), 2 its first spectrum runs or its readout
+// threads exist: nothing done.
+int PrepareReplayStart(int module);
+// Prepares every module of system 1..4 and starts their readout threads: 1 when the readout
+// of at least one module started, 0 otherwise (then none of the system's readout buffers is
+// left).
 int StartSystemModules(int system, int continueFlag);
+// Every input of the module to the start input's edge (model 6 in test-pattern mode).
 void ResetInputModeBits(int module);
+// The names of spectra 0 and 1 for the memory test of module A, and its inputs 1 and 2 on.
+void SetupRamTest();
 int SetDataFormat(int module, uint16_t timePatch, TAVSetting* setting);
-void AllocEvalBuffers();
+// The large tables of the evaluation state. A module whose readout threads exist, or whose first
+// spectrum runs, keeps its tables and its SlotBit/SwBit as they are: it may be decoding into
+// them. The two allocations return 0, or 1 when a table could not be allocated; what that call
+// allocated is freed again.
+int AllocEvalBuffers();
 void FreeEvalBuffers();
-void AllocStopBuffers(int module);
+int AllocStopBuffers(int module);
 void FreeStopBuffers(int module);
+// Where the large tables come from: the C library's malloc; a test puts in an allocation that
+// fails. Whatever Allocate returns is released with free().
+struct EvalTableMemory {
+    void* (*Allocate)(size_t bytes);
+};
+extern EvalTableMemory gEvalTableMemory;
+EvalTableMemory StandardEvalTableMemory();
 // Builds and publishes the evaluation plan of the derived spectra (conditions compiled,
 // evaluation libraries loaded); ResetEvalPlan publishes an empty one.
 void BuildEvalPlan();

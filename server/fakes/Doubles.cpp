@@ -10,28 +10,41 @@ std::vector<std::string>& DoubleLog()
 
 bool DoubleLogOff = false;
 
+std::mutex& DoubleLogLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void Log(const char* name, long long a)
 {
     if (DoubleLogOff) return;
     std::string line = name;
     if (a != -1) line += " " + std::to_string(a);
+    std::lock_guard<std::mutex> hold(DoubleLogLock());
     DoubleLog().push_back(line);
 }
 
 void Log(const char* name, long long a, long long b)
 {
     if (DoubleLogOff) return;
-    DoubleLog().push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+    std::string line = std::string(name) + " " + std::to_string(a) + " " + std::to_string(b);
+    std::lock_guard<std::mutex> hold(DoubleLogLock());
+    DoubleLog().push_back(line);
 }
+
+std::atomic<bool> FakeMainWindowOn;
+std::atomic<std::thread::id> FakeMainThreadId;
 
 // The answers of the doubles (server/testdoubles) and of the fakes live here, so that
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
 // would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
-void (*StopModuleHook)(int module);
-int (*StartSystemModulesHook)(int system, int continueFlag);
 void (*PollDigInputsHook)();
 long long DoublePollCount;
+int DoubleCreateBuffersResult[4];
+int DoubleStartThreadsResult[4];
+bool DoubleReadoutThreads[4];
 void (*CreateStatusDialogHook)();
 int DoubleMessageBoxAnswer = 1;
 bool DoubleFrameExists;

@@ -2,8 +2,11 @@
 // "Set80psMode 1" to the log, which a test reads and clears.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 std::vector<std::string>& DoubleLog();
@@ -12,6 +15,16 @@ std::vector<std::string>& DoubleLog();
 void Log(const char* name, long long a = -1);
 void Log(const char* name, long long a, long long b);
 extern bool DoubleLogOff;
+// Held by every Log call: readout threads log as well, so a test that reads the log while
+// they run takes it too.
+std::mutex& DoubleLogLock();
+
+// The main window's side of the jobs for the user-interface thread (MainJobs.h) as the portable
+// code's tests see it: while FakeMainWindowOn is set, PostMainJob queues and the thread named by
+// FakeMainThreadId plays the main window (it calls RunMainJobs); otherwise jobs are dropped and
+// every thread counts as the user-interface thread.
+extern std::atomic<bool> FakeMainWindowOn;
+extern std::atomic<std::thread::id> FakeMainThreadId;
 
 // The result of the ExecCmd double for a line (null: 1); a test sets it to play the command
 // interpreter, e.g. -1 for a line that starts a run.
@@ -37,13 +50,14 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Runs: hooks called by the StopModule and PollDigInputs doubles (after StopModule has logged
-// "StopModule <module>"); PollDigInputs is only counted. The StartSystemModules double answers
-// with its hook (null: 1, the readout of a module started).
-extern void (*StopModuleHook)(int module);
-extern int (*StartSystemModulesHook)(int system, int continueFlag);
+// Runs: the hook called by the PollDigInputs double, which is only counted.
 extern void (*PollDigInputsHook)();
 extern long long DoublePollCount;
+// Readout, for the preparation's tests: what the CreateReadoutBuffers and StartReadoutThreads doubles
+// answer per module (0), and whether the ReadoutThreadsExist double finds the module's threads.
+extern int DoubleCreateBuffersResult[4];
+extern int DoubleStartThreadsResult[4];
+extern bool DoubleReadoutThreads[4];
 // Called by the CreateStatusDialog double after it has logged.
 extern void (*CreateStatusDialogHook)();
 

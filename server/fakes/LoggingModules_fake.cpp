@@ -30,11 +30,13 @@ int Write(int m, void*, const void* buffer, int length, uint32_t* transferred)
     if (length == 4) {
         char line[48];
         std::snprintf(line, sizeof line, "WriteRegister %d %04x %04x", m, words[1], words[0]);
+        std::lock_guard<std::mutex> hold(DoubleLogLock());
         DoubleLog().push_back(line);
     } else if (length == 16 && m >= 0 && m < kMaxModules) {
         std::memcpy(gRequest[m], words, 16);
         char line[48];
         std::snprintf(line, sizeof line, "ReadRegisters %d %04x", m, words[1]);
+        std::lock_guard<std::mutex> hold(DoubleLogLock());
         DoubleLog().push_back(line);
     }
     *transferred = static_cast<uint32_t>(length);

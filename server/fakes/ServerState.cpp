@@ -68,6 +68,9 @@ void ResetRunRecords()
     for (SlotExtraValues& v : SlotExtra) v = SlotExtraValues{};
     for (StatusData& st : gStatus) st = StatusData{};
     for (ModuleRecord& r : gModuleRecord) ClearModuleRecord(r);
+    ClearRunFlags();
+    for (int m = 0; m < kMaxModules; ++m) ResetListFileCounters(m);
+    ListReopenBusy = 0;
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
     std::fill(std::begin(RateRefSum), std::end(RateRefSum), 0.0);
@@ -79,6 +82,8 @@ void ResetRunRecords()
     GoLineStopped = 0;
     TriggerWait = 0;
     StartStopBusy = 0;
+    ClearRunFlags();
+    gEvalTableMemory = StandardEvalTableMemory();
 }
 
 void ResetFilesAndNames()
@@ -117,10 +122,11 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    StopModuleHook = nullptr;
-    StartSystemModulesHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
+    std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);
+    std::fill(std::begin(DoubleStartThreadsResult), std::end(DoubleStartThreadsResult), 0);
+    std::fill(std::begin(DoubleReadoutThreads), std::end(DoubleReadoutThreads), false);
     CreateStatusDialogHook = nullptr;
     DoubleMessageBoxAnswer = 1;
     DoubleFrameExists = false;
@@ -129,6 +135,7 @@ void ResetFakes()
     AskFileNameHook = nullptr;
     DoubleSendMainResult = 1;
     SendMainCommandHook = nullptr;
+    FakeMainWindowOn = false;
     DoubleRemotePortOpen = false;
     DoubleCommTexts.clear();
     DoubleDdePostResult = true;

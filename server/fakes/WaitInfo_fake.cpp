@@ -13,3 +13,7 @@ void ShowWaitInfo(int ms, const char* text)
     if (ShowWaitInfoHook) ShowWaitInfoHook(ms, text);
 }
 void DelayMs(int ms) { Log("DelayMs", ms); }
+void ShowWaitInfoSlot(int ms, const char* text, int slot)
+{
+    Log((std::string("ShowWaitInfoSlot ") + (text ? text : "")).c_str(), ms, slot);
+}

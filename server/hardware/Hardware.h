@@ -10,6 +10,7 @@
 #include "HardwareState.h"
 #include "ModuleProgram.h"
 #include "ModuleRecord.h"
+#include "Readout.h"
 #include "RefClock.h"
 #include "RegisterMutex.h"
 #include "RunClock.h"
@@ -52,15 +53,17 @@ void FinishModule(int module);
 int FirstModuleOfSystem(int system);
 void HandleDataBlock(int module, const void* buffer, uint32_t bytes);
 void StopModule(int module);
-// The readout of a launched module takes its first buffer.
-void ReleaseFirstBuffer(int module);
-// Ends and joins the module's readout threads and frees their buffers and semaphores.
-void EndModuleThreads(int module);
-// The block counter of the module's periodic list-file reopen back to 0 (start of a run).
-void ClearListBlockCount(int module);
 // The offset calibration by its control files (a timer job); 0.
 int CalibrateOffsets(int module);
 // The presets left for a start or continue of the module, asking before one that is reached
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);
 void WriteListTrailer(int module);
+
+// Readout threads and buffers of a module.
+int CreateReadoutBuffers(int module);                 // 0 created, 1 failed (after its message)
+int StartReadoutThreads(int module, int continueFlag); // 0 running or none needed, 1 failed
+void FreeReadoutBuffers(int module);
+// True from the creation of the module's readout threads until both have been joined: until
+// then the module may decode, and the evaluation tables it uses stay in place.
+bool ReadoutThreadsExist(int module);

@@ -12,6 +12,7 @@ std::atomic<uint32_t> CalibBusy;
 std::atomic<double> RealTimeLimit[kMaxModules];
 std::atomic<uint32_t> GoLineLevel;
 std::atomic<uint32_t> GoLineStopped;
+std::atomic<uint32_t> StopClaim[kMaxModules];
 
 void ClearRunFlags()
 {
@@ -23,6 +24,7 @@ void ClearRunFlags()
         TempReadRequest[m].store(0, relaxed);
         ScalerReadRequest[m].store(0, relaxed);
         RealTimeLimit[m].store(0.0, relaxed);
+        StopClaim[m].store(0, relaxed);
     }
     for (std::atomic<uint32_t>* flag : {&StartStopBusy, &TriggerWait, &GoStartActive, &CalibBusy, &GoLineLevel, &GoLineStopped})
         flag->store(0, relaxed);

@@ -35,5 +35,10 @@ extern std::atomic<uint32_t> GoLineLevel;
 // Set when a falling edge of the GO-Line stopped the modules of a system.
 extern std::atomic<uint32_t> GoLineStopped;
 
+// The claim of a module's stop: StopModule takes it with one compare-exchange before it touches
+// the hardware, so that of two threads stopping a module at once only one does; released on the
+// retry path, cleared with ModuleStopped for a start (ResetModuleStop).
+extern std::atomic<uint32_t> StopClaim[kMaxModules];
+
 // Every flag back to 0 (tests, and a server that starts afresh).
 void ClearRunFlags();

@@ -19,6 +19,7 @@
 #include "HardwareCommon.h"
 #include "Interpreter.h"
 #include "Notify.h"
+#include "Readout.h"
 #include "RunControl.h"
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
@@ -35,7 +36,6 @@ constexpr uint32_t kSaveAtHalt = 1u << 0;  // DatSetting savedata: save the spec
 constexpr uint16_t kFifoReadout = 1u << 0; // control-0 copy: the FIFO is read out
 constexpr uint32_t kCountRuns = 1u << 1;   // module A's digio: the dig outputs count the runs
 constexpr int kFlagWaitMs = 100;           // time for the readout threads to see a flag
-constexpr int kStopTimeColumn = 23;        // behind "mm/dd/yyyy hh:mm:ss.mmm"
 constexpr int kCommentChars = 60;
 
 std::atomic_ref<uint32_t> State(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state); }
@@ -88,24 +88,6 @@ LocalStamp Now()
     return stamp;
 }
 
-// " - hh:mm:ss.mmm " into comment line 0 of the module's first spectrum, behind the start stamp.
-void WriteStopTime(int m)
-{
-    SpectrumTexts* texts = SpecTexts(m);
-    if (!texts) return;
-    const LocalStamp t = Now();
-    char stop[kCommentChars];
-    const int n = std::snprintf(stop, sizeof stop, " - %.2d:%.2d:%.2d.%03d ", t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms);
-    char* line = texts->cmline[0];
-    // A comment line shorter than the stamp is filled with blanks up to the stop time.
-    const size_t have = strnlen(line, kStopTimeColumn);
-    if (have < kStopTimeColumn) std::memset(line + have, ' ', kStopTimeColumn - have);
-    const size_t room = kCommentChars - kStopTimeColumn - 1;
-    const size_t copy = std::min(static_cast<size_t>(n), room);
-    std::memcpy(line + kStopTimeColumn, stop, copy);
-    line[kStopTimeColumn + copy] = '\0';
-}
-
 // The start stamp of the module into comment line 0 of every spectrum in use of the system.
 void WriteStartStamp(int m, int system)
 {
@@ -141,7 +123,7 @@ bool OpenListFile(int m, int continueFlag)
     }
     rec.ListFileStream = file;
     if (continueFlag && rec.ListFilePos != 0 && !FileSeek(file, rec.ListFilePos)) ShowWaitInfo(1000, "fsetpos error");
-    ClearListBlockCount(m);
+    ResetListFileCounters(m);
     return true;
 }
 

@@ -15,8 +15,11 @@ int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
 void WriteScalerRegs(int) {}
 void StartScalers(int) {}
+void SetScalerTimebase(int) {}
 void ClearScalers(int) {}
 void InitScalers(int) {}
+void HaltScalers(int) {}
+void ReadScalers(int) {}
 
 // Replay: never in use (a start never takes the replay branch while the replay is off).
 void StartReplay(int) {}

@@ -12,3 +12,15 @@ bool PostMainJob(std::function<void()> job);
 void RunMainJobs();
 // True on the thread that owns the main window, and while there is none.
 bool OnUiThread();
+
+// A readout thread of `module` asks the user-interface thread to run `job` and waits for it,
+// in slices of 500 ms, never without a bound: it gives up when the module's ReadoutStop is
+// set. A job that reaches the main window after its module's ReadoutStop was set, or after the
+// asking thread gave up, does nothing. True when the job ran; on the user-interface thread
+// itself the job runs at once. False when there is no main window.
+bool AskMainJob(int module, std::function<void()> job);
+inline constexpr int kMainJobWaitSliceMs = 500;
+
+// The frame's side: wakes the main window for its queue (posts the job message). False when
+// there is no main window.
+bool WakeMainWindow();

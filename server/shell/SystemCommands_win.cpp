@@ -97,11 +97,12 @@ void EnableAllStatusControls()
     for (int s = 0; s < BaseSpectra(); ++s) EnableStatusControls(gShell.hStatusDlg, s);
 }
 
-// The open settings dialogs take their working copies: OK sent to each in this order.
+// The open settings dialogs take their working copies and close: OK sent to each in this order,
+// the module settings through their own commit, then the System Definition.
 void ApplyOpenDialogs()
 {
-    for (void* dialog : {hHardwDlg, hSysDefDlg})
-        if (dialog) SendMessageA(static_cast<HWND>(dialog), WM_COMMAND, IDOK, 0);
+    CommitOpenSettingsDialogs();
+    if (hSysDefDlg) SendMessageA(static_cast<HWND>(hSysDefDlg), WM_COMMAND, IDOK, 0);
 }
 
 LRESULT StartSystem1()

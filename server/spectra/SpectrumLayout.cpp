@@ -52,6 +52,9 @@ int LayOutBaseSpectra(int devices, int nbase)
         const int m = s % devices;
         SettingData& d = gSetting[s];
         d.range = gSetting[m].range;
+        // An active spectrum of range 0 gets its 256 channels whether or not its section
+        // changes, so that what is saved is what a reading of it lays out again.
+        if ((d.active & ActiveBits::ActiveMask) && d.range == 0) CheckSpectrumRange(s);
         uint64_t channels = CountsChannels(s, d.range);
         if (SectionHoldsCycles(s)) {
             d.xdim = static_cast<int32_t>(d.range);

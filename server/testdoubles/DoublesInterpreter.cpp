@@ -13,3 +13,8 @@ int ExecCmd(const char* line, int spectrum, char*, size_t)
     Log((std::string("ExecCmd ") + line).c_str(), spectrum);
     return ExecCmdHook ? ExecCmdHook(line, spectrum) : 1;
 }
+int ExecCmdLine(const char* line, int* spectrum, char*, size_t)
+{
+    Log((std::string("ExecCmdLine ") + line).c_str(), spectrum ? *spectrum : -1);
+    return ExecCmdHook ? ExecCmdHook(line, spectrum ? *spectrum : 0) : 0;
+}

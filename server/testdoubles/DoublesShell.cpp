@@ -21,4 +21,6 @@ void CreateStatusDialog()
 }
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
 void StartReplay(int continueFlag) { Log("StartReplay", continueFlag); }
+void HaltScalers(int module) { Log("HaltScalers", module); }
+void ReadScalers(int module) { Log("ReadScalers", module); }
 void StopReplay() { Log("StopReplay"); }

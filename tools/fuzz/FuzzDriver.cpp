@@ -5,6 +5,7 @@
 // A target may offer tokens (keys, section heads) that mutations splice in, through
 //   extern "C" const char* const* KorvFuzzTokens();   (null-terminated list)
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
@@ -40,13 +44,38 @@ void ReadInputs(const std::filesystem::path& p, std::vector<Bytes>& out)
     out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The input being run, written to "fuzz-crash.bin" in the working folder when the target
+// aborts (a failed check, or a sanitizer report with ASAN_OPTIONS=abort_on_error=1), so that the
+// finding can be replayed: target fuzz-crash.bin.
+const Bytes* gRunning = nullptr;
+
+extern "C" void WriteCrashInput(int sig)
+{
+    if (gRunning) {
+        int fd = open("fuzz-crash.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            size_t done = 0;
+            while (done < gRunning->size()) {
+                ssize_t n = write(fd, gRunning->data() + done, gRunning->size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            close(fd);
+        }
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 void Run(const Bytes& b)
 {
+    gRunning = &b;
     // Copy into an exactly sized heap block so that the sanitizers see every overread.
     uint8_t* p = static_cast<uint8_t*>(std::malloc(b.size() ? b.size() : 1));
     if (!b.empty()) std::memcpy(p, b.data(), b.size());
     LLVMFuzzerTestOneInput(p, b.size());
     std::free(p);
+    gRunning = nullptr;
 }
 
 Bytes Mutate(Bytes b, std::mt19937_64& rng, const std::vector<std::string>& tokens,
@@ -118,6 +147,8 @@ Bytes Mutate(Bytes b, std::mt19937_64& rng, const std::vector<std::string>& toke
 int main(int argc, char** argv)
 {
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    std::signal(SIGABRT, WriteCrashInput);
+    std::signal(SIGSEGV, WriteCrashInput);
     long runs = 10000;
     unsigned long long seed = 12345;
     std::vector<Bytes> corpus;

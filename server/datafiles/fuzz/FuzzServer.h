@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DataFiles.h"
+#include "Evaluation.h"
 #include "DataLib.h"
 #include "Doubles.h"
 #include "FakeRovud.h"
@@ -91,6 +92,9 @@ inline void Reset(uint64_t h)
         gSetting[0].caluse = (h >> 32) & 1 ? 1 : 7;
         v[SpectrumValue::calfact] = 0.5 + static_cast<double>((h >> 33) % 4);
     }
+    // The sums and the maximum of those counts published, as the server's status update keeps them.
+    for (int s = 0; s < kMaxSpectra; ++s)
+        if (SpecCounts(s)) UpdateSpectrumStatus(s);
     gSections.LayoutChanged = 0;
     DoubleLog().clear();
 }

@@ -260,6 +260,37 @@ TEST_F(BlockTest, TriangularLayoutOfTwoDimensionalBlocks)
     EXPECT_EQ(counts_, (std::vector<uint32_t>{0, 0, 0, 0, 5, 0, 8, 0, 0, 9}));
 }
 
+TEST_F(BlockTest, TriangularBlocksAreWrittenAsTheyAreRead)
+{
+    gTav[1].sweepmode = 6; // module B in the triangular layout, module A not
+    struct Case {
+        size_t channels; // the triangle of range 4 holds 10; more begin in rows before row 0
+        int refModule;
+        const char* cells;
+    } cases[] = {
+        {10, 1, "0 0 1\n1 0 2\n2 0 3\n3 0 4\n0 1 5\n1 1 6\n2 1 7\n0 2 8\n1 2 9\n0 3 10\n"},
+        {13, 1, "2 -1 1\n3 -1 2\n4 -1 3\n0 0 4\n1 0 5\n"},
+        {10, 0, "0 0 1\n1 0 2\n2 0 3\n3 0 4\n0 1 5\n1 1 6\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> ramp(c.channels);
+        for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint32_t>(i + 1);
+        Counts(ramp, 4);
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_EQ(WriteTextBlock(BlockSource{kS, -1, ramp.size(), c.refModule}, Format2D, f), 1);
+        std::fclose(f);
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string written = text.str();
+        EXPECT_NE(written.find("[DATA]\n" + std::string(c.cells)), std::string::npos) << c.channels << written;
+
+        std::fill(counts_.begin(), counts_.end(), 0u);
+        Read(written.substr(written.find("[DATA]")), 0, Format2D, 4, c.refModule);
+        EXPECT_EQ(counts_, ramp) << c.channels << " channels, module " << c.refModule;
+    }
+}
+
 TEST_F(BlockTest, BinaryBlocksStopAtTheEndOfTheFile)
 {
     Counts(std::vector<uint32_t>(600, 50));

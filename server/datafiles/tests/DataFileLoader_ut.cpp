@@ -385,6 +385,31 @@ TEST_F(LoaderTest, TwoDimensionalLumBlocksTakeTheirRowLength)
     EXPECT_EQ(Counts(1)[63], 9u) << "a column beyond the row's end still counts on";
 }
 
+TEST_F(LoaderTest, ASpectrumLaidOutAnewWithoutDataShowsNoOldSums)
+{
+    // Two modules in two systems: a LUM file of module A changes A's range and carries data
+    // for its first input only; the second input's section is made anew and holds nothing.
+    UseModules(2, 64);
+    gDef.sysdef = 0x4;
+    ApplySystemDefinition(gDef.sysdef);
+    ASSERT_EQ(gDef.nsystems, 2);
+    SetCounts(2, Ramp(64, 1, 1));
+    UpdateSpectrumStatus(2);
+    ASSERT_EQ(gStatus[2].totalsum, 2080);
+
+    const std::string sections = "[CHN1]\r\nrange=128\r\nactive=1\r\n[CHN2]\r\nrange=128\r\nactive=1\r\n";
+    const std::string file = "[KORV A] 7 FW 3.54 SV 1.235 \r\nrange=128\r\nsweepmode=b080\r\n" + kAsciiLum + sections +
+                             "[TDAT0,128 ]\r\n" + AsciiLines(Ramp(128, 1, 0));
+    CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("runA.lum", file).c_str());
+    LoadSpectrumData(0, 0, 0, 1);
+
+    ASSERT_EQ(gSections.MappedChannels[2], 128u);
+    EXPECT_EQ(Counts(2), std::vector<uint32_t>(128, 0));
+    EXPECT_EQ(gStatus[2].totalsum, 0);
+    EXPECT_EQ(SpecValues(2)[SpectrumValue::totalsum], 0);
+    EXPECT_EQ(gStatus[0].totalsum, 128) << "the loaded spectrum";
+}
+
 TEST_F(LoaderTest, StatusValuesAndCommentHistory)
 {
     gStatus[4] = StatusData{};

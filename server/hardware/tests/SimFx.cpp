@@ -1,6 +1,8 @@
 #include "SimFx.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "HardwareClock.h"
 #include "HardwareStartup.h"
@@ -32,7 +34,14 @@ int Read(int m, void* t, void* rec, uint32_t* n)
 int ReadBuf(int m, void* t, void* b, int len, uint32_t* n, int to)
 {
     ++gSimFx->bulkReads;
-    return gSimFx->bus->ReadBuf(m, t, b, len, n, to);
+    if (gSimFx->bulkHook)
+        if (const int r = gSimFx->bulkHook(m)) {
+            *n = 0;
+            return r;
+        }
+    const int r = gSimFx->bus->ReadBuf(m, t, b, len, n, to);
+    if (gSimFx->onBulkData && *n) gSimFx->onBulkData(m, b, *n);
+    return r;
 }
 int ReadEe(int m, void* t, uint32_t a, int len, void* b) { return gSimFx->bus->ReadEeprom(m, t, a, len, b); }
 int WriteEe(int m, void* t, uint32_t a, int len, const void* b) { return gSimFx->bus->WriteEeprom(m, t, a, len, b); }
@@ -51,17 +60,28 @@ int64_t SimNowMs() { return gSimFx->clock.load() / 1000000; }
 void SimDelayMs(int ms) { gSimFx->AdvanceMs(ms); }
 const HardwareClock kSimClock{SimNowMs, SimDelayMs};
 
+int64_t RealNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+int64_t RealNowMs() { return RealNs() / 1000000; }
+void RealDelayMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+const HardwareClock kRealClock{RealNowMs, RealDelayMs};
+
 } // namespace
 
-SimFx::SimFx(const std::string& config)
+SimFx::SimFx(const std::string& config, bool real) : realClock(real)
 {
     gSimFx = this;
-    bus = std::make_unique<ferrox::SimBus>(ferrox::SimClock{[this] { return clock.load(); },
-                                                             [this](int ms) { AdvanceMs(ms); }},
-                                           &control);
+    if (real)
+        bus = std::make_unique<ferrox::SimBus>(ferrox::SimClock{RealNs, RealDelayMs}, &control);
+    else
+        bus = std::make_unique<ferrox::SimBus>(ferrox::SimClock{[this] { return clock.load(); },
+                                                                 [this](int ms) { AdvanceMs(ms); }},
+                                               &control);
     bus->Configure(config);
     gFx = FxEntryPoints{Open, Close, Write, Read, ReadBuf, ReadEe, WriteEe, FwId, Gpif};
-    SetHardwareClock(&kSimClock);
+    SetHardwareClock(real ? &kRealClock : &kSimClock);
 }
 
 SimFx::~SimFx()

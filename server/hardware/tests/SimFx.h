@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "SimBus.h"
 
 struct SimFx {
-    explicit SimFx(const std::string& config);
+    // With `realClock` the simulation and the hardware's waits run on the monotonic clock (the
+    // readout threads' tests); otherwise on `clock`, which only the test advances.
+    explicit SimFx(const std::string& config, bool realClock = false);
     ~SimFx();
     // Clears the module records and opens modules 0..3 (OpenModules); the devices found.
     int OpenModules();
@@ -23,6 +26,11 @@ struct SimFx {
     // Calls that reached the library.
     std::atomic<int> writes4{0}, writes16{0}, reads{0}, bulkReads{0}, fwids{0}, gpifs{0};
     uint16_t lastRequest[8] = {};
+    // Called with every bulk read's bytes as the library handed them out (any thread), and in
+    // place of the read while set: the tests' way to hold a read open or make it fail.
+    std::function<void(int module, const void* data, uint32_t bytes)> onBulkData;
+    std::function<int(int module)> bulkHook; // not 0: the read returns it without data
+    bool realClock = false;
 };
 
 extern SimFx* gSimFx;

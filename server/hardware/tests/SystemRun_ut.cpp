@@ -1,5 +1,5 @@
-// Start, continue, halt and finish of a system on simulated modules, with the readout played
-// by its doubles: list-file names, headers, positions and trailers, the order of arming and
+// Start, continue, halt and finish of a system on simulated modules, with the readout threads
+// played by their doubles: list-file names, headers, positions and trailers, the order of arming and
 // launching, the start and stop stamps, the forced end, and a launch that fails.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,11 @@ protected:
     void SetUp() override
     {
         HardwareTest::SetUp();
+        // The readout of every module starts.
+        for (int m = 0; m < kMaxModules; ++m) {
+            DoubleCreateBuffersResult[m] = 0;
+            DoubleStartThreadsResult[m] = 0;
+        }
         texts.assign(kMaxSpectra, SpectrumTexts{});
         for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = &texts[s];
         // Built anew in place: it holds atomics.
@@ -53,18 +58,15 @@ protected:
         gShell.AutomationState = 0;
         gReader.SuspendCode = 0;
         gReplay = ReplaySetting{};
-        StopModuleHook = [](int m) {
-            // The hardware stops; the readout drains its FIFO.
-            gModuleRecord[m].ModuleStopped = 1;
-            gStatus[m].state |= 2;
-        };
     }
     void TearDown() override
     {
         for (ModuleRecord& r : gModuleRecord)
             if (r.ListFileStream) std::fclose(r.ListFileStream);
         for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = nullptr;
-        StopModuleHook = nullptr;
+        for (bool& threads : DoubleReadoutThreads) threads = false;
+        FreeEvalBuffers();
+        for (int m = 0; m < kMaxModules; ++m) FreeStopBuffers(m);
         HardwareTest::TearDown();
     }
 
@@ -82,14 +84,8 @@ protected:
             gSetting[m].active = static_cast<uint32_t>(system);
             gSetting[m].range = 1024;
             gStatus[m].state = 0;
+            gModuleRecord[m].Ctrl0Copy |= 1; // read out through the FIFO
         }
-        // The preparation of the system's readout, as far as the start relies on it: the FIFO
-        // readout of each module switched on.
-        StartSystemModulesHook = [](int system, int) {
-            for (int m = 0; m < gIni.devices; ++m)
-                if (gTav[m].sysnum == system) gModuleRecord[m].Ctrl0Copy |= 1;
-            return 1;
-        };
         gDat.savedata = 2;
         gDat.lumfmt = 1;
         std::snprintf(gDat.lumname, sizeof gDat.lumname, "RUN005.lum");
@@ -122,8 +118,8 @@ TEST_F(SystemRunTest, StartNamesOpensArmsAndLaunchesEveryModuleOfTheSystem)
     }
     EXPECT_NE(gModuleRecord[0].ListFileStream, nullptr);
     EXPECT_NE(gModuleRecord[1].ListFileStream, nullptr);
-    // The readout of the system prepared, then each module's first buffer released in order.
-    EXPECT_EQ(Logged("StartSystemModules"), (std::vector<std::string>{" 1 0"}));
+    // The readout of each module started, then each module's first buffer released in order.
+    EXPECT_EQ(Logged("StartReadoutThreads"), (std::vector<std::string>{" 0 0", " 1 0"}));
     EXPECT_EQ(Logged("ReleaseFirstBuffer"), (std::vector<std::string>{" 0", " 1"}));
     // Armed (the arming starts the scalers) from the last module to the first.
     EXPECT_EQ(Logged("StartScalers"), (std::vector<std::string>{" 1", " 0"}));
@@ -171,7 +167,7 @@ TEST_F(SystemRunTest, AnExistingListFileIsOverwrittenOnlyAfterYes)
     DoubleMessageBoxAnswer = 7; // No
     StartSystem(1, 0);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Overwrite existing File RUN005.lst?"}));
-    EXPECT_TRUE(Logged("StartSystemModules").empty());
+    EXPECT_TRUE(Logged("StartReadoutThreads").empty());
     EXPECT_EQ(FileText("RUN005.lst"), "old");
     EXPECT_EQ(gStatus[0].state, 0u);
 
@@ -187,11 +183,7 @@ TEST_F(SystemRunTest, AnExistingListFileIsOverwrittenOnlyAfterYes)
 TEST_F(SystemRunTest, AStartThatWaitsForTheTriggerPreparesButArmsNothing)
 {
     Modules(1);
-    StartSystemModulesHook = [](int, int) {
-        TriggerWait = 16;
-        ModulePrepared[0] = 1;
-        return 1;
-    };
+    TriggerWait = 16;
     StartSystem(1, 0);
     EXPECT_TRUE(Logged("ReleaseFirstBuffer").empty());
     EXPECT_EQ(gStatus[0].state, 0u);
@@ -200,9 +192,10 @@ TEST_F(SystemRunTest, AStartThatWaitsForTheTriggerPreparesButArmsNothing)
     // No readout could start: nothing further.
     TriggerWait = 0;
     ModulePrepared[0] = 0;
-    StartSystemModulesHook = [](int, int) { return 0; };
+    DoubleStartThreadsResult[0] = 1;
     StartSystem(1, 0);
     EXPECT_EQ(gStatus[0].state, 0u);
+    EXPECT_EQ(ModulePrepared[0].load(), 0u);
 }
 
 TEST_F(SystemRunTest, AFailedListFileLeavesNoThreadNorPreparedModuleAndTheNextStartWorks)
@@ -211,12 +204,6 @@ TEST_F(SystemRunTest, AFailedListFileLeavesNoThreadNorPreparedModuleAndTheNextSt
     // The list file of module B cannot be created: a folder stands in its place.
     std::filesystem::create_directory("RUN005B.lst");
     gIni.nomessages = 1;
-    StartSystemModulesHook = [](int, int) {
-        ModulePrepared[0] = ModulePrepared[1] = 1;
-        gModuleRecord[0].Ctrl0Copy |= 1;
-        gModuleRecord[1].Ctrl0Copy |= 1;
-        return 1;
-    };
     Mark();
     StartSystem(1, 0);
     // Nothing armed or launched; the readout ended and joined; A's list file closed again.
@@ -248,7 +235,8 @@ TEST_F(SystemRunTest, HaltStopsThenTheFinishWritesTrailerStopTimeAndCountsTheRun
     StartSystem(1, 0);
     const std::string start = texts[0].cmline[0];
     HaltSystem(1);
-    EXPECT_EQ(Logged("StopModule"), (std::vector<std::string>{" 0"}));
+    // Stopped in hardware (the stop halts the module's scalers), its FIFO still read out.
+    EXPECT_EQ(Logged("HaltScalers"), (std::vector<std::string>{" 0"}));
     EXPECT_EQ(gStatus[0].state, 3u);
     EXPECT_STREQ(texts[0].cmline[0], start.c_str()) << "no stop time before the finish";
     EXPECT_NE(gModuleRecord[0].ListFileStream, nullptr);
@@ -256,9 +244,14 @@ TEST_F(SystemRunTest, HaltStopsThenTheFinishWritesTrailerStopTimeAndCountsTheRun
     std::fputs("words", gModuleRecord[0].ListFileStream);
     Drained(0);
     EXPECT_EQ(gStatus[0].state, 0u);
-    EXPECT_EQ(Logged("WriteListTrailer"), (std::vector<std::string>{" 0"}));
     EXPECT_EQ(gModuleRecord[0].ListFileStream, nullptr);
-    EXPECT_EQ(gModuleRecord[0].ListFilePos, static_cast<int64_t>(FileText("RUN005.lst").size()));
+    const std::string file = FileText("RUN005.lst");
+    EXPECT_EQ(gModuleRecord[0].ListFilePos, static_cast<int64_t>(file.size()));
+    // The trailer behind the data: real time, live time and sweeps, eight bytes each.
+    const size_t data = file.find("words");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(file.size() - data - 5, 24u);
+    EXPECT_EQ(file[data + 5], '\x61');
     const std::string line = texts[0].cmline[0];
     EXPECT_EQ(line.substr(0, 23), start.substr(0, 23));
     ASSERT_GE(line.size(), 36u);
@@ -272,25 +265,24 @@ TEST_F(SystemRunTest, ASecondHaltDuringTheReadOutForcesTheEndWithoutTrailerAndAC
 {
     Modules(1);
     StartSystem(1, 0);
-    gModuleRecord[0].Ctrl0Copy |= 1; // read out through its FIFO
     std::fputs("first run ", gModuleRecord[0].ListFileStream);
     HaltSystem(1);
     HaltSystem(1);
-    EXPECT_EQ(Logged("StopModule").size(), 1u);
+    EXPECT_EQ(Logged("HaltScalers").size(), 1u);
     EXPECT_EQ(Logged("EndModuleThreads"), (std::vector<std::string>{" 0"}));
-    EXPECT_TRUE(Logged("WriteListTrailer").empty());
     EXPECT_EQ(ReadoutStop[0].load(), 1u);
     EXPECT_EQ(ReadoutDone[0].load(), 1u);
     EXPECT_EQ(gStatus[0].state, 0u);
     EXPECT_EQ(gModuleRecord[0].ListFileStream, nullptr);
     const std::string before = FileText("RUN005.lst");
+    EXPECT_EQ(before.substr(before.size() - 10), "first run ") << "no trailer";
     EXPECT_EQ(gModuleRecord[0].ListFilePos, static_cast<int64_t>(before.size()));
 
     // The continue opens the same file at that position, with no second header or stamp.
     DoubleLog().clear();
     std::snprintf(texts[0].cmline[0], sizeof texts[0].cmline[0], "kept");
     ContinueSystem(1);
-    EXPECT_EQ(Logged("StartSystemModules"), (std::vector<std::string>{" 1 1"}));
+    EXPECT_EQ(Logged("StartReadoutThreads"), (std::vector<std::string>{" 0 1"}));
     EXPECT_TRUE(Boxes().empty());
     ASSERT_NE(gModuleRecord[0].ListFileStream, nullptr);
     std::fputs("second run", gModuleRecord[0].ListFileStream);

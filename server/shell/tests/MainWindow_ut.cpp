@@ -24,40 +24,18 @@ namespace {
 
 constexpr UINT kYesNoDefaultNo = MB_YESNO | MB_DEFBUTTON2;
 
-// The StopModule double plays the module: stopped in hardware and reading out; its readout
-// finishes (the finish command posted as its Buffer Write thread posts it) gFinishAfterMs
-// later, or never (-1; then only the forced end of a second halt ends it).
-int gFinishAfterMs;
-int gStops;
-uint32_t gDraining; // bit m: module m's finish is due
-
-VOID CALLBACK FinishTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    for (int m = 0; m < kMaxModules; ++m)
-        if (gDraining & (1u << m)) PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, kFinishModuleCmd[m], 0);
-    gDraining = 0;
-}
-
-void StopAndDrain(int m)
-{
-    ++gStops;
-    gModuleRecord[m].ModuleStopped = 1;
-    gStatus[m].state |= 2;
-    if (gFinishAfterMs < 0) return;
-    gDraining |= 1u << m;
-    SetTimer(nullptr, 0, static_cast<UINT>(gFinishAfterMs), FinishTimer);
-}
-
 class CloseTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        gStops = 0;
-        gDraining = 0;
-        gFinishAfterMs = 300;
-        StopModuleHook = StopAndDrain;
+        FinishStoppedModulesAfter(300);
+    }
+    static int AllStops()
+    {
+        int n = 0;
+        for (int m = 0; m < kMaxModules; ++m) n += Stops(m);
+        return n;
     }
 };
 
@@ -89,8 +67,8 @@ TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Measurement is running! Ok to stop?",
                                                "Measurement is running! Ok to stop?"}));
-    EXPECT_EQ(LogIndex("StopModule 0"), -1);
-    EXPECT_GE(LogIndex("StopModule 1"), 0);
+    EXPECT_EQ(Stops(0), 0);
+    EXPECT_EQ(Stops(1), 1);
     EXPECT_EQ(LogIndex("DestroyClient"), -1);
 }
 
@@ -105,9 +83,9 @@ TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_GE(GetTickCount64() - start, 250u);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(gStops, 1);
+    EXPECT_EQ(AllStops(), 1);
     // Stopped, then finished (its threads joined) before the clients are released.
-    EXPECT_LT(LogIndex("StopModule 0"), LogIndex("EndModuleThreads 0"));
+    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("EndModuleThreads 0"));
     EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
     EXPECT_EQ(gStatus[0].state, 0u);
     EXPECT_EQ(boxes.back(), "Save Settings ?");
@@ -130,15 +108,15 @@ TEST_F(CloseTest, ExitServerHaltsWithoutQuestionsAndWaitsForTheFinish)
     ExitServer();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(gStops, 1);
-    EXPECT_LT(LogIndex("StopModule 1"), LogIndex("EndModuleThreads 1"));
+    EXPECT_EQ(AllStops(), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("EndModuleThreads 1"));
     EXPECT_LT(LogIndex("EndModuleThreads 1"), LogIndex("DestroyClient"));
     EXPECT_TRUE(QuitPosted());
 }
 
 TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
 {
-    gFinishAfterMs = -1;
+    FinishStoppedModulesAfter(-1);
     gModuleRecord[0].Ctrl0Copy = 1; // read out through its FIFO
     gStatus[0].state = 1;
     const ULONGLONG start = GetTickCount64();
@@ -147,7 +125,7 @@ TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
     EXPECT_GE(took, 9900u);
     EXPECT_LT(took, 15000u);
     // Stopped once; the second halt forces the end: the readout flags set, the threads joined.
-    EXPECT_EQ(gStops, 1);
+    EXPECT_EQ(AllStops(), 1);
     EXPECT_EQ(ReadoutStop[0].load(), 1u);
     EXPECT_EQ(ReadoutDone[0].load(), 1u);
     EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
@@ -160,11 +138,15 @@ TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
     // A second HaltSystem would force the end of a module that still drains its FIFO.
     gStatus[0].state = 3;
     gModuleRecord[0].ModuleStopped = 1;
-    gDraining = 1;
-    SetTimer(nullptr, 0, 200, FinishTimer);
+    FinishStoppedModulesAfter(-1);
+    // Its Buffer Write thread is done 200 ms later.
+    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, 830, 0);
+    });
     answers = {IDOK, IDNO};
     SendMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(gStops, 0);
+    EXPECT_EQ(AllStops(), 0);
     EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }

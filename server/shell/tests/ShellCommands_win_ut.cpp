@@ -18,27 +18,17 @@
 #include "Settings.h"
 #include "Shell.h"
 
-namespace {
-
-// A measuring module finishes at once when it is stopped.
-void FinishAtOnce(int m)
-{
-    gStatus[m].state = 0;
-}
-
-} // namespace
-
 TEST_F(MainWindowTest, ExitDuringARunHaltsTheSystemBeforeTheServerEnds)
 {
     SetModules(2);
     gStatus[1].state = 1; // module B measures, in system 2
-    StopModuleHook = FinishAtOnce;
+    FinishStoppedModulesAfter(0);
     char reply[16] = "";
     EXPECT_EQ(ExecCmd("exit", 0, reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "OK");
-    EXPECT_GE(LogIndex("StopModule 1"), 0);
-    EXPECT_LT(LogIndex("StopModule 1"), LogIndex("DestroyClient"));
-    EXPECT_EQ(LogIndex("StopModule 0"), -1);
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("DestroyClient"));
+    EXPECT_EQ(Stops(0), 0);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty()); // no question
     EXPECT_TRUE(QuitPosted());

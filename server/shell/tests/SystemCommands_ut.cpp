@@ -21,6 +21,7 @@
 #include "MainCommands_win.h"
 #include "MainWindowFixture.h"
 #include "ProiLib.h"
+#include "Readout.h"
 #include "Messages.h"
 #include "ServerTestKit.h"
 #include "Settings.h"
@@ -50,11 +51,8 @@ protected:
         MainWindowTest::SetUp();
         gShown.clear();
         gCloser = SetTimer(nullptr, 0, 20, CloseMessages);
-        // The hardware stops; the readout drains until the test finishes it.
-        StopModuleHook = [](int m) {
-            gModuleRecord[m].ModuleStopped = 1;
-            gStatus[m].state |= 2;
-        };
+        // The hardware stops (on the logging modules); the readout drains until the test
+        // finishes it.
         for (ModuleRecord& r : gModuleRecord) r.Absent = 0;
     }
     void TearDown() override
@@ -65,15 +63,21 @@ protected:
 
     LRESULT Command(uint32_t id, LPARAM lParam = 0) { return SendMessageA(window, WM_COMMAND, id, lParam); }
     // A module measuring (state 1) or reading out after its stop (3).
-    static void Measuring(int m) { gStatus[m].state = 1; }
+    static void Measuring(int m)
+    {
+        gStatus[m].state = 1;
+        ResetModuleStop(m);
+    }
     static void ReadingOut(int m)
     {
         gStatus[m].state = 3;
         gModuleRecord[m].ModuleStopped = 1;
     }
+    // The system's first module measures.
     static bool Started(int system)
     {
-        return LogIndex("StartSystemModules " + std::to_string(system) + " 0") >= 0;
+        const int m = FirstModuleOfSystem(system);
+        return m >= 0 && gStatus[m].state == 1;
     }
     // The command posted to the main window, taken out of the queue.
     bool PostedCommand(uint32_t id)
@@ -133,13 +137,36 @@ TEST_F(SystemCommandTest, StartAndContinueOfSystemOneRefuseAMeasuringOrReadingOu
     EXPECT_EQ(gStatus[0].state, 1u);
 }
 
+TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogs)
+{
+    // Windows standing in for the open module settings and System Definition dialogs record
+    // their OK.
+    PeerWindow settings("korv_test_hardwdlg");
+    PeerWindow sysDef("korv_test_sysdef");
+    hHardwDlg = settings.Window();
+    hSysDefDlg = sysDef.Window();
+    EXPECT_EQ(Command(CmdStart1), 1);
+    EXPECT_TRUE(settings.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_TRUE(sysDef.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_TRUE(Started(1));
+
+    // A refused start (the system measures) commits nothing.
+    EXPECT_EQ(Command(CmdStart1), 0);
+    hHardwDlg = hSysDefDlg = nullptr;
+    Sleep(100);
+    for (PeerWindow* dialog : {&settings, &sysDef}) {
+        const std::vector<std::string> log = dialog->Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "WM_COMMAND 1 0"), 1);
+    }
+}
+
 TEST_F(SystemCommandTest, ABusyStartOrStopRefusesAfterOneWait)
 {
     StartStopBusy = 1;
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(Command(CmdHalt1), 0);
     EXPECT_GE(GetTickCount64() - start, 3900u);
-    EXPECT_EQ(LogIndex("StopModule 0"), -1);
+    EXPECT_EQ(Stops(0), 0);
     StartStopBusy = 0;
 }
 
@@ -207,8 +234,8 @@ TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsTwiceClearsAndStartsItAgai
     EXPECT_EQ(Command(CmdErase2), 1);
     EXPECT_GE(GetTickCount64() - start, 950u);
     // Stopped, then its read-out ended by force; scalers cleared and set up again.
-    EXPECT_GE(LogIndex("StopModule 1"), 0);
-    EXPECT_LT(LogIndex("StopModule 1"), LogIndex("EndModuleThreads 1"));
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("EndModuleThreads 1"));
     EXPECT_LT(LogIndex("EndModuleThreads 1"), LogIndex("ClearScalers 1"));
     EXPECT_LT(LogIndex("ClearScalers 1"), LogIndex("InitScalers 1"));
     EXPECT_EQ(gStatus[1].state, 0u);
@@ -223,7 +250,7 @@ TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsTwiceClearsAndStartsItAgai
     EXPECT_EQ(gStatus[2].totalsum, 5);
     EXPECT_EQ(Command(CmdErase1, kEraseSystemParam), 1);
     EXPECT_EQ(gStatus[2].totalsum, 0);
-    EXPECT_EQ(LogIndex("StopModule 0"), -1);
+    EXPECT_EQ(Stops(0), 0);
     EXPECT_FALSE(PostedCommand(CmdStart1));
 }
 
@@ -253,9 +280,19 @@ TEST_F(SystemCommandTest, StartOfSystemOneRunsTheOnStartLineAndStartOfAllStartsE
     gShell.CurrentSelection = 0;
     DoubleLog().clear();
     EXPECT_EQ(Command(CmdStartAll), 1);
-    EXPECT_LT(LogIndex("StopModule 0"), LogIndex("StartSystemModules 1 0"));
+    // Every system halted before any starts: system 1 is stopped and still drains its FIFO, so
+    // its own start finds it decoding and leaves it; system 2 starts.
+    EXPECT_EQ(Stops(0), 1);
+    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("StartReadoutThreads 1 0"));
+    EXPECT_EQ(gStatus[0].state, 3u);
     EXPECT_TRUE(Started(2));
     EXPECT_EQ(gShell.CurrentSelection, 0) << "no onstart line";
+    // Once system 1 has finished, Start All starts both (system 2 halted again first).
+    EXPECT_EQ(Command(CmdFinishModuleA), 1);
+    EXPECT_EQ(Command(CmdStartAll), 1);
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_TRUE(Started(1));
+    EXPECT_EQ(gStatus[1].state, 3u);
 }
 
 TEST_F(SystemCommandTest, TheEndOfAReadOutFinishesItsModule)

@@ -64,6 +64,21 @@ TEST_F(LayoutTest, ModuleRangesAreRoundedUpToMultiplesOf64UnlessModuleAKeepsThem
     }
 }
 
+TEST_F(LayoutTest, ActiveSpectrumOfRangeZeroGetsItsSectionOf256Channels)
+{
+    // Module A keeps its range in time-difference mode, so 0 stays 0 until the spectrum's own
+    // rule gives an active spectrum 256 channels; it must have a section even before any.
+    ResetServer(1);
+    gTav[0].sweepmode |= SweepMode::TimeDiff;
+    gSetting[0].range = 0;
+    ASSERT_EQ(AllocSpectra(), 0);
+    EXPECT_EQ(gSetting[0].range, 256u);
+    EXPECT_EQ(gSetting[1].range, 256u);
+    EXPECT_NE(SpecCounts(0), nullptr);
+    EXPECT_EQ(SectionBytes(CountsName(0)), 4u * 256);
+    EXPECT_EQ(SectionBytes(CountsName(1)), 4u * 256);
+}
+
 TEST_F(LayoutTest, FirstSpectrumOfAModuleKeepsItsSectionWhenSwitchedOff)
 {
     ResetServer(4);

@@ -1,0 +1,420 @@
+// The readout lines, the ROI bar, the colour legend and the cursor marker of a display window.
+#include "ReadoutLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Axes.h"
+#include "ColorTable.h"
+#include "Frame.h"
+#include "Geometry.h"
+#include "Layout.h"
+#include "Options.h"
+#include "PlotMath.h"
+#include "Readouts.h"
+#include "Redraw.h"
+#include "ServerData.h"
+
+namespace {
+
+constexpr COLORREF kBlue = 0xFF0000;
+constexpr COLORREF kBlack = 0x000000;
+
+// The window DC with the text font and the text background for the lifetime of the object.
+class TextDC {
+public:
+    explicit TextDC(const DisplayRecord& d) : dc_(d.windowDC)
+    {
+        if (!dc_) return;
+        oldFont_ = gFonts.TextFont ? SelectObject(dc_, gFonts.TextFont) : nullptr;
+        oldBk_ = SetBkColor(dc_, gColors.TxtBg);
+        oldMode_ = SetBkMode(dc_, OPAQUE);
+        oldColor_ = GetTextColor(dc_);
+    }
+    ~TextDC()
+    {
+        if (!dc_) return;
+        SetTextColor(dc_, oldColor_);
+        SetBkMode(dc_, oldMode_);
+        SetBkColor(dc_, oldBk_);
+        if (oldFont_) SelectObject(dc_, oldFont_);
+    }
+    TextDC(const TextDC&) = delete;
+    TextDC& operator=(const TextDC&) = delete;
+    HDC dc() const { return dc_; }
+    void Out(int x, int y, const std::string& text, COLORREF color) const
+    {
+        SetTextColor(dc_, color);
+        TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ oldFont_ = nullptr;
+    COLORREF oldBk_ = 0;
+    int oldMode_ = 0;
+    COLORREF oldColor_ = 0;
+};
+
+int32_t LineY(const DisplayRecord& d, int line)
+{
+    return d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth + gReadout.lineOffset[std::clamp(line, 1, 4) - 1];
+}
+
+int32_t Column(int c)
+{
+    return gReadout.columns[std::clamp(c, 1, 10) - 1];
+}
+
+bool TwoParameter(const DisplayRecord& d)
+{
+    return d.viewKind == ViewMap || d.viewKind == ViewIso;
+}
+
+bool IsFormula6(const DisplayRecord& d)
+{
+    return (d.derivedKind & DerivedKind::FormulaMask) == 0x600;
+}
+
+const RoiPairs* RoisOf(int s)
+{
+    if (s < 0 || s >= kMaxSpectra || !gServer.views[s].roiview || gServer.bytes[s].roi < sizeof(RoiPairs)) return nullptr;
+    return static_cast<const RoiPairs*>(gServer.views[s].roiview);
+}
+
+int32_t RoiCount(int s)
+{
+    return s >= 0 && s < kMaxSpectra ? std::clamp(gServer.settings[s].roicount, 0, kMaxRois) : 0;
+}
+
+} // namespace
+
+void DrawDisplayHeader(DisplayRecord& d)
+{
+    TextDC t(d);
+    if (!t.dc()) return;
+    t.Out(10, LineY(d, 1), "TotalSum:", kBlue);
+    t.Out(Column(7), LineY(d, 1), "Cursor:", kBlue);
+    t.Out(Column(7), LineY(d, 2), d.axis.yOffset != 0 ? "Value:" : "Counts:", kBlue);
+    if (!IsOddEvenSpectrum(d.spectrum) && d.spectrum >= 0 && d.spectrum < kMaxSpectra && gServer.views[d.spectrum].textview &&
+        gServer.bytes[d.spectrum].text >= sizeof(SpectrumTexts)) {
+        const auto* texts = static_cast<const SpectrumTexts*>(gServer.views[d.spectrum].textview);
+        const std::string start = StartTimeText(texts->cmline[0], sizeof texts->cmline[0]);
+        if (!start.empty()) t.Out(10, LineY(d, 2), start, kBlue);
+    }
+    SetTextColor(t.dc(), kBlack);
+}
+
+void DrawCountsLine(DisplayRecord& d)
+{
+    TextDC t(d);
+    if (!t.dc()) return;
+    t.Out(Column(1), LineY(d, 1), TotalText(d.visibleSum), gColors.TxtFg);
+    if (!IsOddEvenSpectrum(d.spectrum)) return;
+    const int32_t c1 = Column(1);
+    t.Out(10, LineY(d, 2), "Odd: ", kBlue);
+    t.Out(10 + (c1 - 10) / 2, LineY(d, 2), OddSumText(d.visibleOddSum), kBlack);
+    t.Out(c1 + 10 + (c1 - 10) / 2, LineY(d, 2), "Even: ", kBlue);
+    t.Out((c1 + 15 + (c1 - 10)) & ~1, LineY(d, 2), EvenSumText(d.visibleEvenSum), kBlack);
+    t.Out(Column(7), LineY(d, 2), "Counts:", kBlue);
+}
+
+void DrawCursorLine(DisplayRecord& d)
+{
+    double count = d.cursorValue;
+    int32_t base = d.cursorRowBase;
+    // A projection whose ROI is gone shows no count.
+    if (!CursorCountAt(d, d.cursorChannel[0], d.cursorChannel[1], &count, &base)) return;
+    TextDC t(d);
+    if (!t.dc()) return;
+    CursorLineInput in;
+    in.count = count;
+    in.yOffset = d.axis.yOffset;
+    in.yProjection = d.derivedKind == DerivedKind::YProjection;
+    in.formula6 = IsFormula6(d);
+    in.calfact3 = SpectrumCalfact3(d.spectrum);
+    in.channel = d.cursorChannel[0];
+    t.Out(Column(8), LineY(d, 2), CursorLineText(in), gColors.TxtFg);
+}
+
+void DrawCursorCalibLine(DisplayRecord& d)
+{
+    TextDC t(d);
+    if (!t.dc()) return;
+    const AxisSpectra a = GetAxisSpectra(d);
+    const CalibValues c = CalcCalibValues(d, d.cursorChannel[0], d.cursorChannel[1]);
+    CursorCalibInput in;
+    in.twoParameter = TwoParameter(d);
+    in.X = d.cursorChannel[0];
+    in.Y = d.cursorChannel[1];
+    in.xCal = a.xCalibrated && c.hasX;
+    in.yCal = a.yCalibrated && c.hasY;
+    in.cX = c.x;
+    in.cY = c.y;
+    in.xUnit = SpectrumUnit(a.x);
+    in.yUnit = SpectrumUnit(a.y);
+    in.formula6 = IsFormula6(d);
+    in.yProjection = d.derivedKind == DerivedKind::YProjection;
+    if (const DisplayRecord* source = DisplayAt(d.sourceDisplay); in.yProjection && source && source != &d) {
+        in.sourceOffset = source->axis.yOffset;
+        in.sourceCalfact3 = SpectrumCalfact3(source->spectrum);
+    }
+    t.Out(Column(8), LineY(d, 1), CursorCalibText(in), gColors.TxtFg);
+}
+
+void DrawRoiSums(DisplayRecord& d)
+{
+    TextDC t(d);
+    if (!t.dc()) return;
+    const bool two = TwoParameter(d);
+    const std::string blank(185, ' ');
+    if (d.selectedShapeRoi == -1 && d.selectedRoi < 0) {
+        for (auto [x, line] : {std::pair{10, 3}, {10, 4}, {Column(1), 4}, {Column(8), 4}, {Column(1), 3}})
+            t.Out(x, LineY(d, line), blank, gColors.TxtFg);
+        return;
+    }
+    const bool shaped = two && d.selectedShapeRoi > 65535;
+    const double* s = d.roiSums;
+    if (!shaped) {
+        const int32_t count = RoiCount(d.spectrum);
+        if (count == 0) {
+            RECT rest{0, LineY(d, 3), 32767, 32767};
+            FillBackground(t.dc(), &rest);
+            return;
+        }
+        if (d.selectedRoi < 0 || d.selectedRoi >= count) return;
+    }
+    t.Out(10, LineY(d, 3), "Gross:", kBlue);
+    t.Out(10, LineY(d, 4), RoiNumberText(shaped ? d.selectedShapeRoi >> 16 : d.selectedRoi + 1), kBlue);
+    t.Out(Column(2), LineY(d, 3), "Net: ", kBlue);
+    t.Out(Column(4), LineY(d, 3), "Mean: ", kBlue);
+    t.Out(Column(1), LineY(d, 3), GrossText(s[0], shaped), kBlack);
+    t.Out(Column(3), LineY(d, 3), NetText(s[1], shaped), kBlack);
+    t.Out(Column(5), LineY(d, 3), MeanText(s[2], shaped), kBlack);
+    if (two) {
+        t.Out(Column(7), LineY(d, 4), "Centroid: ", kBlue);
+        t.Out(Column(8), LineY(d, 4), CentroidXYText(s[3], s[4]), kBlack);
+        return;
+    }
+    const RoiPairs* rois = RoisOf(d.spectrum);
+    if (!rois) return;
+    const RoiPair p = rois->pair[d.selectedRoi];
+    const int32_t first = static_cast<int32_t>(std::min<uint32_t>(p.first, INT32_MAX));
+    const int32_t last = static_cast<int32_t>(std::min<uint32_t>(p.end, INT32_MAX)) - 1;
+    const AxisSpectra a = GetAxisSpectra(d);
+    const CalibValues c0 = CalcCalibValues(d, first, 0), c1 = CalcCalibValues(d, last, 0);
+    const bool calibrated = d.derivedKind == DerivedKind::Plain && a.xCalibrated && c0.hasX && c1.hasX;
+    const std::string unit = SpectrumUnit(d.spectrum);
+    t.Out(Column(1), LineY(d, 4), RoiRangeText(first, last, calibrated, c0.x, c1.x, unit), kBlack);
+    t.Out(Column(calibrated ? 10 : 8), LineY(d, 4), RoiCentroidText(s[3], calibrated, s[5], unit), kBlack);
+    t.Out(Column(calibrated ? 9 : 7), LineY(d, 4), "Centroid: ", kBlue);
+}
+
+void DrawRegionLine(DisplayRecord& d)
+{
+    TextDC t(d);
+    if (!t.dc()) return;
+    RegionLineInput in;
+    in.shown = (d.rubberFlags & 2) != 0;
+    in.twoParameter = TwoParameter(d);
+    in.shape = d.regShape == 1 || d.regShape == 2 ? d.regShape : 0;
+    in.x1 = d.rubberChannels[0];
+    in.y1 = d.rubberChannels[1];
+    in.x2 = d.rubberChannels[2];
+    in.y2 = d.rubberChannels[3];
+    if (!in.twoParameter) {
+        in.y1 = d.anchorValue;
+        in.y2 = d.rubberValue;
+    }
+    in.firstX = d.view.xFirst;
+    in.lastX = d.view.xFirst + d.view.xCount - 1;
+    in.firstRow = d.view.yFirst;
+    in.lastRow = d.view.yFirst + d.view.yCount - 1;
+    in.lower = d.view.lower;
+    in.upper = d.view.upper;
+    const AxisSpectra a = GetAxisSpectra(d);
+    in.xCal = a.xCalibrated != 0;
+    in.yCal = a.yCalibrated != 0;
+    in.width = in.shape == 2 ? d.rubberCalWidthY : d.rubberCalWidthX;
+    in.unit = SpectrumUnit(in.shape == 2 ? a.y : a.x);
+    t.Out(Column(6), LineY(d, 3), RegionLineText(in), gColors.TxtFg);
+}
+
+void DrawRoiMark(DisplayRecord& d, int roi, int left, int y)
+{
+    if (roi < 0 || roi >= RoiCount(d.spectrum) || !d.windowDC) return;
+    const RoiPairs* rois = RoisOf(d.spectrum);
+    if (!rois) return;
+    const int64_t first = rois->pair[roi].first, end = rois->pair[roi].end;
+    const int64_t xF = d.view.xFirst, xL = d.view.xFirst + d.view.xCount - 1, n = std::max(d.view.xCount, 1);
+    const int64_t P = d.full.xPixels;
+    int64_t from, to;
+    const bool endInside = end > xF && end < xL;
+    if (first > xF && first < xL) {
+        from = (first - xF) * (P + 1) / n;
+        const int64_t e = endInside ? ToInt((end - 0.5 - xF) * (P + 1) / n) : P;
+        to = std::max(e, from + 3);
+    } else if (endInside) {
+        from = 0;
+        to = ToInt((end - 0.5 - xF) * (P + 1) / n);
+    } else {
+        return;
+    }
+    Rectangle(d.windowDC, left + static_cast<int>(from), y, left + static_cast<int>(to), y + 10);
+}
+
+void DrawRoiBar(DisplayRecord& d)
+{
+    if (d.viewKind != ViewSingle || !d.windowDC) return;
+    HDC dc = d.windowDC;
+    const int32_t top = d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth - 1;
+    const int32_t left = d.full.xPixStart;
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const int segments = std::clamp(d.segCount, 1, 3);
+    for (int i = 0; i < segments; ++i) {
+        HBRUSH brush = static_cast<HBRUSH>(gColors.Brushes[ColorIndex(gColors, static_cast<uint32_t>(d.barColors[i]))]);
+        if (!brush) continue;
+        RECT r{left + d.segPixels[i], top, left + d.segPixels[i + 1], top + 10};
+        FillRect(dc, &r, brush);
+    }
+    const int32_t count = RoiCount(d.spectrum);
+    if (!IsFormula6(d) && count > 0) {
+        int selected = d.selectedRoi;
+        if (selected < 0) selected = 0;
+        HGDIOBJ oldBrush = SelectObject(dc, gColors.Brushes[ColorIndex(gColors, gColors.S[5])]);
+        for (int r = 0; r < count; ++r)
+            if (r != selected) DrawRoiMark(d, r, left, top);
+        SelectObject(dc, gColors.Brushes[ColorIndex(gColors, gColors.S[6])]);
+        DrawRoiMark(d, selected, left, top);
+        SelectObject(dc, oldBrush);
+    }
+    SelectObject(dc, oldPen);
+}
+
+void DrawColorScale(HDC dc, DisplayRecord& d)
+{
+    if (!dc || d.viewKind == ViewSingle) return;
+    const bool adapt = (d.scale.colsctype & 2) != 0;
+    const double U = adapt ? d.view.upper : d.full.upper;
+    const double L = adapt ? d.view.lower : 0.0;
+    const int32_t m = std::clamp(gColors.mapcol, 1, kMaxColors);
+    const LegendLabels labels = ColorScaleLabels(d.scale.colsctype, U, L, m);
+    const int32_t top = d.full.yPixStart;
+    const double Hl = d.viewKind == ViewIso ? d.full.yPixels * d.iso.heightFraction : d.full.yPixels;
+    const double band = static_cast<float>(Hl / m);
+    const int32_t bottom = top + ToInt(Hl);
+    const int32_t x0 = d.full.xPixStart + d.full.xPixels + d.axis.FrameyDepth + 26;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int32_t h = tm.tmHeight;
+    int32_t c = tm.tmAveCharWidth;
+    if (!gScreenOutput) c = std::max(c, 10);
+    SetTextColor(dc, gColors.TxtFg);
+    SetBkColor(dc, gColors.TxtBg);
+    int32_t previous = bottom;
+    int32_t lastLabel = INT32_MAX;
+    char text[32];
+    for (int32_t i = 0; i < m; ++i) {
+        const int32_t upper = i == m - 1 ? top : ToInt(bottom - (i + 1) * band);
+        HBRUSH brush = static_cast<HBRUSH>(gColors.Brushes[ColorIndex(gColors, gColors.M[i])]);
+        RECT r{x0 + c, upper, x0 + 3 * c, previous};
+        if (brush) FillRect(dc, &r, brush);
+        if (lastLabel == INT32_MAX || lastLabel - previous > h) {
+            std::snprintf(text, sizeof text, "%u    ", labels.bands[i]);
+            TextOutA(dc, x0 + 7 * c / 2, previous - h / 2, text, static_cast<int>(std::strlen(text)));
+            lastLabel = previous;
+        }
+        previous = upper;
+    }
+    int32_t y = top - h / 2;
+    for (int k = 1; lastLabel - y < h && k < 64; ++k) y = ToInt(bottom - (m + k) * band) - h / 2;
+    std::snprintf(text, sizeof text, "%u    ", labels.top);
+    TextOutA(dc, x0 + 7 * c / 2, y, text, static_cast<int>(std::strlen(text)));
+}
+
+void DrawCursorMarker(DisplayRecord& d, int mode)
+{
+    if (!IsCursorVisible(d)) {
+        d.cursorFlags &= static_cast<uint8_t>(~2u);
+        return;
+    }
+    HDC dc = d.windowDC;
+    if (!dc || !d.markerDCs[0] || !d.markerDCs[1] || !d.markerDCs[2]) return;
+    const int x = d.cursorPix[0] - d.cursorHotspot[0], y = d.cursorPix[1] - d.cursorHotspot[1];
+    const int saved = SaveDC(dc);
+    const DisplayRegion& f = d.full;
+    IntersectClipRect(dc, f.xPixStart, f.yPixStart, f.xPixStart + f.xPixels, f.yPixStart + f.yPixels);
+    if (mode == 1) {
+        BitBlt(d.markerDCs[0], 0, 0, 16, 32, dc, x, y, SRCCOPY);
+        BitBlt(dc, x, y, 16, 32, d.markerDCs[1], 0, 0, SRCPAINT);
+        BitBlt(dc, x, y, 16, 32, d.markerDCs[2], 0, 0, SRCAND);
+        d.cursorFlags |= 2;
+    } else if (mode == 0) {
+        BitBlt(dc, x, y, 16, 32, d.markerDCs[0], 0, 0, SRCCOPY);
+    }
+    RestoreDC(dc, saved);
+}
+
+void UpdateCursorPos(DisplayRecord& d)
+{
+    if ((d.cursorFlags & 3) != 3) return;
+    if (!IsCursorVisible(d)) {
+        d.cursorFlags &= static_cast<uint8_t>(~2u);
+        return;
+    }
+    ChannelToPixel(d, d.cursorChannel[0], d.cursorChannel[1], &d.cursorPix[0], &d.cursorPix[1], d.cursorValue, 0);
+    double count = d.cursorValue;
+    int32_t base = d.cursorRowBase;
+    if (CursorCountAt(d, d.cursorChannel[0], d.cursorChannel[1], &count, &base)) {
+        d.cursorValue = count;
+        if (d.viewKind == ViewSingle && (d.derivedKind == DerivedKind::Plain || d.derivedKind == DerivedKind::FirstHalf))
+            base = 0;
+        d.cursorRowBase = base;
+    }
+    d.cursorFlags |= 2;
+}
+
+void MoveCursor(DisplayRecord& d, int32_t x, int32_t y, int fromPixels)
+{
+    int32_t channel = x, row = y;
+    if (fromPixels) {
+        // Single views have no rows: the conversion leaves the row as it is.
+        row = 0;
+        double value = 0;
+        PixelToChannel(d, x, y, &channel, &row, &value);
+    }
+    double count = d.cursorValue;
+    int32_t base = d.cursorRowBase;
+    if (!CursorCountAt(d, channel, row, &count, &base)) return;
+    d.cursorChannel[0] = channel;
+    d.cursorChannel[1] = row;
+    d.cursorValue = count;
+    d.cursorRowBase = base;
+    ChannelToPixel(d, channel, row, &d.cursorPix[0], &d.cursorPix[1], count, 0);
+    const uint16_t k = d.derivedKind;
+    const double cy = k == DerivedKind::XSlice || k == DerivedKind::YSlice ? d.derivedParam
+                      : (k == DerivedKind::XProjection || k == DerivedKind::YProjection) ? 0
+                                                                                         : row;
+    const CalibValues c = CalcCalibValues(d, channel, cy);
+    d.cursorCalX = c.x;
+    d.cursorCalY = c.y;
+    DrawCursorCalibLine(d);
+    DrawCursorLine(d);
+}
+
+void UpdateRegionReadout(DisplayRecord& d, int32_t x, int32_t y)
+{
+    double value = 0;
+    int32_t channel = 0, row = 0;
+    PixelToChannel(d, x, y, &channel, &row, &value);
+    d.rubberChannels[2] = channel;
+    d.rubberChannels[3] = row;
+    d.rubberValue = gOptions.regshape == 1 ? d.view.lower : ToInt(value);
+    const AxisSpectra a = GetAxisSpectra(d);
+    if (a.xCalibrated) d.rubberCalWidthX = std::fabs(static_cast<double>(d.rubberRect[0] - d.rubberRect[2])) * d.calPerPixelX;
+    if (a.yCalibrated) d.rubberCalWidthY = std::fabs(static_cast<double>(d.rubberRect[1] - d.rubberRect[3])) * d.calPerPixelY;
+    DrawRegionLine(d);
+}

@@ -1,0 +1,107 @@
+// The readout of a module's FIFO: two buffers that a Fifo Watch thread fills over USB3 and a
+// Buffer Write thread hands to the data-block handler, the status step of a running module, and
+// the list file that the handler writes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "SettingsRecords.h"
+
+struct ReadoutThread;
+struct ReadoutEvent;
+
+// One set per module. A buffer and its count belong to the Fifo Watch thread from the moment it
+// takes Write Event b until it signals Read Event b, and to the Buffer Write thread from the
+// moment it takes Read Event b until it signals Write Event b.
+struct ReadoutBuffers {
+    uint8_t* Buffer[2];
+    uint32_t Count[2];          // bytes of event words waiting for the Buffer Write thread
+    ReadoutEvent* ReadEvent[2]; // buffer handed over
+    ReadoutEvent* WriteEvent[2]; // buffer free
+    ReadoutThread* FifoWatchThread;
+    ReadoutThread* BufferWriteThread;
+    uint32_t Bytes;             // bytes of each buffer (the checked "blocksize=")
+};
+extern ReadoutBuffers gReadout[kMaxModules];
+
+// What the readout saw of a module in its run (cleared by CreateReadoutBuffers).
+struct ReadoutCounters {
+    std::atomic<uint64_t> FailedReads;  // bulk reads with a negative status
+    std::atomic<uint64_t> PartialBytes; // bytes of a block beyond its last whole word (not used)
+    std::atomic<uint64_t> Blocks;       // blocks handed to the data-block handler
+    std::atomic<uint64_t> Bytes;        // their bytes
+    // Where the threads spent their time (ns): bulk reads, list writing, evaluation.
+    std::atomic<uint64_t> ReadNs;
+    std::atomic<uint64_t> ListNs;
+    std::atomic<uint64_t> EvalNs;
+};
+// Monotonic nanoseconds for the counters above.
+uint64_t ReadoutClockNs();
+extern ReadoutCounters gReadoutCounters[kMaxModules];
+
+// The readout-finished command of each module (WM_COMMAND to the main window).
+inline constexpr uint32_t kReadoutFinishedCmd[kMaxModules] = {830, 831, 832, 829};
+inline constexpr int kDefaultBlockSize = 262144;
+
+// "blocksize=" made usable for the minimum transfers of the modules: a value below 1 takes
+// 262144; the value is raised to a multiple of twice the largest minimum transfer and to at
+// least sixteen of them.
+uint32_t CheckedBlockSize(int32_t blocksize, uint32_t largestMinTransfer);
+// A thread priority from "watchpriority=" or "evalpriority=": 1, 2 and -1 as they are, any
+// other value 0 (normal).
+int ReadoutPriority(int32_t setting);
+
+// 0 success; 1 failure ("no memory", "Error creating Read Event 1" ..., 2000 ms), also while a
+// thread of the module's last run still runs.
+int CreateReadoutBuffers(int module);
+// 0 the readout runs (or the module needs no threads); 1 failure. The continue flag is not used.
+int StartReadoutThreads(int module, int continueFlag);
+ReadoutThread* CreateFifoWatchThread(int module, void* mainWindow);
+ReadoutThread* CreateBufferWriteThread(int module, void* mainWindow);
+// Buffer 1 free: the Fifo Watch thread starts reading (when the hardware has been started).
+void ReleaseFirstBuffer(int module);
+// Frees both buffers and closes the four semaphores; nothing while a thread of the module runs.
+void FreeReadoutBuffers(int module);
+// True while a readout thread of the module exists (running, or not yet joined). A preparation
+// leaves the evaluation tables of such a module alone, and a start of it is refused.
+bool ReadoutThreadsExist(int module);
+// The status step of a running module, on its Fifo Watch thread.
+void FifoStatusStep(int module);
+// The small reads of a FIFO's tail: 1 when it was found empty after the flush, 0 when all eight
+// blocks brought data, or a failed read's negative status. *bytes: what was read.
+int ReadSmallBlocks(int module, uint8_t* buffer, uint32_t* bytes);
+
+// End of a module's run on the user-interface thread: joins both readout threads (2000 ms, then
+// up to 10 s more each) and frees their buffers and semaphores. A thread that still runs is
+// never killed: the module is refused for acquisition until it has ended (one message), and its
+// buffers and semaphores stay.
+void EndModuleThreads(int module);
+inline constexpr int kJoinFirstMs = 2000;
+inline constexpr int kJoinMoreMs = 10000;
+// The two bounds in force (tests lower them).
+extern int gJoinFirstMs;
+extern int gJoinMoreMs;
+// 1 when the module was restarted for a further cycle or sequence, 0 when its run is over.
+// Runs on the user-interface thread; the Fifo Watch thread asks for it there.
+int RestartModuleCycle(int module);
+// " - hh:mm:ss.mmm " of the local time into comment line 0 of spectrum m behind the start stamp.
+void WriteStopTime(int module);
+// Clears the stop state of a module for a start: ModuleStopped, FinalReadPending, StopRetry
+// and the claim of its stop.
+void ResetModuleStop(int module);
+
+// List files.
+void WriteConvertedList(int module, const void* block, uint32_t bytes);
+void EvalTestBlock(int module, const void* block, uint32_t words);
+void EvalTestWord(int module, uint64_t word);
+void AddTestCount(int module, int input, uint32_t channel);
+// Blocks between two reopens of a list file (tests lower it).
+extern uint32_t gListReopenBlocks;
+inline constexpr uint32_t kListReopenBlocks = 20000;
+// The block counter, deferral counter of each module and the reopen in progress.
+extern std::atomic<uint32_t> ListBlockCount[kMaxModules];
+extern std::atomic<uint32_t> ListReopenDeferred[kMaxModules];
+extern std::atomic<uint32_t> ListReopenBusy;
+// Clears the module's block and deferral counters (the start of a run).
+void ResetListFileCounters(int module);

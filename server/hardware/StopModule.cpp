@@ -1,0 +1,109 @@
+// The stop of a module's acquisition in hardware, from any thread: one atomic claim decides
+// which caller stops it, so the elapsed time is added and "any preset stops all" runs once per
+// stop.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "DeviceFunctions.h"
+#include "Hardware.h"
+#include "HardwareCommon.h"
+#include "MainJobs.h"
+#include "Replay.h"
+#include "RunClock.h"
+#include "RunControl.h"
+#include "Scalers.h"
+#include "StatusRecords.h"
+#include "WaitInfo.h"
+
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+
+bool SameSystem(int m, int n) { return n != m && ConfiguredModule(n) && gTav[n].sysnum == gTav[m].sysnum; }
+
+bool PresetStopsAll() { return ConfiguredModules() > 1 && (gDef.sysdef & SysDef::PresetStopsAll); }
+} // namespace
+
+void StopModule(int module)
+{
+    if (!ValidModule(module)) return;
+    const int m = module;
+    ModuleRecord& rec = gModuleRecord[m];
+    // 1. The claim: a caller that loses it returns at once.
+    if (rec.ModuleStopped.load(relaxed)) return;
+    uint32_t free = 0;
+    if (!StopClaim[m].compare_exchange_strong(free, 1, std::memory_order_acq_rel)) return;
+    // 2.
+    if (gReplay.use) {
+        rec.ModuleStopped.store(1, relaxed);
+        StopReplay();
+        return;
+    }
+    // 3.
+    const uint16_t mode = rec.ModeCopy;
+    const uint16_t ctrl = rec.CtrlCopy;
+    // 4.
+    if (rec.TestPatternMode) {
+        rec.ModeCopy = static_cast<uint16_t>(rec.ModeCopy & ~0x40);
+        WriteRegister(m, 0x8002, rec.ModeCopy);
+    }
+    // 5. Without the semaphore the status step repeats the stop.
+    if (!TakeRegisterMutex(m, kRegisterWaitTries, kRegisterWaitMs)) {
+        rec.StopRetry.store(1, relaxed);
+        StopClaim[m].store(0, std::memory_order_release);
+        return;
+    }
+    // 6.
+    if (rec.ModeCopy & 3) WriteRegisterNoLock(m, 0x8002, static_cast<uint16_t>(mode & ~0x08));
+    if (rec.ModeCopy & 0x10) {
+        WriteRegisterNoLock(m, 0x8039, 0);
+        WriteRegisterNoLock(m, 0x8002, static_cast<uint16_t>(mode & ~0x18));
+    }
+    WriteRegisterNoLock(m, 0x8007, static_cast<uint16_t>(ctrl & ~0x0002));
+    rec.CtrlCopy = static_cast<uint16_t>((ctrl | 0x0001) & ~0x0802);
+    WriteRegisterNoLock(m, 0x8007, rec.CtrlCopy);
+    ReleaseRegisterMutex(m);
+    // 7.
+    HaltScalers(m);
+    // 8.
+    if (rec.ModuleStopped.load(relaxed)) return;
+    // 9.
+    gRun.AccumRealTime[m] += static_cast<double>(RunClockMs() - gRun.RunStartClock[m]) / 1000.0;
+    rec.ModuleStopped.store(1, relaxed);
+    std::atomic_ref<uint32_t> state(gStatus[m].state);
+    state.fetch_or(StatusState::ReadingOut, relaxed);
+    std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], relaxed);
+    gRun.RealTimeBase[m] = 0;
+    // 10.
+    if (PresetStopsAll())
+        for (int n = 0; n < kMaxModules; ++n)
+            if (SameSystem(m, n)) {
+                WriteRegister(n, 0x8007, static_cast<uint16_t>(gModuleRecord[n].CtrlCopy & ~0x0002));
+                WriteRegister(n, 0x8007, static_cast<uint16_t>(gModuleRecord[n].CtrlCopy | 0x0001));
+            }
+    // 11.
+    SetStreamStatus(m, 0);
+    // 12. The pause is a plain sleep off the user-interface thread.
+    if (gModule[m].MIN_RATE) {
+        if (!OnUiThread()) std::this_thread::sleep_for(std::chrono::milliseconds(180));
+        else if (m == 0) ShowWaitInfo(180, nullptr);
+        else ShowWaitInfoSlot(180, nullptr, m);
+        WriteRegister(m, 0x8009, static_cast<uint16_t>(rec.MemCtrlSetup & ~0x0006));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // 13. The inputs' edge enables off.
+    rec.DacCtrlCopy = static_cast<uint16_t>(rec.DacCtrlCopy & ~0x8000);
+    WriteRegister(m, 0x800B, rec.DacCtrlCopy);
+    rec.InputCtrlCopies[0] = static_cast<uint16_t>(rec.InputCtrlCopies[0] & 0xFF00);
+    WriteRegister(m, 0x800C, rec.InputCtrlCopies[0]);
+    rec.InputCtrlCopies[1] = 0;
+    WriteRegister(m, 0x800D, 0);
+    rec.DacCtrlCopy = static_cast<uint16_t>(rec.DacCtrlCopy & 0xFF00);
+    WriteRegister(m, 0x800B, rec.DacCtrlCopy);
+    // 14.
+    if (PresetStopsAll())
+        for (int n = 0; n < kMaxModules; ++n)
+            if (SameSystem(m, n)) StopModule(n);
+    // 15.
+    UpdateDigOutputs();
+}
