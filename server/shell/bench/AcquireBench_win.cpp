@@ -14,9 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,20 +28,6 @@ namespace {
 constexpr int kStartupMs = 60000;
 constexpr int kFinishMs = 120000;
 constexpr int kInputs = 8;
-
-bool ReadControl(const std::string& name, FerroxControlBlock* out)
-{
-    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!map) return false;
-    bool ok = false;
-    if (const void* p = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
-        std::memcpy(out, p, sizeof *out);
-        ok = out->Magic == kFerroxControlMagic;
-        UnmapViewOfFile(p);
-    }
-    CloseHandle(map);
-    return ok;
-}
 
 // The state words of the modules' first spectra as another process reads them.
 bool ModuleStates(const std::string& store, int modules, std::vector<StatusData>* out)
@@ -78,14 +61,6 @@ double SpectrumSum(int s)
     }
     CloseHandle(map);
     return sum;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -127,7 +102,7 @@ int main(int argc, char** argv)
     const double runSeconds = static_cast<double>(halted - start) / 1000.0;
     const double drainSeconds = static_cast<double>(GetTickCount64() - halted) / 1000.0;
     FerroxControlBlock control{};
-    if (!finished || !ReadControl(server.ControlBlock(), &control)) {
+    if (!finished || !ReadSimulationControl(server.ControlBlock(), &control)) {
         std::printf("the run did not finish within %d s\n", kFinishMs / 1000);
         return 2;
     }
@@ -137,7 +112,7 @@ int main(int argc, char** argv)
     bool lossless = true;
     for (int m = 0; m < modules; ++m) {
         const std::string name = folder + "BENCH" + (modules > 1 ? std::string(1, static_cast<char>('A' + m)) : "") + ".lst";
-        const std::string text = ReadFile(name);
+        const std::string text = ReadWholeFile(name);
         const size_t data = text.find("[DATA]");
         const size_t body = data == std::string::npos ? 0 : text.find('\n', data) + 1;
         const double bytes = static_cast<double>(text.size() - std::min(body, text.size()));

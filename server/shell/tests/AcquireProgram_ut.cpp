@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,28 +22,6 @@ namespace {
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 60000;
 constexpr int kInputs = 8;
-
-bool ReadControl(const std::string& name, FerroxControlBlock* out)
-{
-    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!map) return false;
-    bool ok = false;
-    if (const void* p = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
-        std::memcpy(out, p, sizeof *out);
-        ok = out->Magic == kFerroxControlMagic;
-        UnmapViewOfFile(p);
-    }
-    CloseHandle(map);
-    return ok;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Maps a named section of the server for reading while the object lives.
 class SectionView {
@@ -173,7 +149,7 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
     ASSERT_TRUE(WaitStates(server, modules, 1, kWaitMs));
     for (int m = 0; m < modules; ++m)
-        EXPECT_NE(ReadFile(ListName(server, modules, m)).find("[DATA]"), std::string::npos);
+        EXPECT_NE(ReadWholeFile(ListName(server, modules, m)).find("[DATA]"), std::string::npos);
     // Counts rise while it runs.
     const ULONGLONG start = GetTickCount64();
     while (CountsSum(0) <= 0 && GetTickCount64() - start < 10000) Sleep(100);
@@ -188,11 +164,11 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     EXPECT_EQ(line.substr(23, 3), " - ");
 
     FerroxControlBlock control{};
-    ASSERT_TRUE(ReadControl(server.ControlBlock(), &control));
+    ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
     for (int m = 0; m < modules; ++m) {
         SCOPED_TRACE(m);
         const FerroxModuleControl& c = control.Module[m];
-        const std::string text = ReadFile(ListName(server, modules, m));
+        const std::string text = ReadWholeFile(ListName(server, modules, m));
         const size_t patch = text.find("time_patch=");
         const unsigned long code =
             patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
@@ -219,13 +195,13 @@ TEST(AcquireProgram, ASecondHaltEndsTheReadOutAndAContinueAppendsToTheSameListFi
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
     ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
-    const std::string first = ReadFile(ListName(server, 1, 0));
+    const std::string first = ReadWholeFile(ListName(server, 1, 0));
     PostMessageA(window, WM_COMMAND, CmdContinue1, 0);
     ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
     Sleep(300);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
     ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
-    const std::string both = ReadFile(ListName(server, 1, 0));
+    const std::string both = ReadWholeFile(ListName(server, 1, 0));
     EXPECT_GT(both.size(), first.size());
     EXPECT_EQ(both.substr(0, first.size()), first);
     size_t headers = 0;
