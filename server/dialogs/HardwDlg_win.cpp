@@ -104,6 +104,7 @@ void InitHardwDlg(void* dialog)
 void CommitOpenSettingsDialogs()
 {
     if (hHardwDlg) SendMessageA(static_cast<HWND>(hHardwDlg), WM_COMMAND, IDOK, 0);
+    if (hSetDisplayDlg) SendMessageA(static_cast<HWND>(hSetDisplayDlg), WM_COMMAND, IDOK, 0);
 }
 
 namespace {
