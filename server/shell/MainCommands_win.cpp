@@ -13,6 +13,7 @@
 #include "DataLib.h"
 #include "Dialogs.h"
 #include "HardwDlg.h"
+#include "SpecDefDlg.h"
 #include "ModuleRecord.h"
 #include "ShellState.h"
 
@@ -23,10 +24,12 @@ constexpr ServerCommandRow kServerCommands[] = {
     {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd},
     {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd},
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
+    {CmdClientSetDisplayDlg, CmdClientSetDisplayDlg, SetDisplayDlgCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
     {CmdAbout, CmdAbout, AboutCmd},
     {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd},
     {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
+    {CmdMapSpectraDlg, CmdMapSpectraDlg, SetDisplayDlgCmd},
     {CmdExecText, CmdExecText + 3, ExecTextCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
 };
@@ -119,6 +122,20 @@ LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM)
     // A calibration that the dialog requested is looked at after 10 x m further ticks.
     for (int m = 0; m < ModuleCount(); ++m)
         if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
+    return 0;
+}
+
+LRESULT SetDisplayDlgCmd(HWND window, uint32_t id, LPARAM)
+{
+    if (hSetDisplayDlg) return 1;
+    const bool client = id == CmdClientSetDisplayDlg;
+    if (client) {
+        gShell.ClientDialogOpen = 1;
+        SetForegroundWindow(window);
+    }
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "SETDISPLAY", window, SetDisplayDlgProc, 0);
+    if (client)
+        if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
     return 0;
 }
 

@@ -30,6 +30,8 @@ LRESULT RemoteDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT RefreshDialogsCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1105 and the display program's 161: "HARDWDLG2" unless it is open (result 1 then).
 LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM lParam);
+// 1108 and the display program's 403: "SETDISPLAY" unless it is open (result 1 then).
+LRESULT SetDisplayDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1123..1126: the command text of DatSetting run for the current selection or spectrum 1..3.
 LRESULT ExecTextCmd(HWND window, uint32_t id, LPARAM lParam);
 // 40001: start the display program unless its frame exists.
