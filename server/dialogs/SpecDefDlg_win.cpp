@@ -6,36 +6,15 @@
 
 #include "ConditionDialogs.h"
 #include "Dialogs.h"
+#include "DlgControls_win.h"
 #include "SpecDefIds.h"
 #include "SpecDefModel.h"
 
 namespace {
 
-class WinSpecDefView final : public SpecDefView {
+class WinSpecDefView final : public WinDlgControls<SpecDefView> {
 public:
-    explicit WinSpecDefView(HWND dialog) : dialog_(dialog) {}
-    void Check(int id, bool on) override { CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED); }
-    bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
-    void Enable(int id, bool on) override { EnableWindow(GetDlgItem(dialog_, id), on); }
-    void Show(int id, bool on) override { ShowWindow(GetDlgItem(dialog_, id), on ? SW_SHOW : SW_HIDE); }
-    void SetText(int id, const std::string& text) override { SetDlgItemTextA(dialog_, id, text.c_str()); }
-    std::string Text(int id) const override
-    {
-        char text[256] = {};
-        GetDlgItemTextA(dialog_, id, text, sizeof text);
-        return text;
-    }
-    void Fill(int id, const std::vector<std::string>& entries) override
-    {
-        Item(id, CB_RESETCONTENT, 0, 0);
-        for (const std::string& e : entries) Item(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
-    }
-    void Select(int id, int position) override { Item(id, CB_SETCURSEL, static_cast<WPARAM>(position), 0); }
-    int Selection(int id) const override
-    {
-        const LRESULT r = Item(id, CB_GETCURSEL, 0, 0);
-        return r == CB_ERR ? -1 : static_cast<int>(r);
-    }
+    explicit WinSpecDefView(HWND dialog) : WinDlgControls(dialog) {}
     void ListReset() override { Item(IDC_SD_LIST, LB_RESETCONTENT, 0, 0); }
     void ListAdd(const std::string& line) override { Item(IDC_SD_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())); }
     void ListReplace(int position, const std::string& line) override
@@ -66,16 +45,11 @@ public:
     }
 
 private:
-    LRESULT Item(int id, UINT message, WPARAM wParam, LPARAM lParam) const
-    {
-        return SendDlgItemMessageA(dialog_, id, message, wParam, lParam);
-    }
     int Run(HINSTANCE instance, const char* name, DLGPROC proc, LPARAM param)
     {
         const INT_PTR r = DialogBoxParamA(instance, name, dialog_, proc, param);
         return r > 0 ? static_cast<int>(r) : 0;
     }
-    HWND dialog_;
 };
 
 using InitFn = void (*)(SpecDefView&);

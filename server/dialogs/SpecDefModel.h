@@ -10,21 +10,12 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "DlgControls.h"
 #include "SettingsRecords.h"
 
 // The controls as the rules see them. The list box of "SETDISPLAY" has calls of its own.
-class SpecDefView {
+class SpecDefView : public DlgControls {
 public:
-    virtual ~SpecDefView() = default;
-    virtual void Check(int id, bool on) = 0;
-    virtual bool Checked(int id) const = 0;
-    virtual void Enable(int id, bool on) = 0;
-    virtual void Show(int id, bool on) = 0;
-    virtual void SetText(int id, const std::string& text) = 0;
-    virtual std::string Text(int id) const = 0;
-    virtual void Fill(int id, const std::vector<std::string>& entries) = 0; // a combo box
-    virtual void Select(int id, int position) = 0;                         // -1: none
-    virtual int Selection(int id) const = 0;                               // -1 when none
     virtual void ListReset() = 0;
     virtual void ListAdd(const std::string& line) = 0;
     virtual void ListReplace(int position, const std::string& line) = 0;

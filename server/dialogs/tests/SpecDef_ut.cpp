@@ -10,6 +10,7 @@
 
 #include "Conditions.h"
 #include "Dialogs.h"
+#include "FakeControls.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
 #include "SpecDefIds.h"
@@ -21,15 +22,6 @@ namespace {
 
 using Sub = SpecDefView::Sub;
 
-struct Control {
-    bool checked = false;
-    bool enabled = true;
-    bool shown = true;
-    std::string text;
-    std::vector<std::string> entries;
-    int selection = -1;
-};
-
 class FakeView;
 using Script = std::function<void(FakeView&)>;
 struct SubRun {
@@ -38,28 +30,16 @@ struct SubRun {
     int button = 1;
 };
 
-class FakeView final : public SpecDefView {
+class FakeView final : public FakeControls<SpecDefView> {
 public:
     explicit FakeView(Sub kind = Sub::Conditions, bool top = true) : kind_(kind), top_(top) {}
 
-    void Check(int id, bool on) override { c[id].checked = on; }
-    bool Checked(int id) const override { return Get(id).checked; }
-    void Enable(int id, bool on) override { c[id].enabled = on; }
-    void Show(int id, bool on) override { c[id].shown = on; }
-    void SetText(int id, const std::string& text) override { c[id].text = text; }
-    std::string Text(int id) const override { return Get(id).text; }
-    void Fill(int id, const std::vector<std::string>& entries) override
-    {
-        c[id].entries = entries;
-        c[id].selection = -1;
-    }
+    // A combo's selection shows its entry, as in a real drop-down combo.
     void Select(int id, int position) override
     {
-        const int n = static_cast<int>(c[id].entries.size());
-        c[id].selection = position >= 0 && position < n ? position : -1;
+        FakeControls::Select(id, position);
         if (c[id].selection >= 0) c[id].text = c[id].entries[static_cast<size_t>(position)];
     }
-    int Selection(int id) const override { return Get(id).selection; }
     void ListReset() override
     {
         list.clear();
@@ -144,13 +124,6 @@ public:
         const Control k = Get(id);
         return k.selection >= 0 ? k.entries[static_cast<size_t>(k.selection)] : std::string();
     }
-    Control Get(int id) const
-    {
-        const auto it = c.find(id);
-        return it == c.end() ? Control{} : it->second;
-    }
-
-    std::map<int, Control> c;
     std::vector<std::string> list;
     int listSel = -1;
     std::deque<SubRun> runs;
