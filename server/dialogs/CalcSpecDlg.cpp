@@ -382,9 +382,9 @@ void ClearPairSlot(int s)
 
 double CalValue(int s, int index)
 {
-    if (DlgSectionEdits[s].cal) return index == 11 ? DlgSectionEdits[s].caloff : DlgSectionEdits[s].calfact;
+    if (DlgSectionEdits[s].cal) return index == SpectrumValue::caloff ? DlgSectionEdits[s].caloff : DlgSectionEdits[s].calfact;
     const double* values = SpecValues(s);
-    return values ? values[index] : (index == 12 ? 1.0 : 0.0);
+    return values ? values[index] : (index == SpectrumValue::calfact ? 1.0 : 0.0);
 }
 
 void StoreDistance(int s, const std::string& text, int m)
@@ -469,8 +469,8 @@ int InterleavedCommand(SpecDefView& view, int id, bool model6)
         std::string name = view.Text(kPairs[p].nameId).substr(0, 59);
         SetPendingName(slot, name.empty() ? DefaultPairName(p, model6) : name);
         SectionEdit& e = DlgSectionEdits[slot];
-        const double caloff = (IsTableSlot(src1) ? CalValue(src1, 11) : 0.0) + (IsTableSlot(src2) ? CalValue(src2, 11) : 0.0);
-        const double calfact = (IsTableSlot(src1) ? CalValue(src1, 12) : 1.0) / 2;
+        const double caloff = (IsTableSlot(src1) ? CalValue(src1, SpectrumValue::caloff) : 0.0) + (IsTableSlot(src2) ? CalValue(src2, SpectrumValue::caloff) : 0.0);
+        const double calfact = (IsTableSlot(src1) ? CalValue(src1, SpectrumValue::calfact) : 1.0) / 2;
         e.cal = true;
         e.caloff = caloff;
         e.calfact = calfact;

@@ -334,7 +334,7 @@ int CalcTofCommand(SpecDefView& view, int id, int notification)
         e.cal = true;
         e.calfact = CalcBinWidth(PllValueToFreq(pll), m, static_cast<int>(d.bitshift & 0xFFFF));
         const double* values = SpecValues(m);
-        e.caloff = DlgSectionEdits[m].cal ? DlgSectionEdits[m].caloff : values ? values[11] : 0.0;
+        e.caloff = DlgSectionEdits[m].cal ? DlgSectionEdits[m].caloff : values ? values[SpectrumValue::caloff] : 0.0;
         e.unit = true;
         std::memset(e.unitbuf, 0, sizeof e.unitbuf);
         std::strcpy(e.unitbuf, "nsec");

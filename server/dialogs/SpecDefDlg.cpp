@@ -195,8 +195,8 @@ void WriteSectionEdits()
             if (e.unit) std::memcpy(texts->calunit, e.unitbuf, sizeof e.unitbuf);
         }
         if (double* values = SpecValues(s); values && e.cal) {
-            values[11] = e.caloff;
-            values[12] = e.calfact;
+            values[SpectrumValue::caloff] = e.caloff;
+            values[SpectrumValue::calfact] = e.calfact;
         }
     }
 }
