@@ -123,7 +123,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
     std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);
