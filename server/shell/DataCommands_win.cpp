@@ -22,6 +22,7 @@
 #include "SettingsWriter.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "SpecDefDlg.h"
 #include "SpectrumMemory.h"
 #include "ShellWin.h"
 #include "SystemDefinition.h"
@@ -58,11 +59,10 @@ struct DialogRow {
     void** handle;   // open-dialog handle, null where the dialog has none yet
     DLGPROC proc;    // null: not built yet
 };
-void* gNoHandle = nullptr;
 const DialogRow kDialogRows[] = {
     {CmdDataDlg, CmdClientDataDlg, "LDATADLG", &hDataDlg, nullptr},
     {CmdSystemDlg, CmdClientSysDefDlg, nullptr, &hSysDefDlg, nullptr},
-    {CmdMapSpectraDlg, CmdClientSetDisplayDlg, "SETDISPLAY", &gNoHandle, nullptr},
+    {CmdMapSpectraDlg, CmdClientSetDisplayDlg, "SETDISPLAY", &hSetDisplayDlg, SetDisplayDlgProc},
 };
 
 const char* SysDefTemplate()

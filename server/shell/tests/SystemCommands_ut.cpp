@@ -344,7 +344,6 @@ TEST_F(SystemCommandTest, SettingsTakenBackKeepTheServersRanges)
 
 TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwice)
 {
-    EXPECT_EQ(Command(CmdMapSpectraDlg), 0);
     EXPECT_EQ(Command(CmdDataDlg), 1);
     EXPECT_EQ(Command(CmdClientDataDlg), 1);
     EXPECT_EQ(gShell.ClientDialogOpen, 0);
@@ -352,6 +351,10 @@ TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwi
     EXPECT_EQ(Command(CmdHardwareDlg), 1);
     EXPECT_EQ(Command(CmdClientHardwareDlg), 1);
     hHardwDlg = nullptr;
+    hSetDisplayDlg = window; // "SETDISPLAY" open
+    EXPECT_EQ(Command(CmdMapSpectraDlg), 1);
+    EXPECT_EQ(Command(CmdClientSetDisplayDlg), 1);
+    hSetDisplayDlg = nullptr;
     // After the System Definition, the trigger wait goes unless module A starts on the GO-Line.
     TriggerWait = 16;
     EXPECT_EQ(Command(CmdSystemDlg), 0);
