@@ -16,6 +16,7 @@
 #include "PlotMath.h"
 #include "Readouts.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 
 namespace {
@@ -202,6 +203,7 @@ void DrawRoiSums(DisplayRecord& d)
     const RoiPairs* rois = RoisOf(d.spectrum);
     if (!rois) return;
     const RoiPair p = rois->pair[d.selectedRoi];
+    if (!RoiPairUsable(d.spectrum, p.first, p.end)) return;
     const int32_t first = static_cast<int32_t>(std::min<uint32_t>(p.first, INT32_MAX));
     const int32_t last = static_cast<int32_t>(std::min<uint32_t>(p.end, INT32_MAX)) - 1;
     const AxisSpectra a = GetAxisSpectra(d);
@@ -247,7 +249,7 @@ void DrawRoiMark(DisplayRecord& d, int roi, int left, int y)
 {
     if (roi < 0 || roi >= RoiCount(d.spectrum) || !d.windowDC) return;
     const RoiPairs* rois = RoisOf(d.spectrum);
-    if (!rois) return;
+    if (!rois || !RoiPairUsable(d.spectrum, rois->pair[roi].first, rois->pair[roi].end)) return;
     const int64_t first = rois->pair[roi].first, end = rois->pair[roi].end;
     const int64_t xF = d.view.xFirst, xL = d.view.xFirst + d.view.xCount - 1, n = std::max(d.view.xCount, 1);
     const int64_t P = d.full.xPixels;

@@ -1,0 +1,48 @@
+// The sums of a display's selected ROI (gross, net, mean, centroids), the mask sums of shaped
+// ROIs, the mapping of a ROI's linear range onto a derived display, and the channels of the
+// rubber band. Standard C++: the windows' side draws the ROI line from what these leave in the
+// record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "DisplayRecord.h"
+#include "DisplaySeam.h"
+
+// A ROI pair of the spectrum's list that can be used: its end within the spectrum's range and
+// its first channel below its end. Pairs from the server's section that break this are left
+// out of sums, marks and dialogs.
+bool RoiPairUsable(int spectrum, uint32_t first, uint32_t end);
+// The pair of rectangular ROI `index` of the spectrum, when the index lies below the ROI count
+// (kept within 0..128) and the section holds it; the pair is not checked further.
+bool ReadRoiPair(int spectrum, int index, uint32_t* first, uint32_t* end);
+
+// Maps a ROI's linear range [first, end) onto the channels of a slice or projection display;
+// other displays keep it. 0 when the ROI is visible in the display, 1 when not.
+int ClipRoiToDisplay(DisplayRecord& d, int64_t* first, int64_t* end);
+
+// The sums over a shaped ROI's mask (one bit per cell of its bounds, rows padded to 16 bits,
+// the top row first, a clear bit inside) of a two-parameter display.
+struct PolygonSums {
+    double gross;
+    double net;      // gross - the per-row straight background between the row's edge cells
+    double mean;     // gross per inside cell
+    double centroidX;
+    double centroidY;
+};
+// Returns the gross sum; all zero when the mask is missing, too short for the bounds, or the
+// bounds do not fit the display's columns and rows.
+double SumPolygonRoi(const DisplayRecord& d, const ShapedRoiRef& roi, PolygonSums* out);
+
+// Computes the sums of the display's selected ROI into roiSums and, for an active spectrum,
+// writes gross and net into its value section. 1 when sums were computed, 0 when there is
+// nothing to sum (the rectangular path then leaves gross, net and the centroids cleared).
+int ComputeRoiSums(DisplayRecord& d);
+
+// ComputeRoiSums and, with drawLine non-zero after a successful computation, the ROI readout
+// line redrawn (the program's side).
+int CalcRoiSums(DisplayRecord& d, int drawLine);
+
+// The channels (x1, y1, x2, y2) of the rubber band and its calibrated widths.
+void CalcRegionBounds(DisplayRecord& d);
