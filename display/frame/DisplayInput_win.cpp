@@ -11,6 +11,7 @@
 #include "Geometry.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "Regions.h"
 #include "UpdateState.h"
 
@@ -326,6 +327,13 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
             gDisplayWindows.ignoreNextClick = 0;
             return true;
         }
+        if (int32_t roi = -1; HitTestRoiBar(*d, x, y, &roi)) {
+            d->selectedRoi = d->selectedShapeRoi = roi;
+            RedrawDisplay(*d, 0);
+            CalcRoiSums(*d, 1);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return true;
+        }
         if (!Drawing(*d)) {
             ClipCursor(nullptr);
             ResumeAfterCursorDrag(gUpdate);
@@ -333,8 +341,19 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         }
         d->cursorFlags &= static_cast<uint8_t>(~4u);
         return true;
-    case WM_LBUTTONDBLCLK:
-        return true; // ROIs of the ROI bar: the ROI selection
+    case WM_LBUTTONDBLCLK: {
+        // A ROI of the ROI bar: the view becomes the ROI's channels.
+        int32_t roi = -1;
+        int64_t first = 0, end = 0;
+        if (gDisplayWindows.ignoreNextClick || !HitTestRoiBar(*d, x, y, &roi) || !RoiDisplayRange(*d, roi, &first, &end))
+            return true;
+        d->back = d->view;
+        d->view.xFirst = static_cast<int32_t>(first);
+        d->view.xLast = static_cast<int32_t>(end - 1);
+        d->view.xCount = d->view.xLast - d->view.xFirst + 1;
+        UpdateDisplayRegion(*d, true, true);
+        return true;
+    }
     case WM_RBUTTONDOWN:
         if (reinterpret_cast<HWND>(SendMessageA(gFrame.mdiClient, WM_MDIGETACTIVE, 0, 0)) != hwnd)
             SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);

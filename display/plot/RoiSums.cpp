@@ -173,6 +173,56 @@ int ClipRoiToDisplay(DisplayRecord& d, int64_t* first, int64_t* end)
     return 0;
 }
 
+bool RoiDisplayRange(DisplayRecord& d, int roi, int64_t* first, int64_t* end)
+{
+    uint32_t a = 0, b = 0;
+    if (!ReadRoiPair(d.spectrum, roi, &a, &b) || !RoiPairUsable(d.spectrum, a, b)) return false;
+    *first = a;
+    *end = b;
+    return ClipRoiToDisplay(d, first, end) == 0;
+}
+
+bool RoiBarSegment(DisplayRecord& d, int roi, int32_t* from, int32_t* to)
+{
+    int64_t first = 0, end = 0;
+    if (!RoiDisplayRange(d, roi, &first, &end)) return false;
+    const int64_t F = d.view.xFirst, L = d.view.xFirst + d.view.xCount - 1, N = std::max(d.view.xCount, 1);
+    const int64_t W = d.full.xPixels;
+    const bool endInside = end > F && end < L;
+    const int64_t last = endInside ? static_cast<int64_t>((static_cast<double>(end) - 0.5 - F) * (W + 1) / N) : W;
+    int64_t a;
+    if (first > F && first < L)
+        a = (first - F) * (W + 1) / N;
+    else if (first <= F && endInside)
+        a = 0;
+    else
+        return false;
+    *from = static_cast<int32_t>(a);
+    *to = static_cast<int32_t>(std::max(last, a + 3));
+    return true;
+}
+
+int32_t RoiBarTop(const DisplayRecord& d)
+{
+    return d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth - 1;
+}
+
+bool HitTestRoiBar(DisplayRecord& d, int32_t x, int32_t y, int32_t* index)
+{
+    if (d.viewKind != ViewSingle) return false;
+    const int32_t top = RoiBarTop(d), left = d.full.xPixStart;
+    if (y < top || y >= top + 10 || x < left || x >= left + d.full.xPixels) return false;
+    const int32_t n = ValidSpectrum(d.spectrum) ? std::clamp(gServer.settings[d.spectrum].roicount, 0, kMaxRois) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t from = 0, to = 0;
+        if (RoiBarSegment(d, i, &from, &to) && x - left >= from && x - left <= to) {
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 double SumPolygonRoi(const DisplayRecord& d, const ShapedRoiRef& roi, PolygonSums* out)
 {
     *out = PolygonSums{};

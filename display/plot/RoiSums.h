@@ -22,6 +22,20 @@ bool ReadRoiPair(int spectrum, int index, uint32_t* first, uint32_t* end);
 // other displays keep it. 0 when the ROI is visible in the display, 1 when not.
 int ClipRoiToDisplay(DisplayRecord& d, int64_t* first, int64_t* end);
 
+// The segment of rectangular ROI `roi` in the ROI bar below a single view, in pixels from the
+// plot's left edge (from <= x <= to): a ROI starting inside the view starts at its channel's
+// pixel, one starting before it at 0; it ends at its last channel's pixel or, running past the
+// view, at the plot's width; at least 3 pixels wide. False for a ROI that is not usable, not
+// visible in the display, or covers the whole view or lies outside it.
+bool RoiBarSegment(DisplayRecord& d, int roi, int32_t* from, int32_t* to);
+// The ROI bar's top pixel (it is 10 pixels high).
+int32_t RoiBarTop(const DisplayRecord& d);
+// The first ROI (in list order) whose segment holds the window pixel (x, y) of the ROI bar of
+// a single view; false for none.
+bool HitTestRoiBar(DisplayRecord& d, int32_t x, int32_t y, int32_t* index);
+// The ROI's channels [first, end) in the display, when usable and visible.
+bool RoiDisplayRange(DisplayRecord& d, int roi, int64_t* first, int64_t* end);
+
 // The sums over a shaped ROI's mask (one bit per cell of its bounds, rows padded to 16 bits,
 // the top row first, a clear bit inside) of a two-parameter display.
 struct PolygonSums {

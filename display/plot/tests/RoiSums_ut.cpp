@@ -418,3 +418,58 @@ TEST_F(RoiSumsTest, RegionBoundsOrderTheBandAndKeepWidthsPositive)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RoiSumsTest, RoiBarSegmentsAndTheirHitTest)
+{
+    SetSpectrum(0, std::vector<uint32_t>(1000));
+    // 1000 channels in a plot 100 pixels wide at (40, 20), 50 high; the bar from y = 69.
+    SetRois(0, {{100, 200}, {500, 501}, {900, 1000}, {0, 1000}, {150, 160}, {990, 20}});
+    DisplayRecord& d = Record(1, 0, 100, 50, 40, 20);
+    ASSERT_EQ(RoiBarTop(d), 69);
+    struct Case {
+        const char* what;
+        int roi;
+        bool shown;
+        int32_t from, to;
+    } cases[] = {
+        {"inside", 0, true, 100 * 101 / 1000, static_cast<int32_t>(199.5 * 101 / 1000)},
+        {"one channel: 3 pixels", 1, true, 50, 53},
+        {"past the right edge", 2, true, 90, 100},
+        {"the whole view", 3, false, 0, 0},
+        {"first above end", 5, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        int32_t from = -1, to = -1;
+        EXPECT_EQ(RoiBarSegment(d, k.roi, &from, &to), k.shown) << k.what;
+        if (!k.shown) continue;
+        EXPECT_EQ(from, k.from) << k.what;
+        EXPECT_EQ(to, k.to) << k.what;
+    }
+    // A view from channel 120: ROI 0 starts before it and is marked from the left edge.
+    ShowRange(d, 120, 880, 0, 10);
+    int32_t from = -1, to = -1;
+    ASSERT_TRUE(RoiBarSegment(d, 0, &from, &to));
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, static_cast<int32_t>((199.5 - 120) * 101 / 880));
+    ShowRange(d, 0, 1000, 0, 10);
+    // Hits: the first ROI in list order whose segment holds x, only inside the bar and plot.
+    struct Hit {
+        int32_t x, y;
+        int32_t roi; // -1 none
+    } hits[] = {
+        {40 + 15, 70, 0}, {40 + 15, 78, 0}, {40 + 15, 79, -1}, {40 + 15, 68, -1}, {40 + 52, 72, 1},
+        {40 + 99, 72, 2}, {40 + 100, 72, -1}, {40 + 30, 72, -1},
+    };
+    for (const Hit& h : hits) {
+        int32_t index = -1;
+        EXPECT_EQ(HitTestRoiBar(d, h.x, h.y, &index), h.roi >= 0) << h.x << " " << h.y;
+        if (h.roi >= 0) EXPECT_EQ(index, h.roi) << h.x;
+    }
+    d.viewKind = ViewMap;
+    int32_t index = -1;
+    EXPECT_FALSE(HitTestRoiBar(d, 40 + 15, 70, &index)) << "MAP views have no ROI bar";
+}
+
+} // namespace
