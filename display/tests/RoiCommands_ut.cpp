@@ -12,10 +12,12 @@
 
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 #include "ServerPeer.h"
 
@@ -185,6 +187,42 @@ TEST_F(RoiCommandsTest, DeleteAllOfOneSpectrumLeavesTheOtherSpectrumsRoisAlone)
     EXPECT_EQ(gServer.settings[0].roicount, 0);
     EXPECT_EQ(gFrame.proi.GetRoiCnt(0), 0);
     EXPECT_EQ(peer_->Send("rois 0"), 0);
+}
+
+TEST_F(RoiCommandsTest, TheRoiBarSelectsWithAClickAndZoomsWithADoubleClick)
+{
+    ASSERT_TRUE(peer_->ready);
+    run_ = std::make_unique<FrameRun>();
+    ASSERT_TRUE(run_->started);
+    DisplayRecord* d = DisplayOf(0);
+    ASSERT_NE(d, nullptr);
+    const int W = d->full.xPixels;
+    Band(*d, 5, W / 3);
+    Command(1007);
+    Band(*d, W / 2, W / 2 + W / 4);
+    Command(1007);
+    ASSERT_EQ(gServer.settings[0].roicount, 2);
+    Band(*d, 5, W / 3);
+    Command(1007); // a duplicate: nothing changes, the selection neither
+    EXPECT_EQ(d->selectedRoi, 1);
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(RoiBarSegment(*d, 0, &from, &to));
+    const int x = d->full.xPixStart + (from + to) / 2, y = RoiBarTop(*d) + 5;
+    const RoiPair pair = static_cast<const RoiPairs*>(gServer.views[0].roiview)->pair[0];
+    gDisplayWindows.ignoreNextClick = 0; // the activation's click is over
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(d->selectedRoi, 0);
+    double gross = 0;
+    for (uint32_t c = pair.first; c < pair.end; ++c) gross += gServer.views[0].countsview[c];
+    EXPECT_DOUBLE_EQ(d->roiSums[0], gross);
+    // Below the bar nothing is selected.
+    d->selectedRoi = 1;
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 10));
+    EXPECT_EQ(d->selectedRoi, 1);
+    SendMessageA(d->window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(d->view.xFirst, static_cast<int32_t>(pair.first));
+    EXPECT_EQ(d->view.xLast, static_cast<int32_t>(pair.end - 1));
+    EXPECT_EQ(d->back.xCount, 4096);
 }
 
 } // namespace
