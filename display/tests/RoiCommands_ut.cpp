@@ -225,4 +225,66 @@ TEST_F(RoiCommandsTest, TheRoiBarSelectsWithAClickAndZoomsWithADoubleClick)
     EXPECT_EQ(d->back.xCount, 4096);
 }
 
+TEST_F(RoiCommandsTest, ShapedRoisOfAMapAreSummedOverTheLibrarysMaskAndDeletedByValue)
+{
+    // A 64 x 64 map whose channel i holds i.
+    peer_.reset();
+    peer_ = std::make_unique<ServerPeer>(
+        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n;@fill 0 ramp 1\r\n");
+    ASSERT_TRUE(peer_->ready);
+    run_ = std::make_unique<FrameRun>();
+    ASSERT_TRUE(run_->started);
+    ASSERT_TRUE(ProiLoaded());
+    DisplayRecord* d = DisplayOf(0);
+    ASSERT_NE(d, nullptr);
+    d->viewKind = ViewMap;
+    const int32_t triangle[] = {10, 10, 40, 10, 25, 40, 10, 10};
+    const int32_t square[] = {50, 50, 60, 50, 60, 60, 50, 60, 50, 50};
+    const int32_t three[] = {4}, five[] = {5};
+    const int first = gFrame.proi.CreateProi(0, 3, 4, 1, triangle, three, 4096, 64);
+    const int second = gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64);
+    ASSERT_GE(first, 0x10000);
+    ASSERT_GE(second, 0x10000);
+    PumpFor(100);
+    ProiEntry* entry = nullptr;
+    ASSERT_TRUE(gFrame.proi.GetRoi(first & 0xFFFF, &entry));
+    const ProiRect b = entry->desc.bounds;
+    double S = 0, B2 = 0, K = 0, cx = 0, cy = 0;
+    for (int32_t y = b.bottom; y < b.top; ++y) {
+        double firstValue = -1, lastValue = 0, n = 0;
+        for (int32_t x = b.left; x < b.right; ++x) {
+            if (!gFrame.proi.PointInProi(entry, x, y)) continue;
+            const double v = 64.0 * y + x;
+            if (firstValue < 0) firstValue = v;
+            lastValue = v;
+            n += 1;
+            S += v;
+            cx += x * v;
+            cy += y * v;
+        }
+        K += n;
+        B2 += (firstValue < 0 ? 0 : firstValue + lastValue) * n;
+    }
+    ASSERT_GT(K, 100);
+    d->selectedShapeRoi = first;
+    ASSERT_EQ(ComputeRoiSums(*d), 1);
+    EXPECT_DOUBLE_EQ(d->roiSums[0], S);
+    EXPECT_DOUBLE_EQ(d->roiSums[1], S - B2 / 2);
+    EXPECT_DOUBLE_EQ(d->roiSums[2], S / K);
+    EXPECT_DOUBLE_EQ(d->roiSums[3], cx / S);
+    EXPECT_DOUBLE_EQ(d->roiSums[4], cy / S);
+    char sums[80];
+    std::snprintf(sums, sizeof sums, " sums %.17g %.17g", S, S - B2 / 2);
+    EXPECT_NE(Rois(0).find(sums), std::string::npos) << Rois(0);
+    EXPECT_EQ(Rois(0).rfind("rois 0 0 2", 0), 0u) << Rois(0);
+    // Deleting by value answers the preceding ROI of the spectrum, then 0 for the only one.
+    EXPECT_EQ(Ask(1301, second), first);
+    EXPECT_EQ(Ask(1301, second), 0) << "a free slot: nothing deleted";
+    EXPECT_EQ(gFrame.proi.GetRoiCnt(0), 1);
+    EXPECT_EQ(Ask(1301, first), 0);
+    EXPECT_EQ(gFrame.proi.GetRoiCnt(0), 0);
+    EXPECT_EQ(Rois(0).rfind("rois 0 0 0", 0), 0u) << Rois(0);
+    EXPECT_EQ(d->selectedShapeRoi < 0x10000, true);
+}
+
 } // namespace
