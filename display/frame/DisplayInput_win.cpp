@@ -82,6 +82,10 @@ void OnXScroll(DisplayRecord& d, int code, int thumb)
     ClearDisplayLabel(d);
     d.fullRedraw = 1;
     PaintDisplay(d);
+    // The band keeps its pixels: its channels follow the view.
+    CalcRegionBounds(d);
+    DrawRegionLine(d);
+    DrawCountsLine(d);
 }
 
 void OnYScroll(DisplayRecord& d, int code, int thumb)
