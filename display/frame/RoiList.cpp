@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Geometry.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 
 namespace {
@@ -99,12 +100,8 @@ void ClearShapedRoiName(int spectrum, int32_t number)
 
 void BandToRoiRange(DisplayRecord& d, int64_t* first, int64_t* last)
 {
-    const int32_t left = std::min(d.rubberRect[0], d.rubberRect[2]), right = std::max(d.rubberRect[0], d.rubberRect[2]);
-    const int32_t top = std::min(d.rubberRect[1], d.rubberRect[3]), bottom = std::max(d.rubberRect[1], d.rubberRect[3]);
-    int32_t xLow = 0, rowBottom = 0, xHigh = 0, rowTop = 0;
-    double value = 0;
-    PixelToChannel(d, right, bottom, &xHigh, &rowBottom, &value);
-    PixelToChannel(d, left, top, &xLow, &rowTop, &value);
+    const BandChannels band = RubberBandChannels(d);
+    const int32_t xLow = band.xLow, xHigh = band.xHigh, rowBottom = band.yBottom, rowTop = band.yTop;
     *first = xLow;
     *last = xHigh;
     if (d.viewKind == ViewMap) {

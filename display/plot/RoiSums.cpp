@@ -300,19 +300,26 @@ int ComputeRoiSums(DisplayRecord& d)
     return SingleViewSums(d, first, end, d.selectedRoi);
 }
 
-void CalcRegionBounds(DisplayRecord& d)
+BandChannels RubberBandChannels(const DisplayRecord& d)
 {
     const int32_t xmin = std::min(d.rubberRect[0], d.rubberRect[2]), xmax = std::max(d.rubberRect[0], d.rubberRect[2]);
     const int32_t ymin = std::min(d.rubberRect[1], d.rubberRect[3]), ymax = std::max(d.rubberRect[1], d.rubberRect[3]);
-    int32_t xHigh = 0, yHigh = 0, xLow = 0, yLow = 0;
+    BandChannels b{};
     double value = 0;
-    PixelToChannel(d, xmax, ymax, &xHigh, &yHigh, &value);
-    PixelToChannel(d, xmin, ymin, &xLow, &yLow, &value);
-    d.rubberChannels[0] = xLow;
-    d.rubberChannels[1] = yLow;
-    d.rubberChannels[2] = xHigh;
-    d.rubberChannels[3] = yHigh;
+    PixelToChannel(d, xmax, ymax, &b.xHigh, &b.yBottom, &value);
+    PixelToChannel(d, xmin, ymin, &b.xLow, &b.yTop, &value);
+    return b;
+}
+
+void CalcRegionBounds(DisplayRecord& d)
+{
+    const BandChannels b = RubberBandChannels(d);
+    d.rubberChannels[0] = b.xLow;
+    d.rubberChannels[1] = b.yTop;
+    d.rubberChannels[2] = b.xHigh;
+    d.rubberChannels[3] = b.yBottom;
     const AxisSpectra a = GetAxisSpectra(d);
-    if (a.xCalibrated) d.rubberCalWidthX = std::fabs(static_cast<double>(xmax - xmin) * d.calPerPixelX);
-    if (a.yCalibrated) d.rubberCalWidthY = std::fabs(static_cast<double>(ymax - ymin) * d.calPerPixelY);
+    const double xWidth = std::abs(d.rubberRect[2] - d.rubberRect[0]), yWidth = std::abs(d.rubberRect[3] - d.rubberRect[1]);
+    if (a.xCalibrated) d.rubberCalWidthX = std::fabs(xWidth * d.calPerPixelX);
+    if (a.yCalibrated) d.rubberCalWidthY = std::fabs(yWidth * d.calPerPixelY);
 }

@@ -58,5 +58,11 @@ int ComputeRoiSums(DisplayRecord& d);
 // line redrawn (the program's side).
 int CalcRoiSums(DisplayRecord& d, int drawLine);
 
+// The rubber band's corners in channels: the x channels of its left and right pixel edges, the
+// rows (single views: count values) of its top and bottom edges.
+struct BandChannels {
+    int32_t xLow, xHigh, yTop, yBottom;
+};
+BandChannels RubberBandChannels(const DisplayRecord& d);
 // The channels (x1, y1, x2, y2) of the rubber band and its calibrated widths.
 void CalcRegionBounds(DisplayRecord& d);

@@ -59,6 +59,13 @@ protected:
             if (it->rfind("rois " + std::to_string(s) + " ", 0) == 0) return *it;
         return {};
     }
+    // The frame started against the peer; the display of spectrum s (null when any step failed).
+    DisplayRecord* Start(int spectrum)
+    {
+        if (!peer_->ready) return nullptr;
+        run_ = std::make_unique<FrameRun>();
+        return run_->started ? DisplayOf(spectrum) : nullptr;
+    }
     LRESULT Ask(UINT id, int32_t value)
     {
         return peer_->Send("ask " + std::to_string(id) + " " + std::to_string(value));
@@ -72,10 +79,7 @@ protected:
 
 TEST_F(RoiCommandsTest, CreateMakesOneRoiPerBandAndItsSumsReachTheServer)
 {
-    ASSERT_TRUE(peer_->ready);
-    run_ = std::make_unique<FrameRun>();
-    ASSERT_TRUE(run_->started);
-    DisplayRecord* d = DisplayOf(0);
+    DisplayRecord* d = Start(0);
     ASSERT_NE(d, nullptr);
     Band(*d, d->full.xPixels / 4, d->full.xPixels * 3 / 4);
     Command(1007);
@@ -110,10 +114,7 @@ TEST_F(RoiCommandsTest, CreateMakesOneRoiPerBandAndItsSumsReachTheServer)
 
 TEST_F(RoiCommandsTest, TheServersDeleteAndSelectByValueAnswerAsSpecified)
 {
-    ASSERT_TRUE(peer_->ready);
-    run_ = std::make_unique<FrameRun>();
-    ASSERT_TRUE(run_->started);
-    DisplayRecord* d = DisplayOf(0);
+    DisplayRecord* d = Start(0);
     ASSERT_NE(d, nullptr);
     const int W = d->full.xPixels;
     for (int i = 0; i < 3; ++i) {
@@ -152,11 +153,8 @@ TEST_F(RoiCommandsTest, TheServersDeleteAndSelectByValueAnswerAsSpecified)
 
 TEST_F(RoiCommandsTest, DeleteAllOfOneSpectrumLeavesTheOtherSpectrumsRoisAlone)
 {
-    ASSERT_TRUE(peer_->ready);
-    run_ = std::make_unique<FrameRun>();
-    ASSERT_TRUE(run_->started);
+    DisplayRecord* d0 = Start(0);
     ASSERT_TRUE(ProiLoaded());
-    DisplayRecord* d0 = DisplayOf(0);
     DisplayRecord* d1 = DisplayOf(1);
     ASSERT_TRUE(d0 && d1);
     for (DisplayRecord* d : {d1, d0}) {
@@ -191,10 +189,7 @@ TEST_F(RoiCommandsTest, DeleteAllOfOneSpectrumLeavesTheOtherSpectrumsRoisAlone)
 
 TEST_F(RoiCommandsTest, TheRoiBarSelectsWithAClickAndZoomsWithADoubleClick)
 {
-    ASSERT_TRUE(peer_->ready);
-    run_ = std::make_unique<FrameRun>();
-    ASSERT_TRUE(run_->started);
-    DisplayRecord* d = DisplayOf(0);
+    DisplayRecord* d = Start(0);
     ASSERT_NE(d, nullptr);
     const int W = d->full.xPixels;
     Band(*d, 5, W / 3);
@@ -231,12 +226,9 @@ TEST_F(RoiCommandsTest, ShapedRoisOfAMapAreSummedOverTheLibrarysMaskAndDeletedBy
     peer_.reset();
     peer_ = std::make_unique<ServerPeer>(
         "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n;@fill 0 ramp 1\r\n");
-    ASSERT_TRUE(peer_->ready);
-    run_ = std::make_unique<FrameRun>();
-    ASSERT_TRUE(run_->started);
-    ASSERT_TRUE(ProiLoaded());
-    DisplayRecord* d = DisplayOf(0);
+    DisplayRecord* d = Start(0);
     ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(ProiLoaded());
     d->viewKind = ViewMap;
     const int32_t triangle[] = {10, 10, 40, 10, 25, 40, 10, 10};
     const int32_t square[] = {50, 50, 60, 50, 60, 60, 50, 60, 50, 50};
