@@ -13,8 +13,23 @@ if [ ! -f "$state/env" ] || ! { . "$state/env"; xdpyinfo >/dev/null 2>&1; }; the
   flock -o "$state/.lock" "$here/wine-session.sh" start "$state"
 fi
 . "$state/env"
-rc=0
-wine "$@" || rc=$?
+# A test program that fails ends with code 1 after its report, and a crash ends with the
+# exception's code. Code 1 with nothing printed at all means the program never reached its main
+# function (a start of the Wine process that failed under load): that is noted and the program
+# is started once more; a second failure stands.
+out=$(mktemp "$state/out.XXXXXX")
+trap 'rm -f "$out"' EXIT
+run_once() {
+  set +e +o pipefail
+  wine "$@" | tee "$out"
+  rc=${PIPESTATUS[0]}
+  set -e -o pipefail
+}
+run_once "$@"
+if [ "$rc" -eq 1 ] && [ ! -s "$out" ]; then
+  echo "$(date +%T.%N) exit $rc without any output, started again: $*" >> "$state/exits.log"
+  run_once "$@"
+fi
 if [ "$rc" -ne 0 ]; then
   echo "$(date +%T.%N) exit $rc: $*" >> "$state/exits.log"
 fi
