@@ -11,6 +11,7 @@
 #include "Geometry.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "Regions.h"
 #include "UpdateState.h"
 
@@ -81,6 +82,10 @@ void OnXScroll(DisplayRecord& d, int code, int thumb)
     ClearDisplayLabel(d);
     d.fullRedraw = 1;
     PaintDisplay(d);
+    // The band keeps its pixels: its channels follow the view.
+    CalcRegionBounds(d);
+    DrawRegionLine(d);
+    DrawCountsLine(d);
 }
 
 void OnYScroll(DisplayRecord& d, int code, int thumb)
@@ -326,6 +331,13 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
             gDisplayWindows.ignoreNextClick = 0;
             return true;
         }
+        if (int32_t roi = -1; HitTestRoiBar(*d, x, y, &roi)) {
+            d->selectedRoi = d->selectedShapeRoi = roi;
+            RedrawDisplay(*d, 0);
+            CalcRoiSums(*d, 1);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return true;
+        }
         if (!Drawing(*d)) {
             ClipCursor(nullptr);
             ResumeAfterCursorDrag(gUpdate);
@@ -333,8 +345,19 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         }
         d->cursorFlags &= static_cast<uint8_t>(~4u);
         return true;
-    case WM_LBUTTONDBLCLK:
-        return true; // ROIs of the ROI bar: the ROI selection
+    case WM_LBUTTONDBLCLK: {
+        // A ROI of the ROI bar: the view becomes the ROI's channels.
+        int32_t roi = -1;
+        int64_t first = 0, end = 0;
+        if (gDisplayWindows.ignoreNextClick || !HitTestRoiBar(*d, x, y, &roi) || !RoiDisplayRange(*d, roi, &first, &end))
+            return true;
+        d->back = d->view;
+        d->view.xFirst = static_cast<int32_t>(first);
+        d->view.xLast = static_cast<int32_t>(end - 1);
+        d->view.xCount = d->view.xLast - d->view.xFirst + 1;
+        UpdateDisplayRegion(*d, true, true);
+        return true;
+    }
     case WM_RBUTTONDOWN:
         if (reinterpret_cast<HWND>(SendMessageA(gFrame.mdiClient, WM_MDIGETACTIVE, 0, 0)) != hwnd)
             SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);

@@ -2,6 +2,7 @@
 // (DisplaySeam_win.cpp); host-build tests link a recording fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "DisplayHandles.h"
@@ -31,6 +32,8 @@ struct ShapedRoiRef {
     int32_t right;  // largest x + 1
     int32_t bottom; // smallest y
     int32_t top;    // largest y + 1
+    const uint8_t* mask; // one bit per cell of the bounds, rows padded to 16 bits, top row first
+    size_t maskBytes;
 };
 bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref);
 // True when cell (x, y) lies inside the shaped ROI of the entry (PointInProi of the library).

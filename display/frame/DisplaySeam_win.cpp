@@ -33,7 +33,7 @@ bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref)
     // A slot that the library gave to another ROI since: the ROI the handle names is gone.
     if (entry->desc.id != (handle >> 16)) return false;
     *ref = {entry, entry->desc.bounds.left, entry->desc.bounds.right, entry->desc.bounds.bottom,
-            entry->desc.bounds.top};
+            entry->desc.bounds.top, entry->mask, entry->mask ? entry->desc.masksize : 0};
     return true;
 }
 

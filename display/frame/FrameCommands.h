@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "DisplayRecord.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
 
 enum FrameCommandId : UINT {
     CmdOpenOptions = 101,
@@ -92,5 +96,27 @@ void ApplyColorsToDisplays();
 // Clears the depth labels right of and below an isometric view (window colour), then resets the
 // clip region of the DC.
 void ClearIsoDepthLabels(DisplayRecord& d, HDC dc);
+// Closes every projection display whose ROI the predicate names.
+template <typename F>
+void CloseProjections(F names)
+{
+    std::vector<HWND> doomed;
+    ForEachWindowRecord([&](DisplayRecord& d) {
+        if ((d.derivedKind & (DerivedKind::XProjection | DerivedKind::YProjection)) && names(d)) doomed.push_back(d.window);
+    });
+    for (HWND w : doomed)
+        if (IsWindow(w)) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+}
+
+// The ROI commands of the frame: Region > Create (1007), Delete (1008), Delete All (177, also
+// the server's with 100 + spectrum) and the server's 1301 (delete) and 1302 (select) by value.
+// True when the command was one of them; `result` gets the WM_COMMAND's answer.
+bool RoiCommand(HWND frame, UINT id, LPARAM lParam, LRESULT* result);
+int CreateRoiCmd(DisplayRecord& d);
+int DeleteRoiCmd(DisplayRecord* d);
+int DeleteAllRoisCmd(DisplayRecord* d, int spectrum);
+int32_t DeleteRoiById(int32_t value);
+int32_t SelectRoiById(int32_t value);
+
 // Shows the ROI selection again (0), or steps to the next (+1) or previous (-1) ROI.
 void SelectNextRoi(DisplayRecord& d, int direction);

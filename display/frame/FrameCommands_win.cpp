@@ -270,18 +270,6 @@ void StatusBarCommand(UINT, LPARAM, DisplayRecord*)
     DrawMenuBar(gFrame.frame);
 }
 
-// Closes every projection display whose ROI the predicate names.
-template <typename F>
-void CloseProjections(F names)
-{
-    std::vector<HWND> doomed;
-    ForEachWindowRecord([&](DisplayRecord& d) {
-        if ((d.derivedKind & (DerivedKind::XProjection | DerivedKind::YProjection)) && names(d)) doomed.push_back(d.window);
-    });
-    for (HWND w : doomed)
-        if (IsWindow(w)) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
-}
-
 void StoreShapedRoiCount(int spectrum)
 {
     if (spectrum < 0 || spectrum >= kMaxSpectra || !ProiLoaded()) return;
@@ -492,6 +480,7 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
         return 0;
     }
+    if (LRESULT result = 0; RoiCommand(frame, id, lParam, &result)) return result;
     if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
         ToolbarDialogCommand(frame, id) || ColorCommand(frame, id) || ViewCommand(frame, id, lParam))
         return 0;

@@ -16,6 +16,7 @@
 #include "PlotMath.h"
 #include "Readouts.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 
 namespace {
@@ -202,6 +203,7 @@ void DrawRoiSums(DisplayRecord& d)
     const RoiPairs* rois = RoisOf(d.spectrum);
     if (!rois) return;
     const RoiPair p = rois->pair[d.selectedRoi];
+    if (!RoiPairUsable(d.spectrum, p.first, p.end)) return;
     const int32_t first = static_cast<int32_t>(std::min<uint32_t>(p.first, INT32_MAX));
     const int32_t last = static_cast<int32_t>(std::min<uint32_t>(p.end, INT32_MAX)) - 1;
     const AxisSpectra a = GetAxisSpectra(d);
@@ -245,32 +247,16 @@ void DrawRegionLine(DisplayRecord& d)
 
 void DrawRoiMark(DisplayRecord& d, int roi, int left, int y)
 {
-    if (roi < 0 || roi >= RoiCount(d.spectrum) || !d.windowDC) return;
-    const RoiPairs* rois = RoisOf(d.spectrum);
-    if (!rois) return;
-    const int64_t first = rois->pair[roi].first, end = rois->pair[roi].end;
-    const int64_t xF = d.view.xFirst, xL = d.view.xFirst + d.view.xCount - 1, n = std::max(d.view.xCount, 1);
-    const int64_t P = d.full.xPixels;
-    int64_t from, to;
-    const bool endInside = end > xF && end < xL;
-    if (first > xF && first < xL) {
-        from = (first - xF) * (P + 1) / n;
-        const int64_t e = endInside ? ToInt((end - 0.5 - xF) * (P + 1) / n) : P;
-        to = std::max(e, from + 3);
-    } else if (endInside) {
-        from = 0;
-        to = ToInt((end - 0.5 - xF) * (P + 1) / n);
-    } else {
-        return;
-    }
-    Rectangle(d.windowDC, left + static_cast<int>(from), y, left + static_cast<int>(to), y + 10);
+    int32_t from = 0, to = 0;
+    if (!d.windowDC || !RoiBarSegment(d, roi, &from, &to)) return;
+    Rectangle(d.windowDC, left + from, y, left + to, y + 10);
 }
 
 void DrawRoiBar(DisplayRecord& d)
 {
     if (d.viewKind != ViewSingle || !d.windowDC) return;
     HDC dc = d.windowDC;
-    const int32_t top = d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth - 1;
+    const int32_t top = RoiBarTop(d);
     const int32_t left = d.full.xPixStart;
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     const int segments = std::clamp(d.segCount, 1, 3);

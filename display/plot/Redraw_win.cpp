@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "Symbols.h"
 #include "UpdateState.h"
 
@@ -303,6 +304,7 @@ void RedrawDisplay(DisplayRecord& d, int mode)
     if (mode == 2) CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
     if (rebuild) CreateDataBitmap(d);
     if (mode != 1) PrepareContent(d);
+    ComputeRoiSums(d);
     DrawDisplayContent(d);
     if (rebuild) CreatePlotBitmap(d);
     Finish(d);

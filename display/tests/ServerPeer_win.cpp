@@ -29,6 +29,12 @@
 //                                                  logged with the points and coefficients of its
 //                                                  values section as "calib <s> <caluse> <points>
 //                                                  <caloff> <calfact> <calfact2>"
+//   ask <id> <lParam>                              WM_COMMAND to the display frame, answered: the
+//                                                  frame's result is the directive's value
+//   rois <s>                                       spectrum s's ROIs as the server reads them, logged
+//                                                  as "rois <s> <count> <shaped count> <first>:<end>
+//                                                  ... sums <value 192> <value 193>"; the answer is
+//                                                  the stored count
 //   view <s>                                       spectrum s's view word as the server reads it
 //                                                  from the store (the answer), logged as
 //                                                  "view <s> <viewword> <xdim>"
@@ -196,6 +202,35 @@ LRESULT Directive(const std::string& line)
         if (in >> id >> lParam) {
             SendFrameCommand(id, static_cast<intptr_t>(lParam));
             return 0;
+        }
+    } else if (verb == "ask") {
+        // The frame's answer to the WM_COMMAND is the directive's value.
+        uint32_t id = 0;
+        long long lParam = 0;
+        HWND frame = FindWindowA(kFrameClass, nullptr);
+        if (in >> id >> lParam && frame) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(frame, WM_COMMAND, id, static_cast<LPARAM>(lParam), SMTO_ABORTIFHUNG, 5000, &result);
+            return static_cast<LRESULT>(result);
+        }
+    } else if (verb == "rois") {
+        // Spectrum s's ROIs as the server sees them: the count and shaped count of the stored
+        // setting (the answer is the count), the pairs in use and the sums of the first pair.
+        if (in >> s && s >= 0 && s < kMaxSpectra && gRovud.GetExtSettingData && SpecRois(s)) {
+            SettingData stored{};
+            gRovud.GetExtSettingData(&stored, s);
+            std::string text = "rois " + std::to_string(s) + " " + std::to_string(stored.roicount) + " " +
+                               std::to_string(stored.proicount);
+            const int32_t n = std::clamp(stored.roicount, 0, kMaxRois);
+            for (int32_t i = 0; i < n; ++i)
+                text += " " + std::to_string(SpecRois(s)->pair[i].first) + ":" + std::to_string(SpecRois(s)->pair[i].end);
+            if (const double* v = SpecValues(s)) {
+                char sums[80];
+                std::snprintf(sums, sizeof sums, " sums %.17g %.17g", v[192], v[193]);
+                text += sums;
+            }
+            LogLine(text);
+            return stored.roicount;
         }
     } else if (verb == "calib") {
         if (in >> s && s >= 0 && s < kMaxSpectra && gRovud.GetExtSettingData) {

@@ -31,7 +31,7 @@ bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref)
 {
     for (const SeamFake::ShapedRoi& r : gSeamFake.shapedRois)
         if (r.handle == handle) {
-            *ref = {&r, r.left, r.right, r.bottom, r.top};
+            *ref = {&r, r.left, r.right, r.bottom, r.top, r.mask.empty() ? nullptr : r.mask.data(), r.mask.size()};
             return true;
         }
     return false;

@@ -17,6 +17,7 @@ struct SeamFake {
         int32_t handle;
         int32_t left, right, bottom, top;
         std::vector<std::pair<int32_t, int32_t>> cells;
+        std::vector<uint8_t> mask;  // the library's mask bits, when a test gives them
     };
     std::vector<ShapedRoi> shapedRois;
     std::vector<int> scopes;           // spectra with a scope semaphore
