@@ -52,13 +52,13 @@ int ApplyModuleSettings(ShowRangeFn showRange, void* context);
 // dialog, which commit and close (the start of a system, the server's exit).
 void CommitOpenSettingsDialogs();
 // The list of the spectrum definitions dialog "SETDISPLAY": list position to spectrum slot,
-// and the number of lines (SpecDefModel.h holds the rest of its state).
+// and the number of lines (SpectrumDefModel.h holds the rest of its state).
 extern int32_t DlgListCount;
 extern int32_t DlgListMap[kMaxSpectra];
 // The open "SETDISPLAY" (HWND; null when closed).
 extern void* hSetDisplayDlg;
 // The state of "SETDISPLAY" and its definition dialogs back to program start (tests).
-void ResetSpecDefState();
+void ResetSpectrumDefState();
 
 // The current module (0..3) of the settings dialogs; the "Scaler Settings" dialog opens on it.
 extern int32_t DlgModule;

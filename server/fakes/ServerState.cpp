@@ -114,7 +114,7 @@ void ResetDialogs()
     HardwDlgFilling = 0;
     DlgListCount = 0;
     std::fill(std::begin(DlgListMap), std::end(DlgListMap), 0);
-    ResetSpecDefState();
+    ResetSpectrumDefState();
     hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
     DlgModule = 0;
     std::fill(std::begin(OffsetCalibFlag), std::end(OffsetCalibFlag), 0);

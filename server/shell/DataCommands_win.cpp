@@ -22,7 +22,7 @@
 #include "SettingsWriter.h"
 #include "Shell.h"
 #include "ShellState.h"
-#include "SpecDefDlg.h"
+#include "SpectrumDefDlg.h"
 #include "SpectrumMemory.h"
 #include "ShellWin.h"
 #include "SystemDefinition.h"

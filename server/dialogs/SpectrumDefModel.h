@@ -1,7 +1,7 @@
 // The spectrum definitions dialog "SETDISPLAY" and its definition dialogs ("CALCSPEC",
 // "CALCSPEC3"/"CALCSPEC4", "LISTMAP", "CALCTOF", "SCALERTOF") without their windows: the
 // dialog state, the rules that fill and read the controls, and the apply step. The dialog
-// procedures (SpecDefDlg_win.cpp) give a view of the real controls, the tests a record of them.
+// procedures (SpectrumDefDlg_win.cpp) give a view of the real controls, the tests a record of them.
 // User-interface thread only.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "SettingsRecords.h"
 
 // The controls as the rules see them. The list box of "SETDISPLAY" has calls of its own.
-class SpecDefView : public DlgControls {
+class SpectrumDefView : public DlgControls {
 public:
     virtual void ListReset() = 0;
     virtual void ListAdd(const std::string& line) = 0;
@@ -29,7 +29,7 @@ public:
 
 // The definition being edited: the 80 bytes of a SettingData that the dialogs edit, then the
 // edit variables of the definition dialogs (never copied back).
-struct SpecEditBlock {
+struct SpectrumEditBlock {
     SettingData def;     // bytes 0..79 in use
     uint32_t ysize;      // rows of a map or an S1 x S2 spectrum
     uint32_t xshift;
@@ -53,7 +53,7 @@ struct SectionEdit {
 };
 
 extern DefData DlgDefBlock;
-extern SpecEditBlock DlgSpecEdit;
+extern SpectrumEditBlock DlgSpecEdit;
 extern int32_t DlgEditSpectrum;
 extern int32_t DlgIsumSlots[3];
 extern int32_t DlgSourceModule;
@@ -89,52 +89,52 @@ uint32_t WorkRange(int slot);
 int WorkBase();
 int WorkUsed();
 // The list line of a definition (no MAP correction; ydim is what the line shows).
-std::string SpecLine(int slot, const SettingData& d, uint32_t ydim);
+std::string SpectrumLine(int slot, const SettingData& d, uint32_t ydim);
 
 // ----- "SETDISPLAY" ---------------------------------------------------------------------------
 
 void CopyDefsToDlg();
-int ShowSpecDefinition(SpecDefView& view, int slot, int replace, int position);
+int ShowSpecDefinition(SpectrumDefView& view, int slot, int replace, int position);
 int FindFreeSpectrum();
 int FindFreeSpectra();
-void FillConditionCombo(SpecDefView& view);
+void FillConditionCombo(SpectrumDefView& view);
 // The condition chosen in combo 270 into bits 16..31 of active; no selection keeps them.
-void TakeCondition(SpecDefView& view, uint32_t& active);
-void InitSetDisplay(SpecDefView& view);
+void TakeCondition(SpectrumDefView& view, uint32_t& active);
+void InitSetDisplay(SpectrumDefView& view);
 // A WM_COMMAND of "SETDISPLAY": the dialog's end code, or -1 while it stays open.
-int SetDisplayCommand(SpecDefView& view, int id);
+int SetDisplayCommand(SpectrumDefView& view, int id);
 // The apply step of OK and Delete All: false (nothing applied) while a module acquires.
-bool ApplySpecDefs(SpecDefView& view);
+bool ApplySpectrumDefs(SpectrumDefView& view);
 // The dialog closed (OK or Cancel): the handle and the client flag cleared, the pending
 // section changes dropped.
 void CloseSetDisplay();
 
 // ----- "CALCSPEC" and the interleaved dialogs --------------------------------------------------
 
-void InitCalcSpec(SpecDefView& view);
-void FillCalcSourceCombos(SpecDefView& view);
-void MakeCalcSpecName(SpecDefView& view);
-int CalcSpecCommand(SpecDefView& view, int id, int notification);
+void InitCalcSpec(SpectrumDefView& view);
+void FillCalcSourceCombos(SpectrumDefView& view);
+void MakeCalcSpecName(SpectrumDefView& view);
+int CalcSpecCommand(SpectrumDefView& view, int id, int notification);
 // model6: "CALCSPEC4" (model 6), else "CALCSPEC3".
-void InitInterleaved(SpecDefView& view, bool model6);
-int InterleavedCommand(SpecDefView& view, int id, bool model6);
+void InitInterleaved(SpectrumDefView& view, bool model6);
+int InterleavedCommand(SpectrumDefView& view, int id, bool model6);
 
 // ----- "LISTMAP", "CALCTOF", "SCALERTOF" --------------------------------------------------------
 
-void InitListMap(SpecDefView& view);
-void FillMapSourceCombos(SpecDefView& view);
-void MakeMapSpecName(SpecDefView& view);
-int ListMapCommand(SpecDefView& view, int id, int notification);
-void InitCalcTof(SpecDefView& view);
-void FillTofSourceCombos(SpecDefView& view);
-void MakeTofSpecName(SpecDefView& view);
-int CalcTofCommand(SpecDefView& view, int id, int notification);
-void InitScalerTof(SpecDefView& view);
-void ShowScalerSpecDef(SpecDefView& view);
-void FillScalerSourceCombos(SpecDefView& view);
-void ShowScalerMapControls(SpecDefView& view, bool show);
-void MakeScalerSpecName(SpecDefView& view);
-int ScalerTofCommand(SpecDefView& view, int id, int notification);
+void InitListMap(SpectrumDefView& view);
+void FillMapSourceCombos(SpectrumDefView& view);
+void MakeMapSpecName(SpectrumDefView& view);
+int ListMapCommand(SpectrumDefView& view, int id, int notification);
+void InitCalcTof(SpectrumDefView& view);
+void FillTofSourceCombos(SpectrumDefView& view);
+void MakeTofSpecName(SpectrumDefView& view);
+int CalcTofCommand(SpectrumDefView& view, int id, int notification);
+void InitScalerTof(SpectrumDefView& view);
+void ShowScalerSpecDef(SpectrumDefView& view);
+void FillScalerSourceCombos(SpectrumDefView& view);
+void ShowScalerMapControls(SpectrumDefView& view, bool show);
+void MakeScalerSpecName(SpectrumDefView& view);
+int ScalerTofCommand(SpectrumDefView& view, int id, int notification);
 
 // Shared by the definition dialogs.
 std::string Num(long long v);
@@ -145,7 +145,7 @@ bool InputActive(int s);          // a base slot with bit 0 of its DefData activ
 // limit: ignored), marked for the apply step.
 void StoreThreshold(int s, const std::string& text, int32_t limit);
 void SetSourceHalf(int half, int s); // a source combo's slot into the low (0) or high half of param
-void FillModuleCombo(SpecDefView& view);
+void FillModuleCombo(SpectrumDefView& view);
 void StartEdit();  // DlgSpecEdit from DlgSpecHead[DlgEditSpectrum]
 void FinishEdit(); // and back
 // The source entries of module m: its active inputs, then the derived slots that `derived`

@@ -1,20 +1,20 @@
 // The procedures of "SETDISPLAY" and its definition dialogs: they move between the controls and
-// the dialogs' rules (SpecDefModel.h).
-#include "SpecDefDlg.h"
+// the dialogs' rules (SpectrumDefModel.h).
+#include "SpectrumDefDlg.h"
 
 #include <string>
 
 #include "ConditionDialogs.h"
 #include "Dialogs.h"
 #include "DlgControls_win.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 
 namespace {
 
-class WinSpecDefView final : public WinDlgControls<SpecDefView> {
+class WinSpectrumDefView final : public WinDlgControls<SpectrumDefView> {
 public:
-    explicit WinSpecDefView(HWND dialog) : WinDlgControls(dialog) {}
+    explicit WinSpectrumDefView(HWND dialog) : WinDlgControls(dialog) {}
     void ListReset() override { Item(IDC_SD_LIST, LB_RESETCONTENT, 0, 0); }
     void ListAdd(const std::string& line) override { Item(IDC_SD_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())); }
     void ListReplace(int position, const std::string& line) override
@@ -52,14 +52,14 @@ private:
     }
 };
 
-using InitFn = void (*)(SpecDefView&);
-using CommandFn = int (*)(SpecDefView&, int, int);
+using InitFn = void (*)(SpectrumDefView&);
+using CommandFn = int (*)(SpectrumDefView&, int, int);
 
 // The common procedure of the definition dialogs: the fill on WM_INITDIALOG, each WM_COMMAND
 // to the rules, the end code when they give one.
 INT_PTR DefinitionProc(HWND dialog, UINT message, WPARAM wParam, InitFn init, CommandFn command)
 {
-    WinSpecDefView view(dialog);
+    WinSpectrumDefView view(dialog);
     if (message == WM_INITDIALOG) {
         init(view);
         return TRUE;
@@ -79,7 +79,7 @@ void Forget(HWND dialog)
 
 INT_PTR CALLBACK SetDisplayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
-    WinSpecDefView view(dialog);
+    WinSpectrumDefView view(dialog);
     switch (message) {
     case WM_INITDIALOG: {
         hSetDisplayDlg = dialog;
@@ -113,7 +113,7 @@ INT_PTR CALLBACK InterleavedSpecDlgProc(HWND dialog, UINT message, WPARAM wParam
     // lParam of WM_INITDIALOG: 1 for "CALCSPEC4" (model 6), kept with the window.
     if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
     const bool model6 = GetWindowLongPtrA(dialog, GWLP_USERDATA) == 1;
-    WinSpecDefView view(dialog);
+    WinSpectrumDefView view(dialog);
     if (message == WM_INITDIALOG) {
         InitInterleaved(view, model6);
         return TRUE;

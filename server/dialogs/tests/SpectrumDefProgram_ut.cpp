@@ -15,7 +15,7 @@
 #include "Rovud.h"
 #include "RovudBind.h"
 #include "ServerTestKit.h"
-#include "SpecDefIds.h"
+#include "SpectrumDefIds.h"
 #include "SpectrumSections.h"
 
 namespace {
@@ -76,7 +76,7 @@ bool CountsSectionExists(int s)
     return map != nullptr;
 }
 
-TEST(SpecDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
+TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
 {
     ServerRun run;
     ServerProcess server(run);

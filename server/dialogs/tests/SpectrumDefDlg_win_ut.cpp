@@ -11,9 +11,9 @@
 #include "Dialogs.h"
 #include "HardwDlgFixture.h"
 #include "ShellState.h"
-#include "SpecDefDlg.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefDlg.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "TemplateCheck_win.h"
 
 namespace {
@@ -32,8 +32,8 @@ struct TemplateRow {
     std::vector<const char*> labels; // statics without an id of their own
 };
 
-// Where the control lists pair ids loosely: SCALERTOF's 263 is the static "Sx range:" beside the
-// x range combo 216; "Capture at Start event" is a static without id; of "209/180" 209 is the
+// Controls placed beside their labels: SCALERTOF's 263 is the static "Sx range:" beside the
+// x range combo 216; "Capture at Start event" is a static without id; 209 is the
 // static "Compr. by 2^n:" and 180 its edit; 267 and 266 are the read-only offset edits beside
 // "Sx &Offset:" and 265 "Sy Offset:"; 268 is the bin-size edit beside "Scaler &Bin size:".
 const TemplateRow kTemplates[] = {
@@ -85,7 +85,7 @@ const TemplateRow kTemplates[] = {
      {"&Param.:", "Sx &Offset:", "Scaler &Bin size:", "&Name :", "&Condition:", "Capture at Start event"}},
 };
 
-TEST(SpecDefTemplates, IdsKindsAndTexts)
+TEST(SpectrumDefTemplates, IdsKindsAndTexts)
 {
     for (const TemplateRow& t : kTemplates) {
         HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), t.name, nullptr, BareDlgProc, 0);
@@ -125,7 +125,7 @@ int Index(HWND d, int combo, const std::string& entry)
     return 0;
 }
 
-class SpecDefWindowTest : public HardwDlgTest {
+class SpectrumDefWindowTest : public HardwDlgTest {
 protected:
     INT_PTR Run(std::function<void(HWND)> script)
     {
@@ -134,7 +134,7 @@ protected:
     }
 };
 
-TEST_F(SpecDefWindowTest, SumAndMapAddedThroughTheirDialogsAndApplied)
+TEST_F(SpectrumDefWindowTest, SumAndMapAddedThroughTheirDialogsAndApplied)
 {
     Start(1);
     gShell.ClientDialogOpen = 1;
@@ -181,7 +181,7 @@ TEST_F(SpecDefWindowTest, SumAndMapAddedThroughTheirDialogsAndApplied)
     EXPECT_EQ(gDef.nused, 10);
 }
 
-TEST_F(SpecDefWindowTest, CancelAppliesNothingAndADestroyedDialogLeavesNoHandle)
+TEST_F(SpectrumDefWindowTest, CancelAppliesNothingAndADestroyedDialogLeavesNoHandle)
 {
     Start(1);
     const INT_PTR result = Run([&](HWND d) {

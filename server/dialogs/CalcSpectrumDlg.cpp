@@ -8,8 +8,8 @@
 #include "HardwDlgModel.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
 
@@ -32,14 +32,14 @@ int Right()
     return DecodeSpecRef(static_cast<uint16_t>(DlgSpecEdit.def.param >> 16));
 }
 
-Op CurrentOp(const SpecDefView& view)
+Op CurrentOp(const SpectrumDefView& view)
 {
     for (int i = 0; i < 4; ++i)
         if (view.Checked(kOpIds[i])) return static_cast<Op>(i);
     return Op::Sum;
 }
 
-void CheckOp(SpecDefView& view, Op op)
+void CheckOp(SpectrumDefView& view, Op op)
 {
     for (int i = 0; i < 4; ++i) view.Check(kOpIds[i], i == static_cast<int>(op));
 }
@@ -89,7 +89,7 @@ void SetSourceHalf(int half, int s)
     param = half == 0 ? (param & 0xFFFF0000u) | value : (param & 0xFFFFu) | (value << 16);
 }
 
-void FillModuleCombo(SpecDefView& view)
+void FillModuleCombo(SpectrumDefView& view)
 {
     std::vector<std::string> letters;
     for (int m = 0; m < ModuleCount(); ++m) letters.push_back(std::string(1, static_cast<char>('A' + m)));
@@ -139,7 +139,7 @@ int SourcePosition(int s)
     return -1;
 }
 
-void InitCalcSpec(SpecDefView& view)
+void InitCalcSpec(SpectrumDefView& view)
 {
     StartEdit();
     FillModuleCombo(view);
@@ -149,7 +149,7 @@ void InitCalcSpec(SpecDefView& view)
     FillConditionCombo(view);
 }
 
-void FillCalcSourceCombos(SpecDefView& view)
+void FillCalcSourceCombos(SpectrumDefView& view)
 {
     SettingData& d = DlgSpecEdit.def;
     const int m = std::clamp(DlgSourceModule, 0, ModuleCount() - 1);
@@ -201,7 +201,7 @@ void FillCalcSourceCombos(SpecDefView& view)
     if (p < 0) view.SetText(IDC_DEF_RANGE, Num(d.range));
 }
 
-void MakeCalcSpecName(SpecDefView& view)
+void MakeCalcSpecName(SpectrumDefView& view)
 {
     const int devices = ModuleCount();
     const char letter = static_cast<char>('A' + std::clamp(DlgSourceModule, 0, devices - 1));
@@ -228,7 +228,7 @@ void MakeCalcSpecName(SpecDefView& view)
     view.SetText(IDC_DEF_NAME, name);
 }
 
-int CalcSpecCommand(SpecDefView& view, int id, int notification)
+int CalcSpecCommand(SpectrumDefView& view, int id, int notification)
 {
     SettingData& d = DlgSpecEdit.def;
     switch (id) {
@@ -398,7 +398,7 @@ void StoreDistance(int s, const std::string& text, int m)
 
 } // namespace
 
-void InitInterleaved(SpecDefView& view, bool model6)
+void InitInterleaved(SpectrumDefView& view, bool model6)
 {
     const int lo = std::min({DlgIsumSlots[0], DlgIsumSlots[1], DlgIsumSlots[2]});
     const int hi = std::max({DlgIsumSlots[0], DlgIsumSlots[1], DlgIsumSlots[2]});
@@ -424,7 +424,7 @@ void InitInterleaved(SpecDefView& view, bool model6)
     view.SetText(IDC_IS_STARTDIST, IsBaseSlot(start) ? Num(DlgSpecHead[start].bitshift >> 16) : "0");
 }
 
-int InterleavedCommand(SpecDefView& view, int id, bool model6)
+int InterleavedCommand(SpectrumDefView& view, int id, bool model6)
 {
     for (int p = 0; p < 3; ++p) {
         if (id != kPairs[p].checkId) continue;

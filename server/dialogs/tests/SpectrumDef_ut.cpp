@@ -13,14 +13,14 @@
 #include "FakeControls.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "SpectrumRefs.h"
 #include "StatusRecords.h"
 
 namespace {
 
-using Sub = SpecDefView::Sub;
+using Sub = SpectrumDefView::Sub;
 
 class FakeView;
 using Script = std::function<void(FakeView&)>;
@@ -30,7 +30,7 @@ struct SubRun {
     int button = 1;
 };
 
-class FakeView final : public FakeControls<SpecDefView> {
+class FakeView final : public FakeControls<SpectrumDefView> {
 public:
     explicit FakeView(Sub kind = Sub::Conditions, bool top = true) : kind_(kind), top_(top) {}
 
@@ -157,7 +157,7 @@ std::string Name(int s)
     return SpecTexts(s)->cmline[kCmlineName];
 }
 
-class SpecDefTest : public HardwDlgTest {
+class SpectrumDefTest : public HardwDlgTest {
 protected:
     // One module of eight inputs of 4096 channels (B = 8), nothing derived, and its sections.
     void Open(int devices = 1)
@@ -178,7 +178,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Rules in plain values.
 
-TEST(SpecDefRules, DoublingsAndRangeLists)
+TEST(SpectrumDefRules, DoublingsAndRangeLists)
 {
     const struct { int64_t a, b; int n; } doublings[] = {
         {1, 1, 0}, {256, 4096, 4}, {4096, 4096, 0}, {4097, 4096, 0}, {1000, 1001, 1}, {0, 4, 2}, {-5, 2, 1},
@@ -206,7 +206,7 @@ TEST(SpecDefRules, DoublingsAndRangeLists)
 // ---------------------------------------------------------------------------------------------
 // "SETDISPLAY"
 
-TEST_F(SpecDefTest, LineOfEveryKindWithItsCondition)
+TEST_F(SpectrumDefTest, LineOfEveryKindWithItsCondition)
 {
     Open();
     ConditionCount = 2;
@@ -238,7 +238,7 @@ TEST_F(SpecDefTest, LineOfEveryKindWithItsCondition)
     EXPECT_EQ(DlgListMap[13], 21);
 }
 
-TEST_F(SpecDefTest, MapSizesCorrectedOrDropped)
+TEST_F(SpectrumDefTest, MapSizesCorrectedOrDropped)
 {
     Open();
     gSetting[1].range = 64;                              // y source of 64 channels
@@ -252,7 +252,7 @@ TEST_F(SpecDefTest, MapSizesCorrectedOrDropped)
     EXPECT_EQ(gSetting[9].active, KindMap) << "only the working copy changes";
 }
 
-TEST_F(SpecDefTest, AddDeleteReuseHolesAndTheInUseCount)
+TEST_F(SpectrumDefTest, AddDeleteReuseHolesAndTheInUseCount)
 {
     Open();
     Show();
@@ -287,7 +287,7 @@ TEST_F(SpecDefTest, AddDeleteReuseHolesAndTheInUseCount)
     EXPECT_EQ(view_.list.size(), 2u);
 }
 
-TEST_F(SpecDefTest, FullTableAndTheRangeLimit)
+TEST_F(SpectrumDefTest, FullTableAndTheRangeLimit)
 {
     Open();
     for (int s = 8; s < kMaxSpectra; ++s) Define(s, KindCop, Refs(0, 0), 4096, 0, "cp");
@@ -309,7 +309,7 @@ TEST_F(SpecDefTest, FullTableAndTheRangeLimit)
     EXPECT_EQ(view_.opened.size(), 1u);
 }
 
-TEST_F(SpecDefTest, ButtonsByAcquisitionTimeDifferencesModelAndScalerStamp)
+TEST_F(SpectrumDefTest, ButtonsByAcquisitionTimeDifferencesModelAndScalerStamp)
 {
     const struct {
         uint32_t model, dlgSweep, liveSweep, scstamp, state;
@@ -340,7 +340,7 @@ TEST_F(SpecDefTest, ButtonsByAcquisitionTimeDifferencesModelAndScalerStamp)
     }
 }
 
-TEST_F(SpecDefTest, ConditionChoiceFilteredAndSelectedByNumber)
+TEST_F(SpectrumDefTest, ConditionChoiceFilteredAndSelectedByNumber)
 {
     Open();
     // 1 rests on spectrum 5, 2 on spectrum 2; 3 combines 1 and 2, 4 combines 2 with itself.
@@ -373,7 +373,7 @@ TEST_F(SpecDefTest, ConditionChoiceFilteredAndSelectedByNumber)
 // ---------------------------------------------------------------------------------------------
 // "CALCSPEC"
 
-TEST_F(SpecDefTest, CalcSpecListsAndTheShiftsItReturns)
+TEST_F(SpectrumDefTest, CalcSpecListsAndTheShiftsItReturns)
 {
     Open();
     for (int s = 0; s < 8; ++s) gSetting[s].range = DlgSpecHead[s].range = 1000;
@@ -406,7 +406,7 @@ TEST_F(SpecDefTest, CalcSpecListsAndTheShiftsItReturns)
     EXPECT_EQ(d.Text(IDC_CS_SWEEP), "Sweep History (left)");
 }
 
-TEST_F(SpecDefTest, CalcSpecNamesThresholdsSweepHistoryAndKindsWithoutRadio)
+TEST_F(SpectrumDefTest, CalcSpecNamesThresholdsSweepHistoryAndKindsWithoutRadio)
 {
     Open();
     Define(8, KindDll, Refs(2, 3), 4096, 0, "lib");
@@ -462,7 +462,7 @@ TEST_F(SpecDefTest, CalcSpecNamesThresholdsSweepHistoryAndKindsWithoutRadio)
 // ---------------------------------------------------------------------------------------------
 // Interleaved sums
 
-class InterleavedTest : public SpecDefTest {
+class InterleavedTest : public SpectrumDefTest {
 protected:
     void OpenInterleaved(uint32_t model)
     {
@@ -568,7 +568,7 @@ TEST_F(InterleavedTest, EditingClosesUpOrLeavesAHoleWhereSomethingRefersByNumber
 // ---------------------------------------------------------------------------------------------
 // "LISTMAP", "CALCTOF", "SCALERTOF"
 
-TEST_F(SpecDefTest, MapProposalZoomNamingAndSizeLimit)
+TEST_F(SpectrumDefTest, MapProposalZoomNamingAndSizeLimit)
 {
     Open();
     std::memset(SpecTexts(2)->cmline[kCmlineName], 0, 60); // input 3 has no name
@@ -614,7 +614,7 @@ TEST_F(SpecDefTest, MapProposalZoomNamingAndSizeLimit)
     EXPECT_LE(static_cast<uint64_t>(big.range), kMaxCountsChannels);
 }
 
-TEST_F(SpecDefTest, TofBinWidthFromTheSweepCalibrationAndConditionKept)
+TEST_F(SpectrumDefTest, TofBinWidthFromTheSweepCalibrationAndConditionKept)
 {
     Open();
     gSetting[0].range = 32767;
@@ -650,7 +650,7 @@ TEST_F(SpecDefTest, TofBinWidthFromTheSweepCalibrationAndConditionKept)
     EXPECT_EQ(tof.bitshift, 4u);
 }
 
-TEST_F(SpecDefTest, ScalerSourcesByStampAndTheS1xS2Switch)
+TEST_F(SpectrumDefTest, ScalerSourcesByStampAndTheS1xS2Switch)
 {
     Open();
     gModuleRecord[0].time_patch = 0x21;
@@ -713,7 +713,7 @@ struct LiveBytes {
     }
 };
 
-TEST_F(SpecDefTest, CancelAfterDefinitionOksLeavesEveryLiveRecordAndSection)
+TEST_F(SpectrumDefTest, CancelAfterDefinitionOksLeavesEveryLiveRecordAndSection)
 {
     Open();
     gModuleRecord[0].ModelType = 4;
@@ -736,7 +736,7 @@ TEST_F(SpecDefTest, CancelAfterDefinitionOksLeavesEveryLiveRecordAndSection)
     EXPECT_EQ(CountLogged("PostStatusToAll"), 0);
 }
 
-TEST_F(SpecDefTest, OkLaysOutPublishesAndKeepsABaseChangeMadeMeanwhile)
+TEST_F(SpectrumDefTest, OkLaysOutPublishesAndKeepsABaseChangeMadeMeanwhile)
 {
     Open();
     Show();
@@ -775,7 +775,7 @@ TEST_F(SpecDefTest, OkLaysOutPublishesAndKeepsABaseChangeMadeMeanwhile)
     EXPECT_EQ(hSetDisplayDlg, nullptr);
 }
 
-TEST_F(SpecDefTest, OkAndDeleteAllRefusedWhileAModuleAcquires)
+TEST_F(SpectrumDefTest, OkAndDeleteAllRefusedWhileAModuleAcquires)
 {
     Open();
     Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");

@@ -7,13 +7,13 @@
 #include "Conditions.h"
 #include "Dialogs.h"
 #include "Settings.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
 
 DefData DlgDefBlock;
-SpecEditBlock DlgSpecEdit;
+SpectrumEditBlock DlgSpecEdit;
 int32_t DlgEditSpectrum = -1;
 int32_t DlgListMap[kMaxSpectra];
 int32_t DlgListCount;
@@ -26,10 +26,10 @@ int32_t DlgSrcCount;
 SectionEdit DlgSectionEdits[kMaxSpectra];
 void* hSetDisplayDlg;
 
-void ResetSpecDefState()
+void ResetSpectrumDefState()
 {
     DlgDefBlock = DefData{};
-    DlgSpecEdit = SpecEditBlock{};
+    DlgSpecEdit = SpectrumEditBlock{};
     DlgEditSpectrum = -1;
     DlgListCount = 0;
     std::fill(std::begin(DlgListMap), std::end(DlgListMap), 0);
@@ -151,7 +151,7 @@ std::string Format(const char* format, int a, const char* middle, unsigned long 
 
 } // namespace
 
-std::string SpecLine(int slot, const SettingData& d, uint32_t ydim)
+std::string SpectrumLine(int slot, const SettingData& d, uint32_t ydim)
 {
     const int no = slot + 1;
     const int x = Source(d, 0) + 1;
@@ -190,7 +190,7 @@ std::string SpecLine(int slot, const SettingData& d, uint32_t ydim)
 
 // ----- condition choice -----------------------------------------------------------------------
 
-void FillConditionCombo(SpecDefView& view)
+void FillConditionCombo(SpectrumDefView& view)
 {
     std::vector<std::string> entries = {"0  none"};
     DlgCondMap[0] = 0;
@@ -223,7 +223,7 @@ void FillConditionCombo(SpecDefView& view)
     view.Select(IDC_DEF_CONDITION, selection);
 }
 
-void TakeCondition(SpecDefView& view, uint32_t& active)
+void TakeCondition(SpectrumDefView& view, uint32_t& active)
 {
     const int p = view.Selection(IDC_DEF_CONDITION);
     if (p < 0 || p >= DlgCondCount) return;

@@ -60,8 +60,8 @@
 // "CALCTOF"
 #define IDC_TOF_BINWIDTH 133
 
-// "SCALERTOF": 216 x range, 172 y range, 177 x compression, 180 y compression (the template's
-// "209/180" is taken as 180, the id LISTMAP gives the same field; 209 is the static beside it).
+// "SCALERTOF": 216 x range, 172 y range, 177 x compression, 180 y compression (the same field's
+// id as in LISTMAP; 209 is the static beside it).
 #define IDC_SC_XRANGE_LABEL 263
 #define IDC_SC_YRANGE_LABEL 264
 #define IDC_SC_YOFFSET_LABEL 265

@@ -11,8 +11,8 @@
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "ShellState.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
 #include "StatusRecords.h"
@@ -75,7 +75,7 @@ bool CloseUp(int f)
     return true;
 }
 
-void RebuildList(SpecDefView& view, bool closeUp)
+void RebuildList(SpectrumDefView& view, bool closeUp)
 {
     if (closeUp) {
         for (int s = WorkBase(); s < WorkUsed(); ++s)
@@ -113,12 +113,12 @@ int ActiveIsumSlots()
     return n;
 }
 
-SpecDefView::Sub InterleavedTemplate()
+SpectrumDefView::Sub InterleavedTemplate()
 {
-    return Model(0) == 6 ? SpecDefView::Sub::Interleaved4 : SpecDefView::Sub::Interleaved3;
+    return Model(0) == 6 ? SpectrumDefView::Sub::Interleaved4 : SpectrumDefView::Sub::Interleaved3;
 }
 
-void Interleaved(SpecDefView& view)
+void Interleaved(SpectrumDefView& view)
 {
     std::vector<int> existing;
     for (int p = 0; p < DlgListCount && existing.size() < 3; ++p)
@@ -138,7 +138,7 @@ void Interleaved(SpecDefView& view)
     RebuildList(view, true);
 }
 
-void AddDefinition(SpecDefView& view, SpecDefView::Sub sub)
+void AddDefinition(SpectrumDefView& view, SpectrumDefView::Sub sub)
 {
     const int slot = FindFreeSpectrum();
     if (slot < 0) return;
@@ -146,7 +146,7 @@ void AddDefinition(SpecDefView& view, SpecDefView::Sub sub)
     if (ShowSpecDefinition(view, slot, 0, 0) && slot == DlgDefBlock.nused) ++DlgDefBlock.nused;
 }
 
-void EditDefinition(SpecDefView& view)
+void EditDefinition(SpectrumDefView& view)
 {
     const int position = view.ListSelection();
     if (position < 0 || position >= DlgListCount) return;
@@ -155,18 +155,18 @@ void EditDefinition(SpecDefView& view)
         Interleaved(view);
         return;
     }
-    SpecDefView::Sub sub;
+    SpectrumDefView::Sub sub;
     switch (DlgSpecHead[DlgEditSpectrum].active & ActiveBits::KindMask) {
-    case KindMap: sub = SpecDefView::Sub::ListMap; break;
-    case KindSum: case KindDif: case KindCop: case KindDll: case KindSweepHistory: sub = SpecDefView::Sub::CalcSpec; break;
-    case KindTof: sub = SpecDefView::Sub::CalcTof; break;
-    case KindSca: sub = SpecDefView::Sub::ScalerTof; break;
+    case KindMap: sub = SpectrumDefView::Sub::ListMap; break;
+    case KindSum: case KindDif: case KindCop: case KindDll: case KindSweepHistory: sub = SpectrumDefView::Sub::CalcSpec; break;
+    case KindTof: sub = SpectrumDefView::Sub::CalcTof; break;
+    case KindSca: sub = SpectrumDefView::Sub::ScalerTof; break;
     default: return;
     }
     if (view.RunDialog(sub)) ShowSpecDefinition(view, DlgEditSpectrum, 1, position);
 }
 
-void DeleteDefinition(SpecDefView& view)
+void DeleteDefinition(SpectrumDefView& view)
 {
     const int position = view.ListSelection();
     if (position < 0 || position >= DlgListCount) return;
@@ -209,7 +209,7 @@ void CopyDefsToDlg()
     DlgDefBlock = gDef;
 }
 
-int ShowSpecDefinition(SpecDefView& view, int slot, int replace, int position)
+int ShowSpecDefinition(SpectrumDefView& view, int slot, int replace, int position)
 {
     if (!IsTableSlot(slot)) return 0;
     SettingData& d = DlgSpecHead[slot];
@@ -234,7 +234,7 @@ int ShowSpecDefinition(SpecDefView& view, int slot, int replace, int position)
         }
         ydim = static_cast<uint32_t>(rows);
     }
-    std::string line = SpecLine(slot, d, ydim);
+    std::string line = SpectrumLine(slot, d, ydim);
     const uint32_t cond = d.active >> ActiveBits::CondShift;
     if (cond > 0 && cond <= kMaxConditions) line += "\t" + std::string(ConditionTable[cond - 1].name, strnlen(ConditionTable[cond - 1].name, 40));
     if (replace == 0) {
@@ -292,7 +292,7 @@ int FindFreeSpectra()
     return slots[0];
 }
 
-void InitSetDisplay(SpecDefView& view)
+void InitSetDisplay(SpectrumDefView& view)
 {
     CopyDefsToDlg();
     std::memset(DlgSectionEdits, 0, sizeof DlgSectionEdits);
@@ -308,7 +308,7 @@ void InitSetDisplay(SpecDefView& view)
     view.Show(IDC_SD_ADDSCALER, gScSetting[DlgSourceModule].scstamp != 0);
 }
 
-bool ApplySpecDefs(SpecDefView& view)
+bool ApplySpectrumDefs(SpectrumDefView& view)
 {
     // The apply step frees and re-creates sections that a running evaluation fills.
     if (RefusedWhileAcquiring()) return false;
@@ -349,20 +349,20 @@ void CloseSetDisplay()
     std::memset(DlgSectionEdits, 0, sizeof DlgSectionEdits);
 }
 
-int SetDisplayCommand(SpecDefView& view, int id)
+int SetDisplayCommand(SpectrumDefView& view, int id)
 {
     switch (id) {
     case 1:
-        if (!ApplySpecDefs(view)) return -1;
+        if (!ApplySpectrumDefs(view)) return -1;
         CloseSetDisplay();
         return 1;
     case 2:
         CloseSetDisplay();
         return 0;
-    case IDC_SD_ADDMULTI: AddDefinition(view, SpecDefView::Sub::ListMap); break;
-    case IDC_SD_ADDCALC: AddDefinition(view, SpecDefView::Sub::CalcSpec); break;
-    case IDC_SD_ADDTOF: AddDefinition(view, SpecDefView::Sub::CalcTof); break;
-    case IDC_SD_ADDSCALER: AddDefinition(view, SpecDefView::Sub::ScalerTof); break;
+    case IDC_SD_ADDMULTI: AddDefinition(view, SpectrumDefView::Sub::ListMap); break;
+    case IDC_SD_ADDCALC: AddDefinition(view, SpectrumDefView::Sub::CalcSpec); break;
+    case IDC_SD_ADDTOF: AddDefinition(view, SpectrumDefView::Sub::CalcTof); break;
+    case IDC_SD_ADDSCALER: AddDefinition(view, SpectrumDefView::Sub::ScalerTof); break;
     case IDC_SD_EDIT: EditDefinition(view); break;
     case IDC_SD_DELETE: DeleteDefinition(view); break;
     case IDC_SD_INTERLEAVED: Interleaved(view); break;
@@ -373,9 +373,9 @@ int SetDisplayCommand(SpecDefView& view, int id)
         for (int s = WorkBase(); s < kMaxSpectra; ++s) DlgSectionEdits[s] = {};
         ClearCalcSpectra(0);
         DlgDefBlock = gDef;
-        ApplySpecDefs(view);
+        ApplySpectrumDefs(view);
         break;
-    case IDC_SD_CONDITIONS: view.RunDialog(SpecDefView::Sub::Conditions); break;
+    case IDC_SD_CONDITIONS: view.RunDialog(SpectrumDefView::Sub::Conditions); break;
     default: break;
     }
     return -1;

@@ -8,8 +8,8 @@
 #include "HardwDlgModel.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
-#include "SpecDefIds.h"
-#include "SpecDefModel.h"
+#include "SpectrumDefIds.h"
+#include "SpectrumDefModel.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
 #include "TimeBase.h"
@@ -64,7 +64,7 @@ bool MapSource(int s, int m)
     return ModuleOfSource(DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF))) == m;
 }
 
-std::string NameOrDefault(SpecDefView& view, void (*make)(SpecDefView&))
+std::string NameOrDefault(SpectrumDefView& view, void (*make)(SpectrumDefView&))
 {
     std::string name = view.Text(IDC_DEF_NAME).substr(0, 59);
     if (name.empty()) {
@@ -74,7 +74,7 @@ std::string NameOrDefault(SpecDefView& view, void (*make)(SpecDefView&))
     return name;
 }
 
-int64_t ReadInt(const SpecDefView& view, int id, int64_t fallback)
+int64_t ReadInt(const SpectrumDefView& view, int id, int64_t fallback)
 {
     int32_t v = 0;
     return ParseIntText(view.Text(id), v) ? v : fallback;
@@ -84,7 +84,7 @@ int64_t ReadInt(const SpecDefView& view, int id, int64_t fallback)
 
 // ----- LISTMAP ----------------------------------------------------------------------------------
 
-void InitListMap(SpecDefView& view)
+void InitListMap(SpectrumDefView& view)
 {
     StartEdit();
     FillModuleCombo(view);
@@ -94,7 +94,7 @@ void InitListMap(SpecDefView& view)
     FillConditionCombo(view);
 }
 
-void FillMapSourceCombos(SpecDefView& view)
+void FillMapSourceCombos(SpectrumDefView& view)
 {
     SettingData& d = DlgSpecEdit.def;
     const int m = Module();
@@ -149,7 +149,7 @@ void FillMapSourceCombos(SpecDefView& view)
 
 namespace {
 
-void MakeMapName(SpecDefView& view, bool zoomed)
+void MakeMapName(SpectrumDefView& view, bool zoomed)
 {
     std::string name = SlotName(Source(0)).substr(0, 20) + " x " + SlotName(Source(1)).substr(0, 20);
     name = name.substr(0, 43);
@@ -157,19 +157,19 @@ void MakeMapName(SpecDefView& view, bool zoomed)
     view.SetText(IDC_DEF_NAME, name);
 }
 
-void MakeMapNameOnOk(SpecDefView& view)
+void MakeMapNameOnOk(SpectrumDefView& view)
 {
     MakeMapName(view, DlgSpecEdit.def.active & (ActiveBits::MapKeepX | ActiveBits::MapKeepY));
 }
 
 } // namespace
 
-void MakeMapSpecName(SpecDefView& view)
+void MakeMapSpecName(SpectrumDefView& view)
 {
     MakeMapName(view, view.Checked(IDC_LM_XZOOM) || view.Checked(IDC_LM_YZOOM));
 }
 
-int ListMapCommand(SpecDefView& view, int id, int notification)
+int ListMapCommand(SpectrumDefView& view, int id, int notification)
 {
     SettingData& d = DlgSpecEdit.def;
     switch (id) {
@@ -249,7 +249,7 @@ namespace {
 std::vector<uint32_t> gTofRanges;
 }
 
-void InitCalcTof(SpecDefView& view)
+void InitCalcTof(SpectrumDefView& view)
 {
     std::vector<std::string> widths;
     for (int k = 0; k < kBinWidths; ++k) widths.push_back(std::to_string(1u << k));
@@ -274,12 +274,12 @@ void InitCalcTof(SpecDefView& view)
     FillConditionCombo(view);
 }
 
-void MakeTofSpecName(SpecDefView& view)
+void MakeTofSpecName(SpectrumDefView& view)
 {
     view.SetText(IDC_DEF_NAME, "TOF_" + SlotName(Source(0)).substr(0, 20));
 }
 
-void FillTofSourceCombos(SpecDefView& view)
+void FillTofSourceCombos(SpectrumDefView& view)
 {
     SettingData& d = DlgSpecEdit.def;
     const int m = Module();
@@ -301,7 +301,7 @@ void FillTofSourceCombos(SpecDefView& view)
     view.Select(IDC_TOF_BINWIDTH, code < kBinWidths ? code : -1);
 }
 
-int CalcTofCommand(SpecDefView& view, int id, int notification)
+int CalcTofCommand(SpectrumDefView& view, int id, int notification)
 {
     SettingData& d = DlgSpecEdit.def;
     switch (id) {
@@ -371,7 +371,7 @@ uint32_t ScalerSource()
 
 } // namespace
 
-void InitScalerTof(SpecDefView& view)
+void InitScalerTof(SpectrumDefView& view)
 {
     StartEdit();
     FillModuleCombo(view);
@@ -400,7 +400,7 @@ void InitScalerTof(SpecDefView& view)
     FillConditionCombo(view);
 }
 
-void FillScalerSourceCombos(SpecDefView& view)
+void FillScalerSourceCombos(SpectrumDefView& view)
 {
     SettingData& d = DlgSpecEdit.def;
     d.param &= ~0x0000FEFCu;
@@ -438,7 +438,7 @@ void FillScalerSourceCombos(SpecDefView& view)
     view.Select(IDC_DEF_SOURCE1, position);
 }
 
-void ShowScalerSpecDef(SpecDefView& view)
+void ShowScalerSpecDef(SpectrumDefView& view)
 {
     FillScalerSourceCombos(view);
     SettingData& d = DlgSpecEdit.def;
@@ -465,18 +465,18 @@ void ShowScalerSpecDef(SpecDefView& view)
     view.SetText(IDC_SC_BINSIZE, text);
 }
 
-void ShowScalerMapControls(SpecDefView& view, bool show)
+void ShowScalerMapControls(SpectrumDefView& view, bool show)
 {
     for (int id : kScalerMapControls) view.Show(id, show);
 }
 
-void MakeScalerSpecName(SpecDefView& view)
+void MakeScalerSpecName(SpectrumDefView& view)
 {
     const uint32_t source = ScalerSource();
     view.SetText(IDC_DEF_NAME, source == 257 ? "S2" : source == 258 ? "S1xS2" : "S1");
 }
 
-int ScalerTofCommand(SpecDefView& view, int id, int notification)
+int ScalerTofCommand(SpectrumDefView& view, int id, int notification)
 {
     SettingData& d = DlgSpecEdit.def;
     switch (id) {
