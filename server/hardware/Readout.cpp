@@ -98,14 +98,30 @@ void HandOver(int m, ReadoutBuffers& rb, int b)
     SignalReadoutEvent(rb.WriteEvent[b]);
 }
 
+ReadChoice ChooseRead(uint32_t level, uint32_t x, uint32_t bufferBytes, bool stopped)
+{
+    const uint32_t quarter = bufferBytes / 16; // in 8-byte words: half a buffer
+    ReadChoice c{x, 0, false, false};
+    if (quarter != 0 && level > quarter) {
+        c.size = bufferBytes / 2;
+        c.bursts = std::min(level / quarter - 1, kMaxBursts);
+    } else if (level != 0) {
+        c.size = static_cast<uint32_t>(uint64_t{level} * 8 / x * x);
+    }
+    if (c.size <= x) {
+        c.size = x;
+        c.small = true;
+    }
+    c.finalReads = stopped && (level <= quarter || c.small);
+    return c;
+}
+
 void FifoWatchThread(int m)
 {
     ReadoutBuffers& rb = gReadout[m];
     ModuleRecord& rec = gModuleRecord[m];
     // 1.
     const uint32_t x = MinTransferOf(m);
-    const uint32_t half = rb.Bytes / 2;
-    const uint32_t quarter = rb.Bytes / 16; // in 8-byte words: half a buffer
     uint32_t size = x;
     uint32_t bursts = 0;
     SleepMs(100);
@@ -133,20 +149,13 @@ void FifoWatchThread(int m)
                 r = ReadSmallBlocks(m, buffer, &count);
                 small = true;
             } else {
-                if (level > quarter) {
-                    size = half;
-                    bursts = std::min(level / quarter - 1, kMaxBursts);
-                } else if (level == 0) {
-                    size = x;
-                } else {
-                    size = static_cast<uint32_t>(uint64_t{level} * 8 / x * x);
-                    if (rec.ModuleStopped.load(relaxed)) rec.FinalReadPending.store(1, relaxed);
-                }
-                if (size > x) {
+                const ReadChoice choice = ChooseRead(level, x, rb.Bytes, rec.ModuleStopped.load(relaxed));
+                size = choice.size;
+                bursts = choice.bursts;
+                if (choice.finalReads) rec.FinalReadPending.store(1, relaxed);
+                if (!choice.small) {
                     r = BulkRead(m, buffer, size, &count);
                 } else {
-                    size = x;
-                    if (rec.ModuleStopped.load(relaxed)) rec.FinalReadPending.store(1, relaxed);
                     SleepMs(10);
                     r = ReadSmallBlocks(m, buffer, &count);
                     small = true;

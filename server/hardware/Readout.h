@@ -52,6 +52,20 @@ uint32_t CheckedBlockSize(int32_t blocksize, uint32_t largestMinTransfer);
 // other value 0 (normal).
 int ReadoutPriority(int32_t setting);
 
+// The Fifo Watch thread's choice of its next read from the FIFO level (8-byte words), the
+// module's minimum transfer x and the bytes of one buffer: above half a buffer of words, reads of
+// half a buffer (bytes / 2) with up to 40 more of them without looking at the level again; below
+// that, the level's bytes rounded down to a multiple of x; when that is not above x (an empty
+// FIFO too), the small reads with the next size x. A stopped module whose FIFO holds no more
+// than half a buffer of words is on its final reads.
+struct ReadChoice {
+    uint32_t size;    // bytes of the next bulk read, and of the reads of the bursts that follow
+    uint32_t bursts;  // reads of that size that follow without a status step
+    bool small;       // the small reads instead of a bulk read
+    bool finalReads;  // the module has stopped and its FIFO's tail is being read
+};
+ReadChoice ChooseRead(uint32_t level, uint32_t minTransfer, uint32_t bufferBytes, bool stopped);
+
 // 0 success; 1 failure ("no memory", "Error creating Read Event 1" ..., 2000 ms), also while a
 // thread of the module's last run still runs.
 int CreateReadoutBuffers(int module);

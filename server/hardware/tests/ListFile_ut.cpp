@@ -383,6 +383,39 @@ TEST(ReadoutRules, BlockSizeIsMadeUsable)
         EXPECT_EQ(CheckedBlockSize(c.asked, c.minTransfer), c.used) << c.asked << " " << c.minTransfer;
 }
 
+// The next read by the FIFO level (8-byte words), for a buffer of 262144 bytes: half a buffer of
+// words is 16384.
+TEST(ReadoutRules, ReadSizeFollowsTheFifoLevel)
+{
+    struct Case {
+        uint32_t level;
+        uint32_t minTransfer;
+        bool stopped;
+        ReadChoice expected;
+    };
+    const Case cases[] = {
+        {0, 512, false, {512, 0, true, false}},           // empty: small reads
+        {0, 512, true, {512, 0, true, true}},             // empty after the stop: the tail
+        {1, 512, false, {512, 0, true, false}},           // less than one transfer
+        {64, 512, false, {512, 0, true, false}},          // exactly one transfer is not above it
+        {65, 512, false, {512, 0, true, false}},          // rounded down to one transfer
+        {128, 512, false, {1024, 0, false, false}},       // two transfers
+        {1000, 3000, false, {6000, 0, false, false}},     // a multiple of an odd transfer
+        {16384, 512, true, {131072, 0, false, true}},     // half a buffer of words, stopped
+        {16385, 512, true, {131072, 0, false, false}},    // above it: half buffers, not the tail
+        {3 * 16384, 512, false, {131072, 2, false, false}}, // two more half buffers follow
+        {100 * 16384, 512, false, {131072, 40, false, false}}, // at most 40 follow
+    };
+    for (const Case& c : cases) {
+        const ReadChoice r = ChooseRead(c.level, c.minTransfer, 262144, c.stopped);
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << " x " << c.minTransfer << " stopped " << c.stopped);
+        EXPECT_EQ(r.size, c.expected.size);
+        EXPECT_EQ(r.bursts, c.expected.bursts);
+        EXPECT_EQ(r.small, c.expected.small);
+        EXPECT_EQ(r.finalReads, c.expected.finalReads);
+    }
+}
+
 TEST(ReadoutRules, ThreadPriorities)
 {
     for (int32_t v : {1, 2, -1}) EXPECT_EQ(ReadoutPriority(v), v);
