@@ -98,24 +98,6 @@ void HandOver(int m, ReadoutBuffers& rb, int b)
     SignalReadoutEvent(rb.WriteEvent[b]);
 }
 
-ReadChoice ChooseRead(uint32_t level, uint32_t x, uint32_t bufferBytes, bool stopped)
-{
-    const uint32_t quarter = bufferBytes / 16; // in 8-byte words: half a buffer
-    ReadChoice c{x, 0, false, false};
-    if (quarter != 0 && level > quarter) {
-        c.size = bufferBytes / 2;
-        c.bursts = std::min(level / quarter - 1, kMaxBursts);
-    } else if (level != 0) {
-        c.size = static_cast<uint32_t>(uint64_t{level} * 8 / x * x);
-    }
-    if (c.size <= x) {
-        c.size = x;
-        c.small = true;
-    }
-    c.finalReads = stopped && (level <= quarter || c.small);
-    return c;
-}
-
 void FifoWatchThread(int m)
 {
     ReadoutBuffers& rb = gReadout[m];
@@ -247,6 +229,24 @@ void RefuseUnended(int m)
 }
 
 } // namespace
+
+ReadChoice ChooseRead(uint32_t level, uint32_t x, uint32_t bufferBytes, bool stopped)
+{
+    const uint32_t quarter = bufferBytes / 16; // in 8-byte words: half a buffer
+    ReadChoice c{x, 0, false, false};
+    if (quarter != 0 && level > quarter) {
+        c.size = bufferBytes / 2;
+        c.bursts = std::min(level / quarter - 1, kMaxBursts);
+    } else if (level != 0) {
+        c.size = static_cast<uint32_t>(uint64_t{level} * 8 / x * x);
+    }
+    if (c.size <= x) {
+        c.size = x;
+        c.small = true;
+    }
+    c.finalReads = stopped && (level <= quarter || c.small);
+    return c;
+}
 
 uint32_t CheckedBlockSize(int32_t blocksize, uint32_t largestMinTransfer)
 {
