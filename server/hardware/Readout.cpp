@@ -230,6 +230,8 @@ void RefuseUnended(int m)
 
 } // namespace
 
+ReadoutResources gReadoutResources = {[](uint32_t bytes) { return new (std::nothrow) uint8_t[bytes]; }, CreateReadoutEvent};
+
 ReadChoice ChooseRead(uint32_t level, uint32_t x, uint32_t bufferBytes, bool stopped)
 {
     const uint32_t quarter = bufferBytes / 16; // in 8-byte words: half a buffer
@@ -288,7 +290,7 @@ int CreateReadoutBuffers(int module)
         v->store(0, relaxed);
     // 1.
     for (uint8_t*& buffer : rb.Buffer) {
-        buffer = new (std::nothrow) uint8_t[rb.Bytes];
+        buffer = gReadoutResources.allocateBuffer(rb.Bytes);
         if (!buffer) {
             HardwareWaitInfo(2000, "no memory");
             return 1;
@@ -305,7 +307,7 @@ int CreateReadoutBuffers(int module)
                           {&rb.ReadEvent[1], "Read Event 2"},
                           {&rb.WriteEvent[1], "Write Event 2"}};
     for (const Step& step : steps) {
-        *step.event = CreateReadoutEvent();
+        *step.event = gReadoutResources.createEvent();
         if (!*step.event) {
             HardwareWaitInfo(2000, "Error creating %s", step.name);
             return 1;

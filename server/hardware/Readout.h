@@ -66,6 +66,14 @@ struct ReadChoice {
 };
 ReadChoice ChooseRead(uint32_t level, uint32_t minTransfer, uint32_t bufferBytes, bool stopped);
 
+// Where the readout takes its buffers (allocated as by new[], released with delete[]; null when
+// there is no memory) and its semaphores. A test replaces them to make one of them fail.
+struct ReadoutResources {
+    uint8_t* (*allocateBuffer)(uint32_t bytes);
+    ReadoutEvent* (*createEvent)();
+};
+extern ReadoutResources gReadoutResources;
+
 // 0 success; 1 failure ("no memory", "Error creating Read Event 1" ..., 2000 ms), also while a
 // thread of the module's last run still runs.
 int CreateReadoutBuffers(int module);

@@ -8,12 +8,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "Doubles.h"
 #include "EvalState.h"
 #include "Hardware.h"
+#include "Readout.h"
 #include "ReadoutFixture.h"
+#include "ReadoutSeam.h"
 #include "RunClock.h"
 #include "RunControl.h"
 #include "Settings.h"
@@ -118,6 +121,45 @@ TEST_F(ReadoutRunTest, ListFileHoldsWhatTheModuleHandedOut)
         EXPECT_EQ(Logged("PostMainCommand 830").size(), 1u);
         EXPECT_FALSE(ReadoutThreadsExist(0));
         EXPECT_EQ(gReadout[0].Buffer[0], nullptr);
+    }
+}
+
+// A buffer or semaphore that cannot be had fails the start of the readout with its message, and
+// the next start of the module takes everything anew and loses nothing.
+TEST_F(ReadoutRunTest, AFailedBufferOrSemaphoreFailsTheStartAndTheNextStartRuns)
+{
+    static int taken;
+    static int failAt;
+    const ReadoutResources normal = gReadoutResources;
+    const char* const messages[] = {"no memory",
+                                    "no memory",
+                                    "Error creating Read Event 1",
+                                    "Error creating Write Event 1",
+                                    "Error creating Read Event 2",
+                                    "Error creating Write Event 2"};
+    for (failAt = 1; failAt <= 6; ++failAt) {
+        SCOPED_TRACE(messages[failAt - 1]);
+        TearDown();
+        SetUp();
+        Open(1, 0x9, 20000);
+        taken = 0;
+        gReadoutResources = {
+            [](uint32_t bytes) { return ++taken == failAt ? nullptr : new (std::nothrow) uint8_t[bytes]; },
+            []() { return ++taken == failAt ? nullptr : CreateReadoutEvent(); }};
+        const int result = CreateReadoutBuffers(0);
+        gReadoutResources = normal;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Logged(std::string("ShowWaitInfo ") + messages[failAt - 1]).size(), 1u);
+        Launch(0);
+        Pump(300);
+        StopModule(0);
+        ASSERT_TRUE(WaitFinished(0));
+        Finish(0);
+        const FerroxModuleControl& sim = fx->control.Module[0];
+        EXPECT_EQ(sim.WordsDropped, 0u);
+        EXPECT_EQ(sim.WordsRead, sim.WordsGenerated);
+        EXPECT_GT(sim.WordsRead, 0u);
+        ExpectListFile(0, 8);
     }
 }
 
