@@ -59,6 +59,14 @@ std::string Section(const char* format, int s)
     return name;
 }
 
+std::vector<uint32_t> Counts(int s, size_t channels)
+{
+    SectionView view(Section(kCountsSectionFmt, s));
+    if (!view.Data() || view.Bytes() < channels * 4) return {};
+    const auto* counts = static_cast<const uint32_t*>(view.Data());
+    return std::vector<uint32_t>(counts, counts + channels);
+}
+
 double CountsSum(int s)
 {
     SectionView view(Section(kCountsSectionFmt, s));
@@ -229,4 +237,66 @@ TEST(AcquireProgram, PresetsEndTheRunsByThemselves)
         ASSERT_TRUE(WaitStates(server, c.modules, 1, kWaitMs));
         EXPECT_TRUE(WaitStates(server, c.modules, 0, kWaitMs)) << "ended without a halt";
     }
+}
+
+// Derived spectra filled by a live run, checked against the input spectra they come from. Each
+// sweep brings exactly one event on every input, so each sweep is one slot with both sources:
+// the copy equals its source channel by channel, the sum and the difference have the sources'
+// first moments, and the map's margins are the sources compressed to its columns and rows.
+TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
+{
+    constexpr size_t kRange = 4096;
+    // Inputs 2 and 3 (spectra 1 and 2) are the sources; spectrum 0 also counts the start markers.
+    const ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n",
+                                      "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
+                                      "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"
+                                      "[COP2] cop\r\nrange=4096\r\nactive=8\r\nparam=80028001\r\n"
+                                      "[MAP3] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n");
+    ServerProcess server(run);
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return CountsSum(11) >= 0; }, kWaitMs)) << "the control file made the spectra";
+    Sleep(500);
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
+
+    const std::vector<uint32_t> x = Counts(1, kRange);
+    const std::vector<uint32_t> y = Counts(2, kRange);
+    const std::vector<uint32_t> sum = Counts(8, 2 * kRange);
+    const std::vector<uint32_t> dif = Counts(9, 2 * kRange);
+    const std::vector<uint32_t> cop = Counts(10, kRange);
+    const std::vector<uint32_t> map = Counts(11, kRange);
+    ASSERT_FALSE(x.empty() || y.empty() || sum.empty() || dif.empty() || cop.empty() || map.empty());
+    auto total = [](const std::vector<uint32_t>& v) {
+        uint64_t t = 0;
+        for (uint32_t c : v) t += c;
+        return t;
+    };
+    auto moment = [](const std::vector<uint32_t>& v) {
+        uint64_t t = 0;
+        for (size_t c = 0; c < v.size(); ++c) t += c * v[c];
+        return t;
+    };
+    const uint64_t n = total(x);
+    EXPECT_GT(n, 100u);
+    EXPECT_EQ(total(y), n);
+    EXPECT_EQ(cop, x);
+    EXPECT_EQ(total(sum), n);
+    EXPECT_EQ(moment(sum), moment(x) + moment(y));
+    // x - 1 + R - y with R the range of the module's first input spectrum.
+    EXPECT_EQ(total(dif), n);
+    EXPECT_EQ(moment(dif) + moment(y), moment(x) + n * (kRange - 1));
+    // xdim 64 over 4096 channels: x and y are both compressed by 64 (shift 6), rows y, columns x.
+    std::vector<uint64_t> columns(64), rows(64), xc(64), yc(64);
+    for (size_t c = 0; c < kRange; ++c) {
+        columns[c % 64] += map[c];
+        rows[c / 64] += map[c];
+        xc[c >> 6] += x[c];
+        yc[c >> 6] += y[c];
+    }
+    EXPECT_EQ(columns, xc);
+    EXPECT_EQ(rows, yc);
 }
