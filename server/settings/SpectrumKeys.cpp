@@ -96,13 +96,16 @@ int KeySpectrumField(SettingLine& line)
 }
 
 // The readout threads take the active words and input switches of a module as they were at
-// its start: they change only while the module is idle.
+// its start: they change only while the module neither runs nor reads out. The server's
+// start-up runs no readout either: its module settings files are read while the state word says
+// "initialising" (and "calibrating" when a delay calibration waits), and their input switches
+// and derived spectra must not be lost.
 int KeyActive(SettingLine& line)
 {
     const int s = line.index;
     const int m = line.module;
     uint32_t v;
-    if (gStatus[m].state != 0 || !ScanHex(line.value, v)) return 0;
+    if ((gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) != 0 || !ScanHex(line.value, v)) return 0;
     gSetting[s].active = v;
     if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) SwitchInput(s, m, v);
     return 0;

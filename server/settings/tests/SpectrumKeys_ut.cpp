@@ -65,6 +65,18 @@ const LineCase kSpectrumCases[] = {
          gSetting[1].active = 1;
          gStatus[0].state = StatusState::ReadingOut;
      }},
+    {"active= while the server starts (initialising, a calibration waiting) defines a derived spectrum and switches inputs",
+     1, {}, 0,
+     {"[CHN2]", "active=0", "[SUM0] s", "active=5"}, 0, 8, [] {
+         EXPECT_EQ(gSetting[1].active, 0u);
+         EXPECT_EQ(gTav[0].sweepmode, 1u << 17);
+         EXPECT_EQ(gSetting[8].active, 5u);
+     }, [] {
+         gSetting[1].active = 1;
+         gStatus[0].state = StatusState::Initialising | StatusState::Calibrating;
+     }},
+    {"active= is ignored while the module runs", 1, {}, 0, {"[SUM0] s", "active=5"}, 0, 8,
+     [] { EXPECT_EQ(gSetting[8].active, 0u); }, [] { gStatus[0].state = StatusState::Running; }},
     {"bitshift= of module A's first input with a known clock: bin width and further inputs", 1, {4}, 0, {"[CHN1]", "bitshift=2"}, 0, 0, [] {
          for (int s = 0; s < 4; ++s) EXPECT_EQ(gSetting[s].bitshift, 2u) << s;
          EXPECT_EQ(gSetting[7].bitshift, 0u);

@@ -247,15 +247,16 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
 {
     constexpr size_t kRange = 4096;
     // Inputs 2 and 3 (spectra 1 and 2) are the sources; spectrum 0 also counts the start markers.
-    const ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n",
-                                      "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
+    // The derived spectra come from module A's settings file, read while the server starts.
+    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n");
+    run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
                                       "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"
                                       "[COP2] cop\r\nrange=4096\r\nactive=8\r\nparam=80028001\r\n"
-                                      "[MAP3] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n");
+                                      "[MAP3] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n"});
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return CountsSum(11) >= 0; }, kWaitMs)) << "the control file made the spectra";
+    ASSERT_GE(CountsSum(11), 0) << "the settings file's derived spectra exist";
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
     ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
