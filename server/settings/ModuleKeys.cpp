@@ -73,9 +73,10 @@ void WriteThresholds(int m)
     if (!gModuleRecord[m].Absent) SetDacThresholds(m);
 }
 
+// Runs or reads out: the start-up's "initialising" and a waiting calibration are not acquiring.
 bool ModuleAcquiring(int m)
 {
-    return gStatus[m].state != 0;
+    return (gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) != 0;
 }
 
 double ModuleClock(int m)

@@ -155,6 +155,9 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(gDef.sysdef, 0u);
          EXPECT_EQ(gTav[1].sysnum, 0);
      }, [] { gStatus[1].state = StatusState::Running; }},
+    {"sysdef= in a settings file read at start-up (initialising, a calibration waiting) applies", 2, {}, 0, {"sysdef=4"},
+     0, 0, [] { EXPECT_EQ(gTav[1].sysnum, 2); },
+     [] { gStatus[0].state = gStatus[1].state = StatusState::Initialising | StatusState::Calibrating; }},
     {"server-wide keys", 2, {}, 1,
      {"lowpass=1", "usexadc=0", "streamstatus=1", "iplowbyte=7", "sclog=ff", "sclogrefresh=4"}, 0, 1, [] {
          EXPECT_EQ(gIni.lowpass, 1);
