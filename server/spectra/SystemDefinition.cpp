@@ -198,7 +198,8 @@ void SetSourceShift(uint32_t& active, uint32_t shift)
     active = (active & ~0xFF00u) | (std::min<uint32_t>(shift, 0xFF) << 8);
 }
 
-// Maps and copies need the sweep counter of their source's module in the data.
+// Maps, copies, sums and differences are evaluated per sweep: they need the sweep counter of
+// their source's module in the data.
 void NeedSweepCounter(int source)
 {
     gTav[ModuleOfSpectrum(source)].sweepmode &= ~SweepMode::NoSweepCounter;
@@ -234,10 +235,15 @@ void UpdateSum(SettingData& d, int a, int b)
     }
     const uint64_t total = RangeOf(a) + RangeOf(b);
     if (d.range > total) d.range = static_cast<uint32_t>(total);
-    if (!(d.active & ActiveBits::NoCompression))
+    if (!(d.active & ActiveBits::NoCompression)) {
         SetSourceShift(d.active, Halvings(total, d.range));
-    else
+        // Its two values are matched per sweep, as a map's are; without the sweep counter in
+        // the data the sum would stay empty. (An interleaved pair is filled by the pair
+        // evaluation, which needs no counter.)
+        NeedSweepCounter(a);
+    } else {
         d.range = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
+    }
 }
 
 void UpdateCopy(SettingData& d, int a)

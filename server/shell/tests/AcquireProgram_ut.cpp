@@ -239,6 +239,23 @@ TEST(AcquireProgram, PresetsEndTheRunsByThemselves)
     }
 }
 
+namespace {
+
+// Starts system 1 of a server, lets it acquire for 1.5 s and halts it.
+void AcquireBriefly(const ServerProcess& server)
+{
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    Sleep(500);
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
+}
+
+} // namespace
+
 // Derived spectra filled by a live run, checked against the input spectra they come from. Each
 // sweep brings exactly one event on every input, so each sweep is one slot with both sources:
 // the copy equals its source channel by channel, the sum and the difference have the sources'
@@ -254,15 +271,8 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
                                       "[COP2] cop\r\nrange=4096\r\nactive=8\r\nparam=80028001\r\n"
                                       "[MAP3] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n"});
     ServerProcess server(run);
-    HWND window = server.WaitForStartup(kStartupMs);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
     ASSERT_GE(CountsSum(11), 0) << "the settings file's derived spectra exist";
-    Sleep(500);
-    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
-    Sleep(1500);
-    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
 
     const std::vector<uint32_t> x = Counts(1, kRange);
     const std::vector<uint32_t> y = Counts(2, kRange);
@@ -300,4 +310,19 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
     }
     EXPECT_EQ(columns, xc);
     EXPECT_EQ(rows, yc);
+}
+
+// A sum and a difference with no copy or map beside them: their values are matched per sweep
+// all the same, so the data carry the sweep counter and each counts once per sweep.
+TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
+{
+    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n");
+    run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
+                                      "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"});
+    ServerProcess server(run);
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    const double sweeps = CountsSum(1);
+    EXPECT_GT(sweeps, 100);
+    EXPECT_EQ(CountsSum(8), sweeps);
+    EXPECT_EQ(CountsSum(9), sweeps);
 }

@@ -238,6 +238,7 @@ TEST_F(SystemDefinitionTest, UpdateCalcSpectra)
         {"sum", KindSum, 0x80008000, 4096, 0, KindSum | 1u << 8, 4096, 0},
         {"sum uncompressed", KindSum | 0x80, 0x80008000, 4096, 0, KindSum | 0x80, 8192, 0},
         {"sum range above both", KindSum | 0x300, 0x80018000, 100000, 0, KindSum, 5120, 0},
+        {"dif", KindDif, 0x80018000, 8192, 0, KindDif, 5120, 0},
         {"dif source off", KindDif, 0x80058000, 4096, 0, 0, 4096, 0},
         {"copy", KindCop, 0x8000, 1024, 0, KindCop | 2u << 8, 1024, 0},
         {"copy range above source", KindCop, 0x8001, 4096, 0, KindCop, 1024, 0},
@@ -261,7 +262,10 @@ TEST_F(SystemDefinitionTest, UpdateCalcSpectra)
         EXPECT_EQ(d.active, c.activeAfter) << c.what;
         EXPECT_EQ(d.range, c.rangeAfter) << c.what;
         EXPECT_EQ(d.xdim, c.xdimAfter) << c.what;
-        const bool needsCounter = (c.activeAfter & 0xF) == KindMap || (c.activeAfter & 0xF) == KindCop;
+        // Everything matched per sweep; not an interleaved pair (bit 7).
+        const uint32_t kind = c.activeAfter & 0xF;
+        const bool needsCounter = kind == KindMap || kind == KindCop ||
+                                  ((kind == KindSum || kind == KindDif) && !(c.activeAfter & 0x80));
         EXPECT_EQ((gTav[0].sweepmode & SweepMode::NoSweepCounter) == 0, needsCounter) << c.what;
         if ((c.active & 0xF) == KindSca) {
             EXPECT_EQ(d.scadiv, 1.0) << c.what;
