@@ -67,6 +67,23 @@ std::string SectionName(int s)
     return text;
 }
 
+// The counts of spectrum s summed over its first `channels` channels, or -1 without its section.
+double CountsTotal(int s, size_t channels)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, kCountsSectionFmt, s);
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!map) return -1;
+    double total = -1;
+    if (const auto* counts = static_cast<const uint32_t*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, channels * 4))) {
+        total = 0;
+        for (size_t c = 0; c < channels; ++c) total += counts[c];
+        UnmapViewOfFile(counts);
+    }
+    CloseHandle(map);
+    return total;
+}
+
 bool CountsSectionExists(int s)
 {
     char name[32];
@@ -78,7 +95,9 @@ bool CountsSectionExists(int s)
 
 TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
 {
+    // One event on every input in every sweep, in the middle of the sweep (above channel 0).
     ServerRun run;
+    run.simulation = "devices=1\nrate=2000\ncounts=fixed\nevents=1\ntimes=pattern\n";
     ServerProcess server(run);
     HWND main = server.WaitForStartup(kStartMs);
     ASSERT_NE(main, nullptr);
@@ -98,6 +117,10 @@ TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
     HWND calc = WaitDialog(server.Pid(), "Calculated Spectrum Setting");
     ASSERT_NE(calc, nullptr);
     Pick(calc, IDC_DEF_SOURCE2, 2);
+    // Lowest channel 1 for both inputs (50 is offered), so that every event of the short run
+    // below takes part, and no start marker (channel 0).
+    SetDlgItemTextA(calc, IDC_DEF_THRESHOLD1, "1");
+    SetDlgItemTextA(calc, IDC_DEF_THRESHOLD2, "1");
     Post(calc, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(calc); }, 10000));
     // A map of inputs 1 and 2.
@@ -106,6 +129,8 @@ TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
     ASSERT_NE(map, nullptr);
     Pick(map, IDC_DEF_SOURCE1, 0);
     Pick(map, IDC_DEF_SOURCE2, 1);
+    SetDlgItemTextA(map, IDC_DEF_THRESHOLD1, "1");
+    SetDlgItemTextA(map, IDC_DEF_THRESHOLD2, "1");
     Post(map, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(map); }, 10000));
     Post(dialog, IDOK);
@@ -142,6 +167,29 @@ TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
     const auto names = std::find(log.begin(), log.end(), "KORVStatus 222 0");
     ASSERT_NE(layout, log.end());
     EXPECT_LT(layout - log.begin(), names - log.begin());
+
+    // A short run fills the new spectra: each input has its one event of every sweep above the
+    // lowest channel, so the sum and the map count once per sweep, as many as input 3 got.
+    auto state = [&] {
+        SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
+        RovudApi status{};
+        HMODULE rovud = LoadRovud(&status);
+        SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+        StatusData st{};
+        st.state = 99;
+        if (rovud && status.GetStatusData) status.GetStatusData(&st, 0);
+        if (rovud) FreeLibrary(rovud);
+        return st.state;
+    };
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return state() == 1; }, kStartMs));
+    Sleep(1000);
+    PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return state() == 0; }, kStartMs));
+    const double third = CountsTotal(2, 4096);
+    EXPECT_GT(third, 100);
+    EXPECT_EQ(CountsTotal(base, sum.range), third);
+    EXPECT_EQ(CountsTotal(base + 1, mapped.range), third);
 }
 
 } // namespace
