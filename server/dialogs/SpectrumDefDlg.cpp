@@ -268,6 +268,7 @@ int FindFreeSpectrum()
     if (gSetting[0].range > 65536) {
         SendFrameCommand(kFrameBeforeMessage);
         ShowWaitInfo(kMessageMs, "Please use a range <= 65536!");
+        FrameToFront();
         slot = -1;
     }
     DlgEditSpectrum = slot;

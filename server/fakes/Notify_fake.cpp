@@ -22,6 +22,7 @@ bool ServerWinExec(const char* commandLine)
 }
 bool FrameExists() { return DoubleFrameExists; }
 void MainWindowToFront() { Log("MainWindowToFront"); }
+void FrameToFront() { Log("FrameToFront"); }
 void SendStatusToAll(uint32_t code) { Log("SendStatusToAll", code); }
 intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
 {

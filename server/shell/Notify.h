@@ -47,6 +47,8 @@ intptr_t SendMainCommand(uint32_t id, intptr_t lParam = 0);
 bool FrameExists();
 // Brings the server's main window to the foreground (before a message the user must see).
 void MainWindowToFront();
+// Brings the display frame back to the foreground when it exists (after such a message).
+void FrameToFront();
 
 // What the control language asks of the desktop: a program started (WinExec with SW_SHOW; its
 // result is not looked at), a beep, and the "ALERT" box on the main window (brought to the

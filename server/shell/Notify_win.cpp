@@ -84,6 +84,11 @@ void MainWindowToFront()
     if (gShell.MainWindow) SetForegroundWindow(static_cast<HWND>(gShell.MainWindow));
 }
 
+void FrameToFront()
+{
+    if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+}
+
 void SendStatusToAll(uint32_t code)
 {
     // Sent, not posted: the clients have re-attached their sections when it returns. A hung
