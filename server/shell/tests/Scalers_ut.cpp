@@ -179,6 +179,35 @@ TEST_F(ScalersTest, SimulatedCountersArriveInTheBlockThroughTheLatch)
     EXPECT_EQ(block->word[19], 0);
 }
 
+TEST_F(ScalersTest, InitStartAndHaltWriteTheirRegistersInOrder)
+{
+    ScSetting& sc = gScSetting[0];
+    sc.scarm = 63;
+    sc.scgowatch = 0x05;
+    WriteScalerRegs(0); // 0x8051 copy 0x0500
+    gModuleRecord[0].ScalerCopies[kScCopy51] |= 0x3F;
+    gModuleRecord[0].CtrlCopy = 0x0803;
+    uint32_t from = fx.control.WriteLogNext;
+    InitScalers(0);
+    // GO bits 0-5 off, register 7 without its count bit (all six enabled), the clear strobe, then
+    // the latched read of the counters.
+    EXPECT_EQ(WritesSince(from), (Writes{{0x51, 0x0500}, {0x07, 0x0003}, {0x55, 0x3F00}, {0x55, 0x00},
+                                         {0x50, 0x0F}, {0x50, 0x0E}}));
+    from = fx.control.WriteLogNext;
+    StartScalers(0);
+    EXPECT_EQ(WritesSince(from), (Writes{{0x51, 0x0500}}));
+    // Not all six enabled: register 7 stays as it is at a halt.
+    sc.scarm = 0x01;
+    from = fx.control.WriteLogNext;
+    HaltScalers(0);
+    EXPECT_EQ(WritesSince(from), (Writes{{0x50, 0x0F}, {0x50, 0x0E}}));
+    // Nothing enabled: a start writes nothing.
+    sc.scarm = 0;
+    from = fx.control.WriteLogNext;
+    StartScalers(0);
+    EXPECT_EQ(WritesSince(from), Writes{});
+}
+
 TEST_F(ScalersTest, TheSemaphoreHeldElsewhereLeavesTheUpdateFlagUp)
 {
     gScSetting[0].scarm = 1;
