@@ -8,6 +8,7 @@
 #include "DlgControls_win.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
+#include "ScalerDlg.h"
 #include "ShellState.h"
 
 namespace {
@@ -61,6 +62,10 @@ INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return TRUE;
     case IDC_HW_LOAD:
         LoadHardwSettings(view);
+        return TRUE;
+    case IDC_HW_SCALER:
+        DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), "SCALERSETTINGS", dialog,
+                        ScalerSettingsDlgProc, 0);
         return TRUE;
     default:
         return HardwCommand(view, id, HIWORD(wParam)) ? TRUE : FALSE;

@@ -4,23 +4,6 @@
 #include "Shell.h"
 #include "ShellWin.h"
 
-// Status dialog: none is created (gShell.hStatusDlg stays null).
-void CreateStatusDialog() {}
-void RebuildStatusDialog() {}
-void EnableStatusControls(void*, int) {}
-void ShowStatusValues(void*, int) {}
-
-// Scalers: no "KORV_CNT_%d" blocks.
-int CreateScalerMemory() { return 0; }
-void FreeScalerMemory() {}
-void WriteScalerRegs(int) {}
-void StartScalers(int) {}
-void SetScalerTimebase(int) {}
-void ClearScalers(int) {}
-void InitScalers(int) {}
-void HaltScalers(int) {}
-void ReadScalers(int) {}
-
 // Replay: never in use (a start never takes the replay branch while the replay is off).
 void StartReplay(int) {}
 void StopReplay() {}

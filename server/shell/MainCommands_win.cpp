@@ -110,17 +110,8 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
 }
 
-LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
+void FitMainWindowAroundStatus(HWND window, HWND status)
 {
-    HWND status = static_cast<HWND>(gShell.hStatusDlg);
-    if (!status) {
-        CreateStatusDialog();
-        for (int s = 0; s < BaseSpectra(); ++s) {
-            UpdateSpectrumStatus(s);
-            EnableStatusControls(gShell.hStatusDlg, s);
-        }
-        return 0;
-    }
     ShowWindow(window, SW_SHOW);
     ShowWindow(status, SW_SHOW);
     UpdateWindow(window);
@@ -134,6 +125,20 @@ LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
     MoveWindow(window, outer.left, outer.top, width, height, TRUE);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+}
+
+LRESULT FitMainWindowCmd(HWND window, uint32_t, LPARAM)
+{
+    HWND status = static_cast<HWND>(gShell.hStatusDlg);
+    if (!status) {
+        CreateStatusDialog();
+        for (int s = 0; s < BaseSpectra(); ++s) {
+            UpdateSpectrumStatus(s);
+            EnableStatusControls(gShell.hStatusDlg, s);
+        }
+        return 0;
+    }
+    FitMainWindowAroundStatus(window, status);
     return 0;
 }
 

@@ -21,6 +21,9 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
 // 250: fit the main window to the status dialog, or create the dialog.
 LRESULT FitMainWindowCmd(HWND window, uint32_t id, LPARAM lParam);
+// The main window sized, at its place, to the status dialog's client area plus its own border
+// and menu plus 3 pixels, and shown.
+void FitMainWindowAroundStatus(HWND window, HWND status);
 // 1102: post WM_CLOSE.
 LRESULT ExitMenuCmd(HWND window, uint32_t id, LPARAM lParam);
 // 1104: the About dialog; 1107: the "Remote Control" dialog.

@@ -96,6 +96,14 @@ struct ShellState {
     double ScalerRtOffset[kMaxModules] = {};
     // The ratemeter window "KORV-Scaler" (HWND) as last looked for; null when absent.
     void* ScalerWindow = nullptr;
+    // Per module the block's section handle, and the wall-clock time in ms of the last read
+    // while the scalers run (0 halted).
+    void* ScalerSections[kMaxModules] = {};
+    double ScalerLastRead[kMaxModules] = {};
+    // The status dialog's four-module templates are in use, and the module whose inputs they
+    // show (0..3, kept across rebuilds).
+    int32_t StatusModuleSelect = 0;
+    int32_t StatusSelectedModule = 0;
 };
 
 // The one shell state of the server.

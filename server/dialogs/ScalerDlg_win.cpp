@@ -1,0 +1,37 @@
+// The "Scaler Settings" dialog: its procedure moves between the controls and the dialog's rules
+// (ScalerDlgModel.h).
+#include "ScalerDlg.h"
+
+#include "DlgControls_win.h"
+#include "ScalerDlgIds.h"
+#include "ScalerDlgModel.h"
+
+INT_PTR CALLBACK ScalerSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    WinDlgControls<DlgControls> view(dialog);
+    switch (message) {
+    case WM_INITDIALOG:
+        OpenScalerDlg(view);
+        return TRUE;
+    case WM_COMMAND:
+        break;
+    default:
+        return FALSE;
+    }
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    switch (id) {
+    case IDOK:
+        ScalerDlgOk(view);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    case IDC_SC_MODULE:
+    case IDC_SC_COUNTER:
+        return code == CBN_SELCHANGE && ScalerDlgCommand(view, id) ? TRUE : FALSE;
+    default:
+        return code == BN_CLICKED && ScalerDlgCommand(view, id) ? TRUE : FALSE;
+    }
+}
