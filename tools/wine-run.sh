@@ -17,13 +17,16 @@ fi
 # exception's code. Code 1 with nothing printed at all means the program never reached its main
 # function (a start of the Wine process that failed under load): that is noted and the program
 # is started once more; a second failure stands.
+# The output goes to a file and is passed on when the program has ended, so that a process the
+# program leaves behind (Wine starts its desktop and services from the first program of a new
+# server) cannot hold the test's output pipe open.
 out=$(mktemp "$state/out.XXXXXX")
-trap 'rm -f "$out"' EXIT
+trap 'cat "$out" 2>/dev/null; rm -f "$out"' EXIT
 run_once() {
-  set +e +o pipefail
-  wine "$@" | tee "$out"
-  rc=${PIPESTATUS[0]}
-  set -e -o pipefail
+  set +e
+  wine "$@" > "$out"
+  rc=$?
+  set -e
 }
 run_once "$@"
 if [ "$rc" -eq 1 ] && [ ! -s "$out" ]; then

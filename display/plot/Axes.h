@@ -12,6 +12,9 @@
 // 1 while drawing goes to the screen; 0 while print pages are recorded (ticks x 6, pens x 2,
 // no scroll bars moved, no background bands cleared).
 extern int gScreenOutput;
+// The horizon (one value per plot column, `width` values) that the hidden grid of an isometric
+// picture walks against; none (null) draws no hidden grid.
+void SetGridHorizon(const int32_t* horizon, int32_t width);
 
 // What the layouts need of the display: the size of "0" in the text font on `dc`, the
 // calibrated ranges of the axes that are labelled so, the NUBIS count offset.

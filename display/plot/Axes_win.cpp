@@ -221,6 +221,12 @@ void DrawAxisFrame(HDC dc, DisplayRecord& d)
         MoveWindow(d.yScroll, right + 1 + (d.viewKind == ViewSingle ? 15 : 0), T - 1, 15, H + 2, FALSE);
 }
 
+void SetGridHorizon(const int32_t* horizon, int32_t width)
+{
+    gGridHorizon = horizon;
+    gGridHorizonWidth = horizon ? width : 0;
+}
+
 void CALLBACK GridDotProc(int x, int y, LPARAM lParam)
 {
     if (!gGridHorizon || x < 0 || x > gGridHorizonWidth || x >= gGridHorizonWidth) return;

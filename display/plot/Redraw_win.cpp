@@ -6,6 +6,9 @@
 #include "ColorTable.h"
 #include "CurvePlot.h"
 #include "Layout.h"
+#include "MapView.h"
+#include "MapViewDraw.h"
+#include "IsoViewDraw.h"
 #include "Options.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
@@ -109,8 +112,11 @@ HBITMAP ScreenBitmap(int width, int height)
     return b;
 }
 
-// Resume row of an interrupted MAP drawing (the MAP view's own step, not yet there).
-void PrepareContent(DisplayRecord&) {}
+// The row or column at which a fresh map drawing starts.
+void PrepareContent(DisplayRecord& d)
+{
+    ResetMapStart(d);
+}
 
 void Finish(DisplayRecord& d)
 {
@@ -120,7 +126,9 @@ void Finish(DisplayRecord& d)
     // drew theirs into the data bitmap under the curve.
     if (d.viewKind == ViewSingle || !d.plotBitmap || !d.plotDC) return;
     HGDIOBJ old = SelectObject(d.plotDC, d.plotBitmap);
+    UseIsoHorizon(d);
     DrawTicksAndGrid(d.plotDC, d, true, true, d.viewKind == ViewIso);
+    SetGridHorizon(nullptr, 0);
     SelectObject(d.plotDC, old);
 }
 
@@ -233,14 +241,28 @@ void DrawDisplayContent(DisplayRecord& d)
         SelectObject(d.dataDC, old);
         break;
     }
-    case ViewMap:
-    case ViewIso:
+    case ViewMap: {
         if (gUpdate.runningAtTick) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
-        CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
+        HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        DrawMapView(d);
+        SelectObject(d.dataDC, old);
+        CalcAxisLabels(MeasureDC(d), d, true, true, false);
         break;
+    }
+    case ViewIso: {
+        if (gUpdate.runningAtTick) {
+            AutoscaleDisplays(index, index + 1);
+            d.fullRedraw = 1;
+        }
+        HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
+        DrawIsoView(d);
+        SelectObject(d.dataDC, old);
+        CalcAxisLabels(MeasureDC(d), d, true, true, true);
+        break;
+    }
     default:
         break;
     }

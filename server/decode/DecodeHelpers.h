@@ -142,6 +142,22 @@ inline bool RequestPresetStop(int m)
     return gEval.PresetStop[m].compare_exchange_strong(none, 1, std::memory_order_relaxed);
 }
 
+// The status sums of the spectra and the value words of their sections are read by the
+// user-interface thread (and other programs) while the module's decoding thread adds to them:
+// whole-word relaxed loads and stores, one writer.
+inline double StatusGet(const double& v)
+{
+    return std::atomic_ref<double>(const_cast<double&>(v)).load(std::memory_order_relaxed);
+}
+inline void StatusPut(double& v, double x)
+{
+    std::atomic_ref<double>(v).store(x, std::memory_order_relaxed);
+}
+inline void StatusAdd(double& v, double x)
+{
+    StatusPut(v, StatusGet(v) + x);
+}
+
 // True while a list file is replayed (the replay setting's use flag, written by the
 // user-interface thread).
 inline bool ReplayActive()

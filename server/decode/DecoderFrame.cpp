@@ -25,11 +25,11 @@ int8_t SlotOfCode(const InputCodeRow& row, uint32_t inputMask, bool counterHigh)
 
 void AddValue(int s, int index, double value)
 {
-    if (double* values = SpecValues(s)) values[index] += value;
+    if (double* values = SpecValues(s)) StatusAdd(values[index], value);
 }
 void SetValue(int s, int index, double value)
 {
-    if (double* values = SpecValues(s)) values[index] = value;
+    if (double* values = SpecValues(s)) StatusPut(values[index], value);
 }
 
 } // namespace
@@ -144,29 +144,29 @@ void CloseBlock(BlockState& b)
                 x -= gReplay.rangestart;
                 if (x < 0.0) x = 0.0;
             }
-            first.sweeps = gRun.SweepBase[m] + x;
+            StatusPut(first.sweeps, gRun.SweepBase[m] + x);
         }
     }
     // E1: the module's starts, kept with its first spectrum.
-    first.starts += b.nstarts;
-    SetValue(m, SpectrumValue::starts, first.starts);
+    StatusAdd(first.starts, b.nstarts);
+    SetValue(m, SpectrumValue::starts, StatusGet(first.starts));
     // E2: slot 0, the module's first spectrum, also shows its total and ROI sum.
-    first.totalsum += b.ntot[0];
-    SetValue(m, SpectrumValue::totalsum, first.totalsum);
-    first.roisum += b.nroi[0];
-    SetValue(m, SpectrumValue::roisum, first.roisum);
+    StatusAdd(first.totalsum, b.ntot[0]);
+    SetValue(m, SpectrumValue::totalsum, StatusGet(first.totalsum));
+    StatusAdd(first.roisum, b.nroi[0]);
+    SetValue(m, SpectrumValue::roisum, StatusGet(first.roisum));
     AddValue(m, SpectrumValue::inputevents, b.nges[0]);
-    first.fifofull += b.nofl[0];
-    SetValue(m, SpectrumValue::fifofull, first.fifofull);
+    StatusAdd(first.fifofull, b.nofl[0]);
+    SetValue(m, SpectrumValue::fifofull, StatusGet(first.fifofull));
     // E3: slots 1..7; a spectrum of two slots gets the sums of both.
     for (int k = 1; k < kMaxInputs; ++k) {
         const int s = b.slot[k].spectrum;
         if (s < 0) continue;
         StatusData& status = gStatus[s];
-        status.fifofull += b.nofl[k];
-        status.totalsum += b.ntot[k];
-        status.roisum += b.nroi[k];
-        SetValue(s, SpectrumValue::fifofull, status.fifofull);
+        StatusAdd(status.fifofull, b.nofl[k]);
+        StatusAdd(status.totalsum, b.ntot[k]);
+        StatusAdd(status.roisum, b.nroi[k]);
+        SetValue(s, SpectrumValue::fifofull, StatusGet(status.fifofull));
         AddValue(s, SpectrumValue::inputevents, b.nges[k]);
     }
     CarryOutPresetStop(m);

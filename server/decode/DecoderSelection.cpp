@@ -61,8 +61,8 @@ void CountBlockWithoutHistogram(int m, uint32_t bytes)
     if (KORV_REPORT_IF(m < 0 || m >= kMaxModules)) return;
     const uint32_t width = gEval.EventWidth[m];
     if (width == 0) return;
-    gStatus[m].totalsum += bytes / width;
-    if (double* values = SpecValues(m)) values[SpectrumValue::totalsum] = gStatus[m].totalsum;
+    StatusAdd(gStatus[m].totalsum, bytes / width);
+    if (double* values = SpecValues(m)) StatusPut(values[SpectrumValue::totalsum], StatusGet(gStatus[m].totalsum));
 }
 
 void DecodeEventBlock(int m, const void* buffer, uint32_t bytes)

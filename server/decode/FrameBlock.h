@@ -208,8 +208,8 @@ template <DecoderTraits R>
 inline bool StartsPreset(BlockState& b)
 {
     const int m = b.m;
-    if (b.startsLimit > gStatus[m].starts + b.nstarts) return true;
-    gStatus[m].starts += b.nstarts;
+    if (b.startsLimit > StatusGet(gStatus[m].starts) + b.nstarts) return true;
+    StatusAdd(gStatus[m].starts, b.nstarts);
     b.nstarts = 0;
     PresetReached(m);
     if constexpr (R.startsPresetEnds) {

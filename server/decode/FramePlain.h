@@ -161,14 +161,14 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
             roiBit = 0; // counted here, exactly
             tally.FoldSlot(b, k);
             ++b.nroi[k];
-            if (gStatus[s].roisum + b.nroi[k] >= gEval.RoiPresetLimit[s]) RoiPresetFires(m, s, v.evpreset, sweep);
+            if (StatusGet(gStatus[s].roisum) + b.nroi[k] >= gEval.RoiPresetLimit[s]) RoiPresetFires(m, s, v.evpreset, sweep);
         }
     } else if (!Simple && v.roiPreset && inRoi) {
         roiBit = 0; // counted here, exactly
         tally.FoldSlot(b, k);
         if constexpr (R.roiPresetRestarts) {
-            if (v.evpreset <= gStatus[s].roisum + b.nroi[k]) {
-                gStatus[s].roisum += b.nroi[k];
+            if (v.evpreset <= StatusGet(gStatus[s].roisum) + b.nroi[k]) {
+                StatusAdd(gStatus[s].roisum, b.nroi[k]);
                 b.nroi[k] = 0;
                 PresetReached(m);
             }
@@ -176,7 +176,7 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
             ++b.nroi[k];
         } else {
             ++b.nroi[k];
-            if (v.evpreset <= gStatus[s].roisum + b.nroi[k]) PresetReached(m);
+            if (v.evpreset <= StatusGet(gStatus[s].roisum) + b.nroi[k]) PresetReached(m);
         }
     }
 
@@ -229,7 +229,7 @@ inline int SweepStart(const SlotView& v, int m, uint32_t* sTable, int k, uint32_
         // its spectrum is evaluated. The preset overwrites the module's starts.
         if (!v.write) return -1;
         if (armed && BeyondStartsLimit(m, sweep)) {
-            gStatus[m].starts = gRun.StartsLimit[m].load(std::memory_order_relaxed);
+            StatusPut(gStatus[m].starts, gRun.StartsLimit[m].load(std::memory_order_relaxed));
             nstarts = 0; // the block's starts are in the limit already
             PresetReached(m);
             return -1;
@@ -237,7 +237,7 @@ inline int SweepStart(const SlotView& v, int m, uint32_t* sTable, int k, uint32_
     } else {
         if ((armed || sTable) && start) {
             if (armed && BeyondStartsLimit(m, sweep)) {
-                gStatus[m].starts += static_cast<int32_t>(nstarts);
+                StatusAdd(gStatus[m].starts, static_cast<int32_t>(nstarts));
                 nstarts = 0;
                 PresetReached(m);
                 return -1;
@@ -253,8 +253,8 @@ inline int SweepStart(const SlotView& v, int m, uint32_t* sTable, int k, uint32_
         if (armed && BeyondStartsLimit(m, sweep)) {
             nstarts += start;
             // The module's starts become the limit only while none are counted.
-            if (gStatus[m].starts == 0.0) {
-                gStatus[m].starts = gRun.StartsLimit[m].load(std::memory_order_relaxed);
+            if (StatusGet(gStatus[m].starts) == 0.0) {
+                StatusPut(gStatus[m].starts, gRun.StartsLimit[m].load(std::memory_order_relaxed));
                 nstarts = 0; // the block's starts are in the limit already
                 PresetReached(m);
             }

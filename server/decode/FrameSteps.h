@@ -81,14 +81,14 @@ inline bool PulseValue(int s, bool pair, int32_t width, int32_t shift, uint64_t*
 // sequence's sum) or the module's stop becomes due. True when it was reached.
 inline bool RoiPresetReached(int m, int s, int carried, double evpreset, uint32_t& nroi)
 {
-    if (evpreset > gStatus[s].roisum + nroi) return false;
-    gStatus[s].roisum += nroi;
+    if (evpreset > StatusGet(gStatus[s].roisum) + nroi) return false;
+    StatusAdd(gStatus[s].roisum, nroi);
     nroi = 0;
     gEval.RefWaiting[m] = 1;
     if (gEval.SeqCycles[m]) {
         std::atomic<double>& carry = gRun.SequenceSum[m];
-        carry.store(carry.load(std::memory_order_relaxed) + gStatus[carried].roisum, std::memory_order_relaxed);
-        gStatus[carried].roisum = 0;
+        carry.store(carry.load(std::memory_order_relaxed) + StatusGet(gStatus[carried].roisum), std::memory_order_relaxed);
+        StatusPut(gStatus[carried].roisum, 0);
         NextSequentialCycle(m);
     } else {
         PresetReached(m);

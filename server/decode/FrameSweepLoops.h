@@ -165,8 +165,8 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
                 // The tag loop stops at a start word of the limit's own sweep already.
                 const double limit = gRun.StartsLimit[m].load(std::memory_order_relaxed);
                 if (armed && static_cast<double>(sweep) >= limit) {
-                    if constexpr (R.code == 0x0D) gStatus[m].starts = limit;
-                    else gStatus[m].starts += static_cast<int32_t>(b.nstarts);
+                    if constexpr (R.code == 0x0D) StatusPut(gStatus[m].starts, limit);
+                    else StatusAdd(gStatus[m].starts, static_cast<int32_t>(b.nstarts));
                     b.nstarts = 0;
                     PresetReached(m);
                     continue;
@@ -175,8 +175,8 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
                 if (!b.startEvents) continue;
             }
             if (armed && BeyondStartsLimit(m, sweep)) {
-                if (gStatus[m].starts == 0.0) {
-                    gStatus[m].starts = gRun.StartsLimit[m].load(std::memory_order_relaxed);
+                if (StatusGet(gStatus[m].starts) == 0.0) {
+                    StatusPut(gStatus[m].starts, gRun.StartsLimit[m].load(std::memory_order_relaxed));
                     b.nstarts = 0; // the block's starts are in the limit already
                     PresetReached(m);
                 }
@@ -212,7 +212,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
             if constexpr (kTags) {
                 // The ROI preset of the plain loop, read for every event: the fire disarms it.
                 if (v.roiPreset && gEval.RoiPresetOn[s].load(std::memory_order_relaxed) &&
-                    gStatus[s].roisum + b.nroi[k] >= gEval.RoiPresetLimit[s])
+                    StatusGet(gStatus[s].roisum) + b.nroi[k] >= gEval.RoiPresetLimit[s])
                     RoiPresetFires(m, s, v.evpreset, sweep);
             }
         }

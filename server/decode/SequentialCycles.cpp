@@ -31,10 +31,10 @@ void FinishLastSequence(int m, bool first)
 {
     std::atomic<double>& sum = gRun.SequenceSum[m];
     if (gEval.StartPresetOn[m].load(std::memory_order_relaxed)) {
-        gStatus[m].starts = sum.load(std::memory_order_relaxed);
+        StatusPut(gStatus[m].starts, sum.load(std::memory_order_relaxed));
         sum.store(0.0, std::memory_order_relaxed);
     } else if (gEval.RoiPresetOn[m].load(std::memory_order_relaxed)) {
-        gStatus[m].roisum = sum.load(std::memory_order_relaxed);
+        StatusPut(gStatus[m].roisum, sum.load(std::memory_order_relaxed));
         sum.store(0.0, std::memory_order_relaxed);
     }
     // The decoder stops the module after its block (the halt is only posted, so the order does
@@ -75,8 +75,8 @@ void NextSequentialCycle(int m)
         gEval.CycleCount[m].store(0, std::memory_order_relaxed);
     }
     if (gEval.RoiPresetOn[m].load(std::memory_order_relaxed)) {
-        AddToSequenceSum(m, gStatus[m].roisum);
-        gStatus[m].roisum = 0;
+        AddToSequenceSum(m, StatusGet(gStatus[m].roisum));
+        StatusPut(gStatus[m].roisum, 0);
     }
     // Every enabled input moves to the new block; a section that is not mapped takes no events.
     const uint32_t newOffset = gEval.CycleOffset[m].load(std::memory_order_relaxed);

@@ -4,8 +4,6 @@
 TAVSetting DlgModSetting[kMaxModules];
 SettingData DlgSpecHead[kMaxSpectra];
 int64_t DlgLstChan[kMaxModules];
-int32_t CalcListCount;
-int32_t CalcList[kMaxSpectra];
 void* hHardwDlg;
 void* hSysDefDlg;
 void* hDataDlg;

@@ -48,13 +48,17 @@ void ApplyInputsFromDlg();
 // a value was corrected or the first layout failed, else 0.
 using ShowRangeFn = void (*)(void* context, uint32_t range);
 int ApplyModuleSettings(ShowRangeFn showRange, void* context);
-// Sends IDOK to the open module settings dialog, which commits and closes it (the start of a
-// system, the server's exit).
+// Sends IDOK to the open module settings dialog and then to the open spectrum definitions
+// dialog, which commit and close (the start of a system, the server's exit).
 void CommitOpenSettingsDialogs();
-// The list of calculated spectra of the spectrum-definition dialog: a count and one entry per
-// spectrum.
-extern int32_t CalcListCount;
-extern int32_t CalcList[kMaxSpectra];
+// The list of the spectrum definitions dialog "SETDISPLAY": list position to spectrum slot,
+// and the number of lines (SpectrumDefModel.h holds the rest of its state).
+extern int32_t DlgListCount;
+extern int32_t DlgListMap[kMaxSpectra];
+// The open "SETDISPLAY" (HWND; null when closed).
+extern void* hSetDisplayDlg;
+// The state of "SETDISPLAY" and its definition dialogs back to program start (tests).
+void ResetSpectrumDefState();
 
 // The current module (0..3) of the settings dialogs; the "Scaler Settings" dialog opens on it.
 extern int32_t DlgModule;

@@ -8,21 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "DlgControls.h"
 #include "SettingsRecords.h"
 
 // The controls as the rules see them.
-class HardwView {
+class HardwView : public DlgControls {
 public:
-    virtual ~HardwView() = default;
-    virtual void Check(int id, bool on) = 0;
-    virtual bool Checked(int id) const = 0;
-    virtual void Enable(int id, bool on) = 0;
-    virtual void Show(int id, bool on) = 0;
-    virtual void SetText(int id, const std::string& text) = 0;
-    virtual std::string Text(int id) const = 0;
-    virtual void Fill(int id, const std::vector<std::string>& entries) = 0;
-    virtual void Select(int id, int position) = 0;
-    virtual int Selection(int id) const = 0; // -1 when none
     // The range edit (138) shows a corrected range.
     void ShowRange(uint32_t range);
 };

@@ -5,41 +5,14 @@
 #include <string>
 
 #include "Dialogs.h"
+#include "DlgControls_win.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "ShellState.h"
 
 namespace {
 
-class WinHardwView final : public HardwView {
-public:
-    explicit WinHardwView(HWND dialog) : dialog_(dialog) {}
-    void Check(int id, bool on) override { CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED); }
-    bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
-    void Enable(int id, bool on) override { EnableWindow(GetDlgItem(dialog_, id), on); }
-    void Show(int id, bool on) override { ShowWindow(GetDlgItem(dialog_, id), on ? SW_SHOW : SW_HIDE); }
-    void SetText(int id, const std::string& text) override { SetDlgItemTextA(dialog_, id, text.c_str()); }
-    std::string Text(int id) const override
-    {
-        char text[256] = {};
-        GetDlgItemTextA(dialog_, id, text, sizeof text);
-        return text;
-    }
-    void Fill(int id, const std::vector<std::string>& entries) override
-    {
-        SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0);
-        for (const std::string& e : entries) SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
-    }
-    void Select(int id, int position) override { SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(position), 0); }
-    int Selection(int id) const override
-    {
-        const LRESULT r = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
-        return r == CB_ERR ? -1 : static_cast<int>(r);
-    }
-
-private:
-    HWND dialog_;
-};
+using WinHardwView = WinDlgControls<HardwView>;
 
 void Forget(HWND dialog)
 {
@@ -104,6 +77,7 @@ void InitHardwDlg(void* dialog)
 void CommitOpenSettingsDialogs()
 {
     if (hHardwDlg) SendMessageA(static_cast<HWND>(hHardwDlg), WM_COMMAND, IDOK, 0);
+    if (hSetDisplayDlg) SendMessageA(static_cast<HWND>(hSetDisplayDlg), WM_COMMAND, IDOK, 0);
 }
 
 namespace {

@@ -112,8 +112,9 @@ void ResetDialogs()
     std::fill(std::begin(DlgLstChan), std::end(DlgLstChan), 0);
     for (InputSetting& in : DlgInputSetting) in = InputSetting{};
     HardwDlgFilling = 0;
-    CalcListCount = 0;
-    std::fill(std::begin(CalcList), std::end(CalcList), 0);
+    DlgListCount = 0;
+    std::fill(std::begin(DlgListMap), std::end(DlgListMap), 0);
+    ResetSpectrumDefState();
     hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
     DlgModule = 0;
     std::fill(std::begin(OffsetCalibFlag), std::end(OffsetCalibFlag), 0);
@@ -122,7 +123,6 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    HaltSystemHook = nullptr;
     PollDigInputsHook = nullptr;
     DoublePollCount = 0;
     std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);

@@ -1,6 +1,8 @@
 // The digital I/O port of a module, its GO-Line control bits and the software start.
 #include "DeviceFunctions.h"
 
+#include <atomic>
+
 #include "StatusRecords.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"
@@ -138,7 +140,7 @@ void UpdateDigOutputs()
     for (int m = 0; m < modules; ++m) {
         ModuleRecord& rec = gModuleRecord[m];
         const uint32_t e = gTav[m].digio;
-        uint16_t copy = rec.CtrlCopy;
+        uint16_t copy = std::atomic_ref<uint16_t>(rec.CtrlCopy).load(std::memory_order_relaxed);
         if (e & DigIo::GoLineOut) {
             const bool prepared = ModulePrepared[m].load(std::memory_order_relaxed) == 1 && (e & DigIo::PreparedRuns);
             const bool running = prepared || FirstSpectrumRunning(m);
@@ -149,7 +151,8 @@ void UpdateDigOutputs()
         }
         if ((e & DigIo::GoLineHold) && (gTav[m].prena & PresetEnable::Sweeps)) copy |= kGoLineSweepPreset;
         else copy &= static_cast<uint16_t>(~kGoLineSweepPreset);
-        rec.CtrlCopy = copy;
+        // The status step of a running module reads the copy meanwhile.
+        std::atomic_ref<uint16_t>(rec.CtrlCopy).store(copy, std::memory_order_relaxed);
         if (PresentModule(m)) WriteRegister(m, kControl, copy);
     }
 }

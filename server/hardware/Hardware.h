@@ -38,11 +38,23 @@ int WriteFirmwareFile(const char* fileName, void* dialog); // controller image i
 int CalibrateDelaysByRun(int module);         // 1 when other modules' requests remain
 
 // Runs.
+// Start (0) or continue (1) of system 1..4: presets, file names, list files, programming,
+// readout, and the launch (at once, or at the GO-Line edge while TriggerWait is set).
+void StartSystem(int system, int continueFlag);
+void ContinueSystem(int system);
+// The list files opened, the modules armed and launched: 0, or 1 when a list file cannot be
+// prepared (nothing of the system is armed then and its readout is ended).
+int LaunchSystemModules(int system, int continueFlag);
 // The Halt of system 1..4: the first call stops its modules, a further call forces the end.
 void HaltSystem(int system);
+// The end of a module's run once its readout has drained (WM_COMMAND 830, 831, 832, 829).
+void FinishModule(int module);
+// The first module (0..3) whose system is `system`, or -1 when the system has none.
+int FirstModuleOfSystem(int system);
 void HandleDataBlock(int module, const void* buffer, uint32_t bytes);
 void StopModule(int module);
-void StartSystem(int system, int continueFlag);
+// The offset calibration by its control files (a timer job); 0.
+int CalibrateOffsets(int module);
 // The presets left for a start or continue of the module, asking before one that is reached
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);

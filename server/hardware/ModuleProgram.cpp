@@ -275,7 +275,12 @@ void SetupModuleCounters(int module)
     else ctrl &= static_cast<uint16_t>(~0x60u);
     ctrl &= static_cast<uint16_t>(~0x10u);
     WriteRegister(m, kControl, ctrl);
-    if (sweepPreset) WriteRegister(m, kControl, static_cast<uint16_t>(ctrl | 0x10));
+    // Loading the sweep preset leaves bit 4 set in the copy and in the armed value: the status
+    // step tests it with status bit 12 to stop the module at its preset.
+    if (sweepPreset) {
+        ctrl |= 0x10;
+        WriteRegister(m, kControl, ctrl);
+    }
     // 3.
     ctrl = static_cast<uint16_t>((rec.TestFlags & 2) ? ctrl | 1 : ctrl & ~1u);
     WriteRegister(m, kControl, ctrl);

@@ -457,8 +457,9 @@ void FifoStatusStep(int module)
     if (rec.StopRetry.exchange(0, relaxed)) StopModule(m);
     // 4. Hardware presets, unless the memory test pattern runs.
     if (!(rec.TestPatternMode & 2)) {
-        const uint16_t c = rec.CtrlCopy;
-        const uint16_t s = rec.Status0;
+        // A stop on another thread rewrites the control copy meanwhile.
+        const uint16_t c = std::atomic_ref<uint16_t>(rec.CtrlCopy).load(relaxed);
+        const uint16_t s = std::atomic_ref<uint16_t>(rec.Status0).load(relaxed);
         if (!(s & 0x0004)) {
             if ((c & 0x0010) && (s & 0x1000)) StopModule(m);
             if ((c & 0x0100) && (s & 0x0200)) StopModule(m);

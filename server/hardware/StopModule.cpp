@@ -41,7 +41,7 @@ void StopModule(int module)
     }
     // 3.
     const uint16_t mode = rec.ModeCopy;
-    const uint16_t ctrl = rec.CtrlCopy;
+    const uint16_t ctrl = std::atomic_ref<uint16_t>(rec.CtrlCopy).load(relaxed);
     // 4.
     if (rec.TestPatternMode) {
         rec.ModeCopy = static_cast<uint16_t>(rec.ModeCopy & ~0x40);
@@ -60,8 +60,9 @@ void StopModule(int module)
         WriteRegisterNoLock(m, 0x8002, static_cast<uint16_t>(mode & ~0x18));
     }
     WriteRegisterNoLock(m, 0x8007, static_cast<uint16_t>(ctrl & ~0x0002));
-    rec.CtrlCopy = static_cast<uint16_t>((ctrl | 0x0001) & ~0x0802);
-    WriteRegisterNoLock(m, 0x8007, rec.CtrlCopy);
+    const uint16_t stopped = static_cast<uint16_t>((ctrl | 0x0001) & ~0x0802);
+    std::atomic_ref<uint16_t>(rec.CtrlCopy).store(stopped, relaxed);
+    WriteRegisterNoLock(m, 0x8007, stopped);
     ReleaseRegisterMutex(m);
     // 7.
     HaltScalers(m);
@@ -78,8 +79,10 @@ void StopModule(int module)
     if (PresetStopsAll())
         for (int n = 0; n < kMaxModules; ++n)
             if (SameSystem(m, n)) {
-                WriteRegister(n, 0x8007, static_cast<uint16_t>(gModuleRecord[n].CtrlCopy & ~0x0002));
-                WriteRegister(n, 0x8007, static_cast<uint16_t>(gModuleRecord[n].CtrlCopy | 0x0001));
+                // Another module's stop may rewrite its copy meanwhile.
+                const uint16_t copy = std::atomic_ref<uint16_t>(gModuleRecord[n].CtrlCopy).load(relaxed);
+                WriteRegister(n, 0x8007, static_cast<uint16_t>(copy & ~0x0002));
+                WriteRegister(n, 0x8007, static_cast<uint16_t>(copy | 0x0001));
             }
     // 11.
     SetStreamStatus(m, 0);

@@ -1,5 +1,6 @@
 #include "UsbTransport.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -29,7 +30,7 @@ int SendWrite(int module, uint16_t address, uint16_t value)
     int status = gFx.writefx(module, &gFxDevTable, words, sizeof words, &transferred);
     // The shadow takes the value whatever the status.
     unsigned n = address & 0xFF;
-    if (n < kRegisterCount) rec.RegisterShadow[n] = value;
+    if (n < kRegisterCount) std::atomic_ref<uint16_t>(rec.RegisterShadow[n]).store(value, std::memory_order_relaxed);
     return status;
 }
 
@@ -85,7 +86,8 @@ struct ReadTransaction {
         for (uint32_t i = 0; i < pairs; ++i) {
             uint16_t value = answer.words[2 * i], reg = answer.words[2 * i + 1];
             if (cursor) Print("%04x %04x ", value, reg);
-            if (reg >= first && reg < first + 4 && reg < kRegisterCount) gModuleRecord[module].RegisterShadow[reg] = value;
+            if (reg >= first && reg < first + 4 && reg < kRegisterCount)
+                std::atomic_ref<uint16_t>(gModuleRecord[module].RegisterShadow[reg]).store(value, std::memory_order_relaxed);
             if (reg == n) result = value;
         }
         if (cursor) Print("\n");
@@ -210,8 +212,9 @@ int GpifReset(int module, char* text)
 void SetStreamStatus(int module, int mode)
 {
     if (module < 0 || module >= kMaxModules) return;
-    const ModuleRecord& rec = gModuleRecord[module];
-    if (rec.RegisterShadow[3] <= 0x360) return;
+    ModuleRecord& rec = gModuleRecord[module];
+    // The shadows are written by whichever thread reads the module's registers.
+    if (std::atomic_ref<uint16_t>(rec.RegisterShadow[3]).load(std::memory_order_relaxed) <= 0x360) return;
     uint16_t bits = mode == 1 ? 0x100 : mode == 2 ? 0x200 : mode == 3 ? 0x300 : 0;
     WriteRegister(module, 0x8000, static_cast<uint16_t>((rec.Ctrl0Copy & ~0x300) | bits));
 }

@@ -15,13 +15,12 @@ int CreateScalerMemory() { return 0; }
 void FreeScalerMemory() {}
 void WriteScalerRegs(int) {}
 void StartScalers(int) {}
-
-// Timer jobs: no calibration or temperature job, no scaler refresh.
-void RunTimerJobs() {}
-void CheckScalerRefresh(int) {}
-
-// Scalers: nothing to halt or read while no "KORV_CNT_%d" block exists.
+void SetScalerTimebase(int) {}
+void ClearScalers(int) {}
+void InitScalers(int) {}
 void HaltScalers(int) {}
 void ReadScalers(int) {}
-// Replay: never on.
+
+// Replay: never in use (a start never takes the replay branch while the replay is off).
+void StartReplay(int) {}
 void StopReplay() {}

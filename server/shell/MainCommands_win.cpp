@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Evaluation.h"
+#include "Hardware.h"
 #include "Messages.h"
 #include "Notify.h"
 #include "Settings.h"
@@ -20,15 +21,48 @@ namespace {
 
 // Sorted by id, ranges never overlapping.
 constexpr ServerCommandRow kServerCommands[] = {
+    {CmdSaveAllSettings, CmdSaveAllSettings, SaveSettingsCmd},
+    {CmdContinue1, CmdContinue1, ContinueCmd},
+    {CmdStart1, CmdStart1, StartCmd},
+    {CmdHalt1, CmdHalt1, HaltCmd},
+    {CmdNewSetting, CmdNewSetting, NewSettingCmd},
+    {CmdGetStatus, CmdGetStatus, GetStatusCmd},
+    {CmdSaveData, CmdSaveData, SaveDataCmd},
+    {CmdErase1, CmdErase1, EraseCmd},
+    {CmdLoadData, CmdLoadData, LoadDataCmd},
     {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd},
     {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd},
+    {CmdAddData, CmdAddData, LoadDataCmd},
     {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
+    {CmdLedBlink, CmdLedBlink + 3, OutputPatternCmd},
+    {CmdSubtractData, CmdSubtractData, LoadDataCmd},
+    {CmdClientSysDefDlg, CmdClientSetDisplayDlg, DialogCmd},
+    {CmdClientReplayDlg, CmdClientReplayDlg, ReplayDlgCmd},
+    {CmdProiCreated, CmdProiDeleted, ProiNoticeCmd},
+    {CmdSaveProis, CmdSaveProis, ProiNoticeCmd},
+    {CmdFinishModuleD, CmdFinishModuleC, FinishModuleCmd},
     {CmdExit, CmdExit, ExitMenuCmd},
+    {CmdDataDlg, CmdDataDlg, DialogCmd},
     {CmdAbout, CmdAbout, AboutCmd},
     {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd},
+    {CmdSystemDlg, CmdSystemDlg, DialogCmd},
     {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
+    {CmdMapSpectraDlg, CmdMapSpectraDlg, DialogCmd},
+    {CmdErase3, CmdErase4, EraseCmd},
+    {CmdStart2, CmdStart2, StartCmd},
+    {CmdHalt2, CmdHalt2, HaltCmd},
+    {CmdContinue2, CmdContinue2, ContinueCmd},
+    {CmdStart3, CmdStart3, StartCmd},
+    {CmdHalt3, CmdHalt3, HaltCmd},
+    {CmdContinue3, CmdContinue3, ContinueCmd},
+    {CmdStart4, CmdStart4, StartCmd},
+    {CmdHalt4, CmdHalt4, HaltCmd},
+    {CmdContinue4, CmdContinue4, ContinueCmd},
     {CmdExecText, CmdExecText + 3, ExecTextCmd},
+    {CmdStartAll, CmdStartAll, StartAllCmd},
+    {CmdErase2, CmdErase2, EraseCmd},
     {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
+    {CmdReplayDlg, CmdReplayDlg, ReplayDlgCmd},
 };
 
 constexpr bool RowsInOrder()
@@ -46,7 +80,23 @@ int BaseSpectra()
     return std::clamp(gDef.nbase, 0, kMaxSpectra);
 }
 
+// Start, Halt, Continue and Close wait this long, once, while readout threads are created or
+// joined.
+constexpr DWORD kBusyWaitMs = 4000;
+
 } // namespace
+
+bool BusyWaitPassed()
+{
+    if (!StartStopBusy.load(std::memory_order_relaxed)) return true;
+    Sleep(kBusyWaitMs);
+    return !StartStopBusy.load(std::memory_order_relaxed);
+}
+
+void BusyWaitOnce()
+{
+    if (StartStopBusy.load(std::memory_order_relaxed)) Sleep(kBusyWaitMs);
+}
 
 LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {

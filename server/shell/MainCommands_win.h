@@ -35,6 +35,42 @@ LRESULT ExecTextCmd(HWND window, uint32_t id, LPARAM lParam);
 // 40001: start the display program unless its frame exists.
 LRESULT DisplayProgramCmd(HWND window, uint32_t id, LPARAM lParam);
 
+// The acquisition commands of the systems: Start 109, 1114, 1117, 1120; Start of all 1143;
+// Halt 137, 1115, 1118, 1121; Continue 106, 1116, 1119, 1122; Erase 154, 1164, 1109, 1110.
+LRESULT StartCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT StartAllCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT HaltCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT ContinueCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT EraseCmd(HWND window, uint32_t id, LPARAM lParam);
+// The Halt of a system after its questions: the automation dropped unless the run asked for
+// the halt, then HaltSystem and "KORVStatus" 162 with lParam 1.
+void HaltSystemCmd(int system);
+// Halt, clear and erase a system, and post its Start again when it was measuring.
+void EraseSystem(int system);
+
+// 103 SaveAllSettings; 139 settings taken back; 141 status now; 151 save, 155 load, 234 add,
+// 289 subtract data; 160 open dialogs refreshed; the settings dialogs (menu and client
+// variants); 280..283 output pattern; 800, 801, 804 shaped-ROI notices; 829..832 a module's
+// readout finished.
+LRESULT SaveSettingsCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT NewSettingCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT GetStatusCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT SaveDataCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT LoadDataCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT DialogCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT ReplayDlgCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT OutputPatternCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT ProiNoticeCmd(HWND window, uint32_t id, LPARAM lParam);
+LRESULT FinishModuleCmd(HWND window, uint32_t id, LPARAM lParam);
+
+// A refusal the user need not answer: 1090 to the display frame, the main window to the
+// foreground, the text for 3000 ms.
+void RefusalMessage(const char* text);
+// The busy wait: true when no readout threads are being created or joined, after one wait of
+// 4000 ms when they were; BusyWaitOnce waits the same without a second look.
+bool BusyWaitPassed();
+void BusyWaitOnce();
+
 // WM_CLOSE: the questions, the halts, the release of the clients, "Save Settings ?".
 LRESULT CloseMainWindow(HWND window);
 // WM_DESTROY: the busy wait, the DDE conversations ended, WM_QUIT posted.

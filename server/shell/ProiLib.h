@@ -46,6 +46,8 @@ struct ProiLibApi {
     int (*FindEntry)(int id);
     // Maps the slot's sections into this process: 0 or more when its mask can be read.
     int (*OpenNewProi)(int slot);
+    // Closes this process's view of a slot (the other side deleted its ROI).
+    void (*CloseProi)(int slot);
     // This process's view of a slot: nonzero on success.
     int (*GetRoi)(int slot, ShapedRoiInfo* out);
     // Nonzero when (x, y) lies inside the ROI of an entry from GetRoi.

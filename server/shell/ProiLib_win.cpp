@@ -66,6 +66,7 @@ void UseProiLibrary(const ProiApi& api)
     gProi.DeleteDspProis = api.DeleteDspProis;
     gProi.FindEntry = api.FindEntry;
     gProi.OpenNewProi = api.OpenNewProi;
+    gProi.CloseProi = api.CloseProi;
     gProi.DeleteProi = api.DeleteProi;
     gBoundGetRoi = api.GetRoi;
     gProi.GetRoi = gBoundGetRoi ? EntryOfSlot : nullptr;

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Start, Halt, Continue and Close wait this long, once, while readout threads are created or
-// joined.
-constexpr DWORD kBusyWaitMs = 4000;
 // Each step of the wait for halted modules: a pause with messages flowing.
 constexpr int kHaltedPollMs = 100;
 constexpr uint32_t kRunning = 1;
@@ -70,14 +67,6 @@ bool AnyFinishing()
     return false;
 }
 
-// True when the start/stop of readout threads is over, after one wait if it was not.
-bool BusyWaitPassed()
-{
-    if (!StartStopBusy.load(std::memory_order_relaxed)) return true;
-    Sleep(kBusyWaitMs);
-    return !StartStopBusy.load(std::memory_order_relaxed);
-}
-
 } // namespace
 
 void WaitForHaltedModules(int limitMs)
@@ -120,7 +109,7 @@ LRESULT CloseMainWindow(HWND window)
 
 void MainWindowDestroyed()
 {
-    if (StartStopBusy.load(std::memory_order_relaxed)) Sleep(kBusyWaitMs);
+    BusyWaitOnce();
     DdeTerminateAll();
     PostQuitMessage(0);
 }

@@ -283,11 +283,11 @@ void UpdateCalcSpectra()
 
 void ClearCalcSpectra(int keep)
 {
-    CalcListCount = 0;
-    for (int s = 0; s < Nbase(); ++s) CalcList[s] = 0;
+    DlgListCount = 0;
+    for (int s = 0; s < Nbase(); ++s) DlgListMap[s] = 0;
     for (int s = Nbase(); s < kMaxSpectra; ++s) {
         if (keep && (gSetting[s].active & ActiveBits::NoCompression)) continue;
-        CalcList[s] = 0;
+        DlgListMap[s] = 0;
         std::memset(&DlgSpecHead[s], 0, kSettingDialogBytes);
         std::memset(&gSetting[s], 0, kSettingDialogBytes);
     }

@@ -19,6 +19,15 @@ inline constexpr int kSlotCount = 65536;
 // so only spectra 0..15 can take part in it.
 inline constexpr int kSlotSpectra = 16;
 
+// An atomic on a cache line of its own. The entries of the input spectra of the modules lie
+// side by side (index m + i x modules), and each module's decoding thread writes its own for
+// every event: packed, four decoders would keep taking the same line from each other.
+template <typename T>
+struct alignas(64) OwnLine : std::atomic<T> {
+    using std::atomic<T>::operator=;
+    constexpr OwnLine() noexcept : std::atomic<T>(T{}) {}
+};
+
 struct EvalState {
     // --- Per module ---------------------------------------------------------------------
     uint32_t FoldOn[kMaxModules] = {};        // channels are folded into the spectrum range
@@ -82,9 +91,9 @@ struct EvalState {
     uint32_t LeadPending[kInputSpectra] = {}; // a leading edge waits for its trailing edge
     int64_t LeadTime[kInputSpectra] = {};     // its time (or time difference)
     // Sweep-counter unwrapping; cleared by the erase while the module runs.
-    std::atomic<uint64_t> SweepEpoch[kInputSpectra] = {}; // added to the raw sweep counter
-    std::atomic<uint32_t> LastRawSweep[kInputSpectra] = {};
-    std::atomic<uint64_t> Sweep[kInputSpectra] = {};      // current unwrapped sweep number
+    OwnLine<uint64_t> SweepEpoch[kInputSpectra] = {}; // added to the raw sweep counter
+    OwnLine<uint32_t> LastRawSweep[kInputSpectra] = {};
+    OwnLine<uint64_t> Sweep[kInputSpectra] = {};      // current unwrapped sweep number
     uint32_t SweepHigh[kInputSpectra] = {};   // a wrap was counted, not yet out of the 1st quarter
     uint32_t SlotBit[kInputSpectra] = {};     // the input's bit in the sweep slots, 0: not collected
     uint32_t SwBit[kInputSpectra] = {};       // the input's bit for the sweep-history spectra

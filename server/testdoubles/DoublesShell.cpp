@@ -9,6 +9,8 @@ void EnableStatusControls(void*, int spectrum) { Log("EnableStatusControls", spe
 void ShowStatusValues(void*, int spectrum) { Log("ShowStatusValues", spectrum); }
 void WriteScalerRegs(int module) { Log("WriteScalerRegs", module); }
 void StartScalers(int module) { Log("StartScalers", module); }
+void ClearScalers(int module) { Log("ClearScalers", module); }
+void InitScalers(int module) { Log("InitScalers", module); }
 int CreateScalerMemory() { Log("CreateScalerMemory"); return 1; }
 void FreeScalerMemory() { Log("FreeScalerMemory"); }
 void SetScalerTimebase(int module) { Log("SetScalerTimebase", module); }
@@ -18,8 +20,7 @@ void CreateStatusDialog()
     if (CreateStatusDialogHook) CreateStatusDialogHook();
 }
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
-void RunTimerJobs() { Log("RunTimerJobs"); }
-void CheckScalerRefresh(int module) { Log("CheckScalerRefresh", module); }
+void StartReplay(int continueFlag) { Log("StartReplay", continueFlag); }
 void HaltScalers(int module) { Log("HaltScalers", module); }
 void ReadScalers(int module) { Log("ReadScalers", module); }
 void StopReplay() { Log("StopReplay"); }

@@ -12,41 +12,11 @@
 #include "HardwDlgFixture.h"
 #include "HardwDlgIds.h"
 #include "ShellState.h"
+#include "TemplateCheck_win.h"
 
 namespace {
 
 using D = DialogDriver;
-
-enum class Kind { Check, Radio, Button, Edit, Static, List, Combo };
-
-INT_PTR CALLBACK BareDlgProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
-std::string ClassOf(HWND w)
-{
-    char cls[32] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    return cls;
-}
-
-bool HasKind(HWND w, Kind kind)
-{
-    const std::string cls = ClassOf(w);
-    const LONG style = GetWindowLongA(w, GWL_STYLE);
-    const LONG button = style & BS_TYPEMASK;
-    switch (kind) {
-    case Kind::Check: return _stricmp(cls.c_str(), "Button") == 0 && button == BS_AUTOCHECKBOX;
-    case Kind::Radio: return _stricmp(cls.c_str(), "Button") == 0 && button == BS_AUTORADIOBUTTON;
-    case Kind::Button: return _stricmp(cls.c_str(), "Button") == 0 && (button == BS_PUSHBUTTON || button == BS_DEFPUSHBUTTON);
-    case Kind::Edit: return _stricmp(cls.c_str(), "Edit") == 0;
-    case Kind::Static: return _stricmp(cls.c_str(), "Static") == 0;
-    case Kind::List: return _stricmp(cls.c_str(), "ComboBox") == 0 && (style & 3) == CBS_DROPDOWNLIST;
-    case Kind::Combo: return _stricmp(cls.c_str(), "ComboBox") == 0 && (style & 3) == CBS_DROPDOWN;
-    }
-    return false;
-}
 
 // Every control of the Part's table: id, kind and, where it has one, its text.
 TEST(HardwDlgTemplate, IdsKindsAndTexts)
@@ -85,15 +55,7 @@ TEST(HardwDlgTemplate, IdsKindsAndTexts)
         EXPECT_TRUE(HasKind(w, c.kind)) << c.id << " " << ClassOf(w);
         if (c.text) EXPECT_EQ(D::Text(d, c.id), c.text) << c.id;
     }
-    for (const char* label : labels) {
-        bool found = false;
-        for (HWND w = GetWindow(d, GW_CHILD); w && !found; w = GetWindow(w, GW_HWNDNEXT)) {
-            char text[64] = {};
-            GetWindowTextA(w, text, sizeof text);
-            found = ClassOf(w) == "Static" && std::string(text) == label;
-        }
-        EXPECT_TRUE(found) << label;
-    }
+    for (const char* label : labels) EXPECT_TRUE(HasStatic(d, label)) << label;
     DestroyWindow(d);
 }
 

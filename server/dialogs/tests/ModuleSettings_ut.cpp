@@ -9,6 +9,7 @@
 #include "Conditions.h"
 #include "Defaults.h"
 #include "Dialogs.h"
+#include "FakeControls.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "MemorySections.h"
@@ -144,15 +145,6 @@ TEST(HardwDlgRules, TagRangeAndSetupName)
 // The dialog's controls as a record. An edit sends EN_CHANGE for every text it is given, as a
 // real one does for its own WM_SETTEXT.
 
-struct Control {
-    bool checked = false;
-    bool enabled = true;
-    bool shown = true;
-    std::string text;
-    std::vector<std::string> entries;
-    int selection = -1;
-};
-
 bool IsEditId(int id)
 {
     switch (id) {
@@ -164,29 +156,13 @@ bool IsEditId(int id)
     }
 }
 
-class FakeView final : public HardwView {
+class FakeView final : public FakeControls<HardwView> {
 public:
-    void Check(int id, bool on) override { c[id].checked = on; }
-    bool Checked(int id) const override { return Get(id).checked; }
-    void Enable(int id, bool on) override { c[id].enabled = on; }
-    void Show(int id, bool on) override { c[id].shown = on; }
     void SetText(int id, const std::string& text) override
     {
         c[id].text = text;
         if (IsEditId(id)) HardwCommand(*this, id, kEnChange);
     }
-    std::string Text(int id) const override { return Get(id).text; }
-    void Fill(int id, const std::vector<std::string>& entries) override
-    {
-        c[id].entries = entries;
-        c[id].selection = -1;
-    }
-    void Select(int id, int position) override
-    {
-        const int n = static_cast<int>(c[id].entries.size());
-        c[id].selection = position >= 0 && position < n ? position : -1;
-    }
-    int Selection(int id) const override { return Get(id).selection; }
 
     // What a user does.
     void Type(int id, const std::string& text) { SetText(id, text); }
@@ -201,13 +177,6 @@ public:
         c[id].selection = position;
         HardwCommand(*this, id, kSelChange);
     }
-    Control Get(int id) const
-    {
-        const auto it = c.find(id);
-        return it == c.end() ? Control{} : it->second;
-    }
-
-    std::map<int, Control> c;
 };
 
 // The live records a commit may change, as bytes.

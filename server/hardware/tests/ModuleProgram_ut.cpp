@@ -245,6 +245,27 @@ TEST_F(ProgramTest, FifoResetStartsFromTheServersControlCopyAndLoadsASweepPreset
     EXPECT_EQ(rec.FifoFullSeen, 0u);
 }
 
+// The sweep preset is loaded by bit 4 of the control register, which then stays set in the
+// copy and in the armed value: the status step stops the module when it sees it with status
+// bit 12. Without the preset the bit stays clear.
+TEST_F(ProgramTest, ASweepPresetKeepsItsLoadBitInTheArmedControlValue)
+{
+    for (const bool preset : {true, false}) {
+        SCOPED_TRACE(preset ? "sweep preset" : "no preset");
+        Open(6);
+        gTav[0].prena = preset ? PresetEnable::Sweeps : 0;
+        gModuleRecord[0].CtrlCopy = 0x0010;
+        SetupModuleCounters(0);
+        const std::vector<uint16_t> writes = Values(0, 0x07);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front() & 0x10, 0) << "written first with the load bit clear";
+        EXPECT_EQ(writes.back() & 0x10, preset ? 0x10 : 0);
+        EXPECT_EQ(gModuleRecord[0].CtrlCopy & 0x12, preset ? 0x12 : 0x02);
+        ArmModule(0);
+        EXPECT_EQ(Last(0x07) & 0x12, preset ? 0x12 : 0x02);
+    }
+}
+
 namespace {
 int64_t gDrainClock;
 int64_t DrainNow() { return gDrainClock; }

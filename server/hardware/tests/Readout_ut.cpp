@@ -183,7 +183,8 @@ TEST_F(ReadoutRunTest, FailedBulkReadsDoNotEndTheRun)
     Open(1, 0x9, 20000);
     Launch(0);
     Pump(100);
-    fx->control.Module[0].InjectBulkError += 20;
+    // The simulated bus takes them on the Fifo Watch thread.
+    std::atomic_ref<uint32_t>(fx->control.Module[0].InjectBulkError).fetch_add(20, std::memory_order_relaxed);
     Pump(400);
     EXPECT_TRUE(Logged("PostMainCommand 830").empty());
     EXPECT_EQ(gModuleRecord[0].ModuleStopped, 0u);

@@ -20,6 +20,7 @@ int Write(int m, void* t, const void* b, int len, uint32_t* n)
 {
     if (len == 16) {
         ++gSimFx->writes16;
+        const std::lock_guard<std::mutex> lock(gSimFx->requestLock);
         std::memcpy(gSimFx->lastRequest, b, 16);
     } else {
         ++gSimFx->writes4;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +26,8 @@ struct SimFx {
     std::unique_ptr<ferrox::SimBus> bus;
     // Calls that reached the library.
     std::atomic<int> writes4{0}, writes16{0}, reads{0}, bulkReads{0}, fwids{0}, gpifs{0};
-    uint16_t lastRequest[8] = {};
+    uint16_t lastRequest[8] = {}; // written under requestLock (the readout threads of several modules)
+    std::mutex requestLock;
     // Called with every bulk read's bytes as the library handed them out (any thread), and in
     // place of the read while set: the tests' way to hold a read open or make it fail.
     std::function<void(int module, const void* data, uint32_t bytes)> onBulkData;

@@ -20,8 +20,15 @@ protected:
     void TearDown() override;
 
     // The server with `devices` modules, each the first input of its own system (1, 2, ...),
-    // all idle.
+    // all idle, on the device library that logs (BindLoggingModules).
     void SetModules(int devices);
+    // Plays the readout of the modules that the real stop halts: a module stopped in hardware
+    // (its scalers halted: "HaltScalers <m>" in the log) gets its readout-finished command `ms`
+    // later, as its Buffer Write thread posts it once the FIFO has drained; -1: never (only a
+    // forced end ends its run). Runs in any message loop of the test thread.
+    void FinishStoppedModulesAfter(int ms);
+    // The stops in hardware of module m so far.
+    static int Stops(int m);
     // Runs the messages of this thread for `ms` milliseconds.
     static void Pump(int ms);
     // True when WM_QUIT is waiting in this thread's queue (it is taken out).

@@ -7,11 +7,53 @@
 #include "Messages.h"
 #include "ModalUi.h"
 #include "ProiLib.h"
+#include "Readout.h"
 #include "ServerState.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "ShellWin.h"
+
+#include <string>
+
+namespace {
+
+int gFinishAfterMs = -1;
+int gStopsSeen[kMaxModules];
+uint32_t gDraining; // bit m: module m's readout-finished command is due
+UINT_PTR gStopWatch;
+
+VOID CALLBACK FinishDrained(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    for (int m = 0; m < kMaxModules; ++m)
+        if (gDraining & (1u << m))
+            PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, kReadoutFinishedCmd[m], 0);
+    gDraining = 0;
+}
+
+VOID CALLBACK WatchStops(HWND, UINT, UINT_PTR, DWORD)
+{
+    for (int m = 0; m < kMaxModules; ++m) {
+        const int stops = LogCount("HaltScalers " + std::to_string(m));
+        if (stops <= gStopsSeen[m]) continue;
+        gStopsSeen[m] = stops;
+        if (gFinishAfterMs < 0) continue;
+        gDraining |= 1u << m;
+        SetTimer(nullptr, 0, static_cast<UINT>(gFinishAfterMs), FinishDrained);
+    }
+}
+
+} // namespace
+
+void MainWindowTest::FinishStoppedModulesAfter(int ms)
+{
+    gFinishAfterMs = ms;
+    for (int m = 0; m < kMaxModules; ++m) gStopsSeen[m] = LogCount("HaltScalers " + std::to_string(m));
+    if (!gStopWatch) gStopWatch = SetTimer(nullptr, 0, 10, WatchStops);
+}
+
+int MainWindowTest::Stops(int m) { return LogCount("HaltScalers " + std::to_string(m)); }
 
 INT_PTR MainWindowTest::AnswerBox(const ModalUiRequest* request, void* context)
 {
@@ -55,6 +97,10 @@ void MainWindowTest::SetUp()
 
 void MainWindowTest::TearDown()
 {
+    if (gStopWatch) KillTimer(nullptr, gStopWatch);
+    gStopWatch = 0;
+    gFinishAfterMs = -1;
+    gDraining = 0;
     if (window && IsWindow(window)) DestroyWindow(window);
     // The destruction posts WM_QUIT; no later test may find it.
     Pump(0);
@@ -63,12 +109,15 @@ void MainWindowTest::TearDown()
     HINSTANCE instance = GetModuleHandleA(nullptr);
     UnregisterClassA(kServerClass, instance);
     UnregisterClassA(kServerDdeClass, instance);
+    UnbindLoggingModules();
     ResetServerState();
 }
 
 void MainWindowTest::SetModules(int devices)
 {
     gIni.devices = devices;
+    UnbindLoggingModules();
+    BindLoggingModules(devices);
     gDef.sysdef = 0;
     for (int m = 0; m < devices; ++m) {
         gSetting[m].active = static_cast<uint32_t>(m + 1);

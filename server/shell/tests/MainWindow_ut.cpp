@@ -24,43 +24,18 @@ namespace {
 
 constexpr UINT kYesNoDefaultNo = MB_YESNO | MB_DEFBUTTON2;
 
-// Modules whose HaltSystem double ends their measurement this long after the call (-1: never;
-// then only a second, forcing call ends it).
-int gFinishAfterMs;
-UINT_PTR gFinishTimer;
-int gHaltCalls;
-
-void EndEveryRun()
-{
-    for (StatusData& s : gStatus) s.state = 0;
-    Log("Finished");
-}
-
-VOID CALLBACK FinishTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    KillTimer(nullptr, gFinishTimer);
-    EndEveryRun();
-}
-
-void HaltAndFinish(int)
-{
-    if (++gHaltCalls > 1) {
-        EndEveryRun(); // the forced end
-        return;
-    }
-    for (int m = 0; m < gIni.devices; ++m)
-        if (gStatus[m].state & 1) gStatus[m].state |= 2; // stopped, reading out
-    if (gFinishAfterMs >= 0) gFinishTimer = SetTimer(nullptr, 0, static_cast<UINT>(gFinishAfterMs), FinishTimer);
-}
-
 class CloseTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        gHaltCalls = 0;
-        gFinishAfterMs = 300;
-        HaltSystemHook = HaltAndFinish;
+        FinishStoppedModulesAfter(300);
+    }
+    static int AllStops()
+    {
+        int n = 0;
+        for (int m = 0; m < kMaxModules; ++m) n += Stops(m);
+        return n;
     }
 };
 
@@ -92,8 +67,8 @@ TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Measurement is running! Ok to stop?",
                                                "Measurement is running! Ok to stop?"}));
-    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
-    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
+    EXPECT_EQ(Stops(0), 0);
+    EXPECT_EQ(Stops(1), 1);
     EXPECT_EQ(LogIndex("DestroyClient"), -1);
 }
 
@@ -101,15 +76,18 @@ TEST_F(CloseTest, AMeasuringSystemIsHaltedAndFinishesBeforeTheWindowGoes)
 {
     // Module A in system 4.
     gSetting[0].active = 4;
+    gTav[0].sysnum = 4;
     gStatus[0].state = 1;
     answers = {IDOK, IDNO};
     const ULONGLONG start = GetTickCount64();
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_GE(GetTickCount64() - start, 250u);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogIndex("HaltSystem 4"), LogIndex("Finished"));
-    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
+    EXPECT_EQ(AllStops(), 1);
+    // Stopped, then finished (its threads joined) before the clients are released.
+    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("EndModuleThreads 0"));
+    EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
+    EXPECT_EQ(gStatus[0].state, 0u);
     EXPECT_EQ(boxes.back(), "Save Settings ?");
 }
 
@@ -130,23 +108,28 @@ TEST_F(CloseTest, ExitServerHaltsWithoutQuestionsAndWaitsForTheFinish)
     ExitServer();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(gHaltCalls, 1);
-    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("Finished"));
-    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
+    EXPECT_EQ(AllStops(), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("EndModuleThreads 1"));
+    EXPECT_LT(LogIndex("EndModuleThreads 1"), LogIndex("DestroyClient"));
     EXPECT_TRUE(QuitPosted());
 }
 
 TEST_F(CloseTest, ExitServerEndsAModuleThatNeverFinishesByForceAfterTenSeconds)
 {
-    gFinishAfterMs = -1;
+    FinishStoppedModulesAfter(-1);
+    gModuleRecord[0].Ctrl0Copy = 1; // read out through its FIFO
     gStatus[0].state = 1;
     const ULONGLONG start = GetTickCount64();
     ExitServer();
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, 9900u);
     EXPECT_LT(took, 15000u);
-    EXPECT_EQ(gHaltCalls, 2);
-    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
+    // Stopped once; the second halt forces the end: the readout flags set, the threads joined.
+    EXPECT_EQ(AllStops(), 1);
+    EXPECT_EQ(ReadoutStop[0].load(), 1u);
+    EXPECT_EQ(ReadoutDone[0].load(), 1u);
+    EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
+    EXPECT_EQ(gStatus[0].state, 0u);
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -154,15 +137,17 @@ TEST_F(CloseTest, AModuleAlreadyReadingOutIsNotHaltedAgainButAwaited)
 {
     // A second HaltSystem would force the end of a module that still drains its FIFO.
     gStatus[0].state = 3;
-    gFinishAfterMs = -1;
+    gModuleRecord[0].ModuleStopped = 1;
+    FinishStoppedModulesAfter(-1);
+    // Its Buffer Write thread is done 200 ms later.
     SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
-        EndEveryRun();
+        PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, 830, 0);
     });
     answers = {IDOK, IDNO};
     SendMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(gHaltCalls, 0);
-    EXPECT_LT(LogIndex("Finished"), LogIndex("DestroyClient"));
+    EXPECT_EQ(AllStops(), 0);
+    EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("DestroyClient"));
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -271,10 +256,21 @@ TEST_F(MainWindowTest, TimerOneRunsTheJobsAndPublishesTheSpectraOfMeasuringModul
         Log("StoreStatusData", s);
         return 1;
     };
+    gShell.TimerJobTicks = 2;
     SendMessageA(window, WM_TIMER, 77, 0);
     // Spectrum 3 publishes its module's first spectrum after itself.
-    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"RunTimerJobs", "CheckScalerRefresh 0", "CheckScalerRefresh 1",
-                                                     "StoreStatusData 1", "StoreStatusData 3", "StoreStatusData 1"}));
+    EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"StoreStatusData 1", "StoreStatusData 3", "StoreStatusData 1"}));
+    // The measuring module's scalers are to be read by its readout; no temperature job yet.
+    EXPECT_EQ(ScalerReadRequest[0].load(), 0u);
+    EXPECT_EQ(ScalerReadRequest[1].load(), 1u);
+    EXPECT_EQ(TempReadRequest[1].load(), 0u);
+    // At the second tick (10 s) the temperature: read now for the idle module, left to the
+    // readout thread of the measuring one.
+    SendMessageA(window, WM_TIMER, 77, 0);
+    EXPECT_EQ(TempReadRequest[0].load(), 0u);
+    EXPECT_EQ(TempReadRequest[1].load(), 1u);
+    EXPECT_EQ(gShell.TimerJobCount[0], 0);
+    EXPECT_EQ(gShell.TimerJobCount[1], 0);
     gRovud.StoreStatusData = nullptr;
 }
 

@@ -67,6 +67,12 @@ private:
 
 // Reads a file's lines (without line ends); none when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);
+// A file's bytes; empty when it does not exist.
+std::string ReadWholeFile(const std::string& path);
+// The control block of the simulated modules ("control=" of ferroxsim.ini, ServerProcess's
+// ControlBlock()) as it stands; false when it is not there.
+struct FerroxControlBlock;
+bool ReadSimulationControl(const std::string& name, FerroxControlBlock* out);
 // The folder of the running test program (build/win/bin), ending with a backslash.
 std::string ProgramFolder();
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
+#include "FerroxSimControl.h"
 #include "Messages.h"
 
 namespace {
@@ -97,6 +99,28 @@ std::vector<std::string> ReadLines(const std::string& path)
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool ReadSimulationControl(const std::string& name, FerroxControlBlock* out)
+{
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (!map) return false;
+    bool ok = false;
+    if (const void* p = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
+        std::memcpy(out, p, sizeof *out);
+        ok = out->Magic == kFerroxControlMagic;
+        UnmapViewOfFile(p);
+    }
+    CloseHandle(map);
+    return ok;
 }
 
 ServerProcess::ServerProcess(const ServerRun& run)

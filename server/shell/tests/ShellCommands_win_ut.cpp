@@ -18,28 +18,17 @@
 #include "Settings.h"
 #include "Shell.h"
 
-namespace {
-
-// A measuring module finishes at once when its system is halted.
-void FinishAtOnce(int system)
-{
-    for (int m = 0; m < gIni.devices; ++m)
-        if (gTav[m].sysnum == system) gStatus[m].state = 0;
-}
-
-} // namespace
-
 TEST_F(MainWindowTest, ExitDuringARunHaltsTheSystemBeforeTheServerEnds)
 {
     SetModules(2);
     gStatus[1].state = 1; // module B measures, in system 2
-    HaltSystemHook = FinishAtOnce;
+    FinishStoppedModulesAfter(0);
     char reply[16] = "";
     EXPECT_EQ(ExecCmd("exit", 0, reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "OK");
-    EXPECT_GE(LogIndex("HaltSystem 2"), 0);
-    EXPECT_LT(LogIndex("HaltSystem 2"), LogIndex("DestroyClient"));
-    EXPECT_EQ(LogIndex("HaltSystem 1"), -1);
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("DestroyClient"));
+    EXPECT_EQ(Stops(0), 0);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(boxes.empty()); // no question
     EXPECT_TRUE(QuitPosted());

@@ -276,22 +276,22 @@ TEST_F(SystemDefinitionTest, ClearCalcSpectra)
         gSetting[s].range = 100;
         gSetting[s].PlanShift = 7;
         DlgSpecHead[s] = gSetting[s];
-        CalcList[s] = 1;
+        DlgListMap[s] = 1;
     }
     gSetting[9].active = KindSum | 0x80; // an interleaved sum
-    CalcListCount = 56;
-    CalcList[2] = 1;
+    DlgListCount = 56;
+    DlgListMap[2] = 1;
 
     ClearCalcSpectra(1);
-    EXPECT_EQ(CalcListCount, 0);
-    EXPECT_EQ(CalcList[2], 0);
+    EXPECT_EQ(DlgListCount, 0);
+    EXPECT_EQ(DlgListMap[2], 0);
     EXPECT_EQ(gSetting[9].active, KindSum | 0x80u);
-    EXPECT_EQ(CalcList[9], 1);
+    EXPECT_EQ(DlgListMap[9], 1);
     EXPECT_EQ(gSetting[8].active, 0u);
     EXPECT_EQ(gSetting[8].range, 0u);
     EXPECT_EQ(gSetting[8].PlanShift, 7u) << "only the definition part is cleared";
     EXPECT_EQ(DlgSpecHead[8].active, 0u);
-    EXPECT_EQ(CalcList[8], 0);
+    EXPECT_EQ(DlgListMap[8], 0);
     EXPECT_EQ(gDef.nused, 10);
     EXPECT_EQ(CallsStartingWith("StoreDefData").size(), 1u);
 

@@ -1,0 +1,294 @@
+// The acquisition commands of the systems as the main window runs them: Start, Halt, Continue
+// and Erase of each system and the Start of all, with their refusals and questions, before the
+// run control takes over.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "Dialogs.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "HardwareCommon.h"
+#include "MainCommands_win.h"
+#include "Messages.h"
+#include "ModalUi.h"
+#include "Notify.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "Shell.h"
+#include "ShellState.h"
+#include "DataLib.h"
+#include "CalibrationState.h"
+
+namespace {
+
+constexpr uint32_t kRunning = 1;
+constexpr uint32_t kReadingOut = 2;
+constexpr uint32_t kCounters = 1u << 27;      // capability word: the module has counters
+constexpr uint32_t kGoLineStart = 0x30;       // module A's digio bits 4, 5: start on the GO-Line
+constexpr uint32_t kTriggerBit = 16;          // TriggerWait and GoLineLevel bit 4
+constexpr uint32_t kOffsetRequest = 1u << 2;  // calibration request: offset calibration
+constexpr int kEraseHaltPauseMs = 500;
+
+const char kMeasuring[] = "Measurement is running! Please stop first!";
+const char kReadOut[] = "FIFO Data read out in progress! \nPlease stop to terminate read out!";
+const char kTerminate[] = "FIFO Data read out in progress! \nTerminate read out? (Data will be lost)!";
+
+uint32_t StateOf(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed); }
+
+// The system (1..4) of a command id.
+int SystemOf(uint32_t id, const uint32_t (&ids)[4])
+{
+    for (int n = 0; n < 4; ++n)
+        if (ids[n] == id) return n + 1;
+    return 0;
+}
+
+// CalibBusy refuses Start and Halt of systems 1 and 2 only with bit 0 (the calibration by
+// measurement starts and halts system 2 itself), every other command with any value.
+bool CalibRefuses(int system, bool startOrHalt)
+{
+    const uint32_t busy = CalibBusy.load(std::memory_order_relaxed);
+    if (startOrHalt && system <= 2) return (busy & 1) != 0;
+    return busy != 0;
+}
+
+// A read-out that may be interrupted without asking: its Buffer Write thread is done, the halt
+// came from an automated run, or the module is only prepared.
+bool ReadOutMayEnd(int m)
+{
+    return ReadoutDone[m].load(std::memory_order_relaxed) ||
+           (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::HaltRequested) ||
+           ModulePrepared[m].load(std::memory_order_relaxed);
+}
+
+void Broadcast162(intptr_t lParam) { PostStatusToAll(162, lParam); }
+
+int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
+
+bool BaseOfSystem(int s, int system) { return gTav[s % ConfiguredModules()].sysnum == system; }
+
+void EraseBaseSpectra(int system)
+{
+    for (int s = 0; s < BaseSpectra(); ++s)
+        if (BaseOfSystem(s, system)) EraseSpectrum(s);
+}
+
+// Derived spectra belong to system 1.
+void EraseDerivedSpectra()
+{
+    const int used = std::clamp(gDef.nused, 0, kMaxSpectra);
+    for (int s = BaseSpectra(); s < used; ++s)
+        if (gSetting[s].active != 0) EraseSpectrum(s);
+}
+
+void ResetScalers(int system)
+{
+    for (int m = 0; m < ConfiguredModules(); ++m) {
+        if (gTav[m].sysnum != system) continue;
+        ClearScalers(m);
+        if (gModuleRecord[m].Capabilities & kCounters) InitScalers(m);
+    }
+}
+
+void EnableAllStatusControls()
+{
+    for (int s = 0; s < BaseSpectra(); ++s) EnableStatusControls(gShell.hStatusDlg, s);
+}
+
+// The open settings dialogs take their working copies and close: OK sent to each in this order,
+// the module settings through their own commit, then the System Definition.
+void ApplyOpenDialogs()
+{
+    CommitOpenSettingsDialogs();
+    if (hSysDefDlg) SendMessageA(static_cast<HWND>(hSysDefDlg), WM_COMMAND, IDOK, 0);
+}
+
+LRESULT StartSystem1()
+{
+    if (CalibRefuses(1, true)) return 0;
+    const int m = FirstModuleOfSystem(1);
+    const uint32_t state = StateOf(m);
+    if (state == kRunning) {
+        RefusalMessage(kMeasuring);
+        return 0;
+    }
+    if (state != 0 && !ReadOutMayEnd(m)) {
+        RefusalMessage(kReadOut);
+        return 0;
+    }
+    if (!BusyWaitPassed()) return 0;
+    HaltSystem(1);
+    ApplyOpenDialogs();
+    for (int s = 0; s < BaseSpectra(); ++s)
+        if (ConfiguredModules() == 1 || BaseOfSystem(s, 1)) EraseSpectrum(s);
+    EraseDerivedSpectra();
+    ResetScalers(1);
+    if (gTav[0].digio & kGoLineStart) {
+        TriggerWait.fetch_or(kTriggerBit, std::memory_order_relaxed);
+        GoLineLevel.fetch_or(kTriggerBit, std::memory_order_relaxed);
+        ShowWaitInfo(1000, "Now waiting for trigger");
+        return 1;
+    }
+    StartSystem(1, 0);
+    if (gShell.CommandHooks.onstart.on) {
+        char line[kHookChars + 1];
+        lstrcpynA(line, gShell.CommandHooks.onstart.text, sizeof line);
+        ExecCmd(line, 0, nullptr, 0);
+    }
+    EnableAllStatusControls();
+    if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+    Broadcast162(0);
+    return 1;
+}
+
+LRESULT StartSystemN(int system)
+{
+    if (CalibRefuses(system, true)) return 0;
+    if (!BusyWaitPassed()) return 0;
+    HaltSystem(system);
+    EraseBaseSpectra(system);
+    ResetScalers(system);
+    StartSystem(system, 0);
+    EnableAllStatusControls();
+    Broadcast162(0);
+    return 1;
+}
+
+} // namespace
+
+void RefusalMessage(const char* text)
+{
+    SendFrameCommand(FrameBeforeMessage);
+    MainWindowToFront();
+    ShowWaitInfo(3000, text);
+}
+
+LRESULT StartCmd(HWND, uint32_t id, LPARAM)
+{
+    // A system without a module has nothing to start, halt or continue.
+    const int system = SystemOf(id, kStartCmd);
+    if (FirstModuleOfSystem(system) < 0) return 0;
+    return system == 1 ? StartSystem1() : StartSystemN(system);
+}
+
+LRESULT StartAllCmd(HWND, uint32_t, LPARAM)
+{
+    if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (!BusyWaitPassed()) return 0;
+    const int systems = std::clamp(gDef.nsystems, 1, 4);
+    for (int s = 1; s <= systems; ++s) {
+        HaltSystem(s);
+        EraseBaseSpectra(s);
+    }
+    for (int s = 1; s <= systems; ++s) StartSystem(s, 0);
+    EnableAllStatusControls();
+    Broadcast162(0);
+    return 1;
+}
+
+void HaltSystemCmd(int system)
+{
+    if (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::HaltRequested) {
+        // The run asked for this halt: its hooks, command file and trigger stay.
+        gShell.AutomationState.fetch_and(~AutomationBits::HaltRequested, std::memory_order_relaxed);
+    } else {
+        TriggerWait.store(0, std::memory_order_relaxed);
+        GoStartActive.store(0, std::memory_order_relaxed);
+        gShell.AutomationState.store(0, std::memory_order_relaxed);
+        gReader.SuspendCode = 0;
+        DropSuspendedCmdFile();
+        CommandHooks& hooks = gShell.CommandHooks;
+        hooks.onstart.on = hooks.onstop.on = hooks.onlast.on = hooks.onsequence.on = hooks.oncycle.on = 0;
+        Sleep(1);
+        TriggerWait.store(0, std::memory_order_relaxed);
+        GoStartActive.store(0, std::memory_order_relaxed);
+    }
+    HaltSystem(system);
+    Broadcast162(1);
+}
+
+LRESULT HaltCmd(HWND window, uint32_t id, LPARAM)
+{
+    const int system = SystemOf(id, kHaltCmd);
+    if (FirstModuleOfSystem(system) < 0 || CalibRefuses(system, true)) return 0;
+    if (!BusyWaitPassed()) return 0;
+    if (system <= 3) {
+        const int m = FirstModuleOfSystem(system);
+        if (m >= 0 && (StateOf(m) & kReadingOut) && !ReadOutMayEnd(m)) {
+            SendFrameCommand(FrameBeforeMessage);
+            MainWindowToFront();
+            if (UiMessageBox(window, kTerminate, kMessageBoxTitle, MB_OKCANCEL) != IDOK) return 0;
+        }
+    }
+    HaltSystemCmd(system);
+    if (system == 1 && (gModuleRecord[0].CalibRequest & kOffsetRequest)) {
+        // A pending offset calibration is cancelled.
+        gModuleRecord[0].CalibRequest = 0;
+        OffsetStage = 0;
+        gShell.TimerJobTicks = 10000 / std::max(gIni.updaterate, 10);
+    }
+    return 1;
+}
+
+LRESULT ContinueCmd(HWND, uint32_t id, LPARAM)
+{
+    const int system = SystemOf(id, kContinueCmd);
+    if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (!BusyWaitPassed()) return 0;
+    if (system == 1) {
+        const uint32_t state = StateOf(FirstModuleOfSystem(1));
+        if (state == kRunning) {
+            RefusalMessage(kMeasuring);
+            return 0;
+        }
+        if (state != 0) {
+            RefusalMessage(kReadOut);
+            return 0;
+        }
+    }
+    ContinueSystem(system);
+    Broadcast162(0);
+    return 1;
+}
+
+void EraseSystem(int system)
+{
+    uint32_t lastState = 0;
+    for (int m = 0; m < ConfiguredModules(); ++m) {
+        if (gTav[m].sysnum != system) continue;
+        if (gModuleRecord[m].Absent) std::atomic_ref<uint32_t>(gStatus[m].state).store(0, std::memory_order_relaxed);
+        if (const uint32_t state = StateOf(m)) {
+            lastState = state;
+            HaltSystem(system);
+            Sleep(kEraseHaltPauseMs);
+            HaltSystem(system);
+            Sleep(kEraseHaltPauseMs);
+        }
+        ClearScalers(m);
+        if (gModuleRecord[m].Capabilities & kCounters) InitScalers(m);
+    }
+    EraseBaseSpectra(system);
+    if (system == 1) EraseDerivedSpectra();
+    if (lastState & kRunning) PostMainCommand(kStartCmd[system - 1]);
+    Broadcast162(0);
+}
+
+LRESULT EraseCmd(HWND, uint32_t id, LPARAM lParam)
+{
+    if (id == CmdErase1) {
+        // The menu item sends lParam 0: spectrum 0 alone; the command "erase" the whole system.
+        if (HIWORD(lParam) == 0) {
+            const int s = LOWORD(lParam);
+            if (s >= kMaxSpectra) return 0;
+            EraseSpectrum(s);
+        } else {
+            EraseSystem(1);
+        }
+        return 1;
+    }
+    const int system = SystemOf(id, kEraseCmd);
+    if (system) EraseSystem(system);
+    return 1;
+}

@@ -1,0 +1,432 @@
+// The acquisition commands of the systems and the other commands of the main window in
+// process, on the real window with the real run control over the recording doubles of the
+// readout: refusals and questions with their results, the systems named by the system word,
+// the halt of a user against that of an automated run, the erase of a measuring system, the
+// trigger wait, the end of a module's readout, and commands with bad parameters.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CmdFiles.h"
+#include "DataLib.h"
+#include "Dialogs.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "MainCommands_win.h"
+#include "MainWindowFixture.h"
+#include "ProiLib.h"
+#include "Readout.h"
+#include "Messages.h"
+#include "ServerTestKit.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+
+namespace {
+
+// The texts of the self-closing messages shown since the last Take(): every open message is
+// closed at once (the user pressing OK), so a refusal does not hold the test for 3 s.
+std::vector<std::string> gShown;
+UINT_PTR gCloser;
+
+VOID CALLBACK CloseMessages(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (HWND dialog = static_cast<HWND>(gShell.WaitInfoDialog)) {
+        gShown.emplace_back(gShell.WaitInfoText);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+}
+
+class SystemCommandTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        gShown.clear();
+        gCloser = SetTimer(nullptr, 0, 20, CloseMessages);
+        // The hardware stops (on the logging modules); the readout drains until the test
+        // finishes it.
+        for (ModuleRecord& r : gModuleRecord) r.Absent = 0;
+    }
+    void TearDown() override
+    {
+        KillTimer(nullptr, gCloser);
+        MainWindowTest::TearDown();
+    }
+
+    LRESULT Command(uint32_t id, LPARAM lParam = 0) { return SendMessageA(window, WM_COMMAND, id, lParam); }
+    // A module measuring (state 1) or reading out after its stop (3).
+    static void Measuring(int m)
+    {
+        gStatus[m].state = 1;
+        ResetModuleStop(m);
+    }
+    static void ReadingOut(int m)
+    {
+        gStatus[m].state = 3;
+        gModuleRecord[m].ModuleStopped = 1;
+    }
+    // The system's first module measures.
+    static bool Started(int system)
+    {
+        const int m = FirstModuleOfSystem(system);
+        return m >= 0 && gStatus[m].state == 1;
+    }
+    // The command posted to the main window, taken out of the queue.
+    bool PostedCommand(uint32_t id)
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            if (LOWORD(msg.wParam) == id) return true;
+        return false;
+    }
+};
+
+const char kMeasuring[] = "Measurement is running! Please stop first!";
+const char kReadOut[] = "FIFO Data read out in progress! \nPlease stop to terminate read out!";
+const char kTerminate[] = "FIFO Data read out in progress! \nTerminate read out? (Data will be lost)!";
+
+} // namespace
+
+TEST_F(SystemCommandTest, CalibrationRefusesAllButStartAndHaltOfTheFirstTwoSystemsWhileItMeasures)
+{
+    SetModules(4);
+    struct Case {
+        uint32_t calib;
+        uint32_t id;
+        LRESULT result;
+    };
+    const Case cases[] = {
+        {1, CmdStart1, 0}, {1, CmdHalt2, 0},     {1, CmdStart3, 0},     {2, CmdStart2, 1},
+        {2, CmdHalt2, 1},  {2, CmdContinue2, 0}, {2, CmdStart3, 0},     {2, CmdHalt4, 0},
+        {2, CmdStartAll, 0}, {0, CmdContinue4, 1}, {2, CmdStart1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.calib) + " " + std::to_string(c.id));
+        CalibBusy = c.calib;
+        EXPECT_EQ(Command(c.id), c.result);
+        for (StatusData& s : gStatus) s.state = 0;
+    }
+    CalibBusy = 0;
+    EXPECT_TRUE(gShown.empty()) << "refused without a message";
+}
+
+TEST_F(SystemCommandTest, StartAndContinueOfSystemOneRefuseAMeasuringOrReadingOutSystemWithTheirTexts)
+{
+    Measuring(0);
+    EXPECT_EQ(Command(CmdStart1), 0);
+    EXPECT_EQ(Command(CmdContinue1), 0);
+    ReadingOut(0);
+    EXPECT_EQ(Command(CmdStart1), 0);
+    EXPECT_EQ(Command(CmdContinue1), 0);
+    Pump(100);
+    EXPECT_EQ(gShown, (std::vector<std::string>{kMeasuring, kMeasuring, kReadOut, kReadOut}));
+    EXPECT_FALSE(Started(1));
+
+    // Once the read-out is done, the start goes through.
+    ReadoutDone[0] = 1;
+    EXPECT_EQ(Command(CmdStart1), 1);
+    EXPECT_TRUE(Started(1));
+    EXPECT_EQ(gStatus[0].state, 1u);
+}
+
+TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogs)
+{
+    // Windows standing in for the open module settings and System Definition dialogs record
+    // their OK.
+    PeerWindow settings("korv_test_hardwdlg");
+    PeerWindow sysDef("korv_test_sysdef");
+    hHardwDlg = settings.Window();
+    hSysDefDlg = sysDef.Window();
+    EXPECT_EQ(Command(CmdStart1), 1);
+    EXPECT_TRUE(settings.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_TRUE(sysDef.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_TRUE(Started(1));
+
+    // A refused start (the system measures) commits nothing.
+    EXPECT_EQ(Command(CmdStart1), 0);
+    hHardwDlg = hSysDefDlg = nullptr;
+    Sleep(100);
+    for (PeerWindow* dialog : {&settings, &sysDef}) {
+        const std::vector<std::string> log = dialog->Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "WM_COMMAND 1 0"), 1);
+    }
+}
+
+TEST_F(SystemCommandTest, ABusyStartOrStopRefusesAfterOneWait)
+{
+    StartStopBusy = 1;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Command(CmdHalt1), 0);
+    EXPECT_GE(GetTickCount64() - start, 3900u);
+    EXPECT_EQ(Stops(0), 0);
+    StartStopBusy = 0;
+}
+
+TEST_F(SystemCommandTest, TheCommandsOfASystemLookAtItsOwnFirstModuleWhateverTheSystemWord)
+{
+    // Modules A and B in system 1, C in system 2; system 3 has none.
+    SetModules(3);
+    gTav[1].sysnum = 1;
+    gTav[2].sysnum = 2;
+    ReadingOut(1); // B (system 1) reads out, C is idle
+    answers = {IDCANCEL};
+    EXPECT_EQ(Command(CmdHalt2), 1);
+    EXPECT_TRUE(boxes.empty()) << "system 2's own module does not read out";
+    EXPECT_EQ(Command(CmdStart2), 1);
+    EXPECT_TRUE(Started(2));
+    EXPECT_EQ(gStatus[2].state, 1u);
+    EXPECT_EQ(gStatus[1].state, 3u) << "system 1 left alone";
+
+    // C stopped and draining: the Halt of system 2 asks; Cancel leaves the read-out running.
+    EXPECT_EQ(Command(CmdHalt2), 1);
+    EXPECT_EQ(gStatus[2].state, 3u);
+    EXPECT_EQ(Command(CmdHalt2), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{kTerminate}));
+    EXPECT_EQ(LogIndex("EndModuleThreads 2"), -1);
+    // OK forces the end.
+    answers = {IDOK};
+    EXPECT_EQ(Command(CmdHalt2), 1);
+    EXPECT_GE(LogIndex("EndModuleThreads 2"), 0);
+    EXPECT_EQ(gStatus[2].state, 0u);
+    // A system without a module: nothing is done.
+    DoubleLog().clear();
+    EXPECT_EQ(Command(CmdStart3), 0);
+    EXPECT_EQ(Command(CmdContinue3), 0);
+    EXPECT_EQ(Command(CmdHalt3), 0);
+    EXPECT_TRUE(DoubleLog().empty());
+}
+
+TEST_F(SystemCommandTest, AUsersHaltDropsTheAutomationButAHaltOfTheRunItselfKeepsIt)
+{
+    std::snprintf(gShell.CommandHooks.onstop.text, kHookChars, "savelum");
+    for (int automated = 1; automated >= 0; --automated) {
+        SCOPED_TRACE(automated);
+        gShell.CommandHooks.onstop.on = 1;
+        gShell.SuspendedCmdFile.state = 1;
+        TriggerWait = 16;
+        gShell.AutomationState = automated ? AutomationBits::HaltRequested | AutomationBits::CmdFileActive : 0;
+        Measuring(0);
+        gModuleRecord[0].ModuleStopped = 0;
+        EXPECT_EQ(Command(CmdHalt1), 1);
+        EXPECT_EQ(gShell.CommandHooks.onstop.on, automated);
+        EXPECT_EQ(gShell.SuspendedCmdFile.state, automated);
+        EXPECT_EQ(TriggerWait.load(), automated ? 16u : 0u);
+        EXPECT_EQ(gShell.AutomationState.load(), automated ? AutomationBits::CmdFileActive : 0u);
+        EXPECT_EQ(gStatus[0].state, 3u);
+    }
+}
+
+TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsTwiceClearsAndStartsItAgain)
+{
+    SetModules(2);
+    gModuleRecord[1].Capabilities = 1u << 27; // counters
+    Measuring(1);
+    gModuleRecord[1].Ctrl0Copy = 1;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Command(CmdErase2), 1);
+    EXPECT_GE(GetTickCount64() - start, 950u);
+    // Stopped, then its read-out ended by force; scalers cleared and set up again.
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("EndModuleThreads 1"));
+    EXPECT_LT(LogIndex("EndModuleThreads 1"), LogIndex("ClearScalers 1"));
+    EXPECT_LT(LogIndex("ClearScalers 1"), LogIndex("InitScalers 1"));
+    EXPECT_EQ(gStatus[1].state, 0u);
+    EXPECT_TRUE(PostedCommand(CmdStart2));
+
+    // An idle system: no halt, no start posted. The menu's Erase of system 1 erases spectrum 0
+    // alone, the command "erase" the whole system.
+    DoubleLog().clear();
+    gStatus[0].totalsum = gStatus[2].totalsum = 5;
+    EXPECT_EQ(Command(CmdErase1, 0), 1);
+    EXPECT_EQ(gStatus[0].totalsum, 0);
+    EXPECT_EQ(gStatus[2].totalsum, 5);
+    EXPECT_EQ(Command(CmdErase1, kEraseSystemParam), 1);
+    EXPECT_EQ(gStatus[2].totalsum, 0);
+    EXPECT_EQ(Stops(0), 0);
+    EXPECT_FALSE(PostedCommand(CmdStart1));
+}
+
+TEST_F(SystemCommandTest, AStartOnTheGoLineWaitsForTheTriggerWithoutStarting)
+{
+    gTav[0].digio = 0x10;
+    EXPECT_EQ(Command(CmdStart1), 1);
+    Pump(50);
+    EXPECT_EQ(TriggerWait.load() & 16, 16u);
+    EXPECT_EQ(GoLineLevel.load() & 16, 16u);
+    EXPECT_FALSE(Started(1));
+    EXPECT_EQ(gShown, (std::vector<std::string>{"Now waiting for trigger"}));
+    // The user's Halt ends the wait.
+    EXPECT_EQ(Command(CmdHalt1), 1);
+    EXPECT_EQ(TriggerWait.load(), 0u);
+}
+
+TEST_F(SystemCommandTest, StartOfSystemOneRunsTheOnStartLineAndStartOfAllStartsEverySystem)
+{
+    SetModules(2);
+    gDef.nsystems = 2;
+    gShell.CommandHooks.onstart.on = 1;
+    std::snprintf(gShell.CommandHooks.onstart.text, kHookChars, "ZM_B");
+    EXPECT_EQ(Command(CmdStart1), 1);
+    EXPECT_TRUE(Started(1));
+    EXPECT_EQ(gShell.CurrentSelection, 1) << "the onstart line ran";
+    gShell.CurrentSelection = 0;
+    DoubleLog().clear();
+    EXPECT_EQ(Command(CmdStartAll), 1);
+    // Every system halted before any starts: system 1 is stopped and still drains its FIFO, so
+    // its own start finds it decoding and leaves it; system 2 starts.
+    EXPECT_EQ(Stops(0), 1);
+    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("StartReadoutThreads 1 0"));
+    EXPECT_EQ(gStatus[0].state, 3u);
+    EXPECT_TRUE(Started(2));
+    EXPECT_EQ(gShell.CurrentSelection, 0) << "no onstart line";
+    // Once system 1 has finished, Start All starts both (system 2 halted again first).
+    EXPECT_EQ(Command(CmdFinishModuleA), 1);
+    EXPECT_EQ(Command(CmdStartAll), 1);
+    EXPECT_EQ(Stops(1), 1);
+    EXPECT_TRUE(Started(1));
+    EXPECT_EQ(gStatus[1].state, 3u);
+}
+
+TEST_F(SystemCommandTest, TheEndOfAReadOutFinishesItsModule)
+{
+    SetModules(4);
+    for (int m = 0; m < 4; ++m) ReadingOut(m);
+    const struct {
+        uint32_t id;
+        int module;
+    } cases[] = {{CmdFinishModuleA, 0}, {CmdFinishModuleB, 1}, {CmdFinishModuleC, 2}, {CmdFinishModuleD, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Command(c.id), 1);
+        EXPECT_EQ(gStatus[c.module].state, 0u) << c.id;
+        EXPECT_GE(LogIndex("EndModuleThreads " + std::to_string(c.module)), 0);
+    }
+}
+
+TEST_F(SystemCommandTest, CommandsFromOtherProcessesWithBadParametersChangeNothing)
+{
+    gStatus[0].totalsum = 5;
+    EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(64, 0)), 0);
+    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(64, 0)), 0);
+    EXPECT_EQ(Command(CmdAddData, MAKELPARAM(0xFFFF, 0)), 0);
+    EXPECT_EQ(Command(CmdSubtractData, MAKELPARAM(200, 1)), 0);
+    EXPECT_EQ(Command(CmdErase1, MAKELPARAM(64, 0)), 0);
+    // Module D is not configured: no output pattern, no two-second wait.
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Command(CmdLedBlink + 3), 1);
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+    EXPECT_EQ(gStatus[0].totalsum, 5);
+}
+
+TEST_F(SystemCommandTest, SettingsTakenBackKeepTheServersRanges)
+{
+    gDef.nused = 2;
+    gSetting[0].range = 4096;
+    gRovud.GetSettingData = [](SettingData* rec, int) {
+        rec->range = 8;
+        rec->evpreset = 77;
+        return 1;
+    };
+    PeerWindow listener("korv_test_listener");
+    EXPECT_EQ(Command(CmdNewSetting), 1);
+    EXPECT_EQ(gSetting[0].range, 4096u);
+    EXPECT_EQ(gSetting[1].evpreset, 77);
+    EXPECT_TRUE(listener.WaitFor("KORVStatus 162 0", 5000));
+    gRovud.GetSettingData = nullptr;
+}
+
+TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwice)
+{
+    EXPECT_EQ(Command(CmdDataDlg), 1);
+    EXPECT_EQ(Command(CmdClientDataDlg), 1);
+    EXPECT_EQ(gShell.ClientDialogOpen, 0);
+    hHardwDlg = window; // "HARDWDLG2" open
+    EXPECT_EQ(Command(CmdHardwareDlg), 1);
+    EXPECT_EQ(Command(CmdClientHardwareDlg), 1);
+    hHardwDlg = nullptr;
+    hSetDisplayDlg = window; // "SETDISPLAY" open
+    EXPECT_EQ(Command(CmdMapSpectraDlg), 1);
+    EXPECT_EQ(Command(CmdClientSetDisplayDlg), 1);
+    hSetDisplayDlg = nullptr;
+    // After the System Definition, the trigger wait goes unless module A starts on the GO-Line.
+    TriggerWait = 16;
+    EXPECT_EQ(Command(CmdSystemDlg), 0);
+    EXPECT_EQ(TriggerWait.load(), 0u);
+}
+
+// The data-file commands on real files: a spectrum saved under the current data name, loaded
+// back, added and subtracted; a name too long for the name slot is refused.
+TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
+{
+    // A folder of the test's own: tests that run at once never share a file.
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    const std::string folder = std::string(previous) + "\\acq_datafiles_test";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    ASSERT_EQ(CreateSharedSections(), 1);
+    gSetting[0].range = 64;
+    gSetting[0].active = 1;
+    AllocSpectra();
+    uint32_t* counts = SpecCounts(0);
+    ASSERT_NE(counts, nullptr);
+    auto texts0 = [] { return std::string(SpecTexts(0) ? SpecTexts(0)->datfile : "(no texts)"); };
+    for (uint32_t c = 0; c < 64; ++c) counts[c] = c;
+    gDat.autoinc = 0;
+    gDat.sephead = 1;
+    gDat.fmt = 0; // ".asc"
+    std::snprintf(gDat.datname, sizeof gDat.datname, "acq_data1.asc");
+    // The data file with its header in the same file (".qd"), or apart (".asc").
+    auto removeFiles = [] {
+        DeleteFileA("acq_data1.asc");
+        DeleteFileA("acq_data1.qd");
+    };
+    removeFiles();
+    EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
+    Pump(50);
+    EXPECT_TRUE(GetFileAttributesA("acq_data1.asc") != INVALID_FILE_ATTRIBUTES ||
+                GetFileAttributesA("acq_data1.qd") != INVALID_FILE_ATTRIBUTES)
+        << ::testing::PrintToString(gShown) << ::testing::PrintToString(boxes) << texts0();
+
+    std::fill(counts, counts + 64, 0u);
+    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 10u);
+    EXPECT_EQ(Command(CmdAddData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 20u);
+    EXPECT_EQ(Command(CmdSubtractData, MAKELPARAM(0, 0)), 1);
+    EXPECT_EQ(counts[10], 10u);
+    EXPECT_EQ(gDat.autoinc, 0);
+
+    // 96 characters: no room for the run number and the extension.
+    std::snprintf(gDat.datname, sizeof gDat.datname, "%s", std::string(96, 'x').c_str());
+    EXPECT_EQ(Command(CmdSaveData, MAKELPARAM(0, 0)), 1);
+    Pump(100);
+    EXPECT_EQ(gShown, (std::vector<std::string>{"Please use a shorter filename!"}));
+    removeFiles();
+    ReleaseSpectraAndSections();
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(SystemCommandTest, ShapedRoiNoticesReachTheLibrary)
+{
+    gProi.OpenNewProi = [](int slot) {
+        Log("OpenNewProi", slot);
+        return 0;
+    };
+    gProi.CloseProi = [](int slot) { Log("CloseProi", slot); };
+    EXPECT_EQ(Command(CmdProiCreated, 7), 0);
+    EXPECT_EQ(Command(CmdProiDeleted, 9), 0);
+    EXPECT_GE(LogIndex("OpenNewProi 7"), 0);
+    EXPECT_GE(LogIndex("CloseProi 9"), 0);
+    // Without the library the notices do nothing.
+    gProi = ProiLibApi{};
+    EXPECT_EQ(Command(CmdProiCreated, 7), 0);
+}
