@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Geometry.h"
+#include "Readouts.h"
 
 namespace {
 
@@ -24,13 +25,30 @@ void ToChannel(const DisplayRecord& d, PixelPoint p, int32_t* x, int32_t* y)
 
 } // namespace
 
+PixelPoint CellCenter(const DisplayRecord& d, int32_t x, int32_t y)
+{
+    const PixelPoint a = CellCorner(d, x, y), b = CellCorner(d, x + 1, y + 1);
+    return {static_cast<int32_t>((static_cast<int64_t>(a.x) + b.x) / 2),
+            static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) / 2)};
+}
+
 PixelPoint SnapToChannelCenter(const DisplayRecord& d, PixelPoint p)
 {
     int32_t x = 0, y = 0;
     ToChannel(d, p, &x, &y);
-    const PixelPoint a = CellCorner(d, x, y), b = CellCorner(d, x + 1, y + 1);
-    return {static_cast<int32_t>((static_cast<int64_t>(a.x) + b.x) / 2),
-            static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) / 2)};
+    return CellCenter(d, x, y);
+}
+
+void SetBandPixelSizes(DisplayRecord& d, int32_t x, int32_t y)
+{
+    const AxisSpectra a = GetAxisSpectra(d);
+    if (!a.xCalibrated && !a.yCalibrated) return;
+    const CalibValues c = CalcCalibAndSlope(d, x, y);
+    const auto perPixel = [](int32_t count, int32_t pixels) {
+        return static_cast<double>(count) / (pixels != 0 ? pixels : 1);
+    };
+    if (a.xCalibrated) d.calPerPixelX = perPixel(d.view.xCount, d.full.xPixels) * c.slopeX;
+    if (a.yCalibrated) d.calPerPixelY = perPixel(d.view.yCount, d.full.yPixels) * c.slopeY;
 }
 
 CircleBox ShapeCircleBox(const DisplayRecord& d, PixelPoint centre, PixelPoint rim)

@@ -29,3 +29,12 @@ CircleBox ShapeCircleBox(const DisplayRecord& d, PixelPoint centre, PixelPoint r
 // along the ray from the centre. An end point in the centre's pixel column goes straight up or
 // down to the ellipse; one on the centre itself stays.
 PixelPoint FitPieEndToCircle(const DisplayRecord& d, PixelPoint p0, PixelPoint p1, PixelPoint p2);
+
+// The centre of channel cell (x, y) in pixels: the midpoint of the pixels of its corner and of
+// the next cell's corner.
+PixelPoint CellCenter(const DisplayRecord& d, int32_t x, int32_t y);
+
+// The calibrated width of one pixel on each axis, set when a band starts at channel (x, y):
+// visible channels / plot pixels x the calibration's slope there. An axis without calibration
+// keeps its value.
+void SetBandPixelSizes(DisplayRecord& d, int32_t x, int32_t y);

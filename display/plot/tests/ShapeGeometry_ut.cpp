@@ -1,4 +1,4 @@
-// The pixel geometry of shapes on a MAP whose cells are twice as wide as high: snapped points,
+// The pixel geometry of shapes on a MAP whose cells are twice as wide as high (4 x 2 pixels): snapped points,
 // circles in channel space and the end of a pie on its ellipse, straight up and down included.
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@ namespace {
 
 class ShapeGeometryTest : public DisplayFixture {
 protected:
-    // 100 x 50 cells in a plot of 200 x 50 pixels at (40, 20): a cell is 2 x 1 pixels.
+    // 100 x 50 cells in a plot of 400 x 100 pixels at (40, 20): a cell is 4 x 2 pixels.
     DisplayRecord& Map()
     {
         SetSpectrum(0, std::vector<uint32_t>(100 * 50));
         gServer.settings[0].xdim = 100;
-        DisplayRecord& d = Record(1, 0, 200, 50, 40, 20);
+        DisplayRecord& d = Record(1, 0, 400, 100, 40, 20);
         d.viewKind = ViewMap;
         d.rowLength = 100;
         d.full.xCount = 100;
@@ -59,8 +59,8 @@ TEST_F(ShapeGeometryTest, ACircleInChannelsIsAnEllipseOnTheScreen)
     ChannelToPixel(d, 53, 29, &rim.x, &rim.y, 0, 0);
     const CircleBox box = ShapeCircleBox(d, centre, rim);
     EXPECT_EQ(box.radius, 5);
-    EXPECT_NEAR(box.right - box.left, 2 * 2 * 5, 1);
-    EXPECT_NEAR(box.bottom - box.top, 2 * 5, 1);
+    EXPECT_NEAR(box.right - box.left, 2 * 4 * 5, 1);
+    EXPECT_NEAR(box.bottom - box.top, 2 * 2 * 5, 1);
 }
 
 TEST_F(ShapeGeometryTest, ThePieEndLandsOnTheEllipseAlongItsRay)
@@ -68,7 +68,7 @@ TEST_F(ShapeGeometryTest, ThePieEndLandsOnTheEllipseAlongItsRay)
     DisplayRecord& d = Map();
     PixelPoint p0{}, p1{};
     ChannelToPixel(d, 50, 25, &p0.x, &p0.y, 0, 0);
-    ChannelToPixel(d, 60, 25, &p1.x, &p1.y, 0, 0); // r = 10 channels: 40 x 20 pixels
+    ChannelToPixel(d, 60, 25, &p1.x, &p1.y, 0, 0); // r = 10 channels: 80 x 40 pixels
     const CircleBox box = ShapeCircleBox(d, p0, p1);
     const double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
     ASSERT_GT(a, b);
