@@ -409,6 +409,7 @@ void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
 
 constexpr FrameCommandRow kFrameCommands[] = {
     {CmdSaveOptions, CmdSaveOptions, SaveOptionsCommand, false, false},
+    {CmdEditRois, CmdEditRois, EditRoisCommand, true, true},
     {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},
     {CmdExit, CmdExit, ExitCommand, false, false},
     {CmdFitRois, CmdFitRois, FitRoisCommand, false, true},
