@@ -641,5 +641,6 @@ void SelectNextRoi(DisplayRecord& d, int direction)
         firstShaped();
     }
     DeleteRoiMask(d);
+    BuildRoiMask(d);
     Refresh(d, 3);
 }

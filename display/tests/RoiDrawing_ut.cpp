@@ -18,6 +18,7 @@
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
 #include "Redraw.h"
+#include "RoiList.h"
 #include "RoiShapes.h"
 #include "ServerPeer.h"
 #include "ShapeGeometry.h"
@@ -275,6 +276,56 @@ TEST_F(RoiDrawingTest, DrawnShapesBecomeRoisWhoseMasksHoldTheirCells)
     MoveTo({32, 50});
     Key(VK_END);
     ExpectCells(Create(), {{37, 37}, {40, 34}, {34, 40}}, {{27, 27}, {37, 27}, {27, 37}, {48, 48}});
+}
+
+TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    // The plot's pixel at the centre of a cell, from the plot bitmap.
+    const auto pixel = [&](const Pixels& p, Cell c) {
+        const PixelPoint at = CellCenter(d, c.x, c.y);
+        return p.at(at.x - d.full.xPixStart, at.y - d.full.yPixStart);
+    };
+    const auto redraw = [&] {
+        RedrawDisplay(d, 3);
+        return ReadBitmap(d.plotBitmap);
+    };
+    d.mapView.invroipix = 0;
+    const Pixels plain = redraw();
+    d.mapView.invroipix = 1;
+    // A rectangle over cells (10..20, 10..20), selected as the server's keys select it.
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 10 * 64 + 10, 20 * 64 + 20 + 1, &index), AddRoiResult::Added);
+    d.selectedShapeRoi = 0;
+    d.selectedRoi = index;
+    SelectNextRoi(d, 0);
+    ASSERT_NE(d.roiMask, nullptr);
+    Pixels inverted = ReadBitmap(d.plotBitmap);
+    for (Cell c : {Cell{10, 10}, Cell{20, 20}, Cell{15, 12}})
+        EXPECT_EQ(pixel(inverted, c), pixel(plain, c) ^ 0xFFFFFFu) << c.x << "," << c.y;
+    for (Cell c : {Cell{9, 15}, Cell{21, 15}, Cell{15, 9}, Cell{15, 21}, Cell{40, 40}})
+        EXPECT_EQ(pixel(inverted, c), pixel(plain, c)) << c.x << "," << c.y;
+    // A shaped ROI: the square (30..39, 30..39) of the library's mask.
+    const int32_t square[] = {30, 30, 40, 30, 40, 40, 30, 40, 30, 30};
+    const int32_t five[] = {5};
+    const int handle = gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64);
+    ASSERT_GE(handle, 0x10000);
+    ProiEntry* entry = nullptr;
+    ASSERT_TRUE(gFrame.proi.GetRoi(handle & 0xFFFF, &entry));
+    d.selectedShapeRoi = handle;
+    DeleteRoiMask(d);
+    BuildRoiMask(d);
+    inverted = redraw();
+    int checked = 0;
+    for (int32_t y = 25; y < 45; ++y)
+        for (int32_t x = 25; x < 45; ++x) {
+            const bool inside = gFrame.proi.PointInProi(entry, x, y) != 0;
+            checked += inside;
+            EXPECT_EQ(pixel(inverted, {x, y}), inside ? pixel(plain, {x, y}) ^ 0xFFFFFFu : pixel(plain, {x, y}))
+                << x << "," << y;
+        }
+    EXPECT_GT(checked, 50);
 }
 
 } // namespace
