@@ -306,7 +306,7 @@ TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
         EXPECT_EQ(pixel(inverted, c), pixel(plain, c) ^ 0xFFFFFFu) << c.x << "," << c.y;
     for (Cell c : {Cell{9, 15}, Cell{21, 15}, Cell{15, 9}, Cell{15, 21}, Cell{40, 40}})
         EXPECT_EQ(pixel(inverted, c), pixel(plain, c)) << c.x << "," << c.y;
-    // A shaped ROI: the square (30..39, 30..39) of the library's mask.
+    // A shaped ROI selected: the square (30..39, 30..39) of the library's mask.
     const int32_t square[] = {30, 30, 40, 30, 40, 40, 30, 40, 30, 30};
     const int32_t five[] = {5};
     const int handle = gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64);
@@ -314,9 +314,11 @@ TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
     ProiEntry* entry = nullptr;
     ASSERT_TRUE(gFrame.proi.GetRoi(handle & 0xFFFF, &entry));
     d.selectedShapeRoi = handle;
-    DeleteRoiMask(d);
-    BuildRoiMask(d);
-    inverted = redraw();
+    SelectNextRoi(d, 0);
+    // Its outline is the display's shape now: the square's five points, in pixels.
+    EXPECT_EQ(d.shape.points, 5);
+    EXPECT_NE(d.shape.spareblock, nullptr);
+    inverted = ReadBitmap(d.plotBitmap);
     int checked = 0;
     for (int32_t y = 25; y < 45; ++y)
         for (int32_t x = 25; x < 45; ++x) {
