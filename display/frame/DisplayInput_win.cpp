@@ -1,6 +1,7 @@
 // Display windows: the three scroll bars and the mouse zoom (middle button, wheel, first extra
 // button), and the keys that step through the ROIs.
 #include "DisplayInput.h"
+#include "RoiShapes.h"
 
 #include "ReadoutLines.h"
 
@@ -229,35 +230,23 @@ void HideCursor(DisplayRecord& d)
     d.cursorFlags = 0;
 }
 
-// The corner where the region drag began, in window pixels (one drag at a time).
-POINT gBandAnchor{};
-
-// The band of a region being drawn: anchor and moving corner kept within the plot; an x-slice
-// band spans the plot's height, a y-slice band its width.
-void TrackBand(DisplayRecord& d, int32_t x, int32_t y)
-{
-    const DisplayRegion& f = d.full;
-    const int32_t right = f.xPixStart + f.xPixels - 1, bottom = f.yPixStart + f.yPixels - 1;
-    const int32_t ax = gBandAnchor.x, ay = gBandAnchor.y;
-    const int32_t mx = std::clamp(x, f.xPixStart, right), my = std::clamp(y, f.yPixStart, bottom);
-    // The anchor and moving corners in channels and rows.
-    double value = 0;
-    PixelToChannel(d, ax, ay, &d.rubberChannels[0], &d.rubberChannels[1], &value);
-    PixelToChannel(d, mx, my, &d.rubberChannels[2], &d.rubberChannels[3], &value);
-    d.rubberRect[0] = d.regShape == 2 ? f.xPixStart : std::min(ax, mx);
-    d.rubberRect[2] = d.regShape == 2 ? right : std::max(ax, mx);
-    d.rubberRect[1] = d.regShape == 1 ? f.yPixStart : std::min(ay, my);
-    d.rubberRect[3] = d.regShape == 1 ? bottom : std::max(ay, my);
-}
-
-// The end of a region drag (right button up, End, Esc, a right double-click): the band is
-// shown, the pointer free, the live redraw resumed.
+// The end of a region drag (right button up for bands; End, Esc, a right double-click): the
+// band or shape stays shown, the pointer free, the live redraw resumed. A ring or pie with
+// fewer than three points is not finished yet.
 void FinishRegionDrag(DisplayRecord& d)
 {
-    d.rubberFlags = static_cast<uint8_t>((d.rubberFlags & ~4u) | 2u);
-    ClipCursor(nullptr);
-    if (GetCapture() == d.window) ReleaseCapture();
+    if (!FinishShape(d)) return;
+    d.rubberFlags |= 2u;
     ResumeAfterRegionDrag(gUpdate);
+}
+
+// The position of the mouse pointer in the window's client pixels.
+POINT PointerPos(HWND hwnd)
+{
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(hwnd, &p);
+    return p;
 }
 
 bool Repeat(LPARAM lParam)
@@ -294,7 +283,11 @@ bool DisplayKey(HWND hwnd, WPARAM key, LPARAM lParam)
         FinishRegionDrag(*d);
         return true;
     }
-    if (Drawing(*d) && !Repeat(lParam) && key == VK_TAB) return true; // polygon points: the ROI drawing
+    if (Drawing(*d) && !Repeat(lParam) && key == VK_TAB) {
+        const POINT p = PointerPos(hwnd);
+        AddPolygonPoint(*d, p.x, p.y);
+        return true;
+    }
     if (!Drawing(*d) && key == VK_ADD) SelectNextRoi(*d, 1);
     else if (!Drawing(*d) && key == VK_SUBTRACT) SelectNextRoi(*d, -1);
     else OnCursorKey(*d, key);
@@ -310,7 +303,7 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     switch (msg) {
     case WM_MOUSEMOVE:
         if (Drawing(*d)) {
-            TrackBand(*d, x, y);
+            TrackShape(*d, x, y);
             UpdateRegionReadout(*d, std::clamp(x, d->full.xPixStart, d->full.xPixStart + d->full.xPixels - 1),
                                 std::clamp(y, d->full.yPixStart, d->full.yPixStart + d->full.yPixels - 1));
         }
@@ -363,17 +356,22 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
             SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
         d = RecordOfWindow(hwnd);
         if (!d || d->viewKind == ViewIso) return true;
+        if (Drawing(*d)) {
+            if (DrawingShape(*d)) AddShapePoint(*d, x, y);
+            return true;
+        }
         if (!inside) {
+            if (d->rubberFlags & 2) DrawShownRegion(*d);
+            ResetRubberRect(*d);
             d->rubberFlags &= static_cast<uint8_t>(~2u);
             return true;
         }
-        if (Drawing(*d)) return true; // further points of a shape: the ROI drawing
         if (d->viewKind == ViewSingle && d->regShape >= 3) d->regShape = 1;
         PauseForRegionDrag(gUpdate);
         ClipCursorToPlot(*d);
+        if (d->rubberFlags & 2) DrawShownRegion(*d);
         d->rubberFlags = static_cast<uint8_t>((d->rubberFlags | 4u) & ~2u);
-        gBandAnchor = {x, y};
-        TrackBand(*d, x, y);
+        BeginShape(*d, x, y);
         SetCapture(hwnd);
         return true;
     case WM_RBUTTONUP:

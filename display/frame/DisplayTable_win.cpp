@@ -9,6 +9,7 @@
 #include "ModalUi.h"
 #include "Options.h"
 #include "Redraw.h"
+#include "RoiShapes.h"
 #include "ServerData.h"
 #include "resource.h"
 
@@ -77,6 +78,7 @@ void FreeDisplayRecord(int index)
         return;
     }
     DeleteRoiMask(*d);
+    ResetShape(*d);
     if (index >= t.baseCount) {
         if (d->isoWork) GlobalFree(d->isoWork);
         d->isoWork = nullptr;

@@ -135,6 +135,10 @@ DisplayRecord* BeginOpen(const DisplayRecord& base, const char* suffixFormat, co
     d.scaleScroll = d.xScroll = d.yScroll = nullptr;
     d.roiMask = nullptr;
     d.isoWork = nullptr;
+    // The shape's blocks stay the source's: the copy starts without a shape.
+    d.shape.maskblock = d.shape.pointsblock = d.shape.spareblock = d.shape.countsblock = nullptr;
+    d.shape.points = d.shape.segments = 0;
+    d.rubberFlags &= static_cast<uint8_t>(~1u);
     for (int i = 0; i < 3; ++i) {
         d.markerBitmaps[i] = nullptr;
         d.markerDCs[i] = nullptr;

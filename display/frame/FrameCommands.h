@@ -14,6 +14,7 @@
 enum FrameCommandId : UINT {
     CmdOpenOptions = 101,
     CmdSaveOptions = 102,
+    CmdEditRois = 119,
     CmdSaveData = 122,
     CmdExit = 125,
     CmdFitRois = 144,
@@ -115,6 +116,8 @@ bool RoiCommand(HWND frame, UINT id, LPARAM lParam, LRESULT* result);
 int CreateRoiCmd(DisplayRecord& d);
 int DeleteRoiCmd(DisplayRecord* d);
 int DeleteAllRoisCmd(DisplayRecord* d, int spectrum);
+// Region > Edit...: the rectangular-ROI list dialog of a single view (modal).
+void EditRoisCommand(UINT id, LPARAM lParam, DisplayRecord* active);
 int32_t DeleteRoiById(int32_t value);
 int32_t SelectRoiById(int32_t value);
 

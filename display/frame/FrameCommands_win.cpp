@@ -18,6 +18,7 @@
 #include "Layout.h"
 #include "ModalUi.h"
 #include "Redraw.h"
+#include "RoiShapes.h"
 #include "Regions.h"
 #include "ServerData.h"
 #include "StatusPanel_win.h"
@@ -409,6 +410,7 @@ void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
 
 constexpr FrameCommandRow kFrameCommands[] = {
     {CmdSaveOptions, CmdSaveOptions, SaveOptionsCommand, false, false},
+    {CmdEditRois, CmdEditRois, EditRoisCommand, true, true},
     {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},
     {CmdExit, CmdExit, ExitCommand, false, false},
     {CmdFitRois, CmdFitRois, FitRoisCommand, false, true},
@@ -639,6 +641,17 @@ void SelectNextRoi(DisplayRecord& d, int direction)
     } else if (twoParameter && shaped) {
         firstShaped();
     }
+    // A shaped ROI's outline: its region copied into the display's shape and put into pixels;
+    // the shape drawn last is no longer what the display shows. A shape being drawn stays.
+    if (!(d.rubberFlags & 4)) {
+        d.rubberFlags &= static_cast<uint8_t>(~1u);
+        if (d.selectedShapeRoi >= 0x10000 && ProiLoaded() &&
+            gFrame.proi.CopyRegFromRoi(d.selectedShapeRoi, &d.shape) >= 0) {
+            RoiToPixels(d);
+            d.rubberFlags |= 2;
+        }
+    }
     DeleteRoiMask(d);
+    BuildRoiMask(d);
     Refresh(d, 3);
 }

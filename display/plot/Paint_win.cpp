@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
+#include "RoiShapes.h"
 #include "UpdateState.h"
 
 namespace {
@@ -62,7 +63,9 @@ void LayoutDisplay(DisplayRecord& d)
         if (old) SelectObject(dc, old);
     }
     LayoutPlotRect(d, m);
-    // Step 8: the placed cursor follows the new plot rectangle.
+    // The band or outline follows the new plot rectangle from its channels; the placed cursor too.
+    if (!(d.rubberFlags & 2)) ResetRubberRect(d);
+    else RoiToPixels(d);
     if (d.cursorFlags & 2) UpdateCursorPos(d);
 }
 
@@ -120,4 +123,7 @@ void PaintDisplay(DisplayRecord& d)
         DrawCursorMarker(d, 1);
         DrawCursorLine(d);
     }
+    // The copy covered the band or outline: it is drawn again, on single views too, so that
+    // the next inversion removes it instead of leaving one behind.
+    if (gUpdate.liveUpdate != 1 && d.viewKind != ViewIso && (d.rubberFlags & 2)) DrawShownRegion(d);
 }

@@ -22,6 +22,9 @@ void CreatePlotBitmap(DisplayRecord& d);
 void ClearDataBitmap(DisplayRecord& d);
 HBITMAP CreateWhiteMask(int width, int height);
 void DeleteRoiMask(DisplayRecord& d);
+// The mask by which a MAP view with "Invert Roi Pixel" inverts its selected ROI: one bit per
+// cell, white, the ROI's cells black.
+void BuildRoiMask(DisplayRecord& d);
 void DrawDisplayContent(DisplayRecord& d);
 void DrawDisplayTexts(DisplayRecord& d);
 // Mode 0 new window, 1 timer refresh, 2 new region (tick labels first), 3 rebuild; others nothing.

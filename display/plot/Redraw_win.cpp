@@ -9,7 +9,10 @@
 #include "MapView.h"
 #include "MapViewDraw.h"
 #include "IsoViewDraw.h"
+#include "FrameLibraries.h"
+#include "Geometry.h"
 #include "Options.h"
+#include "ProiGeometry.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
 #include "RoiSums.h"
@@ -221,6 +224,50 @@ void DeleteRoiMask(DisplayRecord& d)
 {
     if (d.roiMask) DeleteObject(d.roiMask);
     d.roiMask = nullptr;
+}
+
+void BuildRoiMask(DisplayRecord& d)
+{
+    if (d.viewKind != ViewMap || !d.mapView.invroipix || d.selectedShapeRoi < 0) return;
+    const int64_t width = d.full.xCount, rows = d.full.yCount;
+    if (width <= 0 || rows <= 0 || width > 65535 || rows > 65535) return;
+    if (!d.roiMask) d.roiMask = CreateWhiteMask(static_cast<int>(width), static_cast<int>(rows));
+    if (!d.roiMask) return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, d.roiMask);
+    if (d.selectedShapeRoi < 0x10000) {
+        // A rectangle: its first and last channel split into cells; rows count up from the
+        // bitmap's bottom.
+        uint32_t first = 0, end = 0;
+        if (d.selectedRoi >= 0 && ReadRoiPair(d.spectrum, d.selectedRoi, &first, &end) &&
+            RoiPairUsable(d.spectrum, first, end)) {
+            int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            SplitChannel(d, first, &x1, &y1);
+            SplitChannel(d, static_cast<int64_t>(end) - 1, &x2, &y2);
+            if (x1 <= x2 && y1 <= y2)
+                PatBlt(dc, x1, static_cast<int>(rows - (y2 + 1)), x2 - x1 + 1, y2 + 1 - y1, DSTINVERT);
+        }
+    } else if (ProiLoaded()) {
+        // A shaped ROI: its mask (a clear bit inside) ANDed in at its bounds.
+        ProiEntry* entry = nullptr;
+        const int32_t handle = d.selectedShapeRoi;
+        if (gFrame.proi.GetRoi(handle & 0xFFFF, &entry) && entry && entry->mask && entry->desc.id == (handle >> 16)) {
+            const ProiRect b = entry->desc.bounds;
+            const int64_t w = ProiBoundsWidth(b), h = ProiBoundsHeight(b);
+            if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && entry->desc.masksize >= ProiMaskBytes(b)) {
+                HBITMAP shape = CreateBitmap(static_cast<int>(w), static_cast<int>(h), 1, 1, entry->mask);
+                HDC src = CreateCompatibleDC(nullptr);
+                HGDIOBJ oldSrc = SelectObject(src, shape);
+                BitBlt(dc, b.left, static_cast<int>(rows - b.top), static_cast<int>(w), static_cast<int>(h), src, 0, 0,
+                       SRCAND);
+                SelectObject(src, oldSrc);
+                DeleteDC(src);
+                DeleteObject(shape);
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
 }
 
 void DrawDisplayContent(DisplayRecord& d)

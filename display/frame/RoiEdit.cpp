@@ -1,0 +1,147 @@
+#include "RoiEdit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Options.h"
+#include "RoiList.h"
+#include "ServerData.h"
+
+namespace {
+
+RoiPairs* Pairs(int s)
+{
+    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].roi < sizeof(RoiPairs)) return nullptr;
+    return static_cast<RoiPairs*>(gServer.views[s].roiview);
+}
+
+double* PeakValues(int s)
+{
+    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes || !gServer.views[s].valueview)
+        return nullptr;
+    return gServer.views[s].valueview + kPeakValueWord;
+}
+
+RoiNames* Names(int s)
+{
+    if (s < 0 || s >= kMaxSpectra || !gServer.namedRoisPresent || gServer.roiNameBytes[s] < sizeof(RoiNames))
+        return nullptr;
+    return static_cast<RoiNames*>(gServer.roiNameViews[s]);
+}
+
+int64_t Range(int s)
+{
+    return s >= 0 && s < kMaxSpectra ? static_cast<int64_t>(gServer.settings[s].range) : 0;
+}
+
+bool ParseInt(const char* text, int32_t* value)
+{
+    int v = 0;
+    if (!text || std::sscanf(text, "%d", &v) != 1) return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+std::string FormatRoiEditLine(const RoiEditLine& line, bool names)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "\t%7d\t%7d\t%lg", line.first, line.last, line.peak);
+    std::string out = text;
+    if (names) out += "\t" + line.name.substr(0, kRoiEditNameChars);
+    return out;
+}
+
+bool ParseRoiEditLine(const std::string& text, bool names, RoiEditLine* line)
+{
+    int first = 0, last = 0;
+    double peak = 0;
+    if (std::sscanf(text.c_str(), "%d %d %lf", &first, &last, &peak) != 3) return false;
+    line->first = first;
+    line->last = last;
+    line->peak = peak;
+    line->name.clear();
+    if (names) {
+        const size_t tab = text.rfind('\t');
+        // The fourth tab starts the name; a line of three fields has none.
+        if (tab != std::string::npos && std::count(text.begin(), text.end(), '\t') >= 4)
+            line->name = text.substr(tab + 1, kRoiEditNameChars);
+    }
+    return true;
+}
+
+std::vector<RoiEditLine> ReadRoiEditLines(int spectrum, bool names)
+{
+    std::vector<RoiEditLine> lines;
+    const RoiPairs* pairs = Pairs(spectrum);
+    if (!pairs) return lines;
+    const double* peaks = PeakValues(spectrum);
+    const RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const int32_t n = RectRoiCount(spectrum);
+    for (int32_t i = 0; i < n; ++i) {
+        const RoiPair p = pairs->pair[i];
+        if (p.end > Range(spectrum) || p.first >= p.end || p.end > 0x80000000u) continue;
+        RoiEditLine line;
+        line.first = static_cast<int32_t>(p.first);
+        line.last = static_cast<int32_t>(p.end - 1);
+        line.peak = peaks ? peaks[i] : 0;
+        if (slots) line.name.assign(slots->name[i], strnlen(slots->name[i], kRoiEditNameChars));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool ReadRoiEditRange(int spectrum, const char* firstText, const char* lastText, const char* peakText,
+                      RoiEditLine* line, bool* lastCut)
+{
+    int32_t first = 0, last = 0;
+    double peak = 0;
+    if (!ParseInt(firstText, &first) || !ParseInt(lastText, &last)) return false;
+    if (peakText && std::sscanf(peakText, "%lf", &peak) != 1) peak = line->peak;
+    int64_t end = static_cast<int64_t>(last) + 1;
+    *lastCut = false;
+    if (end > Range(spectrum)) {
+        end = Range(spectrum);
+        *lastCut = true;
+    }
+    first = std::max(first, gOptions.firstChannel);
+    if (first < 0 || first >= end) return false;
+    line->first = first;
+    line->last = static_cast<int32_t>(end - 1);
+    line->peak = peak;
+    return true;
+}
+
+bool WriteRoiEditLines(int spectrum, const std::vector<RoiEditLine>& lines, bool names, const char* minText,
+                       const char* maxText)
+{
+    RoiPairs* pairs = Pairs(spectrum);
+    if (!pairs) return false;
+    double* peaks = PeakValues(spectrum);
+    RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(lines.size(), kMaxRois));
+    SettingData& set = gServer.settings[spectrum];
+    set.roicount = n;
+    for (int32_t i = 0; i < kMaxRois; ++i) {
+        const bool used = i < n;
+        pairs->pair[i] = used ? RoiPair{static_cast<uint32_t>(lines[i].first), static_cast<uint32_t>(lines[i].last) + 1}
+                              : RoiPair{0, 0};
+        if (peaks) peaks[i] = used ? lines[i].peak : 0;
+        if (slots) {
+            std::memset(slots->name[i], 0, kRoiNameLen);
+            if (used) std::memcpy(slots->name[i], lines[i].name.data(), std::min<size_t>(lines[i].name.size(), kRoiEditNameChars));
+        }
+    }
+    int32_t low = 0, high = 0;
+    if (!ParseInt(minText, &low) || !ParseInt(maxText, &high)) return false;
+    low = std::max(low, gOptions.firstChannel);
+    if (!(static_cast<int64_t>(low) < static_cast<int64_t>(high) + 1)) return false;
+    const int32_t newMin = low;
+    const int32_t newMax = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(high) + 1, Range(spectrum)));
+    const bool changed = newMin != set.roimin || newMax != set.roimax;
+    set.roimin = newMin;
+    set.roimax = newMax;
+    return changed;
+}

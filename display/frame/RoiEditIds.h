@@ -1,0 +1,16 @@
+// Control ids of the rectangular-ROI list dialogs.
+#pragma once
+
+#define IDC_ROIEDIT_MIN 560
+#define IDC_ROIEDIT_MAX 565
+#define IDC_ROIEDIT_DELETE 570
+#define IDC_ROIEDIT_FIRST 574
+#define IDC_ROIEDIT_ACTIVE 578
+#define IDC_ROIEDIT_ADD 582
+#define IDC_ROIEDIT_CLEAR 584
+#define IDC_ROIEDIT_LIST 588
+#define IDC_ROIEDIT_MODIFY 598
+#define IDC_ROIEDIT_LAST 1111
+#define IDC_ROIEDIT_PEAK 1112
+#define IDC_ROIEDIT_NUMBER 1114
+#define IDC_ROIEDIT_NAME 1421

@@ -1,0 +1,333 @@
+// Drawing regions with the right mouse button on a display of the server peer's 64 x 64 map:
+// bands and shapes follow the mouse and key protocol, every figure drawn twice leaves the
+// picture as it was, and polygons (in two parts), circles, rings and pies become shaped ROIs
+// whose masks KORVROI.DLL point-tests inside and outside.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DisplayRecord.h"
+#include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "FrameCommands.h"
+#include "FrameLibraries.h"
+#include "InProcessServer.h"
+#include "Redraw.h"
+#include "RoiList.h"
+#include "RoiShapes.h"
+#include "ServerPeer.h"
+#include "ShapeGeometry.h"
+
+namespace {
+
+using namespace vorlix_test;
+
+constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=0\r\n";
+constexpr char kMapScenario[] =
+    "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n";
+
+struct Cell {
+    int32_t x, y;
+};
+
+class RoiDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer_.ready);
+        run_ = std::make_unique<FrameRun>();
+        ASSERT_TRUE(run_->started);
+        ASSERT_EQ(run_->Displays().size(), 1u);
+        window_ = run_->Displays()[0];
+        ASSERT_TRUE(ProiLoaded());
+    }
+    void TearDown() override
+    {
+        if (DisplayRecord* d = RecordOfWindow(window_); d && canvasDC_) d->windowDC = savedDC_;
+        if (canvasDC_) {
+            SelectObject(canvasDC_, oldBitmap_);
+            DeleteObject(canvas_);
+            DeleteDC(canvasDC_);
+        }
+    }
+    DisplayRecord& D() { return *RecordOfWindow(window_); }
+    // The display becomes a MAP of rows of 64 channels (SINGLVIEW's ">> MAP").
+    void ToMap()
+    {
+        std::thread map([] {
+            if (HWND dialog = WaitForDialog("Single Display Options")) {
+                SetDlgItemTextA(dialog, 1245, "64");
+                SendMessageA(GetDlgItem(dialog, 3), BM_CLICK, 0, 0);
+            }
+        });
+        SendMessageA(gFrame.frame, WM_COMMAND, 1013, 0);
+        map.join();
+        ASSERT_EQ(D().viewKind, ViewMap);
+        ASSERT_EQ(D().full.yCount, 64);
+    }
+    // The display draws into a bitmap of the test (a copy of the plot over a grey client), so
+    // that its pixels can be read back exactly.
+    void DrawIntoCanvas()
+    {
+        RECT r{};
+        GetClientRect(window_, &r);
+        HDC screen = GetDC(nullptr);
+        canvasDC_ = CreateCompatibleDC(screen);
+        canvas_ = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        ReleaseDC(nullptr, screen);
+        oldBitmap_ = SelectObject(canvasDC_, canvas_);
+        PatBlt(canvasDC_, 0, 0, r.right, r.bottom, WHITENESS);
+        DisplayRecord& d = D();
+        savedDC_ = d.windowDC;
+        d.windowDC = canvasDC_;
+        PaintDisplayTo(d, canvasDC_);
+        GdiFlush();
+    }
+    // The plot's pixels of the canvas (the readout lines below it change with every move).
+    std::vector<uint32_t> Canvas()
+    {
+        const Pixels all = ReadBitmap(canvas_);
+        const DisplayRegion& f = D().full;
+        std::vector<uint32_t> plot;
+        for (int y = f.yPixStart; y < f.yPixStart + f.yPixels; ++y)
+            for (int x = f.xPixStart; x < f.xPixStart + f.xPixels; ++x) plot.push_back(all.at(x, y));
+        return plot;
+    }
+    // How many pixels differ.
+    static int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size()) return -1;
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    }
+    POINT At(Cell c) { return AtPixel(CellCenter(D(), c.x, c.y)); }
+    static POINT AtPixel(PixelPoint p) { return POINT{p.x, p.y}; }
+    void Mouse(UINT msg, POINT p) { SendMessageA(window_, msg, msg == WM_MOUSEMOVE ? 0 : MK_RBUTTON, MAKELPARAM(p.x, p.y)); }
+    void Key(WPARAM key) { SendMessageA(window_, WM_KEYDOWN, key, 1); }
+    // A right click: down (a new point, or the start), then up.
+    void Click(Cell c)
+    {
+        Mouse(WM_MOUSEMOVE, At(c));
+        Mouse(WM_RBUTTONDOWN, At(c));
+        Mouse(WM_RBUTTONUP, At(c));
+    }
+    void MoveTo(Cell c) { Mouse(WM_MOUSEMOVE, At(c)); }
+    // The shaped ROI made by Region > Create from the finished shape.
+    ProiEntry* Create()
+    {
+        const int before = gFrame.proi.GetRoiCnt(0);
+        SendMessageA(gFrame.frame, WM_COMMAND, 1007, 0);
+        const int32_t handle = D().selectedShapeRoi;
+        if (handle < 0x10000 || gFrame.proi.GetRoiCnt(0) != before + 1) return nullptr;
+        ProiEntry* entry = nullptr;
+        return gFrame.proi.GetRoi(handle & 0xFFFF, &entry) ? entry : nullptr;
+    }
+    static void ExpectCells(ProiEntry* entry, std::initializer_list<Cell> inside, std::initializer_list<Cell> outside)
+    {
+        ASSERT_NE(entry, nullptr);
+        for (Cell c : inside) EXPECT_NE(gFrame.proi.PointInProi(entry, c.x, c.y), 0) << c.x << "," << c.y;
+        for (Cell c : outside) EXPECT_EQ(gFrame.proi.PointInProi(entry, c.x, c.y), 0) << c.x << "," << c.y;
+    }
+
+    WorkFolder folder_{"", kIni};
+    ModalRecorder ui_;
+    ServerPeer peer_{kMapScenario};
+    std::unique_ptr<FrameRun> run_;
+    HWND window_ = nullptr;
+    HDC canvasDC_ = nullptr, savedDC_ = nullptr;
+    HBITMAP canvas_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+};
+
+TEST_F(RoiDrawingTest, ShapesOnASingleViewFallBackToAnXSliceBandAndTabAddsNothing)
+{
+    DisplayRecord& d = D();
+    DrawIntoCanvas();
+    const std::vector<uint32_t> before = Canvas();
+    d.regShape = 3;
+    const POINT a{d.full.xPixStart + 40, d.full.yPixStart + 30}, b{d.full.xPixStart + 90, d.full.yPixStart + 60};
+    Mouse(WM_RBUTTONDOWN, a);
+    EXPECT_EQ(d.regShape, 1);
+    EXPECT_EQ(d.rubberFlags & 6, 6);
+    Mouse(WM_MOUSEMOVE, b);
+    Key(VK_TAB);
+    EXPECT_EQ(d.shape.points, 0);
+    Mouse(WM_RBUTTONUP, b);
+    EXPECT_EQ(d.rubberFlags & 6, 2);
+    // The band spans the plot's height between the two x positions.
+    EXPECT_EQ(d.rubberRect[0], a.x);
+    EXPECT_EQ(d.rubberRect[2], b.x);
+    EXPECT_EQ(d.rubberRect[1], d.full.yPixStart);
+    EXPECT_EQ(d.rubberRect[3], d.full.yPixStart + d.full.yPixels - 1);
+    const std::vector<uint32_t> shown = Canvas();
+    EXPECT_GT(Changed(shown, before), 0) << "the band shows";
+    // A right click outside the plot removes it.
+    Mouse(WM_RBUTTONDOWN, POINT{1, 1});
+    EXPECT_EQ(d.rubberFlags & 2, 0);
+    EXPECT_EQ(Changed(Canvas(), before), 0);
+}
+
+TEST_F(RoiDrawingTest, BandsAndPreviewsDrawnTwiceLeaveEveryPixel)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    DrawIntoCanvas();
+    const std::vector<uint32_t> before = Canvas();
+    // A rectangle dragged over the map, then removed by a new drag that is ended at once.
+    d.regShape = 0;
+    Mouse(WM_RBUTTONDOWN, At({10, 10}));
+    MoveTo({30, 20});
+    MoveTo({20, 40});
+    Mouse(WM_RBUTTONUP, At({20, 40}));
+    const std::vector<uint32_t> band = Canvas();
+    EXPECT_GT(Changed(band, before), 0);
+    DrawRubberRect(d);
+    EXPECT_EQ(Changed(Canvas(), before), 0);
+    DrawRubberRect(d);
+    EXPECT_EQ(Changed(Canvas(), band), 0);
+    DrawShownRegion(d);
+    // Each shape, drawn with the mouse and finished, removed by drawing its preview again.
+    for (int32_t shape : {3, 4, 5, 6}) {
+        d.regShape = shape;
+        d.rubberFlags &= static_cast<uint8_t>(~2u);
+        Click({32, 32});
+        Click({44, 33});
+        Click({35, 46});
+        MoveTo({20, 40});
+        Key(VK_END);
+        EXPECT_EQ(d.rubberFlags & 4, 0) << shape;
+        const std::vector<uint32_t> drawn = Canvas();
+        EXPECT_GT(Changed(drawn, before), 0) << shape;
+        DrawShapePreview(d);
+        EXPECT_EQ(Changed(Canvas(), before), 0) << shape;
+        DrawShapePreview(d);
+        EXPECT_EQ(Changed(Canvas(), drawn), 0) << shape;
+        DrawShapePreview(d);
+    }
+}
+
+TEST_F(RoiDrawingTest, RingsAndPiesAreNotFinishedBeforeTheirThirdPoint)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    for (int32_t shape : {5, 6}) {
+        d.regShape = shape;
+        Click({32, 32});
+        MoveTo({40, 32});
+        Key(VK_END);
+        Key(VK_ESCAPE);
+        Mouse(WM_RBUTTONDBLCLK, At({40, 32}));
+        EXPECT_EQ(d.rubberFlags & 4, 4) << shape << ": still drawing";
+        Click({40, 32});
+        EXPECT_EQ(d.shape.points, 3) << shape;
+        Key(VK_ESCAPE);
+        EXPECT_EQ(d.rubberFlags & 4, 0) << shape;
+        EXPECT_NE(d.shape.maskblock, nullptr) << shape;
+    }
+}
+
+TEST_F(RoiDrawingTest, DrawnShapesBecomeRoisWhoseMasksHoldTheirCells)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    // A polygon in two parts: a square, Tab, a triangle.
+    d.regShape = 3;
+    Click({10, 10});
+    Click({30, 10});
+    Click({30, 30});
+    Click({10, 30});
+    // Tab at the pointer's position: the square closes and the triangle begins there.
+    POINT screen = At({40, 40});
+    ClientToScreen(window_, &screen);
+    SetCursorPos(screen.x, screen.y);
+    Key(VK_TAB);
+    ASSERT_EQ(d.shape.segments, 2);
+    Click({56, 40});
+    Click({48, 56});
+    Key(VK_END);
+    EXPECT_EQ(d.shape.points, 5 + 4);
+    ExpectCells(Create(), {{20, 20}, {13, 27}, {27, 13}, {48, 44}}, {{35, 20}, {20, 35}, {5, 5}, {48, 60}, {20, 44}});
+
+    // A circle of radius 10 cells around (32, 32).
+    d.regShape = 4;
+    Click({32, 32});
+    MoveTo({42, 32});
+    Mouse(WM_RBUTTONDBLCLK, At({42, 32}));
+    ExpectCells(Create(), {{39, 32}, {32, 25}, {37, 37}, {32, 40}}, {{45, 32}, {32, 45}, {41, 41}, {22, 22}});
+
+    // A ring between radius 6 and 14.
+    d.regShape = 5;
+    Click({32, 32});
+    Click({38, 32});
+    MoveTo({46, 32});
+    Key(VK_END);
+    ExpectCells(Create(), {{42, 32}, {32, 22}, {24, 32}}, {{33, 32}, {32, 30}, {48, 32}, {32, 48}});
+
+    // A pie from east to a vertical end ray: the quarter above and right of the centre.
+    d.regShape = 6;
+    Click({32, 32});
+    Click({44, 32});
+    MoveTo({32, 50});
+    Key(VK_END);
+    ExpectCells(Create(), {{37, 37}, {40, 34}, {34, 40}}, {{27, 27}, {37, 27}, {27, 37}, {48, 48}});
+}
+
+TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    // The plot's pixel at the centre of a cell, from the plot bitmap.
+    const auto pixel = [&](const Pixels& p, Cell c) {
+        const PixelPoint at = CellCenter(d, c.x, c.y);
+        return p.at(at.x - d.full.xPixStart, at.y - d.full.yPixStart);
+    };
+    const auto redraw = [&] {
+        RedrawDisplay(d, 3);
+        return ReadBitmap(d.plotBitmap);
+    };
+    d.mapView.invroipix = 0;
+    const Pixels plain = redraw();
+    d.mapView.invroipix = 1;
+    // A rectangle over cells (10..20, 10..20), selected as the server's keys select it.
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 10 * 64 + 10, 20 * 64 + 20 + 1, &index), AddRoiResult::Added);
+    d.selectedShapeRoi = 0;
+    d.selectedRoi = index;
+    SelectNextRoi(d, 0);
+    ASSERT_NE(d.roiMask, nullptr);
+    Pixels inverted = ReadBitmap(d.plotBitmap);
+    for (Cell c : {Cell{10, 10}, Cell{20, 20}, Cell{15, 12}})
+        EXPECT_EQ(pixel(inverted, c), pixel(plain, c) ^ 0xFFFFFFu) << c.x << "," << c.y;
+    for (Cell c : {Cell{9, 15}, Cell{21, 15}, Cell{15, 9}, Cell{15, 21}, Cell{40, 40}})
+        EXPECT_EQ(pixel(inverted, c), pixel(plain, c)) << c.x << "," << c.y;
+    // A shaped ROI selected: the square (30..39, 30..39) of the library's mask.
+    const int32_t square[] = {30, 30, 40, 30, 40, 40, 30, 40, 30, 30};
+    const int32_t five[] = {5};
+    const int handle = gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64);
+    ASSERT_GE(handle, 0x10000);
+    ProiEntry* entry = nullptr;
+    ASSERT_TRUE(gFrame.proi.GetRoi(handle & 0xFFFF, &entry));
+    d.selectedShapeRoi = handle;
+    SelectNextRoi(d, 0);
+    // Its outline is the display's shape now: the square's five points, in pixels.
+    EXPECT_EQ(d.shape.points, 5);
+    EXPECT_NE(d.shape.spareblock, nullptr);
+    inverted = ReadBitmap(d.plotBitmap);
+    int checked = 0;
+    for (int32_t y = 25; y < 45; ++y)
+        for (int32_t x = 25; x < 45; ++x) {
+            const bool inside = gFrame.proi.PointInProi(entry, x, y) != 0;
+            checked += inside;
+            EXPECT_EQ(pixel(inverted, {x, y}), inside ? pixel(plain, {x, y}) ^ 0xFFFFFFu : pixel(plain, {x, y}))
+                << x << "," << y;
+        }
+    EXPECT_GT(checked, 50);
+}
+
+} // namespace
