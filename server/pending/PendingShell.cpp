@@ -20,7 +20,3 @@ void ClearScalers(int) {}
 void InitScalers(int) {}
 void HaltScalers(int) {}
 void ReadScalers(int) {}
-
-// Replay: never in use (a start never takes the replay branch while the replay is off).
-void StartReplay(int) {}
-void StopReplay() {}

@@ -20,7 +20,5 @@ void CreateStatusDialog()
     if (CreateStatusDialogHook) CreateStatusDialogHook();
 }
 void RebuildStatusDialog() { Log("RebuildStatusDialog"); }
-void StartReplay(int continueFlag) { Log("StartReplay", continueFlag); }
 void HaltScalers(int module) { Log("HaltScalers", module); }
 void ReadScalers(int module) { Log("ReadScalers", module); }
-void StopReplay() { Log("StopReplay"); }
