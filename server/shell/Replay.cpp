@@ -251,6 +251,13 @@ int LoadReplaySettings(ReplaySetting& record)
     return 0;
 }
 
+int CheckReplayFile(ReplaySetting& record)
+{
+    if (Opens(FileName(record))) return 0;
+    NotFound(record);
+    return 1;
+}
+
 int FindReplayData()
 {
     ReplayState& r = State();

@@ -34,6 +34,9 @@ void ReplayTimerProc();
 // Loads the settings of the record's list file (unless replay is off or the modified settings
 // are chosen). 1 when the record names no file or it cannot be opened, else 0.
 int LoadReplaySettings(ReplaySetting& record);
+// With the modified settings only the file is checked: 1, "%s not found!" shown and the record's
+// replay switched off, when it cannot be opened; else 0.
+int CheckReplayFile(ReplaySetting& record);
 // Finds the first data byte of gReplay's list file. 1 when it cannot be opened (replay is then
 // switched off), else 0.
 int FindReplayData();
