@@ -8,6 +8,7 @@
 #include "DataLib.h"
 #include "FileDialogs.h"
 #include "Messages.h"
+#include "ModuleRecord.h"
 #include "Notify.h"
 #include "Replay.h"
 #include "ReplayDlgIds.h"
@@ -81,6 +82,8 @@ void Browse(HWND dialog)
     if (!AskOpenFileName(dialog, kListFileDialog, Work.filename, "Load Listfile for Replay")) return;
     Work.filename[sizeof Work.filename - 1] = '\0';
     SetDlgItemTextA(dialog, IDC_REPLAY_FILE, Work.filename);
+    // The box as it stands: checked, the server's settings stay.
+    Work.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
     LoadReplaySettings(Work);
     UpdateTimePatch(0, gTav[0], gSetting[0]);
     EnableReplayControls(dialog);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DialogDriver_win.h"
+#include "DataLib.h"
 #include "Doubles.h"
 #include "MainWindowFixture.h"
 #include "ModalUi.h"
@@ -68,6 +69,10 @@ protected:
         gShell.ReplayState.convertedList = 0;
         gBoxes.clear();
         SetModalUiHook(Answer, nullptr);
+        gRovud.StoreReplaySetting = [](const ReplaySetting*) {
+            Log("StoreReplaySetting");
+            return 1;
+        };
     }
     void TearDown() override
     {
@@ -141,8 +146,8 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     gReplay = ReplaySetting{0, 0, 0, 4, 5.0, 15.0, 10.0, ""};
     std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", List("").c_str());
     ASSERT_NE(Open(), nullptr);
-    Press(dialog, IDC_REPLAY_MODE);
-    Press(dialog, IDC_REPLAY_MODIFIED);
+    D::Click(dialog, IDC_REPLAY_MODE);
+    D::Click(dialog, IDC_REPLAY_MODIFIED);
     D::Click(dialog, IDC_REPLAY_RANGE);
     D::Text(dialog, IDC_REPLAY_START, "100");
     D::Text(dialog, IDC_REPLAY_PRESET, "not a number");
@@ -165,7 +170,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
 
     // Replay off again: the item unchecked; a speed beyond the limit is the limit.
     ASSERT_NE(Open(), nullptr);
-    Press(dialog, IDC_REPLAY_MODE);
+    D::Click(dialog, IDC_REPLAY_MODE);
     D::Text(dialog, IDC_REPLAY_SPEED, "5000000");
     Press(dialog, IDOK);
     EXPECT_EQ(gReplay.use, 0);
@@ -176,7 +181,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     // Modified settings with a file that is gone: "not found", replay off.
     std::filesystem::remove(gReplay.filename);
     ASSERT_NE(Open(), nullptr);
-    Press(dialog, IDC_REPLAY_MODE);
+    D::Click(dialog, IDC_REPLAY_MODE);
     Press(dialog, IDOK);
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find("run.lst not found!"), std::string::npos);
@@ -187,14 +192,14 @@ TEST_F(ReplayDialogTest, BrowseLoadsTheFilesSettingsAtOnceUnlessModifiedSettings
 {
     gSetting[0].range = 1024;
     gReplay.use = 1;
-    gChosen = List("[KORV A]\r\nrange=2048\r\ntime_patch=1\r\n");
+    gChosen = List("[KORV A]\r\nrange=2048\r\n");
     gReplay.flags = 1;
     ASSERT_NE(Open(), nullptr);
     Press(dialog, IDC_REPLAY_BROWSE);
     EXPECT_EQ(gTitle, "Load Listfile for Replay");
     EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), gChosen);
     EXPECT_EQ(gSetting[0].range, 1024u);
-    Press(dialog, IDC_REPLAY_MODIFIED);
+    D::Click(dialog, IDC_REPLAY_MODIFIED);
     Press(dialog, IDC_REPLAY_BROWSE);
     EXPECT_EQ(gSetting[0].range, 2048u);
     // Cancel keeps the record.
@@ -210,7 +215,7 @@ TEST_F(ReplayDialogTest, BrowseAndOkAreRefusedWhileAModuleMeasures)
     gStatus[0].state = 1;
     ASSERT_NE(Open(), nullptr);
     Press(dialog, IDC_REPLAY_BROWSE);
-    Press(dialog, IDC_REPLAY_MODE);
+    D::Click(dialog, IDC_REPLAY_MODE);
     Press(dialog, IDOK);
     gStatus[0].state = 0;
     EXPECT_EQ(gSetting[0].range, 1024u);
