@@ -22,6 +22,8 @@
 #include "Replay.h"
 #include "Settings.h"
 #include "SettingsReader.h"
+#include "SettingsWriter.h"
+#include "DataLib.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "StatusRecords.h"
@@ -456,6 +458,44 @@ TEST_F(ReplayTest, SettingsAreNotLoadedWhileAModuleMeasures)
     EXPECT_EQ(Logged("ShowWaitInfo Measurement is running! Please stop first! 3000"), 1);
     EXPECT_EQ(gSetting[0].range, 1024u);
     gStatus[0].state = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The header as the server writes it into a list file, loaded by the replay: the words give
+// the counts they gave before.
+TEST_F(ReplayTest, HeaderWrittenByTheServerReplaysIntoTheSameCounts)
+{
+    {
+        const uint32_t model = 4;
+        const std::vector<uint32_t> words = Events<uint32_t>(0x18, 8000);
+        ReleaseBuffer();
+        StartRun({.model = model, .timePatch = 0x18, .range = 1024});
+        SetDataFormat(0, 0x18, &gTav[0]);
+        HandleDataBlock(0, words.data(), static_cast<uint32_t>(words.size() * 4));
+        const auto expected = Counts();
+        const std::string name = (Folder() / "server.lst").string();
+        gDat.lumfmt = 1;
+        ASSERT_EQ(WriteSettingsFile(name.c_str(), 2, 1, 0, 0), 0);
+        {
+            std::ofstream out(name, std::ios::binary | std::ios::app);
+            out << "[DATA]\r\n" << Binary(words);
+        }
+        Arm(0x18, name, 1);
+        gRovud = {};
+        gModuleRecord[0].ModelType = model;
+        ASSERT_EQ(LoadReplaySettings(gReplay), 0);
+        for (std::vector<uint32_t>& s : counts_) std::fill(s.begin(), s.end(), 0);
+        StartReplay(0);
+        TickToEnd();
+        StopReplay();
+        uint64_t total = 0;
+        for (int s = 0; s < kInputSpectra; ++s) total += gStatus[s].totalsum;
+        EXPECT_GT(total, 0u);
+        EXPECT_EQ(Counts(), expected);
+    }
 }
 
 } // namespace
