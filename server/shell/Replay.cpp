@@ -40,6 +40,7 @@ constexpr int kBlocksPerSpeed = 5;
 constexpr int kBroadcastBlocks = 50;
 constexpr int kStopInTickMs = 1000;
 constexpr int kMessageMs = 3000;
+constexpr size_t kReadAheadBytes = size_t{1} << 18;
 
 ReplayState& State() { return gShell.ReplayState; }
 
@@ -306,6 +307,8 @@ void StartReplay(int)
         NotFound(gReplay);
         return;
     }
+    // A read-ahead of many blocks: the file is read in few calls, the blocks copied from it.
+    std::setvbuf(r.file, nullptr, _IOFBF, kReadAheadBytes);
     if (!FileSeek(r.file, r.dataPos)) {
         std::fclose(r.file);
         r.file = nullptr;

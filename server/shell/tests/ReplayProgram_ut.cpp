@@ -135,16 +135,16 @@ struct ReplayCase {
 
 class ReplayProgram : public ::testing::TestWithParam<ReplayCase> {};
 
-// Not passing yet: the replay in the program counts every start of the list but no event into
-// the spectra (the same words and header replay into the live counts in process, shell_replay_ut).
-TEST_P(ReplayProgram, DISABLED_ReplayOfALiveRunGivesTheSameCounts)
+TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
 {
     const ReplayCase& c = GetParam();
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
     run.simulation = "devices=1\nrate=2000\nevents=3\n";
+    // The simulated module has no first-channel option: a first channel of 0 read from a header
+    // is taken as 1, so the live run is given 1 itself.
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
-                                          "\r\nlumname=RUN007.lum\r\nrange=" + c.range + "\r\n"});
+                                          "\r\nlumname=RUN007.lum\r\nrange=" + c.range + "\r\nfstchan=1\r\n"});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
