@@ -128,7 +128,7 @@ HWND WaitForReplayDialog(DWORD pid, int timeoutMs)
 
 struct ReplayCase {
     const char* name;
-    const char* range;   // the spectra's range, which chooses the word format
+    const char* sweepmode; // with or without sweep counter, which chooses the word format
     const char* lumfmt;  // 1 binary, asc ASCII
     int width;           // bytes per event of the format chosen
 };
@@ -141,10 +141,10 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
     run.simulation = "devices=1\nrate=2000\nevents=3\n";
-    // The simulated module has no first-channel option: a first channel of 0 read from a header
-    // is taken as 1, so the live run is given 1 itself.
+    // The first-channel option: the first channel of 0 that the header brings stays 0 (without
+    // it a module of this model takes a first channel of 0 as 1).
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
-                                          "\r\nlumname=RUN007.lum\r\nrange=" + c.range + "\r\nfstchan=1\r\n"});
+                                          "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
@@ -201,8 +201,9 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
-                         ::testing::Values(ReplayCase{"Binary32", "1024", "1", 4}, ReplayCase{"Ascii32", "1024", "asc", 4},
-                                           ReplayCase{"Binary64", "4096", "1", 8}, ReplayCase{"Ascii64", "4096", "asc", 8}),
+                         ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4}, ReplayCase{"Ascii32", "2000b080", "asc", 4},
+                                           ReplayCase{"Binary64", "2000a080\r\nbitshift=4", "1", 8},
+                                           ReplayCase{"Ascii64", "2000a080\r\nbitshift=4", "asc", 8}),
                          [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 } // namespace
