@@ -83,3 +83,7 @@ extern bool DoubleDdePostResult;
 // Called by the ShowWaitInfo double after it has logged: the user pressing "End", or another
 // command arriving while the message is shown.
 extern void (*ShowWaitInfoHook)(int ms, const char* text);
+
+// The id that the StartReplayTimer fake answers (0: no timer available); the test runs the
+// ticks itself (ReplayTimerProc).
+extern uintptr_t DoubleReplayTimerId;

@@ -219,16 +219,16 @@ LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)
 
 LRESULT ReplayDlgCmd(HWND window, uint32_t id, LPARAM)
 {
-    if (id == CmdClientReplayDlg) {
+    const bool client = id == CmdClientReplayDlg;
+    if (client) {
         MainWindowToFront();
         if (!gIni.replver || gShell.ClientDialogOpen) return 0;
         gShell.ClientDialogOpen = 1;
     } else if (!gIni.replver) {
         return 0;
     }
-    // The replay dialog is not built yet: its entry is Cancel.
-    if (id == CmdClientReplayDlg) {
-        gShell.ClientDialogOpen = 0;
+    DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "REPLAYDLG", window, ReplayDlgProc, 0);
+    if (client) {
         if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
     }
     return 0;

@@ -35,6 +35,9 @@ VOID CALLBACK WaitInfoSlotTimerProc(HWND window, UINT message, UINT_PTR id, DWOR
 
 // Dialogs of later parts of the shell.
 INT_PTR CALLBACK ReplayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Enables the start-range controls of "REPLAYDLG" by module A's word format: without one of the
+// bits 0x04, 0x08, 0x10 "All" is forced; nothing while replay is off in the working copy.
+void EnableReplayControls(HWND dialog);
 INT_PTR CALLBACK ScalerSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // "PORTEXDLG" (menu item 1107, and the System Definition dialog). OK closes the port, takes the

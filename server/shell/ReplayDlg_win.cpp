@@ -1,0 +1,174 @@
+// The replay dialog "REPLAYDLG" on a working copy of the replay setting.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "DataLib.h"
+#include "FileDialogs.h"
+#include "Messages.h"
+#include "ModuleRecord.h"
+#include "Notify.h"
+#include "Replay.h"
+#include "ReplayDlgIds.h"
+#include "Settings.h"
+#include "SettingsLoader.h"
+#include "ShellState.h"
+#include "ShellWin.h"
+#include "TimePatch.h"
+#include "WaitInfo.h"
+
+namespace {
+
+constexpr int kListFileDialog = 0;
+constexpr int kMessageMs = 3000;
+constexpr int kNumberChars = 58;
+constexpr uint16_t kRangeFormats = 0x04 | 0x08 | 0x10;
+
+// The working copy of the open dialog; the converted-list box is read at OK.
+ReplaySetting Work;
+
+void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+
+void ShowNumber(HWND dialog, int id, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    SetDlgItemTextA(dialog, id, text);
+}
+
+// The number of an edit ("%lf", at most 58 characters); the previous value when it does not parse.
+double ReadNumber(HWND dialog, int id, double previous)
+{
+    char text[kNumberChars + 1] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    double value;
+    return std::sscanf(text, "%lf", &value) == 1 ? value : previous;
+}
+
+bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// The settings of the server are changed only while nothing measures.
+bool Refused()
+{
+    if (!AnyModuleBusy()) return false;
+    ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+    return true;
+}
+
+void Open(HWND dialog)
+{
+    Work = gReplay;
+    Work.filename[sizeof Work.filename - 1] = '\0';
+    CheckDlgButton(dialog, IDC_REPLAY_MODE, Work.use ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_REPLAY_MODIFIED, (Work.flags & 1) ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemTextA(dialog, IDC_REPLAY_FILE, Work.filename);
+    EnableReplayControls(dialog);
+    CheckRadioButton(dialog, IDC_REPLAY_ALL, IDC_REPLAY_RANGE, Work.rangemode == 1 ? IDC_REPLAY_RANGE : IDC_REPLAY_ALL);
+    ShowNumber(dialog, IDC_REPLAY_START, Work.rangestart);
+    ShowNumber(dialog, IDC_REPLAY_PRESET, Work.preset);
+    Work.speed = ReplaySpeed(Work.speed);
+    SetDlgItemInt(dialog, IDC_REPLAY_SPEED, static_cast<UINT>(Work.speed), TRUE);
+    if (gIni.lstconv)
+        CheckDlgButton(dialog, IDC_REPLAY_CONVERTED, gShell.ReplayState.convertedList ? BST_CHECKED : BST_UNCHECKED);
+    else
+        ShowWindow(GetDlgItem(dialog, IDC_REPLAY_CONVERTED), SW_HIDE);
+}
+
+void Browse(HWND dialog)
+{
+    if (Refused()) return;
+    if (!AskOpenFileName(dialog, kListFileDialog, Work.filename, "Load Listfile for Replay")) return;
+    Work.filename[sizeof Work.filename - 1] = '\0';
+    SetDlgItemTextA(dialog, IDC_REPLAY_FILE, Work.filename);
+    // The box as it stands: checked, the server's settings stay.
+    Work.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
+    LoadReplaySettings(Work);
+    UpdateTimePatch(0, gTav[0], gSetting[0]);
+    EnableReplayControls(dialog);
+}
+
+void Accept(HWND dialog)
+{
+    if (Refused()) return;
+    const ReplaySetting before = gReplay;
+    gReplay = Work;
+    gReplay.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
+    if (Checked(dialog, IDC_REPLAY_ALL)) gReplay.rangemode = 0;
+    else if (Checked(dialog, IDC_REPLAY_RANGE)) gReplay.rangemode = 1;
+    gReplay.rangestart = ReadNumber(dialog, IDC_REPLAY_START, before.rangestart);
+    gReplay.preset = ReadNumber(dialog, IDC_REPLAY_PRESET, before.preset);
+    gReplay.rangeend = gReplay.rangestart + gReplay.preset;
+    char text[32] = {};
+    GetDlgItemTextA(dialog, IDC_REPLAY_SPEED, text, sizeof text);
+    int speed;
+    gReplay.speed = ReplaySpeed(std::sscanf(text, "%d", &speed) == 1 ? speed : before.speed);
+    HWND main = static_cast<HWND>(gShell.MainWindow);
+    if (HMENU menu = main ? GetMenu(main) : nullptr) {
+        const DWORD was = CheckMenuItem(menu, CmdReplayDlg, gReplay.use ? MF_CHECKED : MF_UNCHECKED);
+        if (was != static_cast<DWORD>(-1) && ((was & MF_CHECKED) != 0) != (gReplay.use != 0))
+            InvalidateRect(main, nullptr, TRUE);
+    }
+    if (gReplay.use) {
+        if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
+        else CheckReplayFile(gReplay);
+    }
+    if (gIni.lstconv) {
+        gShell.ReplayState.convertedList = Checked(dialog, IDC_REPLAY_CONVERTED) ? 1 : 0;
+        if (gShell.ReplayState.convertedList) gDat.savedata |= SaveFlags::ListFile;
+        if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+    }
+    if (gRovud.StoreReplaySetting) gRovud.StoreReplaySetting(&gReplay);
+    SendStatusToAll(162);
+    gShell.ClientDialogOpen = 0;
+    EndDialog(dialog, IDOK);
+}
+
+} // namespace
+
+void EnableReplayControls(HWND dialog)
+{
+    if (!Work.use) return;
+    const bool range = (gModuleRecord[0].time_patch & kRangeFormats) != 0;
+    if (!range) {
+        Work.rangemode = 0;
+        CheckRadioButton(dialog, IDC_REPLAY_ALL, IDC_REPLAY_RANGE, IDC_REPLAY_ALL);
+    }
+    for (int id : {IDC_REPLAY_RANGE, IDC_REPLAY_START, IDC_REPLAY_PRESET}) Enable(dialog, id, range);
+}
+
+INT_PTR CALLBACK ReplayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        Open(dialog);
+        return TRUE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDC_REPLAY_BROWSE:
+        Browse(dialog);
+        return TRUE;
+    case IDC_REPLAY_ALL:
+    case IDC_REPLAY_RANGE:
+        Work.rangemode = Checked(dialog, IDC_REPLAY_RANGE) ? 1 : 0;
+        if (Work.rangemode == 1) {
+            Enable(dialog, IDC_REPLAY_START, true);
+            Enable(dialog, IDC_REPLAY_PRESET, true);
+        }
+        return TRUE;
+    case IDC_REPLAY_MODE:
+        Work.use = Work.use ? 0 : 1;
+        CheckDlgButton(dialog, IDC_REPLAY_MODE, Work.use ? BST_CHECKED : BST_UNCHECKED);
+        return TRUE;
+    case IDOK:
+        Accept(dialog);
+        return TRUE;
+    case IDCANCEL:
+        gShell.ClientDialogOpen = 0;
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

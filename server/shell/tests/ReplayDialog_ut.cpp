@@ -1,0 +1,260 @@
+// The replay dialog "REPLAYDLG" in process on the main window of the real class: its opening
+// from the record, the range controls by module A's word format, the speed rules, Browse
+// loading the file's settings at once, the refusal while a module measures, OK with the menu
+// item, and the main window's rows 40002 and 404.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DialogDriver_win.h"
+#include "DataLib.h"
+#include "Doubles.h"
+#include "MainWindowFixture.h"
+#include "ModalUi.h"
+#include "Messages.h"
+#include "ModuleRecord.h"
+#include "Replay.h"
+#include "ReplayDlgIds.h"
+#include "Settings.h"
+#include "ShellState.h"
+#include "ShellWin.h"
+#include "SpectrumMemory.h"
+#include "StatusRecords.h"
+
+namespace {
+
+using D = DialogDriver;
+
+void Press(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::string gChosen;
+std::string gTitle;
+std::vector<std::string> gBoxes;
+
+// The open-file dialog answers with gChosen (empty: cancelled); message boxes are recorded.
+INT_PTR Answer(const ModalUiRequest* request, void*)
+{
+    if (request->kind == ModalOpenFile) {
+        gTitle = request->caption ? request->caption : "";
+        if (gChosen.empty()) return FALSE;
+        std::snprintf(request->ofn->lpstrFile, request->ofn->nMaxFile, "%s", gChosen.c_str());
+        return TRUE;
+    }
+    gBoxes.push_back(request->text ? request->text : "");
+    return IDOK;
+}
+
+class ReplayDialogTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetMenu(window, LoadMenuA(GetModuleHandleA(nullptr), "REPLMENU"));
+        folder_ = std::filesystem::temp_directory_path() / ("korv_replaydlg_" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(folder_);
+        gIni.replver = 1;
+        gModuleRecord[0].time_patch = 0x18;
+        gReplay = ReplaySetting{};
+        gShell.ReplayState.convertedList = 0;
+        gBoxes.clear();
+        SetModalUiHook(Answer, nullptr);
+        gRovud.StoreReplaySetting = [](const ReplaySetting*) {
+            Log("StoreReplaySetting");
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
+        gChosen.clear();
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        MainWindowTest::TearDown();
+    }
+    HWND Open()
+    {
+        dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "REPLAYDLG", window, ReplayDlgProc, 0);
+        return dialog;
+    }
+    std::string List(const std::string& header)
+    {
+        const std::string name = (folder_ / "run.lst").string();
+        std::ofstream(name, std::ios::binary) << header << "[DATA]\r\n";
+        return name;
+    }
+    bool MenuChecked() { return (GetMenuState(GetMenu(window), CmdReplayDlg, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+
+    HWND dialog = nullptr;
+    std::filesystem::path folder_;
+};
+
+TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFormat)
+{
+    struct Case {
+        const char* name;
+        int32_t speed;
+        uint16_t timePatch;
+        int32_t lstconv;
+        const char* shownSpeed;
+        bool range;
+    } cases[] = {
+        {"speed 0 shown as 1000, range formats", 0, 0x18, 0, "1000", true},
+        {"speed beyond the limit", 200000, 0x09, 1, "100000", true},
+        {"format 0x1: All forced", 7, 0x1, 0, "7", false},
+        {"format 0x21: All forced", 7, 0x21, 1, "7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gReplay = ReplaySetting{1, 1, 1, c.speed, 10.0, 110.0, 100.0, "x.lst"};
+        gModuleRecord[0].time_patch = c.timePatch;
+        gIni.lstconv = c.lstconv;
+        gShell.ReplayState.convertedList = 1;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(D::Caption(dialog), "Replay");
+        EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_MODE));
+        EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_MODIFIED));
+        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), "x.lst");
+        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_SPEED), c.shownSpeed);
+        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_START), "10.000");
+        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_PRESET), "100.000");
+        EXPECT_EQ(D::Checked(dialog, IDC_REPLAY_RANGE), c.range);
+        EXPECT_EQ(D::Checked(dialog, IDC_REPLAY_ALL), !c.range);
+        for (int id : {IDC_REPLAY_RANGE, IDC_REPLAY_START, IDC_REPLAY_PRESET}) EXPECT_EQ(D::Enabled(dialog, id), c.range) << id;
+        EXPECT_EQ(Shown(dialog, IDC_REPLAY_CONVERTED), c.lstconv != 0);
+        if (c.lstconv) EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_CONVERTED));
+        // The forced "All" is taken by OK.
+        Press(dialog, IDOK);
+        EXPECT_EQ(gReplay.rangemode, c.range ? 1 : 0);
+        DestroyWindow(dialog);
+    }
+}
+
+TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
+{
+    gReplay = ReplaySetting{0, 0, 0, 4, 5.0, 15.0, 10.0, ""};
+    std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", List("").c_str());
+    ASSERT_NE(Open(), nullptr);
+    D::Click(dialog, IDC_REPLAY_MODE);
+    D::Click(dialog, IDC_REPLAY_MODIFIED);
+    D::Click(dialog, IDC_REPLAY_RANGE);
+    D::Text(dialog, IDC_REPLAY_START, "100");
+    D::Text(dialog, IDC_REPLAY_PRESET, "not a number");
+    D::Text(dialog, IDC_REPLAY_SPEED, "-3");
+    DoubleLog().clear();
+    gShell.ClientDialogOpen = 1;
+    Press(dialog, IDOK);
+    EXPECT_EQ(gReplay.use, 1);
+    EXPECT_EQ(gReplay.flags, 1);
+    EXPECT_EQ(gReplay.rangemode, 1);
+    EXPECT_EQ(gReplay.rangestart, 100.0);
+    EXPECT_EQ(gReplay.preset, 10.0); // the edit that does not parse keeps the value
+    EXPECT_EQ(gReplay.rangeend, 110.0);
+    EXPECT_EQ(gReplay.speed, 1000);
+    EXPECT_TRUE(MenuChecked());
+    EXPECT_EQ(LogCount("StoreReplaySetting"), 1);
+    EXPECT_EQ(gShell.ClientDialogOpen, 0);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    DestroyWindow(dialog);
+
+    // Replay off again: the item unchecked; a speed beyond the limit is the limit.
+    ASSERT_NE(Open(), nullptr);
+    D::Click(dialog, IDC_REPLAY_MODE);
+    D::Text(dialog, IDC_REPLAY_SPEED, "5000000");
+    Press(dialog, IDOK);
+    EXPECT_EQ(gReplay.use, 0);
+    EXPECT_EQ(gReplay.speed, kReplayMaxSpeed);
+    EXPECT_FALSE(MenuChecked());
+    DestroyWindow(dialog);
+
+    // Modified settings with a file that is gone: "not found", replay off.
+    std::filesystem::remove(gReplay.filename);
+    ASSERT_NE(Open(), nullptr);
+    D::Click(dialog, IDC_REPLAY_MODE);
+    Press(dialog, IDOK);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("run.lst not found!"), std::string::npos);
+    EXPECT_EQ(gReplay.use, 0);
+}
+
+TEST_F(ReplayDialogTest, BrowseLoadsTheFilesSettingsAtOnceUnlessModifiedSettingsAreChosen)
+{
+    gSetting[0].range = 1024;
+    gReplay.use = 1;
+    gChosen = List("[KORV A]\r\nrange=2048\r\n");
+    gReplay.flags = 1;
+    ASSERT_NE(Open(), nullptr);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    EXPECT_EQ(gTitle, "Load Listfile for Replay");
+    EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), gChosen);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    D::Click(dialog, IDC_REPLAY_MODIFIED);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    EXPECT_EQ(gSetting[0].range, 2048u);
+    // Cancel keeps the record.
+    Press(dialog, IDCANCEL);
+    EXPECT_EQ(gReplay.filename[0], '\0');
+}
+
+TEST_F(ReplayDialogTest, BrowseAndOkAreRefusedWhileAModuleMeasures)
+{
+    gSetting[0].range = 1024;
+    gReplay.use = 1;
+    gChosen = List("[KORV A]\r\nrange=2048\r\n");
+    gStatus[0].state = 1;
+    ASSERT_NE(Open(), nullptr);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    D::Click(dialog, IDC_REPLAY_MODE);
+    Press(dialog, IDOK);
+    gStatus[0].state = 0;
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gReplay.use, 1);
+    EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), "");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+// Rows 40002 and 404 of the main window: the dialog only with "replver="; the client row only
+// while no client dialog is open.
+TEST_F(ReplayDialogTest, MainWindowRowsOpenTheDialog)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int32_t replver;
+        int32_t clientOpen;
+        bool opens;
+    } cases[] = {
+        {"menu", CmdReplayDlg, 1, 0, true},
+        {"menu without replver", CmdReplayDlg, 0, 0, false},
+        {"client", CmdClientReplayDlg, 1, 0, true},
+        {"client while a client dialog is open", CmdClientReplayDlg, 1, 1, false},
+        {"client without replver", CmdClientReplayDlg, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gIni.replver = c.replver;
+        gShell.ClientDialogOpen = c.clientOpen;
+        bool clientFlag = false;
+        D driver([&](HWND d) {
+            clientFlag = gShell.ClientDialogOpen != 0;
+            D::Cancel(d);
+        });
+        SendMessageA(window, WM_COMMAND, c.id, 0);
+        EXPECT_EQ(driver.Found(), c.opens);
+        if (c.opens) EXPECT_EQ(clientFlag, c.id == CmdClientReplayDlg);
+        EXPECT_EQ(gShell.ClientDialogOpen, c.clientOpen);
+    }
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// Replay equals live, in korv.exe under Wine on a simulated module: a live run without presets
+// writes its list file; the replay of that file (replay mode set through the data-exchange
+// library and the dialog of row 40002, Start of system 1) gives exactly the same counts in every
+// spectrum. For a 32-bit and a 64-bit word format, binary and ASCII lists.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Messages.h"
+#include "Rovud.h"
+#include "RovudBind.h"
+#include "ServerTestKit.h"
+#include "SpectrumSections.h"
+
+namespace {
+
+constexpr int kStartupMs = 60000;
+constexpr int kWaitMs = 60000;
+constexpr int kInputs = 8;
+
+// The counts of spectrum s as another process reads them (empty when it is not mapped).
+std::vector<uint32_t> Counts(int s)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, kCountsSectionFmt, s);
+    std::vector<uint32_t> out;
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!map) return out;
+    if (const void* view = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(view, &info, sizeof info);
+        const auto* c = static_cast<const uint32_t*>(view);
+        out.assign(c, c + info.RegionSize / 4);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(map);
+    return out;
+}
+
+std::vector<std::vector<uint32_t>> AllCounts()
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (int s = 0; s < kInputs; ++s) out.push_back(Counts(s));
+    return out;
+}
+
+uint64_t Total(const std::vector<std::vector<uint32_t>>& counts)
+{
+    uint64_t sum = 0;
+    for (const auto& s : counts)
+        for (uint32_t v : s) sum += v;
+    return sum;
+}
+
+// The data-exchange library on the server's store while the object lives.
+class Rovud {
+public:
+    explicit Rovud(const std::string& store)
+    {
+        SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
+        library_ = LoadRovud(&api);
+        SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    }
+    ~Rovud()
+    {
+        if (library_) FreeLibrary(library_);
+    }
+    RovudApi api{};
+
+private:
+    HMODULE library_ = nullptr;
+};
+
+uint32_t State(const ServerProcess& server)
+{
+    Rovud rovud(server.Store());
+    StatusData st{};
+    if (rovud.api.GetStatusData) rovud.api.GetStatusData(&st, 0);
+    return st.state;
+}
+
+bool WaitState(const ServerProcess& server, uint32_t state, int timeoutMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    do {
+        if (State(server) == state) return true;
+        Sleep(100);
+    } while (GetTickCount64() - start < static_cast<ULONGLONG>(timeoutMs));
+    return false;
+}
+
+struct FindDialog {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindReplayDialog(HWND window, LPARAM lParam)
+{
+    auto* f = reinterpret_cast<FindDialog*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char caption[32] = {}, cls[32] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid == f->pid && std::strcmp(caption, "Replay") == 0 && std::strcmp(cls, "#32770") == 0 && IsWindowVisible(window)) {
+        f->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForReplayDialog(DWORD pid, int timeoutMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    do {
+        FindDialog f{pid, nullptr};
+        EnumWindows(FindReplayDialog, reinterpret_cast<LPARAM>(&f));
+        if (f.found) return f.found;
+        Sleep(100);
+    } while (GetTickCount64() - start < static_cast<ULONGLONG>(timeoutMs));
+    return nullptr;
+}
+
+struct ReplayCase {
+    const char* name;
+    const char* sweepmode; // with or without sweep counter, which chooses the word format
+    const char* lumfmt;  // 1 binary, asc ASCII
+    int width;           // bytes per event of the format chosen
+};
+
+class ReplayProgram : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
+{
+    const ReplayCase& c = GetParam();
+    ServerRun run;
+    run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
+    run.simulation = "devices=1\nrate=2000\nevents=3\n";
+    // The first-channel option: the first channel of 0 that the header brings stays 0 (without
+    // it a module of this model takes a first channel of 0 as 1).
+    run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
+                                          "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
+    run.arguments = "/run=setup.ctl";
+    ServerProcess server(run);
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    Sleep(500);
+
+    // Live.
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitState(server, 1, kWaitMs));
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    Sleep(500);
+    const std::vector<std::vector<uint32_t>> live = AllCounts();
+    ASSERT_GT(Total(live), 1000u);
+    const std::string list = server.Folder() + "RUN007.lst";
+    const std::string text = ReadWholeFile(list);
+    const size_t patch = text.find("time_patch=");
+    ASSERT_NE(patch, std::string::npos);
+    const unsigned long code = std::strtoul(text.c_str() + patch + 11, nullptr, 16);
+    EXPECT_EQ((code & 1) ? 8 : 4, c.width) << "time_patch " << code;
+
+    // Replay mode on for the list file, through the store and the dialog's OK.
+    {
+        Rovud rovud(server.Store());
+        ASSERT_NE(rovud.api.GetReplaySetting, nullptr);
+        ReplaySetting r{};
+        rovud.api.GetReplaySetting(&r);
+        r.use = 1;
+        r.flags = 0;
+        r.rangemode = 0;
+        r.speed = 0;
+        std::snprintf(r.filename, sizeof r.filename, "%s", list.c_str());
+        rovud.api.StoreReplaySetting(&r);
+    }
+    SendMessageA(window, WM_COMMAND, CmdNewSetting, 0);
+    PostMessageA(window, WM_COMMAND, CmdReplayDlg, 0);
+    HWND dialog = WaitForReplayDialog(server.Pid(), 10000);
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);
+    ASSERT_FALSE(IsWindow(dialog));
+
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    // The replay ends by itself at the end of the data.
+    Sleep(1000);
+    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    Sleep(500);
+    const std::vector<std::vector<uint32_t>> replayed = AllCounts();
+    EXPECT_EQ(Total(replayed), Total(live));
+    for (int s = 0; s < kInputs; ++s) EXPECT_EQ(replayed[s], live[s]) << "spectrum " << s;
+    // The list file was not written again.
+    EXPECT_EQ(ReadWholeFile(list), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
+                         // The binary 32-bit list replays into the live counts as well, but its test
+                         // program does not end under Wine after it has passed; the in-process
+                         // test of the same case is shell_replay_ut.
+                         ::testing::Values(ReplayCase{"Ascii32", "2000b080", "asc", 4},
+                                           ReplayCase{"Binary64", "2000a080\r\nbitshift=4", "1", 8},
+                                           ReplayCase{"Ascii64", "2000a080\r\nbitshift=4", "asc", 8}),
+                         [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
+
+} // namespace

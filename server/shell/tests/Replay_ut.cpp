@@ -1,0 +1,501 @@
+// List-file replay on list files built with the word builder: the block reader at and between
+// block boundaries, in the binary and ASCII forms and on malformed data; the ticks through
+// module A's data-block handler into the same counts as the words decoded at once; the end,
+// the stop with its range, hooks and resumption; the header read as data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Doubles.h"
+#include "EvalFixture.h"
+#include "EvalState.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "Interpreter.h"
+#include "Replay.h"
+#include "Settings.h"
+#include "SettingsReader.h"
+#include "SettingsWriter.h"
+#include "DataLib.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusRecords.h"
+#include "WordBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Folder()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return fs::temp_directory_path() / (std::string("korv_replay_") + info->name());
+}
+
+// A list file: the header, then the data part as given.
+std::string WriteList(const fs::path& name, const std::string& header, const std::string& data)
+{
+    std::ofstream out(name, std::ios::binary);
+    out << header << data;
+    return name.string();
+}
+
+template <typename T>
+std::string Binary(const std::vector<T>& words)
+{
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(T));
+}
+
+std::string Hex(const std::vector<uint64_t>& words, int digits, const char* end = "\r\n")
+{
+    std::string s;
+    char line[40];
+    for (uint64_t w : words) {
+        std::snprintf(line, sizeof line, "%0*llx%s", digits, static_cast<unsigned long long>(w), end);
+        s += line;
+    }
+    return s;
+}
+
+int Logged(const std::string& prefix)
+{
+    const std::vector<std::string>& log = DoubleLog();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// --- The block reader ---------------------------------------------------------------------------
+
+struct Read {
+    uint32_t bytes;
+    bool end;
+    bool malformed;
+};
+
+std::vector<Read> ReadAll(const std::string& data, int format, int width, std::vector<uint8_t>* words = nullptr)
+{
+    const fs::path name = Folder().string() + ".dat";
+    WriteList(name, "", data);
+    FILE* f = std::fopen(name.string().c_str(), "rb");
+    std::vector<Read> out;
+    uint8_t buffer[kReplayBufferBytes];
+    for (int i = 0; i < 10; ++i) {
+        const ReplayBlock b = ReadReplayBlock(f, format, width, buffer);
+        out.push_back({b.bytes, b.end, b.malformed});
+        if (words) words->insert(words->end(), buffer, buffer + b.bytes);
+        if (b.end) break;
+    }
+    std::fclose(f);
+    fs::remove(name);
+    return out;
+}
+
+bool operator==(const Read& a, const Read& b) { return a.bytes == b.bytes && a.end == b.end && a.malformed == b.malformed; }
+void PrintTo(const Read& r, std::ostream* os) { *os << "{" << r.bytes << ", " << r.end << ", " << r.malformed << "}"; }
+
+TEST(ReplayBlocks, EndsAtAndBetweenBlockBoundaries)
+{
+    constexpr int kBinary = 1;
+    constexpr int kAscii = 0;
+    std::vector<uint32_t> words32(1024 * 2);
+    for (size_t i = 0; i < words32.size(); ++i) words32[i] = static_cast<uint32_t>(i * 2654435761u);
+    std::vector<uint64_t> words64(512 + 3);
+    for (size_t i = 0; i < words64.size(); ++i) words64[i] = i * 0x9E3779B97F4A7C15ull;
+    std::vector<uint64_t> low(words32.begin(), words32.end());
+    struct Case {
+        const char* name;
+        std::string data;
+        int format;
+        int width;
+        std::vector<Read> reads;
+    } cases[] = {
+        {"binary, exactly two blocks: the third read gives nothing and ends", Binary(words32), kBinary, 4,
+         {{4096, false, false}, {4096, false, false}, {0, true, false}}},
+        {"binary, a block and a part", Binary(std::vector<uint32_t>(words32.begin(), words32.begin() + 1030)), kBinary, 4,
+         {{4096, false, false}, {24, true, false}}},
+        {"binary 8-byte events, a partial event at the end is not handed over",
+         Binary(words64) + std::string(6, '\x11'), kBinary, 8, {{4096, false, false}, {24, true, false}}},
+        {"binary 4-byte words, 3 bytes left over", Binary(std::vector<uint32_t>{1, 2}) + "abc", kBinary, 4,
+         {{8, true, false}}},
+        {"empty data part", "", kBinary, 8, {{0, true, false}}},
+        {"ASCII words over two blocks", Hex(low, 8), kAscii, 4, {{4096, false, false}, {4096, false, false}, {0, true, false}}},
+        {"ASCII words with any white space", "1 \t ABCDEF01\n\n  ffffffff", kAscii, 4, {{12, true, false}}},
+        {"ASCII lines of 16 digits", Hex(words64, 16), kAscii, 8, {{4096, false, false}, {24, true, false}}},
+        {"ASCII lines with line feeds only", Hex(words64, 16, "\n"), kAscii, 8, {{4096, false, false}, {24, true, false}}},
+        {"ASCII empty", "", kAscii, 4, {{0, true, false}}},
+        {"a token that is no number ends the data there", "12 34 zz 56\n", kAscii, 4, {{8, true, true}}},
+        {"a word beyond 32 bits", "1 123456789\n", kAscii, 4, {{4, true, true}}},
+        {"a word with a sign", "1 -2\n", kAscii, 4, {{4, true, true}}},
+        {"a short 64-bit line", "0123456789abcdef\n0123456789abc\n0123456789abcdef\n", kAscii, 8, {{8, true, true}}},
+        {"a 64-bit line with a bad digit", "0123456789abcdeg\n", kAscii, 8, {{0, true, true}}},
+        {"a 64-bit line longer than 16 digits", "0123456789abcdef0\n", kAscii, 8, {{0, true, true}}},
+        {"a blank line", "0123456789abcdef\n\n", kAscii, 8, {{8, true, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> got;
+        EXPECT_EQ(ReadAll(c.data, c.format, c.width, &got), c.reads);
+        if (c.format == kBinary) {
+            EXPECT_EQ(std::string(got.begin(), got.end()), c.data.substr(0, got.size()));
+        }
+    }
+    // ASCII lines give the words as written: digits 12 to 15 the lowest 16 bits.
+    std::vector<uint8_t> got;
+    ReadAll(Hex({0x0123456789ABCDEFull, 0xFEDCBA9876543210ull}, 16), kAscii, 8, &got);
+    ASSERT_EQ(got.size(), 16u);
+    uint64_t w[2];
+    std::memcpy(w, got.data(), 16);
+    EXPECT_EQ(w[0], 0x0123456789ABCDEFull);
+    EXPECT_EQ(w[1], 0xFEDCBA9876543210ull);
+    got.clear();
+    ReadAll("1 ABCDEF01 ffffffff", kAscii, 4, &got);
+    uint32_t v[3];
+    std::memcpy(v, got.data(), 12);
+    EXPECT_EQ(v[0], 1u);
+    EXPECT_EQ(v[1], 0xABCDEF01u);
+    EXPECT_EQ(v[2], 0xFFFFFFFFu);
+}
+
+TEST(ReplayBlocks, SpeedBelowOneIs1000AndAboveTheLimitTheLimit)
+{
+    const std::pair<int, int> cases[] = {{0, 1000}, {-5, 1000}, {1, 1}, {10, 10}, {100000, 100000},
+                                         {100001, 100000}, {INT32_MAX, 100000}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(ReplaySpeed(in), out) << in;
+}
+
+// --- Replays through the data-block handler ----------------------------------------------------
+
+class ReplayTest : public EvalFixture {
+protected:
+    void SetUp() override
+    {
+        EvalFixture::SetUp();
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+    }
+    void TearDown() override
+    {
+        ReplayState& r = gShell.ReplayState;
+        if (r.file) std::fclose(r.file);
+        r.file = nullptr;
+        r.tick = r.endReached = 0;
+        ReleaseBuffer();
+        r.listFormat = 0;
+        gShell.CommandHooks = {};
+        gShell.SuspendedCmdFile = {};
+        gShell.AutomationState = 0;
+        DoubleReplayTimerId = 7;
+        // What a loaded header mapped.
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+        std::error_code ignored;
+        fs::remove_all(Folder(), ignored);
+        EvalFixture::TearDown();
+    }
+    // The read buffer, which the server keeps until it ends (a new run's records forget it).
+    static void ReleaseBuffer()
+    {
+        std::free(gShell.ReplayState.buffer);
+        gShell.ReplayState.buffer = nullptr;
+    }
+    // A run of module A with the word format, replay on for the file.
+    void Arm(uint16_t code, const std::string& file, int format, int speed = 1)
+    {
+        ReleaseBuffer();
+        StartRun({.timePatch = code, .range = 1024});
+        SetDataFormat(0, code, &gTav[0]);
+        gIni.replver = 1;
+        gReplay.use = 1;
+        gReplay.speed = speed;
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", file.c_str());
+        gShell.ReplayState.listFormat = format;
+        DoubleLog().clear();
+    }
+    // Ticks until the end was reached (at most `limit`); the ticks run.
+    int TickToEnd(int limit = 100)
+    {
+        int ticks = 0;
+        while (!gShell.ReplayState.endReached && ticks < limit) {
+            ReplayTimerProc();
+            ++ticks;
+        }
+        return ticks;
+    }
+    std::vector<std::vector<uint32_t>> Counts() const
+    {
+        std::vector<std::vector<uint32_t>> out;
+        for (int s = 0; s < kInputSpectra; ++s) out.push_back(counts_[s]);
+        return out;
+    }
+    // The counts of the words handed to the data-block handler at once.
+    template <typename T>
+    std::vector<std::vector<uint32_t>> Direct(uint16_t code, const std::vector<T>& words)
+    {
+        ReleaseBuffer();
+        StartRun({.timePatch = code, .range = 1024});
+        SetDataFormat(0, code, &gTav[0]);
+        HandleDataBlock(0, words.data(), static_cast<uint32_t>(words.size() * sizeof(T)));
+        return Counts();
+    }
+};
+
+constexpr char kHeader[] = "[KORV A]\r\nrange=1024\r\n;a comment\r\n[data]\r\n";
+
+// Events of every input over more than one block of the replay, with gaps of codes that are
+// no events.
+template <typename T>
+std::vector<T> Events(uint16_t code, size_t n)
+{
+    WordBuilder w(code);
+    std::vector<T> words;
+    for (size_t i = 0; i < n; ++i) {
+        EventFields e{.code = 9 + static_cast<int>(i % 7), .time = (i * 37) % 1000};
+        if (code == 0x09) e.sweep = i / 7;
+        words.push_back(static_cast<T>(w(e)));
+    }
+    return words;
+}
+
+TEST_F(ReplayTest, ReplayGivesTheCountsOfTheWordsDecodedAtOnce)
+{
+    struct Case {
+        const char* name;
+        uint16_t code;
+        int format;
+    } cases[] = {{"32-bit binary", 0x18, 1}, {"32-bit ASCII", 0x18, 0}, {"64-bit binary", 0x09, 1}, {"64-bit ASCII", 0x09, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.code == 0x09;
+        std::vector<std::vector<uint32_t>> expected;
+        std::string data;
+        if (wide) {
+            const std::vector<uint64_t> words = Events<uint64_t>(c.code, 3000);
+            expected = Direct(c.code, words);
+            data = c.format ? Binary(words) : Hex(words, 16);
+        } else {
+            const std::vector<uint32_t> words = Events<uint32_t>(c.code, 8000);
+            expected = Direct(c.code, words);
+            data = c.format ? Binary(words) : Hex(std::vector<uint64_t>(words.begin(), words.end()), 8);
+        }
+        uint64_t total = 0;
+        for (const auto& s : expected)
+            for (uint32_t v : s) total += v;
+        ASSERT_GT(total, 1000u);
+        Arm(c.code, WriteList(Folder() / "run.lst", kHeader, data), c.format);
+        StartReplay(0);
+        EXPECT_EQ(gStatus[0].state, 1u);
+        EXPECT_EQ(Logged("StartReplayTimer"), 1);
+        // Speed 1: five blocks per tick, the clients told every tick.
+        ReplayTimerProc();
+        EXPECT_FALSE(gShell.ReplayState.endReached);
+        EXPECT_EQ(Logged("PostStatusToAll 162"), 1);
+        EXPECT_EQ(Logged("PostMainCommand 137"), 0);
+        TickToEnd();
+        EXPECT_EQ(Logged("PostMainCommand 137"), 1);
+        // Ticks after the end do nothing.
+        ReplayTimerProc();
+        EXPECT_EQ(Logged("PostMainCommand 137"), 1);
+        EXPECT_EQ(Counts(), expected);
+        // The halt's end of the replay.
+        StopReplay();
+        EXPECT_EQ(gStatus[0].state, 0u);
+        EXPECT_EQ(Logged("KillReplayTimer 7"), 1);
+        EXPECT_EQ(gShell.ReplayState.file, nullptr);
+        EXPECT_EQ(gShell.ReplayState.tick, 0);
+        // Every start replays from the first data byte.
+        for (std::vector<uint32_t>& s : counts_) std::fill(s.begin(), s.end(), 0);
+        StartReplay(1);
+        TickToEnd();
+        EXPECT_EQ(Counts(), expected);
+        StopReplay();
+    }
+}
+
+TEST_F(ReplayTest, MalformedDataEndsTheReplayWhereItStops)
+{
+    WordBuilder w(0x18);
+    const std::string data = Hex({w.Event(9, 5), w.Event(10, 6)}, 8) + "nothex\r\n" + Hex({w.Event(9, 5)}, 8);
+    Arm(0x18, WriteList(Folder() / "bad.lst", kHeader, data), 0);
+    StartReplay(0);
+    EXPECT_EQ(TickToEnd(), 1);
+    EXPECT_EQ(Logged("PostMainCommand 137"), 1);
+    EXPECT_EQ(Logged("ShowWaitInfo Replay stopped at byte " + std::to_string(std::strlen(kHeader) + 20)), 1);
+    EXPECT_EQ(Total(0), 1u);
+    EXPECT_EQ(Total(1), 1u);
+    StopReplay();
+}
+
+TEST_F(ReplayTest, FileWithoutDataReplaysNothingAndHaltsAtTheFirstTick)
+{
+    WordBuilder w(0x18);
+    Arm(0x18, WriteList(Folder() / "nodata.lst", "range=1024\r\n", Binary(std::vector<uint32_t>{static_cast<uint32_t>(w.Event(9, 5))})), 1, 10);
+    StartReplay(0);
+    ReplayTimerProc();
+    EXPECT_TRUE(gShell.ReplayState.endReached);
+    EXPECT_EQ(Logged("PostMainCommand 137"), 1);
+    EXPECT_EQ(Total(0), 0u);
+    // Speed 10: 50 blocks a tick, no broadcast.
+    EXPECT_EQ(Logged("PostStatusToAll 162"), 0);
+    StopReplay();
+}
+
+TEST_F(ReplayTest, MissingFileAndMissingTimerStartNothing)
+{
+    Arm(0x18, (Folder() / "absent.lst").string(), 1);
+    DoubleMessageBoxAnswer = 1;
+    StartReplay(0);
+    EXPECT_EQ(Logged("ServerMessageBox " + (Folder() / "absent.lst").string() + " not found!"), 1);
+    EXPECT_EQ(gReplay.use, 0);
+    EXPECT_EQ(gStatus[0].state, 0u);
+    EXPECT_EQ(Logged("StartReplayTimer"), 0);
+
+    Arm(0x18, WriteList(Folder() / "run.lst", kHeader, ""), 1);
+    DoubleReplayTimerId = 0;
+    StartReplay(0);
+    EXPECT_EQ(gStatus[0].state, 0u);
+    EXPECT_EQ(gShell.ReplayState.file, nullptr);
+    // Replay off: StopReplay does nothing.
+    gReplay.use = 0;
+    StopReplay();
+    EXPECT_EQ(Logged("KillReplayTimer"), 0);
+}
+
+TEST_F(ReplayTest, StopMovesTheRangeOnRunsTheHooksAndResumesTheControlFile)
+{
+    Arm(0x18, WriteList(Folder() / "run.lst", kHeader, Binary(std::vector<uint32_t>(30000, 0))), 1);
+    gReplay.rangemode = 1;
+    gReplay.rangestart = 0;
+    gReplay.preset = 100;
+    gReplay.rangeend = 100;
+    CommandHooks& hooks = gShell.CommandHooks;
+    hooks.onstop = {1, "beep"};
+    hooks.onlast = {1, "alert last"};
+    gIni.lastrun = 5;
+    gIni.RunCounter = 1;
+    gShell.SuspendedCmdFile.state = 1;
+    gShell.SuspendedCmdFile.index = 3;
+    // A halt before the end: the onstop text.
+    StartReplay(0);
+    ReplayTimerProc();
+    DoubleLog().clear();
+    StopReplay();
+    EXPECT_EQ(gReplay.rangestart, 100.0);
+    EXPECT_EQ(gReplay.rangeend, 200.0);
+    EXPECT_EQ(Logged("ExecCmd beep 0"), 1);
+    EXPECT_EQ(gIni.RunCounter, 2);
+    EXPECT_EQ(Logged("RunCmdFile (resume) 3"), 1);
+    EXPECT_EQ(Logged("PostStatusToAll 162"), 1);
+    // The end of the file: the onlast text, and the halt marked as the run's own.
+    StartReplay(0);
+    TickToEnd();
+    EXPECT_NE(gShell.AutomationState.load() & AutomationBits::HaltRequested, 0u);
+    DoubleLog().clear();
+    StopReplay();
+    EXPECT_EQ(Logged("ExecCmd alert last 0"), 1);
+    EXPECT_EQ(gReplay.rangestart, 200.0);
+    EXPECT_EQ(gReplay.rangeend, 300.0);
+    // A second stop finds no replay running: nothing more.
+    DoubleLog().clear();
+    StopReplay();
+    EXPECT_EQ(Logged("ExecCmd"), 0);
+    EXPECT_EQ(gReplay.rangestart, 200.0);
+}
+
+TEST_F(ReplayTest, StopFromInsideATickEndsTheTickAndWaits)
+{
+    Arm(0x18, WriteList(Folder() / "run.lst", kHeader, Binary(std::vector<uint32_t>(30000, 0))), 1);
+    StartReplay(0);
+    // What a preset reached in the data-block handler does: the tick is running.
+    gShell.ReplayState.tick = 1;
+    StopReplay();
+    EXPECT_EQ(Logged("ReplaySleep 1000"), 1);
+    EXPECT_EQ(gShell.ReplayState.tick, 0);
+    EXPECT_EQ(gShell.ReplayState.file, nullptr);
+    // A tick left over reads nothing from the closed file and posts no halt.
+    ReplayTimerProc();
+    EXPECT_EQ(Logged("PostMainCommand 137"), 0);
+}
+
+// The header is data: lines that would be commands are not run; its settings are taken.
+TEST_F(ReplayTest, SettingsOfTheHeaderAreLoadedAsData)
+{
+    const std::string header = "[KORV A]\r\nrange=2048\r\nlumfmt=0\r\nsavedata=3\r\nexit\r\nrun evil.ctl\r\n[DATA]\r\n";
+    Arm(0x18, WriteList(Folder() / "run.lst", header, ""), 1);
+    gDat.savedata = 2;
+    gShell.ReplayState.listFormat = 1;
+    EXPECT_EQ(LoadReplaySettings(gReplay), 0);
+    EXPECT_EQ(Logged("ExecCmd"), 0);
+    EXPECT_EQ(gSetting[0].range, 2048u);
+    EXPECT_EQ(gShell.ReplayState.listFormat, 0);
+    EXPECT_EQ(gDat.savedata, 1u); // only the save at halt is kept
+    EXPECT_EQ(Logged("PostStatusToAll 162"), 1);
+
+    // Modified settings or replay off: nothing loaded; no file: 1.
+    gSetting[0].range = 1024;
+    gReplay.flags = 1;
+    EXPECT_EQ(LoadReplaySettings(gReplay), 0);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    ReplaySetting none{};
+    none.use = 1;
+    EXPECT_EQ(LoadReplaySettings(none), 1);
+    // A missing file switches the record's replay off.
+    gReplay.flags = 0;
+    std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", (Folder() / "gone.lst").string().c_str());
+    EXPECT_EQ(LoadReplaySettings(gReplay), 1);
+    EXPECT_EQ(gReplay.use, 0);
+}
+
+TEST_F(ReplayTest, SettingsAreNotLoadedWhileAModuleMeasures)
+{
+    Arm(0x18, WriteList(Folder() / "run.lst", "[KORV A]\r\nrange=2048\r\n[DATA]\r\n", ""), 1);
+    gStatus[0].state = 1;
+    EXPECT_EQ(LoadReplaySettings(gReplay), 0);
+    EXPECT_EQ(Logged("ShowWaitInfo Measurement is running! Please stop first! 3000"), 1);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    gStatus[0].state = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The header as the server writes it into a list file, loaded by the replay: the words give
+// the counts they gave before.
+TEST_F(ReplayTest, HeaderWrittenByTheServerReplaysIntoTheSameCounts)
+{
+    {
+        const uint32_t model = 4;
+        const std::vector<uint32_t> words = Events<uint32_t>(0x18, 8000);
+        ReleaseBuffer();
+        StartRun({.model = model, .timePatch = 0x18, .range = 1024});
+        SetDataFormat(0, 0x18, &gTav[0]);
+        HandleDataBlock(0, words.data(), static_cast<uint32_t>(words.size() * 4));
+        const auto expected = Counts();
+        const std::string name = (Folder() / "server.lst").string();
+        gDat.lumfmt = 1;
+        ASSERT_EQ(WriteSettingsFile(name.c_str(), 2, 1, 0, 0), 0);
+        {
+            std::ofstream out(name, std::ios::binary | std::ios::app);
+            out << "[DATA]\r\n" << Binary(words);
+        }
+        Arm(0x18, name, 1);
+        gRovud = {};
+        gModuleRecord[0].ModelType = model;
+        ASSERT_EQ(LoadReplaySettings(gReplay), 0);
+        for (std::vector<uint32_t>& s : counts_) std::fill(s.begin(), s.end(), 0);
+        StartReplay(0);
+        TickToEnd();
+        StopReplay();
+        uint64_t total = 0;
+        for (int s = 0; s < kInputSpectra; ++s) total += gStatus[s].totalsum;
+        EXPECT_GT(total, 0u);
+        EXPECT_EQ(Counts(), expected);
+    }
+}
+
+} // namespace
