@@ -50,9 +50,6 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Runs: the hook called by the PollDigInputs double, which is only counted.
-extern void (*PollDigInputsHook)();
-extern long long DoublePollCount;
 // Readout, for the preparation's tests: what the CreateReadoutBuffers and StartReadoutThreads doubles
 // answer per module (0), and whether the ReadoutThreadsExist double finds the module's threads.
 extern int DoubleCreateBuffersResult[4];
