@@ -45,6 +45,7 @@ int DoubleStartThreadsResult[4];
 bool DoubleReadoutThreads[4];
 void (*CreateStatusDialogHook)();
 int DoubleMessageBoxAnswer = 1;
+void (*MessageBoxHook)();
 bool DoubleFrameExists;
 bool DoubleMainWindowShown;
 int DoubleMainWindowRect[4];

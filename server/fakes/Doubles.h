@@ -32,6 +32,8 @@ extern int (*ExecCmdHook)(const char* line, int spectrum);
 
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
+// Called by the ServerMessageBox double while its box is open: what the main window does meanwhile.
+extern void (*MessageBoxHook)();
 // Whether the ServerWinExec double reports the program started.
 extern bool DoubleWinExecResult;
 // Whether the FrameExists double finds the display frame.

@@ -112,6 +112,12 @@ void PollDigInputs()
         }
         return;
     }
+    // A start of this poll still preparing (a question it asks lets jobs through) is not
+    // launched before it has ended.
+    if (ModulePrepared[0].load(relaxed) != 1) {
+        restore();
+        return;
+    }
     // 4., 5. An edge only while the start waits for the line.
     const uint32_t level = SampleGoLine();
     const uint32_t old = GoLineLevel.load(relaxed);

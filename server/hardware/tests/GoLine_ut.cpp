@@ -15,7 +15,7 @@
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
-#include "HardwareFixture.h"
+#include "RunFixture.h"
 #include "MainJobs.h"
 #include "RunControl.h"
 #include "Settings.h"
@@ -27,24 +27,11 @@ namespace {
 
 std::vector<std::pair<std::string, std::thread::id>> gActions;
 
-class GoLineTest : public HardwareTest {
+class GoLineTest : public RunTest {
 protected:
     void SetUp() override
     {
-        HardwareTest::SetUp();
-        for (int m = 0; m < kMaxModules; ++m) {
-            DoubleCreateBuffersResult[m] = 0;
-            DoubleStartThreadsResult[m] = 0;
-        }
-        texts.assign(kMaxSpectra, SpectrumTexts{});
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = &texts[s];
-        gRun.~RunControl();
-        new (&gRun) RunControl();
-        gDat = DatSetting{};
-        gShell.CommandHooks = CommandHooks{};
-        gShell.SuspendedCmdFile = SuspendedCmdFile{};
-        gReader.SuspendCode = 0;
-        gReplay = ReplaySetting{};
+        RunTest::SetUp();
         gActions.clear();
         GoLineActionHook = [](const char* what) { gActions.push_back({what, std::this_thread::get_id()}); };
         // This thread plays the main window: jobs of other threads wait in its queue.
@@ -56,13 +43,7 @@ protected:
         RunMainJobs();
         FakeMainWindowOn = false;
         GoLineActionHook = nullptr;
-        for (ModuleRecord& r : gModuleRecord)
-            if (r.ListFileStream) std::fclose(r.ListFileStream);
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = nullptr;
-        for (bool& threads : DoubleReadoutThreads) threads = false;
-        FreeEvalBuffers();
-        for (int m = 0; m < kMaxModules; ++m) FreeStopBuffers(m);
-        HardwareTest::TearDown();
+        RunTest::TearDown();
     }
 
     // One simulated module in system 1, list files on under RUN005.lum, started on the GO-Line
@@ -100,8 +81,6 @@ protected:
         ReadoutDone[0] = 1;
         FinishModule(0);
     }
-
-    std::vector<SpectrumTexts> texts;
 };
 
 } // namespace
@@ -222,7 +201,13 @@ TEST_F(GoLineTest, AStartThatPreparesNothingLeavesNoWaitThatAnEdgeCouldLaunch)
     gIni.nomessages = 0;
     std::ofstream("RUN005.lst") << "old";
     DoubleMessageBoxAnswer = 7; // the user keeps the old list file
+    // While the question is open the line becomes active and a poll request comes in: the
+    // start in progress is not launched.
+    Line(true);
+    MessageBoxHook = [] { PollDigInputs(); };
     PollDigInputs();
+    MessageBoxHook = nullptr;
+    EXPECT_EQ(Launches(), 0);
     EXPECT_EQ(ModulePrepared[0].load(), 0u);
     EXPECT_EQ(TriggerWait.load(), 0u);
     Line(true);
