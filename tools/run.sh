@@ -47,6 +47,10 @@ mkdir -p "$run"
 for file in KORV.INI ferroxsim.ini; do
   [ -f "$run/$file" ] || cp "$root/tools/run/$file" "$run/$file"
 done
+# The control files that the server ships (the offset calibration's), likewise kept.
+for file in "$root"/build/win/bin/*.ctl; do
+  if [ -f "$file" ] && [ ! -f "$run/${file##*/}" ]; then cp "$file" "$run/"; fi
+done
 
 # A Wine session of the run's own: the user's display when it answers, else an Xvfb.
 state="$run/wine"

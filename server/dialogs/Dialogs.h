@@ -13,6 +13,10 @@ double DacToVolt(uint32_t code);
 // then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
 void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
 
+// The delay edit dialog "EDITCALREGS" of a module with the text of a calibration: 1 when it was
+// confirmed (the chosen words are then the module's saved delay words), 0 when cancelled.
+int EditCalRegs(int module, const char* text);
+
 // Working copies of the dialogs. The dialogs edit these while the user types; only a commit
 // writes them into the live records. User-interface thread only.
 extern TAVSetting DlgModSetting[kMaxModules];

@@ -40,13 +40,12 @@ std::atomic<std::thread::id> FakeMainThreadId;
 // resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
 // would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
-void (*PollDigInputsHook)();
-long long DoublePollCount;
 int DoubleCreateBuffersResult[4];
 int DoubleStartThreadsResult[4];
 bool DoubleReadoutThreads[4];
 void (*CreateStatusDialogHook)();
 int DoubleMessageBoxAnswer = 1;
+void (*MessageBoxHook)();
 bool DoubleFrameExists;
 bool DoubleMainWindowShown;
 int DoubleMainWindowRect[4];

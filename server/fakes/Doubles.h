@@ -32,6 +32,8 @@ extern int (*ExecCmdHook)(const char* line, int spectrum);
 
 // The button that the ServerMessageBox double answers with (1 IDOK, 6 IDYES, 7 IDNO).
 extern int DoubleMessageBoxAnswer;
+// Called by the ServerMessageBox double while its box is open: what the main window does meanwhile.
+extern void (*MessageBoxHook)();
 // Whether the ServerWinExec double reports the program started.
 extern bool DoubleWinExecResult;
 // Whether the FrameExists double finds the display frame.
@@ -50,9 +52,6 @@ extern int DoubleMainWindowRect[4];
 // from the open dialog; the hook may write the chosen name into `name` (256 bytes).
 extern int (*AskFileNameHook)(bool save, int code, char* name, const char* title);
 
-// Runs: the hook called by the PollDigInputs double, which is only counted.
-extern void (*PollDigInputsHook)();
-extern long long DoublePollCount;
 // Readout, for the preparation's tests: what the CreateReadoutBuffers and StartReadoutThreads doubles
 // answer per module (0), and whether the ReadoutThreadsExist double finds the module's threads.
 extern int DoubleCreateBuffersResult[4];

@@ -10,6 +10,7 @@ void SendFrameCommand(uint32_t id, intptr_t lParam) { Log("SendFrameCommand", id
 int ServerMessageBox(const char* text, uint32_t type)
 {
     Log((std::string("ServerMessageBox ") + text).c_str(), type);
+    if (MessageBoxHook) MessageBoxHook();
     return DoubleMessageBoxAnswer;
 }
 void PostFrameCommand(uint32_t id, intptr_t lParam) { Log("PostFrameCommand", id, lParam); }

@@ -123,8 +123,7 @@ void ResetDialogs()
 void ResetFakes()
 {
     ExecCmdHook = nullptr;
-    PollDigInputsHook = nullptr;
-    DoublePollCount = 0;
+    MessageBoxHook = nullptr;
     std::fill(std::begin(DoubleCreateBuffersResult), std::end(DoubleCreateBuffersResult), 0);
     std::fill(std::begin(DoubleStartThreadsResult), std::end(DoubleStartThreadsResult), 0);
     std::fill(std::begin(DoubleReadoutThreads), std::end(DoubleReadoutThreads), false);

@@ -32,7 +32,8 @@ constexpr int kPollMs = 50;
 constexpr int kMaxSpread = 12;
 constexpr int kMessageMs = 3000;
 
-// Sets the disable bits of the inputs that the module does not have (input k is bit 15 + k).
+} // namespace
+
 uint32_t DisableMissingInputs(int m, uint32_t mode)
 {
     const int inputs = gModule[m].tofnum;
@@ -48,8 +49,6 @@ uint32_t DisableMissingInputs(int m, uint32_t mode)
     }
     return mode;
 }
-
-} // namespace
 
 int CalibrateDelays(int module)
 {

@@ -6,6 +6,7 @@
 
 #include "DeviceFunctions.h"
 #include "FirmwareUpdate.h"
+#include "GoLine.h"
 #include "HardwareStartup.h"
 #include "HardwareState.h"
 #include "ModuleProgram.h"

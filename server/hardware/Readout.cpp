@@ -171,6 +171,8 @@ void FifoWatchThread(int m)
             }
             if (r == 1) EndOfDrain(m);
         }
+        // The start that waits for the GO-Line: the main window polls.
+        if (!rec.ModuleStopped.load(relaxed) && TriggerWait.load(relaxed)) RequestTriggerPoll();
         if (!signalled) {
             // An empty hand-over keeps the two threads in step.
             rb.Count[b] = 0;
@@ -191,6 +193,7 @@ void BufferWriteThread(int m)
                 taken = true;
                 break;
             }
+            if (TriggerWait.load(relaxed)) RequestTriggerPoll();
             if (ReadoutStop[m].load(relaxed)) ReadoutDone[m].store(1, relaxed);
         }
         if (!taken) break;
@@ -495,7 +498,8 @@ void FifoStatusStep(int module)
             }
         }
     }
-    // 6. The GO-Line watch belongs to the GO-Line start.
+    // 6. The GO-Line of module A during a run it started.
+    if (m == 0 && GoStartActive.load(relaxed)) WatchGoLine();
     // 7.
     if (TempReadRequest[m].exchange(0, relaxed)) ReadModuleTemperature(m);
     // 8. A hung ratemeter never holds the readout up.

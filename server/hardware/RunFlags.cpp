@@ -13,6 +13,9 @@ std::atomic<double> RealTimeLimit[kMaxModules];
 std::atomic<uint32_t> GoLineLevel;
 std::atomic<uint32_t> GoLineStopped;
 std::atomic<uint32_t> StopClaim[kMaxModules];
+std::atomic<uint32_t> TriggerPollPending;
+std::atomic<uint32_t> GoLineEdgePending;
+std::atomic<uint64_t> TriggerPollCount;
 
 void ClearRunFlags()
 {
@@ -26,6 +29,8 @@ void ClearRunFlags()
         RealTimeLimit[m].store(0.0, relaxed);
         StopClaim[m].store(0, relaxed);
     }
-    for (std::atomic<uint32_t>* flag : {&StartStopBusy, &TriggerWait, &GoStartActive, &CalibBusy, &GoLineLevel, &GoLineStopped})
+    for (std::atomic<uint32_t>* flag : {&StartStopBusy, &TriggerWait, &GoStartActive, &CalibBusy, &GoLineLevel, &GoLineStopped,
+                                          &TriggerPollPending, &GoLineEdgePending})
         flag->store(0, relaxed);
+    TriggerPollCount.store(0, relaxed);
 }

@@ -35,6 +35,13 @@ extern std::atomic<uint32_t> GoLineLevel;
 // Set when a falling edge of the GO-Line stopped the modules of a system.
 extern std::atomic<uint32_t> GoLineStopped;
 
+// A trigger poll asked for by a readout thread, or a GO-Line edge found by the watch of a run,
+// waits in the main window's job queue: no second one is posted meanwhile.
+extern std::atomic<uint32_t> TriggerPollPending;
+extern std::atomic<uint32_t> GoLineEdgePending;
+// Trigger polls made (the main loop's polling mode is seen by it).
+extern std::atomic<uint64_t> TriggerPollCount;
+
 // The claim of a module's stop: StopModule takes it with one compare-exchange before it touches
 // the hardware, so that of two threads stopping a module at once only one does; released on the
 // retry path, cleared with ModuleStopped for a start (ResetModuleStop).

@@ -4,3 +4,5 @@
 
 void InitSysDefDlg(void*) {}
 void FillDataDlg(void*) {}
+// The delay edit dialog is not built: the calibration's words stay as measured.
+int EditCalRegs(int, const char*) { return 0; }

@@ -204,6 +204,8 @@ void HaltSystemCmd(int system)
         Sleep(1);
         TriggerWait.store(0, std::memory_order_relaxed);
         GoStartActive.store(0, std::memory_order_relaxed);
+        // A run the GO-Line stopped ends without arming the wait again: the Halt ends the cycle.
+        GoLineStopped.store(0, std::memory_order_relaxed);
     }
     HaltSystem(system);
     Broadcast162(1);

@@ -22,7 +22,7 @@ struct FerroxModuleControl {
     uint32_t GoActive;   // 1: the GO-Line is active (input bit 4 reads 0, status 0 bit 11 set)
     uint32_t Pin13;      // level of input bit 7 ("pin 13")
     uint32_t DigInputs;  // the other input bits 0..7 (bits 4 and 7 come from the two fields above)
-    uint32_t Paused;     // 1: no new events are generated (the run clock goes on)
+    uint32_t Paused;     // 1: no new events, calibration pulses included (the run clock goes on)
     // Harness to simulator: one-shot injections (the simulator takes one per use).
     uint32_t InjectFifoFull;   // fill the FIFO: the full flag is set and the next event carries data-lost
     uint32_t InjectReadEmpty;  // next register answers bring no byte

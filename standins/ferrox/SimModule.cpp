@@ -253,8 +253,8 @@ void SimModule::OnDacControl(int64_t now, uint16_t old, uint16_t v)
 {
     (void)now;
     // A rising edge of the DAC strobe while the pulses are routed to the inputs is one
-    // calibration pulse on every enabled input.
-    if (Rising(old, v, 0x8000) && (reg_[0x08] & 0xC0) == 0xC0 && running_ && (reg_[0x00] & 1))
+    // calibration pulse on every enabled input (none while the harness pauses the module).
+    if (Rising(old, v, 0x8000) && (reg_[0x08] & 0xC0) == 0xC0 && running_ && (reg_[0x00] & 1) && !inputs_.paused)
         GenerateSweep(true);
 }
 

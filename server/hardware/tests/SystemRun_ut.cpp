@@ -15,7 +15,7 @@
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
-#include "HardwareFixture.h"
+#include "RunFixture.h"
 #include "RunControl.h"
 #include "Settings.h"
 #include "SettingsReader.h"
@@ -37,39 +37,8 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-class SystemRunTest : public HardwareTest {
+class SystemRunTest : public RunTest {
 protected:
-    void SetUp() override
-    {
-        HardwareTest::SetUp();
-        // The readout of every module starts.
-        for (int m = 0; m < kMaxModules; ++m) {
-            DoubleCreateBuffersResult[m] = 0;
-            DoubleStartThreadsResult[m] = 0;
-        }
-        texts.assign(kMaxSpectra, SpectrumTexts{});
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = &texts[s];
-        // Built anew in place: it holds atomics.
-        gRun.~RunControl();
-        new (&gRun) RunControl();
-        gDat = DatSetting{};
-        gShell.CommandHooks = CommandHooks{};
-        gShell.SuspendedCmdFile = SuspendedCmdFile{};
-        gShell.AutomationState = 0;
-        gReader.SuspendCode = 0;
-        gReplay = ReplaySetting{};
-    }
-    void TearDown() override
-    {
-        for (ModuleRecord& r : gModuleRecord)
-            if (r.ListFileStream) std::fclose(r.ListFileStream);
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = nullptr;
-        for (bool& threads : DoubleReadoutThreads) threads = false;
-        FreeEvalBuffers();
-        for (int m = 0; m < kMaxModules; ++m) FreeStopBuffers(m);
-        HardwareTest::TearDown();
-    }
-
     // `devices` simulated modules, all in system 1 unless `systems` says otherwise, list files
     // on (binary) under the base name RUN005.lum, FIFO readout on.
     void Modules(int devices, std::vector<int> systems = {})
@@ -99,8 +68,6 @@ protected:
         ReadoutDone[m] = 1;
         FinishModule(m);
     }
-
-    std::vector<SpectrumTexts> texts;
 };
 
 } // namespace

@@ -288,20 +288,28 @@ TEST_F(MainWindowTest, AJobFromAWorkerThreadRunsOnTheUserInterfaceThread)
 
 TEST_F(MainWindowTest, TheLoopPollsWithoutWaitingWhileAStartWaitsForTheTrigger)
 {
+    // The start is prepared and the line stays as it was: every poll samples it and goes on.
+    ModulePrepared[0] = 1;
+    GoLineLevel = 0;
     TriggerWait = 16;
-    PollDigInputsHook = [] {
-        if (DoublePollCount == 5000) PostQuitMessage(3);
-    };
+    const DWORD ui = GetCurrentThreadId();
+    std::thread quit([ui] {
+        while (TriggerPollCount.load() < 5000) Sleep(1);
+        PostThreadMessageA(ui, WM_QUIT, 3, 0);
+    });
     EXPECT_EQ(RunMessageLoop(), 3);
-    EXPECT_EQ(DoublePollCount, 5000);
+    quit.join();
+    EXPECT_GE(TriggerPollCount.load(), 5000u);
+    EXPECT_EQ(TriggerWait.load(), 16u);
 }
 
 TEST_F(MainWindowTest, TheLoopBlocksWhenNoStartWaitsForTheTrigger)
 {
     // Bit 0 only: one poll per message; no bit: none.
     for (uint32_t wait : {1u, 0u}) {
+        ModulePrepared[0] = 1;
         TriggerWait = wait;
-        DoublePollCount = 0;
+        TriggerPollCount = 0;
         for (int i = 0; i < 3; ++i) PostMessageA(window, WM_NULL, 0, 0);
         const DWORD ui = GetCurrentThreadId();
         std::thread quit([ui] {
@@ -313,10 +321,10 @@ TEST_F(MainWindowTest, TheLoopBlocksWhenNoStartWaitsForTheTrigger)
         quit.join();
         EXPECT_GE(GetTickCount64() - start, 250u);
         if (wait) {
-            EXPECT_GE(DoublePollCount, 4);
-            EXPECT_LT(DoublePollCount, 20);
+            EXPECT_GE(TriggerPollCount.load(), 4u);
+            EXPECT_LT(TriggerPollCount.load(), 20u);
         } else {
-            EXPECT_EQ(DoublePollCount, 0);
+            EXPECT_EQ(TriggerPollCount.load(), 0u);
         }
     }
 }
