@@ -1,6 +1,12 @@
-// Placeholders of the settings dialogs (see CMakeLists.txt). The System Definition and data
-// dialogs do not open yet, so their handles stay null and nothing refreshes them.
-#include "Dialogs.h"
+// Placeholders of the settings dialogs (see CMakeLists.txt), each alone in this file so that
+// the real one, once built, is linked in its place.
+#include <windows.h>
 
-void InitSysDefDlg(void*) {}
-void FillDataDlg(void*) {}
+#include "ShellWin.h"
+
+// "REPLAYDLG" is not built yet: the dialog cannot open (the data dialog then leaves replay off).
+INT_PTR CALLBACK ReplayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) EndDialog(dialog, -1);
+    return FALSE;
+}
