@@ -11,35 +11,18 @@
 
 #include "DataOpsIds.h"
 #include "Messages.h"
+#include "ProgramDialogs.h"
 #include "Rovud.h"
 #include "RovudBind.h"
-#include "ServerTestKit.h"
 #include "SysDefIds.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
 
-HWND DialogOf(DWORD pid, const char* caption)
-{
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == pid && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
-HWND WaitDialog(DWORD pid, const char* caption)
-{
-    HWND found = nullptr;
-    WaitUntil([&] { return (found = DialogOf(pid, caption)) != nullptr; }, 10000);
-    return found;
-}
-
 void Post(HWND dialog, int id)
 {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    PostClick(dialog, id);
 }
 
 TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
@@ -51,6 +34,8 @@ TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
     HWND main = server.WaitForStartup(kStartMs);
     ASSERT_NE(main, nullptr);
     PeerWindow listener("KorvStatusRecorder");
+    uint32_t next[2] = {};
+    for (int m = 0; m < 2; ++m) WordFormatWritesSince(server.ControlBlock(), &next[m], m);
 
     PostMessageA(main, WM_COMMAND, CmdSystemDlg, 0);
     HWND dialog = WaitDialog(server.Pid(), "System Definition");
@@ -59,9 +44,7 @@ TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
     EXPECT_EQ(GetDlgItem(dialog, IDC_SYS_LIST3), nullptr);
     PostMessageA(main, WM_COMMAND, CmdSystemDlg, 0);
     Sleep(300);
-    int open = 0;
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "System Definition")) != nullptr;) ++open;
-    EXPECT_EQ(open, 1) << "a second 1106 opens nothing";
+    EXPECT_EQ(DialogsOf(server.Pid(), "System Definition"), 1) << "a second 1106 opens nothing";
 
     // B out of system 1 into system 2.
     ASSERT_EQ(SendDlgItemMessageA(dialog, IDC_SYS_LIST1, LB_GETCOUNT, 0, 0), 2);
@@ -72,6 +55,7 @@ TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
     Post(dialog, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
     ASSERT_TRUE(listener.WaitFor("KORVStatus 162 0", 10000));
+    for (int m = 0; m < 2; ++m) EXPECT_GT(WordFormatWritesSince(server.ControlBlock(), &next[m], m), 0u) << "module " << m << " programmed";
 
     SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
     RovudApi api{};
