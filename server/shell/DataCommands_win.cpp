@@ -25,6 +25,7 @@
 #include "SpectrumDefDlg.h"
 #include "SpectrumMemory.h"
 #include "ShellWin.h"
+#include "SysDefDlg.h"
 #include "SystemDefinition.h"
 
 namespace {
@@ -60,8 +61,8 @@ struct DialogRow {
     DLGPROC proc;    // null: not built yet
 };
 const DialogRow kDialogRows[] = {
-    {CmdDataDlg, CmdClientDataDlg, "LDATADLG", &hDataDlg, nullptr},
-    {CmdSystemDlg, CmdClientSysDefDlg, nullptr, &hSysDefDlg, nullptr},
+    {CmdDataDlg, CmdClientDataDlg, "LDATADLG", &hDataDlg, DataDlgProc},
+    {CmdSystemDlg, CmdClientSysDefDlg, nullptr, &hSysDefDlg, SysDefDlgProc},
     {CmdMapSpectraDlg, CmdClientSetDisplayDlg, "SETDISPLAY", &hSetDisplayDlg, SetDisplayDlgProc},
 };
 
@@ -184,7 +185,8 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
     const int calibrated = (gDat.dataopts & kCalibratedAdd) ? 2 : 1;
     if (id == CmdLoadData) {
         LoadSpectrumData(s, NameIsSettingsFile ? 1 : 0, 0, kind);
-        RestoreLumFileName();
+        // Only after a settings or control file that the data dialog ran through the LUM name.
+        if (LumRestorePending) RestoreLumFileName();
     } else if (id == CmdAddData) {
         LoadSpectrumData(s, 0, calibrated, kind);
         SplitComment(s, 1);

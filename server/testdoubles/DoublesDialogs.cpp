@@ -4,8 +4,6 @@
 
 #include "Dialogs.h"
 
-void InitSysDefDlg(void*) { Log("InitSysDefDlg"); }
-void FillDataDlg(void*) { Log("FillDataDlg"); }
 void ShowListFormat(int module) { Log("ShowListFormat", module); }
 int EditCalRegs(int module, const char* text)
 {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "FerroxSimControl.h"
 #include "HardwDlgIds.h"
 #include "Messages.h"
+#include "ProgramDialogs.h"
 #include "Rovud.h"
 #include "RovudBind.h"
 #include "ServerTestKit.h"
@@ -22,31 +22,7 @@ constexpr int kStartMs = 30000;
 // The visible "KORV Settings" dialogs of the process.
 int SettingsDialogs(DWORD pid, HWND* first)
 {
-    int n = 0;
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "KORV Settings")) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process != pid || !IsWindowVisible(w)) continue;
-        if (n++ == 0 && first) *first = w;
-    }
-    return n;
-}
-
-uint32_t WritesSince(const std::string& block, uint32_t* next)
-{
-    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, block.c_str());
-    if (!map) return 0;
-    uint32_t count = 0;
-    if (const auto* c = static_cast<const FerroxControlBlock*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0))) {
-        const uint32_t last = c->WriteLogNext;
-        const uint32_t from = std::max(*next, last > kFerroxWriteLogSize ? last - kFerroxWriteLogSize : 0u);
-        for (uint32_t i = from; i < last; ++i)
-            if (c->WriteLog[i % kFerroxWriteLogSize].Reg == 0x0F) ++count; // the word format
-        *next = last;
-        UnmapViewOfFile(c);
-    }
-    CloseHandle(map);
-    return count;
+    return DialogsOf(pid, "KORV Settings", first);
 }
 
 TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)
@@ -59,7 +35,7 @@ TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)
     ASSERT_NE(main, nullptr);
     PeerWindow listener("KorvStatusRecorder");
     uint32_t next = 0;
-    WritesSince(server.ControlBlock(), &next);
+    WordFormatWritesSince(server.ControlBlock(), &next);
 
     PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
     HWND dialog = nullptr;
@@ -92,7 +68,7 @@ TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)
     EXPECT_NE(api.GetTAVSetting(&tav, 0), 0);
     FreeLibrary(library);
 
-    EXPECT_GE(WritesSince(server.ControlBlock(), &next), 2u) << "both modules programmed";
+    EXPECT_GE(WordFormatWritesSince(server.ControlBlock(), &next), 2u) << "both modules programmed";
     const auto log = listener.Log();
     const auto layout = std::find(log.begin(), log.end(), "KORVStatus 139 0");
     const auto status = std::find(log.begin(), log.end(), "KORVStatus 162 0");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Messages.h"
+#include "ProgramDialogs.h"
 #include "Rovud.h"
 #include "RovudBind.h"
 #include "ServerTestKit.h"
@@ -22,27 +23,9 @@ namespace {
 
 constexpr int kStartMs = 30000;
 
-// The visible dialog of the process with this caption, or null.
-HWND DialogOf(DWORD pid, const char* caption)
-{
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == pid && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
-HWND WaitDialog(DWORD pid, const char* caption)
-{
-    HWND found = nullptr;
-    WaitUntil([&] { return (found = DialogOf(pid, caption)) != nullptr; }, 10000);
-    return found;
-}
-
 void Post(HWND dialog, int id)
 {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    PostClick(dialog, id);
 }
 
 void Pick(HWND dialog, int combo, int index)

@@ -14,9 +14,11 @@
 
 #include "CmdFiles.h"
 #include "DataLib.h"
+#include "DialogDriver_win.h"
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "Evaluation.h"
+#include "FileNames.h"
 #include "Hardware.h"
 #include "MainCommands_win.h"
 #include "MainWindowFixture.h"
@@ -342,23 +344,44 @@ TEST_F(SystemCommandTest, SettingsTakenBackKeepTheServersRanges)
     gRovud.GetSettingData = nullptr;
 }
 
-TEST_F(SystemCommandTest, ADialogNotBuiltYetEndsAtOnceAndAnOpenOneIsNotOpenedTwice)
+TEST_F(SystemCommandTest, SettingsDialogsOpenModallyAndAnOpenOneIsNotOpenedTwice)
 {
-    EXPECT_EQ(Command(CmdDataDlg), 1);
-    EXPECT_EQ(Command(CmdClientDataDlg), 1);
+    // The dialog that a command opens, cancelled as a user would; its caption.
+    auto opened = [this](uint32_t id, LRESULT result) {
+        std::string caption;
+        {
+            DialogDriver driver([&](HWND d) {
+                caption = DialogDriver::Caption(d);
+                DialogDriver::Cancel(d);
+            });
+            EXPECT_EQ(Command(id), result) << id;
+        }
+        return caption;
+    };
+    EXPECT_EQ(opened(CmdDataDlg, 1), "Data Operations");
+    gShell.ClientDialogOpen = 1;
+    EXPECT_EQ(opened(CmdClientDataDlg, 1), "Data Operations");
     EXPECT_EQ(gShell.ClientDialogOpen, 0);
-    hHardwDlg = window; // "HARDWDLG2" open
-    EXPECT_EQ(Command(CmdHardwareDlg), 1);
-    EXPECT_EQ(Command(CmdClientHardwareDlg), 1);
-    hHardwDlg = nullptr;
-    hSetDisplayDlg = window; // "SETDISPLAY" open
-    EXPECT_EQ(Command(CmdMapSpectraDlg), 1);
-    EXPECT_EQ(Command(CmdClientSetDisplayDlg), 1);
-    hSetDisplayDlg = nullptr;
+    EXPECT_EQ(hDataDlg, nullptr);
     // After the System Definition, the trigger wait goes unless module A starts on the GO-Line.
     TriggerWait = 16;
-    EXPECT_EQ(Command(CmdSystemDlg), 0);
+    EXPECT_EQ(opened(CmdSystemDlg, 0), "System Definition");
     EXPECT_EQ(TriggerWait.load(), 0u);
+    EXPECT_EQ(hSysDefDlg, nullptr);
+
+    const struct {
+        void** handle;
+        uint32_t menu, client;
+    } open[] = {{&hHardwDlg, CmdHardwareDlg, CmdClientHardwareDlg},
+                {&hSetDisplayDlg, CmdMapSpectraDlg, CmdClientSetDisplayDlg},
+                {&hDataDlg, CmdDataDlg, CmdClientDataDlg},
+                {&hSysDefDlg, CmdSystemDlg, CmdClientSysDefDlg}};
+    for (const auto& o : open) {
+        *o.handle = window; // open already: nothing opens a second time
+        EXPECT_EQ(Command(o.menu), 1) << o.menu;
+        EXPECT_EQ(Command(o.client), 1) << o.client;
+        *o.handle = nullptr;
+    }
 }
 
 // The data-file commands on real files: a spectrum saved under the current data name, loaded
@@ -411,6 +434,35 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
     EXPECT_EQ(gShown, (std::vector<std::string>{"Please use a shorter filename!"}));
     removeFiles();
     ReleaseSpectraAndSections();
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(folder.c_str());
+}
+
+// 155 with a control file as the LUM name: run, and the LUM name the data dialog saved comes
+// back only when the dialog asked for it; a load of its own keeps the name as it stands.
+TEST_F(SystemCommandTest, ALoadOfAControlFilePutsBackTheLumNameTheDataDialogSaved)
+{
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    const std::string folder = std::string(previous) + "\\acq_ctl_test";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    if (FILE* f = std::fopen("acq_setup.ctl", "wb")) {
+        std::fputs("; nothing but a note\r\n", f);
+        std::fclose(f);
+    }
+    std::snprintf(gDat.lumname, sizeof gDat.lumname, "acq_setup.ctl");
+    std::snprintf(SavedLumName, sizeof SavedLumName, "RUN7.lum");
+    LumRestorePending = 1;
+    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 1)), 1);
+    EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+    EXPECT_EQ(LumRestorePending, 0u);
+
+    std::snprintf(gDat.lumname, sizeof gDat.lumname, "acq_setup.ctl");
+    SavedLumName[0] = '\0';
+    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 1)), 1);
+    EXPECT_STREQ(gDat.lumname, "acq_setup.ctl") << "no saved name to put back";
+    DeleteFileA("acq_setup.ctl");
     SetCurrentDirectoryA(previous);
     RemoveDirectoryA(folder.c_str());
 }

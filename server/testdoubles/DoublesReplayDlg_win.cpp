@@ -1,0 +1,13 @@
+// "REPLAYDLG" for the tests that do not link the shell's replay dialog: it cannot open (the data
+// dialog then leaves replay off). Alone in its file, so that a test linking the real procedure
+// gets that one.
+#include <windows.h>
+
+#include "Doubles.h"
+#include "ShellWin.h"
+
+INT_PTR CALLBACK ReplayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) EndDialog(dialog, -1);
+    return FALSE;
+}
