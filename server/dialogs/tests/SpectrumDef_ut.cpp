@@ -306,9 +306,11 @@ TEST_F(SpectrumDefTest, FullTableAndTheRangeLimit)
     EXPECT_EQ(CountLogged("ShowWaitInfo Please use a range <= 65536! 3000"), 4);
     // The display frame comes back to the front after each message.
     const std::vector<std::string>& log = DoubleLog();
-    for (size_t i = 0; i < log.size(); ++i)
-        if (log[i].rfind("ShowWaitInfo Please use a range", 0) == 0)
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("ShowWaitInfo Please use a range", 0) == 0) {
             EXPECT_TRUE(i + 1 < log.size() && log[i + 1] == "FrameToFront") << i;
+        }
+    }
     gSetting[0].range = 65536;
     view_.Press(IDC_SD_ADDCALC);
     EXPECT_EQ(view_.opened.size(), 1u);
