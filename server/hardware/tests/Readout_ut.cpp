@@ -21,6 +21,7 @@
 #include "RunControl.h"
 #include "Settings.h"
 #include "StatusRecords.h"
+#include "UsbTransport.h"
 
 namespace {
 
@@ -122,6 +123,51 @@ TEST_F(ReadoutRunTest, ListFileHoldsWhatTheModuleHandedOut)
         EXPECT_FALSE(ReadoutThreadsExist(0));
         EXPECT_EQ(gReadout[0].Buffer[0], nullptr);
     }
+}
+
+// Stream status on a module whose firmware has it: the counter words in the stream reach the
+// module's counters (real time, live time, sweeps as of their words), the list file holds them
+// among the events, and the trailer holds the counters that the status step read at the end,
+// which the last words of the stream do not exceed.
+TEST_F(ReadoutRunTest, StreamStatusWordsReachTheModulesCountersAndTheTrailer)
+{
+    Open(1, 0x9, 20000, 2, "firmware=0x370\nstreamstatusms=20\n");
+    int status = 0;
+    ASSERT_EQ(ReadRegister(0, 3, &status), 0x370);
+    SetStreamStatus(0, 1);
+    ModuleRecord& rec = gModuleRecord[0];
+    for (uint64_t& v : rec.CounterValues) v = 0;
+    Launch(0);
+    Pump(400);
+    StopModule(0);
+    ASSERT_TRUE(WaitFinished(0));
+    Finish(0);
+    const FerroxModuleControl& sim = fx->control.Module[0];
+    EXPECT_EQ(sim.WordsDropped, 0u);
+    EXPECT_EQ(Events(0), sim.Events) << "counter words are no events";
+    ExpectListFile(0, 8);
+    // Counter words with code 1 among the words handed out.
+    const std::vector<uint8_t> out = HandedOut(0);
+    size_t counterWords = 0;
+    for (size_t i = 0; i + 8 <= out.size(); i += 8) counterWords += (out[i] & 15) == 1;
+    EXPECT_GE(counterWords, 3u);
+    const uint64_t rt = rec.CounterValues[6], lt = rec.CounterValues[7], sweeps = rec.CounterValues[8];
+    EXPECT_GT(rt, 0u);
+    EXPECT_GT(lt, 0u);
+    EXPECT_LE(lt, rt);
+    EXPECT_GT(sweeps, 0u);
+    EXPECT_LE(sweeps, sim.Sweeps);
+    // The trailer's records 1 to 3: real time, live time and sweeps of the final status read.
+    const std::string data = ListData(0);
+    ASSERT_GE(data.size(), 24u);
+    uint64_t trailer[3];
+    std::memcpy(trailer, data.data() + data.size() - 24, 24);
+    const uint8_t codes[3] = {0x61, 0x71, 0x81};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(trailer[k] & 0xFF, codes[k]) << k;
+    EXPECT_EQ(trailer[0] >> 8, rec.RealTimeCount & 0x00FFFFFFFFFFFFFFull);
+    EXPECT_EQ(trailer[2] >> 8, rec.SweepCount & 0x00FFFFFFFFFFFFFFull);
+    EXPECT_GE(trailer[0] >> 8, rt);
+    EXPECT_GE(trailer[2] >> 8, sweeps);
 }
 
 // A buffer or semaphore that cannot be had fails the start of the readout with its message, and
