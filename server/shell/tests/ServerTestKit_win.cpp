@@ -176,6 +176,18 @@ ServerProcess::~ServerProcess()
         }
         CloseHandle(process_);
     }
+    // A ratemeter that the server started outlives it and would hold the scaler blocks that the
+    // next test's server creates: it goes too (a fake ratemeter of this process stays).
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, kScalerClass, nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) continue;
+        if (HANDLE ratemeter = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+            TerminateProcess(ratemeter, 99);
+            WaitForSingleObject(ratemeter, 10000);
+            CloseHandle(ratemeter);
+        }
+    }
     RemoveFolder(folder_);
 }
 
