@@ -9,6 +9,7 @@
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -71,12 +72,6 @@ bool SetThresholdVolts(int m, int k, double v)
 void WriteThresholds(int m)
 {
     if (!gModuleRecord[m].Absent) SetDacThresholds(m);
-}
-
-// Runs or reads out: the start-up's "initialising" and a waiting calibration are not acquiring.
-bool ModuleAcquiring(int m)
-{
-    return (gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) != 0;
 }
 
 double ModuleClock(int m)

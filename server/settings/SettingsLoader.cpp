@@ -97,10 +97,15 @@ bool AnyModuleBusy()
     return false;
 }
 
+bool ModuleAcquiring(int module)
+{
+    return (gStatus[module].state & (StatusState::Running | StatusState::ReadingOut)) != 0;
+}
+
 bool AnyModuleAcquiring()
 {
     for (int m = 0; m < ModuleCount(); ++m)
-        if (gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) return true;
+        if (ModuleAcquiring(m)) return true;
     return false;
 }
 

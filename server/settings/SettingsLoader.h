@@ -46,7 +46,11 @@ bool LayoutFitsOrRestore(const LayoutSettings& before);
 // True while a module of the server acquires, reads out or calibrates (its first spectrum's
 // status word is nonzero).
 bool AnyModuleBusy();
-// True while a module acquires or reads out (state bit 0 or 1 of its first spectrum). The
-// calibrating state (16), which the inspection dialog sets before the module settings commit
-// again, does not count. Every commit of the settings dialogs is refused while it is true.
+// True while the module acquires or reads out (state bit 0 or 1 of its first spectrum): its
+// readout threads use its settings. The start-up's "initialising" (8) and the calibrating
+// state (16), which the inspection dialog sets before the module settings commit again, do
+// not count.
+bool ModuleAcquiring(int module);
+// ModuleAcquiring of any module. Every commit of the settings dialogs is refused while it is
+// true.
 bool AnyModuleAcquiring();

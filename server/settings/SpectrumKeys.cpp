@@ -11,6 +11,7 @@
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
@@ -105,7 +106,7 @@ int KeyActive(SettingLine& line)
     const int s = line.index;
     const int m = line.module;
     uint32_t v;
-    if ((gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) != 0 || !ScanHex(line.value, v)) return 0;
+    if (ModuleAcquiring(m) || !ScanHex(line.value, v)) return 0;
     gSetting[s].active = v;
     if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) SwitchInput(s, m, v);
     return 0;
