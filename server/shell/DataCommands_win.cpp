@@ -211,7 +211,7 @@ LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)
         }
         RunDialog(window, row);
         if (client) {
-            if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+            FrameToFront();
         }
         if (row.handle == &hSysDefDlg && !(gTav[0].digio & kGoLineBits)) TriggerWait.store(0, std::memory_order_relaxed);
         return id == CmdClientDataDlg || id == CmdDataDlg ? 1 : 0;
@@ -231,7 +231,7 @@ LRESULT ReplayDlgCmd(HWND window, uint32_t id, LPARAM)
     }
     DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "REPLAYDLG", window, ReplayDlgProc, 0);
     if (client) {
-        if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+        FrameToFront();
     }
     return 0;
 }

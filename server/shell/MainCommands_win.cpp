@@ -170,7 +170,7 @@ LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM)
     }
     DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), "HARDWDLG2", window, HardwDlgProc, 0);
     if (!client) return 0;
-    if (HWND frame = FindWindowA(kFrameClass, nullptr)) SetForegroundWindow(frame);
+    FrameToFront();
     // A calibration that the dialog requested is looked at after 10 x m further ticks.
     for (int m = 0; m < ModuleCount(); ++m)
         if (gModuleRecord[m].CalibRequest != 0) gShell.TimerJobCount[m] = gShell.TimerJobTicks - 10 * m;
