@@ -116,8 +116,13 @@ bool RoiCommand(HWND frame, UINT id, LPARAM lParam, LRESULT* result);
 int CreateRoiCmd(DisplayRecord& d);
 int DeleteRoiCmd(DisplayRecord* d);
 int DeleteAllRoisCmd(DisplayRecord* d, int spectrum);
-// Region > Edit...: the rectangular-ROI list dialog of a single view (modal).
+// Region > Edit...: the rectangular-ROI list dialog of a single view (modal); other displays
+// go to EditRectOrShapedRois.
 void EditRoisCommand(UINT id, LPARAM lParam, DisplayRecord* active);
+// Region > Edit... of a two-parameter or derived display: the rectangle dialog, or the ROI
+// library's editor of shaped ROIs when one is selected or the user asks for it.
+void EditRectOrShapedRois(DisplayRecord& d);
+INT_PTR CALLBACK EditRoiRectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 int32_t DeleteRoiById(int32_t value);
 int32_t SelectRoiById(int32_t value);
 

@@ -145,3 +145,116 @@ bool WriteRoiEditLines(int spectrum, const std::vector<RoiEditLine>& lines, bool
     set.roimax = newMax;
     return changed;
 }
+
+RoiRectGeometry RoiRectGeometryOf(int spectrum)
+{
+    RoiRectGeometry g;
+    const int64_t range = std::max<int64_t>(Range(spectrum), 0);
+    const int64_t xdim = spectrum >= 0 && spectrum < kMaxSpectra ? gServer.settings[spectrum].xdim : 0;
+    g.xsize = xdim > 0 ? xdim : std::max<int64_t>(range, 1);
+    g.rows = range / g.xsize;
+    return g;
+}
+
+std::string FormatRoiRectLine(const RoiRectEditLine& line, bool names)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "\t%7d\t%7d\t%7d\t%7d\t%lg", line.y1, line.y2, line.x1, line.x2, line.peak);
+    std::string out = text;
+    if (names) out += "\t" + line.name.substr(0, kRoiEditNameChars);
+    return out;
+}
+
+bool ParseRoiRectLine(const std::string& text, bool names, RoiRectEditLine* line)
+{
+    int y1 = 0, y2 = 0, x1 = 0, x2 = 0;
+    double peak = 0;
+    if (std::sscanf(text.c_str(), "%d %d %d %d %lf", &y1, &y2, &x1, &x2, &peak) != 5) return false;
+    *line = RoiRectEditLine{x1, x2, y1, y2, peak, {}};
+    if (names && std::count(text.begin(), text.end(), '\t') >= 6)
+        line->name = text.substr(text.rfind('\t') + 1, kRoiEditNameChars);
+    return true;
+}
+
+std::vector<RoiRectEditLine> ReadRoiRectLines(int spectrum, bool names)
+{
+    std::vector<RoiRectEditLine> lines;
+    const RoiPairs* pairs = Pairs(spectrum);
+    if (!pairs) return lines;
+    const double* peaks = PeakValues(spectrum);
+    const RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
+    const int32_t n = RectRoiCount(spectrum);
+    for (int32_t i = 0; i < n; ++i) {
+        const RoiPair p = pairs->pair[i];
+        if (p.end > Range(spectrum) || p.first >= p.end) continue;
+        const int64_t last = static_cast<int64_t>(p.end) - 1;
+        RoiRectEditLine line;
+        line.y1 = static_cast<int32_t>(p.first / g.xsize);
+        line.x1 = static_cast<int32_t>(p.first % g.xsize);
+        line.y2 = static_cast<int32_t>(last / g.xsize);
+        line.x2 = static_cast<int32_t>(last % g.xsize);
+        line.peak = peaks ? peaks[i] : 0;
+        if (slots) line.name.assign(slots->name[i], strnlen(slots->name[i], kRoiEditNameChars));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool ReadRoiRectRange(int spectrum, const char* x1Text, const char* x2Text, const char* y1Text, const char* y2Text,
+                      const char* peakText, RoiRectEditLine* line, bool* x2Cut)
+{
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double peak = 0;
+    *x2Cut = false;
+    if (!ParseInt(x1Text, &x1) || !ParseInt(x2Text, &x2) || !ParseInt(y1Text, &y1) || !ParseInt(y2Text, &y2))
+        return false;
+    if (peakText && std::sscanf(peakText, "%lf", &peak) != 1) peak = line->peak;
+    const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
+    if (g.rows <= 0) return false;
+    if (x2 > g.xsize - 1) {
+        x2 = static_cast<int32_t>(g.xsize - 1);
+        *x2Cut = true;
+    }
+    // A rectangle above the last row would name channels beyond the spectrum.
+    y2 = static_cast<int32_t>(std::min<int64_t>(y2, g.rows - 1));
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    if (x1 >= x2 || y1 > y2) return false;
+    line->x1 = x1;
+    line->x2 = x2;
+    line->y1 = y1;
+    line->y2 = y2;
+    line->peak = peak;
+    return true;
+}
+
+void WriteRoiRectLines(int spectrum, const std::vector<RoiRectEditLine>& lines, bool names, int32_t oldCount)
+{
+    RoiPairs* pairs = Pairs(spectrum);
+    if (!pairs) return;
+    double* peaks = PeakValues(spectrum);
+    RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(lines.size(), kMaxRois));
+    const int32_t clearTo = std::clamp(oldCount, n, kMaxRois);
+    gServer.settings[spectrum].roicount = n;
+    for (int32_t i = 0; i < clearTo; ++i) {
+        const bool used = i < n;
+        RoiPair pair{0, 0};
+        if (used) {
+            const RoiRectEditLine& l = lines[static_cast<size_t>(i)];
+            pair.first = static_cast<uint32_t>(l.x1 + l.y1 * g.xsize);
+            pair.end = static_cast<uint32_t>(l.x2 + l.y2 * g.xsize + 1);
+        }
+        pairs->pair[i] = pair;
+        if (peaks) peaks[i] = used ? lines[static_cast<size_t>(i)].peak : 0;
+        if (slots) {
+            std::memset(slots->name[i], 0, kRoiNameLen);
+            if (used) {
+                const std::string& name = lines[static_cast<size_t>(i)].name;
+                std::memcpy(slots->name[i], name.data(), std::min<size_t>(name.size(), kRoiEditNameChars));
+            }
+        }
+    }
+}

@@ -37,3 +37,32 @@ bool ReadRoiEditRange(int spectrum, const char* firstText, const char* lastText,
 // roimin or roimax changed.
 bool WriteRoiEditLines(int spectrum, const std::vector<RoiEditLine>& lines, bool names, const char* minText,
                        const char* maxText);
+
+// The rectangle dialog of two-parameter spectra: a line is "\t%7d\t%7d\t%7d\t%7d\t%lg" (y1, y2,
+// x1, x2, peak value), the name after a sixth tab. The stored pair is (x1 + y1 x size,
+// x2 + y2 x size + 1), the x size the spectrum's row length (its range for a spectrum of one row).
+struct RoiRectEditLine {
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double peak = 0;
+    std::string name;
+};
+
+// The spectrum's row length and row count as the rectangle dialog splits its channels.
+struct RoiRectGeometry {
+    int64_t xsize = 1;
+    int64_t rows = 0;
+};
+RoiRectGeometry RoiRectGeometryOf(int spectrum);
+
+std::string FormatRoiRectLine(const RoiRectEditLine& line, bool names);
+bool ParseRoiRectLine(const std::string& text, bool names, RoiRectEditLine* line);
+// The spectrum's usable ROIs as rectangles (first and end - 1 split by the row length).
+std::vector<RoiRectEditLine> ReadRoiRectLines(int spectrum, bool names);
+// The rectangle typed for "Add": x2 cut to the last column (`x2Cut` set when it was) and y2 to
+// the last row, x1 and y1 raised to 0. False when a number does not parse, x1 is not below x2,
+// or y1 lies above y2.
+bool ReadRoiRectRange(int spectrum, const char* x1Text, const char* x2Text, const char* y1Text, const char* y2Text,
+                      const char* peakText, RoiRectEditLine* line, bool* x2Cut);
+// The write-back of OK and "Save as": the lines become ROIs 0..n-1; the entries from n up to
+// the old count are cleared.
+void WriteRoiRectLines(int spectrum, const std::vector<RoiRectEditLine>& lines, bool names, int32_t oldCount);

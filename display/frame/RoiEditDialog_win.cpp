@@ -10,6 +10,7 @@
 
 #include "AnalysisSeam.h"
 #include "DisplayWindows.h"
+#include "FileCommands.h"
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
@@ -27,6 +28,8 @@ struct EditRoiState {
     int peaks = 0;        // listed ROIs whose peak value is not 0
     bool names = false;   // the "N" templates
     bool ordered = false; // "EDITROIDLG1": the list keeps the ROI numbers
+    int32_t openMin = 0;  // the active ROI when the dialog opened: OK tells the server of a change
+    int32_t openMax = 0;
 };
 EditRoiState gEditRoi;
 
@@ -182,7 +185,7 @@ void ModifyLine(HWND dialog)
     SelectLine(dialog, index);
 }
 
-// OK (and "Delete" with nothing selected): the list becomes the spectrum's ROIs.
+// OK, "Save as" (and "Delete" with nothing selected): the list becomes the spectrum's ROIs.
 void WriteBack(HWND dialog)
 {
     DisplayRecord& d = *gEditRoi.display;
@@ -194,12 +197,20 @@ void WriteBack(HWND dialog)
     }
     const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
     d.selectedRoi = sel == LB_ERR || sel >= static_cast<LRESULT>(lines.size()) ? 0 : static_cast<int32_t>(sel);
-    const bool activeChanged = WriteRoiEditLines(s, lines, gEditRoi.names, ItemText(dialog, IDC_ROIEDIT_MIN).c_str(),
-                                                 ItemText(dialog, IDC_ROIEDIT_MAX).c_str());
+    WriteRoiEditLines(s, lines, gEditRoi.names, ItemText(dialog, IDC_ROIEDIT_MIN).c_str(),
+                      ItemText(dialog, IDC_ROIEDIT_MAX).c_str());
     if (lines.empty()) d.selectedRoi = d.selectedShapeRoi = -1;
     SeamPublishSetting(s);
     KORV_ROVUD0(NewData);
-    if (activeChanged && gFrame.server && IsWindow(gFrame.server))
+}
+
+// OK: the server hears of an active ROI that differs from the one at opening, also when a
+// "Save as" before wrote it already.
+void TellServerOfActiveRoi()
+{
+    const int s = Spectrum();
+    const SettingData& set = gServer.settings[s];
+    if ((set.roimin != gEditRoi.openMin || set.roimax != gEditRoi.openMax) && gFrame.server && IsWindow(gFrame.server))
         PostMessageA(gFrame.server, WM_COMMAND, kServerActiveRoiChanged, s);
 }
 
@@ -223,6 +234,8 @@ void InitDialog(HWND dialog)
         if (line.peak != 0) ++gEditRoi.peaks;
     }
     const SettingData& set = gServer.settings[d.spectrum];
+    gEditRoi.openMin = set.roimin;
+    gEditRoi.openMax = set.roimax;
     SetNumber(dialog, IDC_ROIEDIT_MIN, set.roimin);
     SetNumber(dialog, IDC_ROIEDIT_MAX, set.roimax - 1);
     const int selected = std::min<int>(d.selectedRoi, static_cast<int>(lines.size()) - 1);
@@ -259,6 +272,7 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
             if (sel == LB_ERR) {
                 WriteBack(dialog);
+                TellServerOfActiveRoi();
                 EndDialog(dialog, IDC_ROIEDIT_DELETE);
                 return TRUE;
             }
@@ -275,8 +289,14 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             SetDlgItemTextA(dialog, IDC_ROIEDIT_MIN, ItemText(dialog, IDC_ROIEDIT_FIRST).c_str());
             SetDlgItemTextA(dialog, IDC_ROIEDIT_MAX, ItemText(dialog, IDC_ROIEDIT_LAST).c_str());
             return TRUE;
+        case IDC_ROIEDIT_SAVEAS:
+            // The ROIs written back, then as a control file; the dialog stays open.
+            WriteBack(dialog);
+            SaveRoiCtl(*gEditRoi.display);
+            return TRUE;
         case IDOK:
             WriteBack(dialog);
+            TellServerOfActiveRoi();
             EndDialog(dialog, 1);
             return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
@@ -317,7 +337,11 @@ void EditRoisCommand(UINT, LPARAM, DisplayRecord* active)
 {
     if (!active || active->spectrum < 0 || active->spectrum >= kMaxSpectra) return;
     DisplayRecord& d = *active;
-    if (d.viewKind != ViewSingle || d.derivedKind != DerivedKind::Plain || !RoiListMapped(d.spectrum)) return;
+    if (d.viewKind != ViewSingle || d.derivedKind != DerivedKind::Plain) {
+        EditRectOrShapedRois(d);
+        return;
+    }
+    if (!RoiListMapped(d.spectrum)) return;
     gEditRoi = EditRoiState{};
     gEditRoi.display = &d;
     gEditRoi.names = gServer.namedRoisPresent != 0;

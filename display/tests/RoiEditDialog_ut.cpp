@@ -6,17 +6,24 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../roi/resource.h"
 #include "DialogDriver_win.h"
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameCommands.h"
+#include "FrameLibraries.h"
 #include "InProcessServer.h"
+#include "ModalUi.h"
 #include "RoiEditIds.h"
 #include "RoiList.h"
 #include "ServerData.h"
@@ -163,6 +170,203 @@ TEST_F(RectRoiEditTest, TheNumberedListKeepsItsOrderAndAChangedActiveRoiIsPosted
     });
     EXPECT_EQ(Rois(), "rois 0 2 0 40:70 500:600");
     EXPECT_EQ(Notices(), 1);
+}
+
+TEST_F(RectRoiEditTest, SaveAsWritesTheListBackAndAsAControlFileAndTheDialogStaysOpen)
+{
+    ui_.fileAnswer = folder_.path() + "\\rois";
+    bool stillOpen = false;
+    Edit([&](HWND dialog) {
+        PumpFor(100);
+        Range(dialog, "700", "799", "3");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Late");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        DialogDriver::Text(dialog, IDC_ROIEDIT_MIN, "30");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_MAX, "899");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_SAVEAS);
+        stillOpen = IsWindowVisible(dialog) != FALSE;
+        DialogDriver::Ok(dialog);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(Rois(), "rois 0 3 0 50:60 100:200 700:800");
+    std::ifstream file(folder_.path() + "\\rois.CTL", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "[ADC1]\r\nroi=50 60\r\npeak=5.500000\r\nroi=100 200\r\nroi=700 800 ;Late\r\npeak=3.000000\r\n");
+    // The active ROI changed with "Save as": OK tells the server once all the same.
+    EXPECT_EQ(gServer.settings[0].roimin, 30);
+    EXPECT_EQ(gServer.settings[0].roimax, 900);
+    EXPECT_EQ(Notices(), 1);
+}
+
+// The 64 x 64 map of the peer, whose displays edit rectangles and shaped ROIs.
+constexpr char kMapScenario[] =
+    "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n;@fill 0 ramp 1\r\n";
+
+class MapRoiEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer_.ready);
+        run_ = std::make_unique<FrameRun>();
+        ASSERT_TRUE(run_->started);
+        for (HWND w : run_->Displays())
+            if (DisplayRecord* d = RecordOfWindow(w); d && d->spectrum == 0) d_ = d;
+        ASSERT_NE(d_, nullptr);
+        SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d_->window), 0);
+        d_->viewKind = ViewMap;
+    }
+    void Edit(const std::function<void(HWND)>& script)
+    {
+        DialogDriver driver(script);
+        SendMessageA(gFrame.frame, WM_COMMAND, CmdEditRois, 0);
+        EXPECT_TRUE(driver.Found());
+    }
+    std::string Rois()
+    {
+        peer_.Send("rois 0");
+        const std::vector<std::string> log = peer_.Log();
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind("rois 0 ", 0) == 0) return it->substr(0, it->find(" sums"));
+        return {};
+    }
+    int Questions()
+    {
+        return static_cast<int>(std::count(ui_.requests.begin(), ui_.requests.end(),
+                                           std::to_string(ModalMessageBox) + "|VORLIX|Create or edit a polygonal ROI?"));
+    }
+    static void Rect(HWND dialog, const char* x1, const char* x2, const char* y1, const char* y2, const char* peak)
+    {
+        DialogDriver::Text(dialog, IDC_ROIEDIT_FIRST, x1);
+        DialogDriver::Text(dialog, IDC_ROIEDIT_LAST, x2);
+        DialogDriver::Text(dialog, IDC_ROIEDIT_Y1, y1);
+        DialogDriver::Text(dialog, IDC_ROIEDIT_Y2, y2);
+        DialogDriver::Text(dialog, IDC_ROIEDIT_PEAK, peak);
+    }
+
+    WorkFolder folder_{"", kIni};
+    ModalRecorder ui_;
+    ServerPeer peer_{kMapScenario};
+    std::unique_ptr<FrameRun> run_;
+    DisplayRecord* d_ = nullptr;
+};
+
+TEST_F(MapRoiEditTest, TheRectangleDialogListsRowsAndColumnsAndWritesTheLinearRangesBack)
+{
+    // Columns 10..20 of rows 5..8, and a pair beyond the spectrum that is left out.
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 10 + 5 * 64, 20 + 8 * 64 + 1, &index), AddRoiResult::Added);
+    ASSERT_EQ(AddRectRoi(0, 4000, 5000, &index), AddRoiResult::Added);
+    d_->selectedRoi = 0;
+    d_->selectedShapeRoi = 0; // a rectangular ROI selected: no question
+    std::string caption, number, x2Cut;
+    std::vector<std::string> beforeDelete, edits;
+    Edit([&](HWND dialog) {
+        caption = DialogDriver::Caption(dialog);
+        number = DialogDriver::Text(dialog, IDC_ROIEDIT_NUMBER);
+        for (int id : {IDC_ROIEDIT_FIRST, IDC_ROIEDIT_LAST, IDC_ROIEDIT_Y1, IDC_ROIEDIT_Y2})
+            edits.push_back(DialogDriver::Text(dialog, id));
+        // A new rectangle whose x2 lies beyond the last column: cut to 63.
+        Rect(dialog, "30", "100", "2", "3", "4");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Box");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        x2Cut = DialogDriver::Text(dialog, IDC_ROIEDIT_LAST);
+        // The first rectangle again replaces its line in place; empty ones add nothing.
+        Rect(dialog, "10", "20", "5", "8", "7");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        Rect(dialog, "5", "5", "1", "1", "0");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        Rect(dialog, "1", "5", "9", "2", "0");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        beforeDelete = DialogDriver::List(dialog, IDC_ROIEDIT_LIST);
+        DialogDriver::Select(dialog, IDC_ROIEDIT_LIST, 0);
+        DialogDriver::Click(dialog, IDC_ROIEDIT_DELETE);
+        DialogDriver::Select(dialog, IDC_ROIEDIT_LIST, 0);
+        DialogDriver::Ok(dialog);
+    });
+    EXPECT_EQ(caption, std::string("Edit rectangular Regions of Interest of ") + d_->title);
+    EXPECT_EQ(number, "1");
+    EXPECT_EQ(edits, (std::vector<std::string>{"10", "20", "5", "8"}));
+    EXPECT_EQ(x2Cut, "63");
+    const std::vector<std::string> expected = {"\t      5\t      8\t     10\t     20\t7\t",
+                                               "\t      2\t      3\t     30\t     63\t4\tBox"};
+    EXPECT_EQ(beforeDelete, expected);
+    // One ROI left: row 2 column 30 to row 3 column 63; the entry it replaced beyond is cleared.
+    EXPECT_EQ(Rois(), "rois 0 1 0 158:256");
+    const RoiPair second = static_cast<const RoiPairs*>(gServer.views[0].roiview)->pair[1];
+    EXPECT_EQ(second.first, 0u);
+    EXPECT_EQ(second.end, 0u);
+    EXPECT_EQ(gServer.views[0].valueview[kPeakValueWord + 0], 4);
+    EXPECT_STREQ(static_cast<const RoiNames*>(gServer.roiNameViews[0])->name[0], "Box");
+    // The selected rectangle is the display's region now.
+    EXPECT_EQ(d_->rubberChannels[0], 30);
+    EXPECT_EQ(d_->rubberChannels[1], 2);
+    EXPECT_EQ(d_->rubberChannels[2], 63);
+    EXPECT_EQ(d_->rubberChannels[3], 3);
+    EXPECT_EQ(Questions(), 0);
+    // "Save as": written back, saved as a control file, and the dialog closes.
+    ui_.fileAnswer = folder_.path() + "\\rects";
+    Edit([&](HWND dialog) {
+        Rect(dialog, "0", "63", "10", "10", "0");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Row");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        DialogDriver::Click(dialog, IDC_ROIEDIT_SAVEAS);
+        EXPECT_TRUE(DialogDriver::WaitGone(dialog));
+    });
+    EXPECT_EQ(Rois(), "rois 0 2 0 158:256 640:704");
+    std::ifstream file(folder_.path() + "\\rects.CTL", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "[ADC1]\r\nroi=158 256 ;Box\r\npeak=4.000000\r\nroi=640 704 ;Row\r\n");
+}
+
+TEST_F(MapRoiEditTest, ShapedRoisGoToTheLibrarysEditorWhenSelectedOrAskedFor)
+{
+    ASSERT_TRUE(ProiLoaded());
+    const int32_t square[] = {10, 10, 20, 10, 20, 20, 10, 20, 10, 10};
+    const int32_t five[] = {5};
+    ASSERT_GE(gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64), 0x10000);
+    PumpFor(100);
+    // Nothing selected: the question; No opens the rectangle dialog.
+    d_->selectedShapeRoi = -1;
+    ui_.answer = IDNO;
+    std::string caption;
+    Edit([&](HWND dialog) {
+        caption = DialogDriver::Caption(dialog);
+        DialogDriver::Cancel(dialog);
+    });
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(caption.rfind("Edit rectangular Regions of Interest of ", 0), 0u) << caption;
+    // Yes opens the library's editor with the spectrum's shaped ROIs and their names.
+    d_->selectedShapeRoi = -1;
+    ui_.answer = IDYES;
+    std::vector<std::string> listed;
+    Edit([&](HWND dialog) {
+        caption = DialogDriver::Caption(dialog);
+        listed = DialogDriver::List(dialog, IDC_PROI_ROILIST);
+        DialogDriver::Select(dialog, IDC_PROI_ROILIST, 0);
+        DialogDriver::Text(dialog, IDC_PROI_NAME, "Square");
+        DialogDriver::Click(dialog, IDC_PROI_MODIFY);
+        DialogDriver::Ok(dialog);
+    });
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_EQ(caption, std::string("Edit Polygonal Regions of Interest of ") + d_->title);
+    EXPECT_EQ(listed.size(), 1u);
+    const int32_t handle = d_->selectedShapeRoi;
+    ASSERT_GE(handle, 0x10000) << "the editor's selected ROI becomes the display's";
+    EXPECT_EQ((handle >> 16) / 100, 1);
+    EXPECT_STREQ(static_cast<const RoiNames*>(gServer.roiNameViews[0])->name[128 + (handle >> 16) % 100], "Square");
+    EXPECT_EQ(Rois(), "rois 0 0 1");
+    // A shaped ROI selected: no question; clearing every ROI in the editor leaves none.
+    Edit([&](HWND dialog) {
+        DialogDriver::Click(dialog, IDC_PROI_CLEARALL);
+        DialogDriver::Ok(dialog);
+    });
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_EQ(gFrame.proi.GetRoiCnt(0), 0);
+    EXPECT_LT(d_->selectedShapeRoi, 0x10000) << "no shaped ROI selected";
+    EXPECT_EQ(Rois(), "rois 0 0 0");
 }
 
 } // namespace
