@@ -647,6 +647,14 @@ void SelectNextRoi(DisplayRecord& d, int direction)
         d.rubberFlags &= static_cast<uint8_t>(~1u);
         if (d.selectedShapeRoi >= 0x10000 && ProiLoaded() &&
             gFrame.proi.CopyRegFromRoi(d.selectedShapeRoi, &d.shape) >= 0) {
+            // The region channels: the ROI's surrounding rectangle; the round shapes lie one
+            // row above their points.
+            const ProiRect& b = d.shape.bounds;
+            const bool round = d.shape.shape != ProiPolygon;
+            d.rubberChannels[0] = b.left;
+            d.rubberChannels[2] = b.right - 1;
+            d.rubberChannels[1] = round ? b.bottom + 1 : b.bottom;
+            d.rubberChannels[3] = round ? b.top : b.top - 1;
             RoiToPixels(d);
             d.rubberFlags |= 2;
         }

@@ -12,6 +12,7 @@
 #include "IsoView.h"
 #include "IsoViewDraw.h"
 #include "PlotMath.h"
+#include "RoiSums.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void DrawIsoView(DisplayRecord& d)
         DrawIsoMono(d, dc);
     else
         DrawIsoColor(d, dc);
+    if (gScreenOutput) CalcRoiSums(d, 1);
 }
 
 void UseIsoHorizon(const DisplayRecord& d)

@@ -13,6 +13,7 @@
 #include "MapViewDraw.h"
 #include "Options.h"
 #include "PlotMath.h"
+#include "RoiSums.h"
 #include "UpdateState.h"
 
 namespace {
@@ -300,4 +301,6 @@ void DrawMapView(DisplayRecord& d)
     default:
         break;
     }
+    // The sums of the selected ROI follow the counts just drawn (not on print pages).
+    if (gScreenOutput) CalcRoiSums(d, 1);
 }

@@ -351,7 +351,8 @@ void RedrawDisplay(DisplayRecord& d, int mode)
     if (mode == 2) CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
     if (rebuild) CreateDataBitmap(d);
     if (mode != 1) PrepareContent(d);
-    ComputeRoiSums(d);
+    // MAP and isometric views sum after their drawing.
+    if (d.viewKind == ViewSingle) ComputeRoiSums(d);
     DrawDisplayContent(d);
     if (rebuild) CreatePlotBitmap(d);
     Finish(d);

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "Redraw.h"
 #include "RoiList.h"
 #include "RoiShapes.h"
+#include "ServerData.h"
 #include "ServerPeer.h"
 #include "ShapeGeometry.h"
 
@@ -276,6 +280,47 @@ TEST_F(RoiDrawingTest, DrawnShapesBecomeRoisWhoseMasksHoldTheirCells)
     MoveTo({32, 50});
     Key(VK_END);
     ExpectCells(Create(), {{37, 37}, {40, 34}, {34, 40}}, {{27, 27}, {37, 27}, {27, 37}, {48, 48}});
+}
+
+TEST_F(RoiDrawingTest, AShapeMadeARoiIsSummedWithEveryMapDrawingAndItsSelectionTakesItsBounds)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    d.regShape = 4;
+    Click({32, 32});
+    MoveTo({40, 32});
+    Key(VK_END);
+    ProiEntry* entry = Create();
+    ASSERT_NE(entry, nullptr);
+    const ProiRect b = entry->desc.bounds;
+    // The peer's map holds 64 y + x in cell (x, y).
+    const auto direct = [&] {
+        double S = 0;
+        for (int32_t y = b.bottom; y < b.top; ++y)
+            for (int32_t x = b.left; x < b.right; ++x)
+                if (gFrame.proi.PointInProi(entry, x, y)) S += gServer.views[0].countsview[64 * y + x];
+        return S;
+    };
+    ASSERT_GT(direct(), 0);
+    EXPECT_DOUBLE_EQ(d.roiSums[0], direct());
+    // New counts inside the ROI: the next drawing of the map sums them.
+    ASSERT_EQ(peer_.Send("set 0 " + std::to_string(64 * 32 + 32) + " 5000000"), 0);
+    RedrawDisplay(d, 0);
+    EXPECT_DOUBLE_EQ(d.roiSums[0], direct());
+    EXPECT_GT(d.roiSums[0], 5000000);
+    peer_.Send("rois 0");
+    char sums[60];
+    std::snprintf(sums, sizeof sums, " sums %.17g ", direct());
+    const std::vector<std::string> log = peer_.Log();
+    EXPECT_NE(log.back().find(sums), std::string::npos) << log.back();
+    // Selected by the server: the region channels take the circle's surrounding rectangle, one
+    // row above its points.
+    std::fill(std::begin(d.rubberChannels), std::end(d.rubberChannels), -7);
+    peer_.Send("ask 1302 " + std::to_string(d.selectedShapeRoi));
+    EXPECT_EQ(d.rubberChannels[0], b.left);
+    EXPECT_EQ(d.rubberChannels[2], b.right - 1);
+    EXPECT_EQ(d.rubberChannels[1], b.bottom + 1);
+    EXPECT_EQ(d.rubberChannels[3], b.top);
 }
 
 TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
