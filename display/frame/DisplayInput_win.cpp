@@ -326,6 +326,7 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         }
         if (int32_t roi = -1; HitTestRoiBar(*d, x, y, &roi)) {
             d->selectedRoi = d->selectedShapeRoi = roi;
+            ShowSelectedRoi(*d);
             RedrawDisplay(*d, 0);
             CalcRoiSums(*d, 1);
             InvalidateRect(hwnd, nullptr, FALSE);

@@ -18,6 +18,7 @@
 #include "Layout.h"
 #include "ModalUi.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "RoiShapes.h"
 #include "Regions.h"
 #include "ServerData.h"
@@ -526,6 +527,7 @@ void UpdateDisplayRegion(DisplayRecord& d, bool invalidate, bool redraw)
     d.rubberRect[1] = d.full.yPixStart;
     d.rubberRect[2] = d.full.xPixStart + d.full.xPixels - 1;
     d.rubberRect[3] = d.full.yPixStart + d.full.yPixels - 1;
+    SetRoiSegments(d);
     CalcScrollPos(d, true, true, true);
     SetScrollBars(d, 1, d.viewKind != ViewSingle, 1);
     if (invalidate && d.window) InvalidateRect(d.window, nullptr, TRUE);
@@ -658,6 +660,7 @@ void SelectNextRoi(DisplayRecord& d, int direction)
             RoiToPixels(d);
             d.rubberFlags |= 2;
         }
+        ShowSelectedRoi(d);
     }
     DeleteRoiMask(d);
     BuildRoiMask(d);

@@ -10,6 +10,7 @@
 #include "FrameLibraries.h"
 #include "Redraw.h"
 #include "RoiList.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 #include "UpdateTimer.h"
 
@@ -85,6 +86,7 @@ int CreateRectRoi(DisplayRecord& d)
     }
     d.selectedRoi = d.selectedShapeRoi = index;
     PublishRois(s, true);
+    ShowSelectedRoi(d);
     DeleteRoiMask(d);
     return 1;
 }
@@ -100,6 +102,7 @@ int DeleteRectRoi(DisplayRecord& d)
     if (k >= n) d.selectedRoi = k - 1;
     if (n == 0) d.selectedRoi = d.selectedShapeRoi = -1;
     PublishRois(s, true);
+    ShowSelectedRoi(d);
     DeleteRoiMask(d);
     return 1;
 }
@@ -116,6 +119,7 @@ int DeleteAllRectRois(DisplayRecord* d, int spectrum)
         if (w.spectrum != s) return;
         w.selectedRoi = -1;
         if (w.selectedShapeRoi < 0x10000) w.selectedShapeRoi = -1;
+        ShowSelectedRoi(w);
         DeleteRoiMask(w);
     });
     return cleared ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 #include "StatusPanel_win.h"
 #include "StatusRules.h"
@@ -184,6 +185,7 @@ void RefreshStatus()
         if (!d) continue;
         d->fullRedraw = 1;
         d->updatePending = 0;
+        if (d->viewKind == ViewSingle) SetRoiSegments(*d);
         RedrawDisplay(*d, 3);
         PaintDisplay(*d);
     }

@@ -8,6 +8,7 @@
 #include "ReadoutLines.h"
 #include "Redraw.h"
 #include "RoiShapes.h"
+#include "RoiSums.h"
 #include "UpdateState.h"
 
 namespace {
@@ -67,6 +68,7 @@ void LayoutDisplay(DisplayRecord& d)
     if (!(d.rubberFlags & 2)) ResetRubberRect(d);
     else RoiToPixels(d);
     if (d.cursorFlags & 2) UpdateCursorPos(d);
+    if (!(d.rubberFlags & 4)) ShowSelectedRoi(d);
 }
 
 void StretchDataBitmap(DisplayRecord& d)

@@ -187,6 +187,19 @@ void DrawRoiSums(DisplayRecord& d)
             return;
         }
         if (d.selectedRoi < 0 || d.selectedRoi >= count) return;
+        if (d.viewKind == ViewSingle) {
+            // A ROI outside the display: a split bar is made whole again and nothing is shown;
+            // a whole bar is split at a ROI inside it.
+            int64_t first = 0, end = 0;
+            if (!RoiDisplayRange(d, d.selectedRoi, &first, &end)) {
+                if (d.segCount > 1) {
+                    ResetRoiSegments(d);
+                    DrawRoiBar(d);
+                }
+                return;
+            }
+            if (d.segCount <= 1 && SetRoiSegments(d) > 1) DrawRoiBar(d);
+        }
     }
     t.Out(10, LineY(d, 3), "Gross:", kBlue);
     t.Out(10, LineY(d, 4), RoiNumberText(shaped ? d.selectedShapeRoi >> 16 : d.selectedRoi + 1), kBlue);

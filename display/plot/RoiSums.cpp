@@ -202,6 +202,46 @@ bool RoiBarSegment(DisplayRecord& d, int roi, int32_t* from, int32_t* to)
     return true;
 }
 
+void ResetRoiSegments(DisplayRecord& d)
+{
+    d.segCount = 1;
+    d.segPixels[0] = 0;
+    d.segPixels[1] = d.full.xPixels;
+    d.segChannels[0] = 0;
+    d.segChannels[1] = d.view.xCount;
+}
+
+int SetRoiSegments(DisplayRecord& d)
+{
+    ResetRoiSegments(d);
+    if (d.viewKind != ViewSingle || (d.derivedKind & DerivedKind::FormulaMask) == 0x600 || d.selectedShapeRoi >= 0x10000)
+        return 1;
+    int64_t first = 0, end = 0;
+    if (!RoiDisplayRange(d, d.selectedRoi, &first, &end)) return 1;
+    const int64_t F = d.view.xFirst, L = d.view.xFirst + d.view.xCount - 1, N = std::max(d.view.xCount, 1);
+    const int64_t W = d.full.xPixels;
+    const bool startInside = first > F && first < L;
+    // A ROI that starts right of the view or ends before it is not marked.
+    if ((!startInside && first > F) || end <= F) return 1;
+    const int64_t from = startInside ? (first - F) * (W + 1) / N : 0;
+    const int64_t chFrom = startInside ? first - F : 0;
+    d.segPixels[1] = static_cast<int32_t>(from);
+    d.segChannels[1] = static_cast<int32_t>(chFrom);
+    if (end > F && end < L) {
+        const int64_t to = static_cast<int64_t>((static_cast<double>(end) - 0.5 - F) * (W + 1) / N);
+        d.segCount = 3;
+        d.segPixels[2] = static_cast<int32_t>(std::min(std::max(to, from + 3), W));
+        d.segPixels[3] = static_cast<int32_t>(W);
+        d.segChannels[2] = static_cast<int32_t>(end - F);
+        d.segChannels[3] = d.view.xCount;
+        return 3;
+    }
+    d.segCount = 2;
+    d.segPixels[2] = static_cast<int32_t>(W);
+    d.segChannels[2] = d.view.xCount;
+    return 2;
+}
+
 int32_t RoiBarTop(const DisplayRecord& d)
 {
     return d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth - 1;

@@ -28,6 +28,14 @@ int ClipRoiToDisplay(DisplayRecord& d, int64_t* first, int64_t* end);
 // view, at the plot's width; at least 3 pixels wide. False for a ROI that is not usable, not
 // visible in the display, or covers the whole view or lies outside it.
 bool RoiBarSegment(DisplayRecord& d, int roi, int32_t* from, int32_t* to);
+// The marker of the selected rectangular ROI in the curve and the ROI bar of a single view:
+// 3 when the ROI ends inside the view (three segments: before, the ROI, after), 2 when it runs
+// past the right edge (two segments), 1 otherwise (one segment over the whole plot, also for a
+// ROI that is not usable or not visible, and on displays of custom formula 6). The segments'
+// pixels are the ROI bar's, their channels relative to the view's first channel.
+int SetRoiSegments(DisplayRecord& d);
+// One segment over the whole plot.
+void ResetRoiSegments(DisplayRecord& d);
 // The ROI bar's top pixel (it is 10 pixels high).
 int32_t RoiBarTop(const DisplayRecord& d);
 // The first ROI (in list order) whose segment holds the window pixel (x, y) of the ROI bar of
@@ -53,6 +61,10 @@ double SumPolygonRoi(const DisplayRecord& d, const ShapedRoiRef& roi, PolygonSum
 // writes gross and net into its value section. 1 when sums were computed, 0 when there is
 // nothing to sum (the rectangular path then leaves gross, net and the centroids cleared).
 int ComputeRoiSums(DisplayRecord& d);
+
+// The selected rectangular ROI marked (SetRoiSegments); on a MAP view its rectangle becomes
+// the display's region, in pixels (the program's side).
+void ShowSelectedRoi(DisplayRecord& d);
 
 // ComputeRoiSums and, with drawLine non-zero after a successful computation, the ROI readout
 // line redrawn (the program's side).

@@ -472,4 +472,60 @@ TEST_F(RoiSumsTest, RoiBarSegmentsAndTheirHitTest)
     EXPECT_FALSE(HitTestRoiBar(d, 40 + 15, 70, &index)) << "MAP views have no ROI bar";
 }
 
+TEST_F(RoiSumsTest, TheSelectedRoiSplitsTheCurveAndTheBarWhereTheBarGeometryPutsIt)
+{
+    SetSpectrum(0, std::vector<uint32_t>(1000));
+    // 1000 channels in a plot 100 pixels wide: ROI 0 inside, 1 one channel, 2 past the right
+    // edge, 3 the whole view, 4 with its end beyond the spectrum.
+    SetRois(0, {{100, 200}, {500, 501}, {900, 1000}, {0, 1000}, {150, 1001}});
+    DisplayRecord& d = Record(1, 0, 100, 50, 40, 20);
+    d.selectedShapeRoi = 0;
+    struct Case {
+        const char* what;
+        int roi;
+        int mode;
+        std::vector<int32_t> pixels, channels;
+    } cases[] = {
+        {"inside", 0, 3, {0, 10, 20, 100}, {0, 100, 200, 1000}},
+        {"one channel: 3 pixels", 1, 3, {0, 50, 53, 100}, {0, 500, 501, 1000}},
+        {"past the right edge", 2, 2, {0, 90, 100}, {0, 900, 1000}},
+        {"the whole view", 3, 2, {0, 0, 100}, {0, 0, 1000}},
+        {"end beyond the spectrum", 4, 1, {0, 100}, {0, 1000}},
+        {"none selected", -1, 1, {0, 100}, {0, 1000}},
+    };
+    for (const Case& k : cases) {
+        d.selectedRoi = k.roi;
+        EXPECT_EQ(SetRoiSegments(d), k.mode) << k.what;
+        ASSERT_EQ(d.segCount + 1, static_cast<int>(k.pixels.size())) << k.what;
+        for (int i = 0; i <= d.segCount; ++i) {
+            EXPECT_EQ(d.segPixels[i], k.pixels[static_cast<size_t>(i)]) << k.what << " " << i;
+            EXPECT_EQ(d.segChannels[i], k.channels[static_cast<size_t>(i)]) << k.what << " " << i;
+        }
+    }
+    // A view from channel 120 to 999: ROI 0 starts before it and is marked from the left edge;
+    // channels count from the view's first.
+    ShowRange(d, 120, 880, 0, 10);
+    d.selectedRoi = 0;
+    EXPECT_EQ(SetRoiSegments(d), 3);
+    EXPECT_EQ(d.segPixels[1], 0);
+    EXPECT_EQ(d.segPixels[2], static_cast<int32_t>((199.5 - 120) * 101 / 880));
+    EXPECT_EQ(d.segChannels[2], 80);
+    // A ROI that ends before the view, a shaped selection, a custom formula 6 and a MAP view
+    // are not marked.
+    SetRois(0, {{10, 50}});
+    d.selectedRoi = 0;
+    EXPECT_EQ(SetRoiSegments(d), 1);
+    ShowRange(d, 0, 1000, 0, 10);
+    EXPECT_EQ(SetRoiSegments(d), 3);
+    for (auto change : {+[](DisplayRecord& r) { r.selectedShapeRoi = 0x650001; },
+                        +[](DisplayRecord& r) { r.derivedKind = 0x600; },
+                        +[](DisplayRecord& r) { r.viewKind = ViewMap; }}) {
+        DisplayRecord saved = d;
+        change(d);
+        EXPECT_EQ(SetRoiSegments(d), 1);
+        EXPECT_EQ(d.segCount, 1);
+        d = saved;
+    }
+}
+
 } // namespace
