@@ -262,7 +262,9 @@ void DrawRoiMark(DisplayRecord& d, int roi, int left, int y)
 {
     int32_t from = 0, to = 0;
     if (!d.windowDC || !RoiBarSegment(d, roi, &from, &to)) return;
-    Rectangle(d.windowDC, left + from, y, left + to, y + 10);
+    // Filled with the selected brush, exactly [from, to) x [y, y + 10): a rectangle drawn
+    // without a pen would lose a column and a row, and a one-channel ROI its third pixel.
+    PatBlt(d.windowDC, left + from, y, to - from, 10, PATCOPY);
 }
 
 void DrawRoiBar(DisplayRecord& d)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
+#include "ColorTable.h"
 #include "Redraw.h"
+#include "RoiSums.h"
 #include "RoiList.h"
 #include "RoiShapes.h"
 #include "ServerData.h"
@@ -321,6 +324,117 @@ TEST_F(RoiDrawingTest, AShapeMadeARoiIsSummedWithEveryMapDrawingAndItsSelectionT
     EXPECT_EQ(d.rubberChannels[2], b.right - 1);
     EXPECT_EQ(d.rubberChannels[1], b.bottom + 1);
     EXPECT_EQ(d.rubberChannels[3], b.top);
+}
+
+TEST_F(RoiDrawingTest, TheRoiBarAndTheCurveMarkTheSelectedRoiWhereItsGeometryPutsIt)
+{
+    // The single view of the 4096 channels: a ROI of one channel and a wide one.
+    DisplayRecord& d = D();
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 1000, 1001, &index), AddRoiResult::Added);
+    ASSERT_EQ(AddRectRoi(0, 2000, 2600, &index), AddRoiResult::Added);
+    const uint32_t bar = PixelOf(gColors.RGB[gColors.S[4]]), roi = PixelOf(gColors.RGB[gColors.S[5]]),
+                   selected = PixelOf(gColors.RGB[gColors.S[6]]), data = PixelOf(gColors.RGB[gColors.S[15]]);
+    ASSERT_EQ((std::set<uint32_t>{bar, roi, selected, data}).size(), 4u);
+    DrawIntoCanvas();
+    // Selected as the server selects it; the display redrawn and painted into the canvas.
+    const auto show = [&](int32_t k) {
+        peer_.Send("ask 1302 " + std::to_string(((k + 1) << 16) | 0));
+        ASSERT_EQ(d.selectedRoi, k);
+        d.fullRedraw = 1;
+        RedrawDisplay(d, 3);
+        PaintDisplay(d);
+        GdiFlush();
+    };
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
+    const int y = RoiBarTop(d) + 5;
+    int32_t from0 = 0, to0 = 0, from1 = 0, to1 = 0;
+    ASSERT_TRUE(RoiBarSegment(d, 0, &from0, &to0));
+    ASSERT_TRUE(RoiBarSegment(d, 1, &from1, &to1));
+    ASSERT_EQ(to0 - from0, 3) << "one channel of 4096 in " << W << " pixels";
+    show(0);
+    Pixels p = ReadBitmap(canvas_);
+    // The narrow ROI's 3-pixel mark in the selected colour; the other ROI's in the ROI colour.
+    EXPECT_EQ(p.Count(selected, L, y, L + W, y + 1), 3);
+    EXPECT_EQ(p.Count(selected, L + from0, y, L + from0 + 3, y + 1), 3);
+    EXPECT_EQ(p.Count(roi, L + from1, y, L + to1, y + 1), to1 - from1);
+    EXPECT_EQ(p.Count(roi, L, y, L + from1, y + 1), 0);
+    EXPECT_EQ(p.Count(bar, L, y, L + from0, y + 1), from0);
+    // The wide ROI selected: the curve inside it in the selected colour, elsewhere in the data
+    // colour; the bar's middle segment under it.
+    show(1);
+    p = ReadBitmap(canvas_);
+    EXPECT_EQ(d.segCount, 3);
+    EXPECT_EQ(d.segPixels[1], from1);
+    EXPECT_GT(p.Count(selected, L + from1, T, L + to1 + 1, T + H), 0);
+    EXPECT_EQ(p.Count(selected, L, T, L + from1 - 1, T + H), 0);
+    EXPECT_EQ(p.Count(selected, L + to1 + 2, T, L + W, T + H), 0);
+    EXPECT_EQ(p.Count(data, L + from1 + 1, T, L + to1 - 1, T + H), 0);
+    EXPECT_GT(p.Count(data, L, T, L + from1 - 1, T + H), 0);
+    EXPECT_EQ(p.Count(selected, L + from1, y, L + to1, y + 1), to1 - from1);
+    EXPECT_EQ(p.Count(roi, L, y, L + W, y + 1), 3) << "the narrow ROI's 3-pixel mark in the ROI colour now";
+    EXPECT_EQ(p.Count(roi, L + from0, y + 4, L + to0, y + 5), 3);
+    EXPECT_EQ(p.Count(roi, L + from0, RoiBarTop(d), L + to0, RoiBarTop(d) + 10), 30) << "10 pixels high";
+}
+
+TEST_F(RoiDrawingTest, NamedModeCreateAndDeleteKeepRectangularNamesInTheirSlotsAndShapedOnesFrom128)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    ASSERT_NE(gServer.namedRoisPresent, 0);
+    auto* names = static_cast<RoiNames*>(gServer.roiNameViews[0]);
+    ASSERT_NE(names, nullptr);
+    const auto command = [](WPARAM id) { SendMessageA(gFrame.frame, WM_COMMAND, id, 0); };
+    const auto rois = [&] {
+        peer_.Send("rois 0");
+        const std::string line = peer_.Log().back();
+        return line.substr(0, line.find(" sums"));
+    };
+    // Two rectangles: each the linear range from its lower left to its upper right cell.
+    d.regShape = 0;
+    for (auto [a, b] : {std::pair<Cell, Cell>{{10, 10}, {20, 20}}, {{30, 30}, {40, 40}}}) {
+        Mouse(WM_RBUTTONDOWN, At(a));
+        MoveTo(b);
+        Mouse(WM_RBUTTONUP, At(b));
+        command(1007);
+    }
+    EXPECT_EQ(rois(), "rois 0 2 0 650:1301 1950:2601");
+    std::snprintf(names->name[0], kRoiNameLen, "low");
+    std::snprintf(names->name[1], kRoiNameLen, "high");
+    // A circle: the library tells the server (800), then the setting with the shaped count.
+    d.regShape = 4;
+    Click({32, 32});
+    MoveTo({40, 32});
+    Key(VK_END);
+    const size_t before = peer_.Log().size();
+    ASSERT_NE(Create(), nullptr);
+    const int32_t handle = d.selectedShapeRoi;
+    const int32_t n = (handle >> 16) % 100;
+    ASSERT_LT(n, 64);
+    PumpFor(100);
+    const std::vector<std::string> log = peer_.Log();
+    const auto at = [&](const std::string& line) {
+        return std::find(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), line) - log.begin();
+    };
+    const auto created = at("command 800 " + std::to_string(handle & 0xFFFF));
+    const auto published = at("command 139 0");
+    EXPECT_LT(created, static_cast<std::ptrdiff_t>(log.size()));
+    EXPECT_LT(created, published) << "the ROI reaches the server before the setting that counts it";
+    EXPECT_EQ(rois(), "rois 0 2 1 650:1301 1950:2601");
+    std::snprintf(names->name[kMaxRois + n], kRoiNameLen, "disc");
+    // Deleting the shaped ROI clears its name slot 128 + n only.
+    command(1008);
+    EXPECT_EQ(names->name[kMaxRois + n][0], '\0');
+    EXPECT_STREQ(names->name[0], "low");
+    EXPECT_STREQ(names->name[1], "high");
+    EXPECT_EQ(rois(), "rois 0 2 0 650:1301 1950:2601");
+    // Deleting the first rectangle moves the later name down and clears the last slot.
+    d.selectedShapeRoi = 0;
+    d.selectedRoi = 0;
+    command(1008);
+    EXPECT_STREQ(names->name[0], "high");
+    EXPECT_EQ(names->name[1][0], '\0');
+    EXPECT_EQ(rois(), "rois 0 1 0 1950:2601");
 }
 
 TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
