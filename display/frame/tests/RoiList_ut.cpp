@@ -8,6 +8,7 @@
 
 #include "DisplayFixture.h"
 #include "Geometry.h"
+#include "RoiEdit.h"
 #include "RoiList.h"
 #include "SpectrumSections.h"
 
@@ -156,6 +157,70 @@ TEST_F(RoiListTest, BandOnAMapCoversEveryChannelFromLowerLeftToUpperRight)
         EXPECT_EQ(a, left * k.firstFactor) << k.kind;
         EXPECT_EQ(b, right * k.lastFactor + k.lastAdd) << k.kind;
     }
+}
+
+TEST_F(RoiListTest, RectangleLinesSplitTheRangesAndRefuseRectanglesOutsideTheSpectrum)
+{
+    // 1000 channels in rows of 40: 25 rows.
+    gServer.settings[0].xdim = 40;
+    Add(5 + 2 * 40, 9 + 3 * 40 + 1, "twenty-one characters");
+    Add(900, 1200, "beyond");
+    Add(50, 50, "empty");
+    const std::vector<RoiRectEditLine> lines = ReadRoiRectLines(0, true);
+    ASSERT_EQ(lines.size(), 1u) << "pairs beyond the spectrum or empty are left out";
+    EXPECT_EQ(lines[0].x1, 5);
+    EXPECT_EQ(lines[0].y1, 2);
+    EXPECT_EQ(lines[0].x2, 9);
+    EXPECT_EQ(lines[0].y2, 3);
+    EXPECT_EQ(lines[0].name, "twenty-one character") << "an unterminated name gives 20 characters";
+    const std::string text = FormatRoiRectLine(lines[0], true);
+    EXPECT_EQ(text, "\t      2\t      3\t      5\t      9\t170\ttwenty-one character");
+    RoiRectEditLine back;
+    ASSERT_TRUE(ParseRoiRectLine(text, true, &back));
+    EXPECT_EQ(back.name, lines[0].name);
+    EXPECT_EQ(back.peak, 170);
+    ASSERT_TRUE(ParseRoiRectLine("\t1\t2\t3\t4\t0", true, &back));
+    EXPECT_EQ(back.name, "") << "a line of five fields has no name";
+
+    struct Case {
+        const char* x1;
+        const char* x2;
+        const char* y1;
+        const char* y2;
+        bool ok, cut;
+        RoiRectEditLine want;
+    } cases[] = {
+        {"3", "50", "1", "2", true, true, {3, 39, 1, 2}},
+        {"-4", "10", "-1", "99", true, false, {0, 10, 0, 24}},
+        {"10", "10", "1", "1", false, false, {}},
+        {"1", "5", "3", "2", false, false, {}},
+        {"x", "5", "1", "2", false, false, {}},
+        {"1", "5", "", "2", false, false, {}},
+    };
+    for (const Case& k : cases) {
+        RoiRectEditLine line;
+        bool cut = false;
+        EXPECT_EQ(ReadRoiRectRange(0, k.x1, k.x2, k.y1, k.y2, "0", &line, &cut), k.ok) << k.x1 << " " << k.y1;
+        EXPECT_EQ(cut, k.cut) << k.x1;
+        if (!k.ok) continue;
+        EXPECT_EQ(line.x1, k.want.x1);
+        EXPECT_EQ(line.x2, k.want.x2);
+        EXPECT_EQ(line.y1, k.want.y1);
+        EXPECT_EQ(line.y2, k.want.y2) << "y2 kept to the last row";
+    }
+    // The write-back: the lines become the first ROIs, the entries up to the old count cleared.
+    ASSERT_EQ(RectRoiCount(0), 3);
+    RoiRectEditLine last{0, 39, 24, 24, 1.5, "top"};
+    WriteRoiRectLines(0, {last}, true, RectRoiCount(0));
+    EXPECT_EQ(RectRoiCount(0), 1);
+    EXPECT_EQ(pairs_.pair[0].first, 960u);
+    EXPECT_EQ(pairs_.pair[0].end, 1000u);
+    EXPECT_EQ(pairs_.pair[1].end, 0u);
+    EXPECT_EQ(pairs_.pair[2].first, 0u);
+    EXPECT_EQ(values_[kPeakValueWord], 1.5);
+    EXPECT_EQ(values_[kPeakValueWord + 2], 0);
+    EXPECT_EQ(Name(0), "top");
+    EXPECT_EQ(Name(1), "");
 }
 
 } // namespace
