@@ -369,4 +369,25 @@ TEST_F(MapRoiEditTest, ShapedRoisGoToTheLibrarysEditorWhenSelectedOrAskedFor)
     EXPECT_EQ(Rois(), "rois 0 0 0");
 }
 
+TEST_F(MapRoiEditTest, WithoutNamesTheRectangleDialogHasNoNameAndLeavesTheNameSectionAlone)
+{
+    std::snprintf(static_cast<RoiNames*>(gServer.roiNameViews[0])->name[0], kRoiNameLen, "kept");
+    gServer.namedRoisPresent = 0;
+    d_->selectedShapeRoi = 0;
+    bool nameControl = true;
+    std::vector<std::string> shown;
+    Edit([&](HWND dialog) {
+        nameControl = GetDlgItem(dialog, IDC_ROIEDIT_NAME) != nullptr;
+        Rect(dialog, "1", "2", "0", "0", "0");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        shown = DialogDriver::List(dialog, IDC_ROIEDIT_LIST);
+        DialogDriver::Ok(dialog);
+    });
+    gServer.namedRoisPresent = 1;
+    EXPECT_FALSE(nameControl);
+    EXPECT_EQ(shown, std::vector<std::string>{"\t      0\t      0\t      1\t      2\t0"});
+    EXPECT_EQ(Rois(), "rois 0 1 0 1:3");
+    EXPECT_STREQ(static_cast<const RoiNames*>(gServer.roiNameViews[0])->name[0], "kept");
+}
+
 } // namespace
