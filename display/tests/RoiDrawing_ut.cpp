@@ -22,6 +22,7 @@
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
 #include "ColorTable.h"
+#include "ReadoutLines.h"
 #include "Redraw.h"
 #include "RoiSums.h"
 #include "RoiList.h"
@@ -375,6 +376,42 @@ TEST_F(RoiDrawingTest, TheRoiBarAndTheCurveMarkTheSelectedRoiWhereItsGeometryPut
     EXPECT_EQ(p.Count(roi, L, y, L + W, y + 1), 3) << "the narrow ROI's 3-pixel mark in the ROI colour now";
     EXPECT_EQ(p.Count(roi, L + from0, y + 4, L + to0, y + 5), 3);
     EXPECT_EQ(p.Count(roi, L + from0, RoiBarTop(d), L + to0, RoiBarTop(d) + 10), 30) << "10 pixels high";
+}
+
+TEST_F(RoiDrawingTest, TheRoiLineSplitsTheBarAtARoiInsideASliceAndJoinsItWhenTheRoiLeaves)
+{
+    // The map's spectrum shown as the x slice at a column: a ROI of columns 10..20 in rows
+    // 5..8 covers rows 5..8 of the slices at columns 10 to 20 only.
+    DisplayRecord& d = D();
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 10 + 5 * 64, 20 + 8 * 64 + 1, &index), AddRoiResult::Added);
+    d.derivedKind = DerivedKind::XSlice;
+    d.derivedParam = 15;
+    d.rowLength = 64;
+    d.view.xFirst = 0;
+    d.view.xCount = 64;
+    d.view.xLast = 63;
+    d.selectedRoi = 0;
+    d.selectedShapeRoi = 0;
+    ResetRoiSegments(d);
+    DrawIntoCanvas();
+    const uint32_t selected = PixelOf(gColors.RGB[gColors.S[6]]);
+    const int L = d.full.xPixStart, W = d.full.xPixels, y = RoiBarTop(d) + 5;
+    DrawRoiSums(d);
+    GdiFlush();
+    EXPECT_EQ(d.segCount, 3);
+    EXPECT_EQ(d.segChannels[1], 5);
+    EXPECT_EQ(d.segChannels[2], 9);
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(RoiBarSegment(d, 0, &from, &to));
+    EXPECT_EQ(from, 5 * (W + 1) / 64);
+    EXPECT_EQ(ReadBitmap(canvas_).Count(selected, L, y, L + W, y + 1), to - from);
+    // The slice at column 30 misses the ROI: the bar is whole again, without a mark.
+    d.derivedParam = 30;
+    DrawRoiSums(d);
+    GdiFlush();
+    EXPECT_EQ(d.segCount, 1);
+    EXPECT_EQ(ReadBitmap(canvas_).Count(selected, L, y, L + W, y + 1), 0);
 }
 
 TEST_F(RoiDrawingTest, NamedModeCreateAndDeleteKeepRectangularNamesInTheirSlotsAndShapedOnesFrom128)
