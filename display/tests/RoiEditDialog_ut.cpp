@@ -358,6 +358,16 @@ TEST_F(MapRoiEditTest, ShapedRoisGoToTheLibrarysEditorWhenSelectedOrAskedFor)
     EXPECT_EQ((handle >> 16) / 100, 1);
     EXPECT_STREQ(static_cast<const RoiNames*>(gServer.roiNameViews[0])->name[128 + (handle >> 16) % 100], "Square");
     EXPECT_EQ(Rois(), "rois 0 0 1");
+    // An x projection of the shaped ROI, which goes with its ROI.
+    SendMessageA(gFrame.frame, WM_COMMAND, 1080, 0);
+    const auto projections = [&] {
+        int n = 0;
+        for (HWND w : run_->Displays())
+            if (DisplayRecord* p = RecordOfWindow(w); p && p->derivedKind == DerivedKind::XProjection) ++n;
+        return n;
+    };
+    ASSERT_EQ(projections(), 1);
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d_->window), 0);
     // A shaped ROI selected: no question; clearing every ROI in the editor leaves none.
     Edit([&](HWND dialog) {
         DialogDriver::Click(dialog, IDC_PROI_CLEARALL);
@@ -366,6 +376,7 @@ TEST_F(MapRoiEditTest, ShapedRoisGoToTheLibrarysEditorWhenSelectedOrAskedFor)
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(gFrame.proi.GetRoiCnt(0), 0);
     EXPECT_LT(d_->selectedShapeRoi, 0x10000) << "no shaped ROI selected";
+    EXPECT_EQ(projections(), 0);
     EXPECT_EQ(Rois(), "rois 0 0 0");
 }
 
