@@ -316,7 +316,9 @@ TEST_F(RoiDrawingTest, AShapeMadeARoiIsSummedWithEveryMapDrawingAndItsSelectionT
     char sums[60];
     std::snprintf(sums, sizeof sums, " sums %.17g ", direct());
     const std::vector<std::string> log = peer_.Log();
-    EXPECT_NE(log.back().find(sums), std::string::npos) << log.back();
+    const auto line = std::find_if(log.rbegin(), log.rend(), [](const std::string& l) { return l.rfind("rois 0 ", 0) == 0; });
+    ASSERT_NE(line, log.rend());
+    EXPECT_NE(line->find(sums), std::string::npos) << *line;
     // Selected by the server: the region channels take the circle's surrounding rectangle, one
     // row above its points.
     std::fill(std::begin(d.rubberChannels), std::end(d.rubberChannels), -7);
@@ -422,10 +424,13 @@ TEST_F(RoiDrawingTest, NamedModeCreateAndDeleteKeepRectangularNamesInTheirSlotsA
     auto* names = static_cast<RoiNames*>(gServer.roiNameViews[0]);
     ASSERT_NE(names, nullptr);
     const auto command = [](WPARAM id) { SendMessageA(gFrame.frame, WM_COMMAND, id, 0); };
+    // The peer's answer line (its log also takes the posted requests, in their own time).
     const auto rois = [&] {
         peer_.Send("rois 0");
-        const std::string line = peer_.Log().back();
-        return line.substr(0, line.find(" sums"));
+        const std::vector<std::string> log = peer_.Log();
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind("rois 0 ", 0) == 0) return it->substr(0, it->find(" sums"));
+        return std::string();
     };
     // Two rectangles: each the linear range from its lower left to its upper right cell.
     d.regShape = 0;
@@ -448,14 +453,22 @@ TEST_F(RoiDrawingTest, NamedModeCreateAndDeleteKeepRectangularNamesInTheirSlotsA
     const int32_t handle = d.selectedShapeRoi;
     const int32_t n = (handle >> 16) % 100;
     ASSERT_LT(n, 64);
-    PumpFor(100);
-    const std::vector<std::string> log = peer_.Log();
-    const auto at = [&](const std::string& line) {
-        return std::find(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), line) - log.begin();
-    };
-    const auto created = at("command 800 " + std::to_string(handle & 0xFFFF));
-    const auto published = at("command 139 0");
-    EXPECT_LT(created, static_cast<std::ptrdiff_t>(log.size()));
+    // Both requests are posted to the server: wait until it has taken them (at most 10 s).
+    std::vector<std::string> log;
+    std::ptrdiff_t created = 0, published = 0;
+    for (int i = 0; i < 200; ++i) {
+        log = peer_.Log();
+        const auto at = [&](const std::string& line) {
+            return std::find(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), line) - log.begin();
+        };
+        created = at("command 800 " + std::to_string(handle & 0xFFFF));
+        published = at("command 139 0");
+        if (created < static_cast<std::ptrdiff_t>(log.size()) && published < static_cast<std::ptrdiff_t>(log.size()))
+            break;
+        PumpFor(50);
+    }
+    ASSERT_LT(created, static_cast<std::ptrdiff_t>(log.size()));
+    ASSERT_LT(published, static_cast<std::ptrdiff_t>(log.size()));
     EXPECT_LT(created, published) << "the ROI reaches the server before the setting that counts it";
     EXPECT_EQ(rois(), "rois 0 2 1 650:1301 1950:2601");
     std::snprintf(names->name[kMaxRois + n], kRoiNameLen, "disc");
