@@ -167,6 +167,55 @@ TEST_F(ColorDialogsTest, ASmallerPaletteDropsIndicesOutsideItAndCancelKeepsTheLi
     EXPECT_EQ(SaveWorkingColors(), 0);
 }
 
+TEST_F(ColorDialogsTest, RetrieveAndSaveAsWorkOnTheWorkingCopy)
+{
+    ASSERT_TRUE(peer_.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    std::string small = "[palette]\ncolors=32\nmapcol=8\n[colors]\n";
+    for (int i = 0; i < 32; ++i) small += "RGB" + std::to_string(i) + "=" + std::to_string(0x010101 * i) + "\n";
+    small += "[indices]\nS15=3\n";
+    folder_.Write("SMALL.COL", small);
+    folder_.Write("BAD.COL", "[palette]\ncolors=512\n");
+    int palette = -1, maps = 0, items = 0;
+    ColorTable afterGood{}, afterBad{};
+    RunColors([&](HWND dialog) {
+        ui_.fileAnswer = "SMALL.COL";
+        Command(dialog, 247);
+        afterGood = WorkingColors;
+        palette = static_cast<int>(SendDlgItemMessageA(dialog, kPaletteList, CB_GETCURSEL, 0, 0));
+        maps = Count(dialog, kMapList);
+        items = Count(dialog, kItemList);
+        // A file the reader rejects: message 32 and the working copy as it was.
+        ui_.fileAnswer = "BAD.COL";
+        Command(dialog, 247);
+        afterBad = WorkingColors;
+        ui_.fileAnswer = "OUT.COL";
+        Command(dialog, 246);
+        Command(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(afterGood.colors, 32);
+    EXPECT_EQ(afterGood.S[15], 3u);
+    EXPECT_STREQ(afterGood.ColorFileName, "SMALL.COL");
+    EXPECT_EQ(palette, 1);
+    EXPECT_EQ(maps, 31);
+    EXPECT_EQ(items, 24 + 8);
+    EXPECT_EQ(afterBad.colors, 32);
+    EXPECT_EQ(afterBad.mapcol, 8);
+    std::vector<std::string> messages;
+    for (const std::string& r : ui_.requests)
+        if (r[0] == '1') messages.push_back(r);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Error reading color information file 'BAD.COL'!"), std::string::npos) << messages[0];
+    // Save As wrote the working copy; Cancel left the live table.
+    ColorTable written{};
+    gColorState.ScreenColors = 256;
+    ASSERT_EQ(ReadColorFile("OUT.COL", written), 1);
+    EXPECT_EQ(written.colors, 32);
+    EXPECT_EQ(written.S[15], 3u);
+    EXPECT_EQ(gColors.colors, 64);
+}
+
 TEST_F(ColorDialogsTest, ThePaletteDialogEditsAColourWithTheSpinControls)
 {
     ASSERT_TRUE(peer_.ready);
