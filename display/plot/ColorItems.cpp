@@ -78,7 +78,7 @@ uint32_t* ItemIndex(ColorTable& t, int item)
     return nullptr;
 }
 
-int ItemColorIndex(const ColorTable& t, int item)
+int GetItemColorIndex(const ColorTable& t, int item)
 {
     ColorTable& table = const_cast<ColorTable&>(t);
     const int colors = std::clamp(t.colors, 0, kMaxColors);

@@ -25,7 +25,7 @@ uint32_t* ItemIndex(ColorTable& t, int item);
 
 // The palette index whose colour the item shows: its S or M index, or for an element colour the
 // first palette entry of the same 24-bit colour; -1 when there is none.
-int ItemColorIndex(const ColorTable& t, int item);
+int GetItemColorIndex(const ColorTable& t, int item);
 
 // A new palette size (16 .. 256, a power of two): the map count follows it, item and map indices
 // that would name no colour of the smaller palette become 0, and the colours above it 0.

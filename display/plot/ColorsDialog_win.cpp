@@ -126,7 +126,7 @@ void ShowUpperHalfBox(HWND dialog)
 // The colour button of the selected item's colour gets the focus.
 void FocusItemColor(HWND dialog)
 {
-    if (const int button = ButtonOf(ItemColorIndex(W(), gState.item))) SetFocus(GetDlgItem(dialog, button));
+    if (const int button = ButtonOf(GetItemColorIndex(W(), gState.item))) SetFocus(GetDlgItem(dialog, button));
 }
 
 void AssignItemColor(HWND dialog, int c)

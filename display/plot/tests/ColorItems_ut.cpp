@@ -53,15 +53,15 @@ TEST(ColorItems, TheColourIndexOfAnItem)
 {
     ColorTable t = Table(64, 20);
     t.S[15] = 9;
-    EXPECT_EQ(ItemColorIndex(t, 2), 9);
+    EXPECT_EQ(GetItemColorIndex(t, 2), 9);
     // An element colour: the first palette entry of its 24-bit colour, the palette flag aside.
     t.RGB[40] = t.RGB[41] = 0x02123456;
     t.AxisGrid = 0x123456;
-    EXPECT_EQ(ItemColorIndex(t, 13), 40);
+    EXPECT_EQ(GetItemColorIndex(t, 13), 40);
     t.AxisGrid = 0x654321;
-    EXPECT_EQ(ItemColorIndex(t, 13), -1);
+    EXPECT_EQ(GetItemColorIndex(t, 13), -1);
     t.M[3] = 70; // outside the palette
-    EXPECT_EQ(ItemColorIndex(t, 27), -1);
+    EXPECT_EQ(GetItemColorIndex(t, 27), -1);
 }
 
 TEST(ColorItems, ASmallerPaletteLeavesNoIndexOutsideIt)
