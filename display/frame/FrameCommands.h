@@ -32,6 +32,7 @@ enum FrameCommandId : UINT {
     CmdShapeXSlice = 1009,
     CmdShapeYSlice = 1010,
     CmdShapeRectangle = 1011,
+    CmdColors = 1012,
     CmdHardware = 1019,
     CmdStart1 = 1021,
     CmdData = 1025,

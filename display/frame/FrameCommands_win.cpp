@@ -8,6 +8,7 @@
 #include "AnalysisDialogs.h"
 #include "Autoscale.h"
 #include "ColorCommands.h"
+#include "ColorDialogs.h"
 #include "ColorTable.h"
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
@@ -402,6 +403,14 @@ void SaveOptionsCommand(UINT, LPARAM, DisplayRecord*)
     WriteColorFile("VORLIX.COL", gColors);
 }
 
+// Options > Colors: the COLORS dialog, then the live colours drawable again and every display
+// redrawn in them.
+void ColorsCommand(UINT, LPARAM, DisplayRecord*)
+{
+    RunColorsDialog(gFrame.frame);
+    RebuildLiveColors();
+}
+
 // The analysis commands (peak dialogs, calibration, Fit ROIs, the log options, the custom
 // transforms) pause the updates themselves where they need to.
 void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
@@ -421,6 +430,7 @@ constexpr FrameCommandRow kFrameCommands[] = {
     {CmdCascade, CmdCascade, CascadeCommand, false, false},
     {CmdZoom, CmdHome, RegionCommand, true, false},
     {CmdShapeXSlice, CmdShapeRectangle, ShapeCommand, false, false},
+    {CmdColors, CmdColors, ColorsCommand, false, true},
     {CmdHardware, CmdHardware, HardwareCommand, false, false},
     {CmdStart1, CmdStart1 + 3, Acquisition, false, false},
     {CmdData, CmdSystem, HardwareCommand, false, false},

@@ -35,6 +35,7 @@ public:
         if (symbols_)
             PrepareSymbolBitmaps(dc_, style_, sizeWord_, W_, H_, static_cast<HPEN>(gColors.Pens[i]),
                                  static_cast<HBRUSH>(gColors.Brushes[i]));
+        symbolShown_ = false;
     }
     void ErrorBar(int32_t x, int32_t top, int32_t bottom) override
     {
@@ -43,6 +44,7 @@ public:
         MoveToEx(dc_, x, top, nullptr);
         ::LineTo(dc_, x, bottom);
         MoveToEx(dc_, p.x, p.y, nullptr);
+        symbolShown_ = false;
     }
     void BeginSymbols(CurveStyle style, uint32_t sizeWord, int32_t W, int32_t H) override
     {
@@ -53,12 +55,23 @@ public:
         W_ = W;
         H_ = H;
         CreateSymbolBitmaps(dc_, style, sizeWord, W, H);
+        symbolShown_ = false;
     }
-    void Symbol(int32_t left, int32_t top) override { CopySymbol(dc_, left, top); }
+    // Copying a symbol (d & mask | image) a second time at the same place gives the same pixels:
+    // while nothing else was drawn since the last copy, a copy to the same place is left out.
+    void Symbol(int32_t left, int32_t top) override
+    {
+        if (symbolShown_ && left == symbolLeft_ && top == symbolTop_) return;
+        CopySymbol(dc_, left, top);
+        symbolShown_ = true;
+        symbolLeft_ = left;
+        symbolTop_ = top;
+    }
     void EndSymbols() override
     {
         if (symbols_) DeleteSymbolBitmaps();
         symbols_ = false;
+        symbolShown_ = false;
     }
     void EndSegment() override
     {
@@ -66,9 +79,27 @@ public:
         if (oldBrush_) SelectObject(dc_, oldBrush_);
         oldPen_ = oldBrush_ = nullptr;
     }
-    void MoveTo(int32_t x, int32_t y) override { MoveToEx(dc_, x, y, nullptr); }
-    void LineTo(int32_t x, int32_t y) override { ::LineTo(dc_, x, y); }
-    void FillSquare(int32_t left, int32_t top, int32_t side) override { PatBlt(dc_, left, top, side, side, PATCOPY); }
+    void MoveTo(int32_t x, int32_t y) override
+    {
+        MoveToEx(dc_, x, y, nullptr);
+        penKnown_ = true;
+        penX_ = x;
+        penY_ = y;
+    }
+    void LineTo(int32_t x, int32_t y) override
+    {
+        // A line to the pen's own place draws no pixel.
+        if (!penKnown_ || x != penX_ || y != penY_) symbolShown_ = false;
+        ::LineTo(dc_, x, y);
+        penKnown_ = true;
+        penX_ = x;
+        penY_ = y;
+    }
+    void FillSquare(int32_t left, int32_t top, int32_t side) override
+    {
+        PatBlt(dc_, left, top, side, side, PATCOPY);
+        symbolShown_ = false;
+    }
     double PixelAspect() const override
     {
         const int y = GetDeviceCaps(dc_, LOGPIXELSY);
@@ -84,6 +115,14 @@ private:
     uint32_t sizeWord_ = 0;
     int32_t W_ = 0;
     int32_t H_ = 0;
+    // The pen's place as the plotter left it, and the place of the last symbol copied while
+    // nothing else has been drawn since.
+    bool penKnown_ = false;
+    int32_t penX_ = 0;
+    int32_t penY_ = 0;
+    bool symbolShown_ = false;
+    int32_t symbolLeft_ = 0;
+    int32_t symbolTop_ = 0;
 };
 
 HFONT Font(int height, int weight, DWORD charset, const char* face, int escapement = 0)

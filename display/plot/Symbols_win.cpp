@@ -16,6 +16,10 @@ struct SymbolObjects {
     HBITMAP mask = nullptr;
     HBITMAP image = nullptr;
     HGDIOBJ previous = nullptr; // the bitmap the symbol DC held before the mask
+    // A second DC that holds the image while symbols are copied, so that a copy selects no
+    // bitmap (the symbol DC keeps the mask).
+    HDC imageDC = nullptr;
+    HGDIOBJ imagePrevious = nullptr;
     int32_t cw = 0;
     int32_t ch = 0;
     std::vector<POINT> vertices;
@@ -72,6 +76,7 @@ void CreateSymbolBitmaps(HDC target, CurveStyle style, uint32_t sizeWord, int32_
     gSymbol.mask = CreateCompatibleBitmap(target, std::max(gSymbol.cw, 1), std::max(gSymbol.ch, 1));
     gSymbol.image = CreateCompatibleBitmap(target, std::max(gSymbol.cw, 1), std::max(gSymbol.ch, 1));
     if (gSymbol.dc && gSymbol.mask) gSymbol.previous = SelectObject(gSymbol.dc, gSymbol.mask);
+    gSymbol.imageDC = CreateCompatibleDC(target);
 }
 
 void DrawSymbolShape(CurveStyle style, int32_t r, int32_t b, int32_t l, int32_t t)
@@ -98,6 +103,9 @@ void PrepareSymbolBitmaps(HDC target, CurveStyle style, uint32_t sizeWord, int32
     const SymbolSize z = SizeOf(target, sizeWord, W, H);
     const int32_t r = ToInt(z.s), b = ToInt(z.a * z.s), l = ToInt(z.w), t = ToInt(z.a * z.w);
     HDC dc = gSymbol.dc;
+    // The image is drawn in the symbol DC: it leaves the image DC for that.
+    if (gSymbol.imagePrevious) SelectObject(gSymbol.imageDC, gSymbol.imagePrevious);
+    gSymbol.imagePrevious = nullptr;
     // The mask: the symbol in black on white.
     SelectObject(dc, gSymbol.mask);
     PatBlt(dc, 0, 0, gSymbol.cw, gSymbol.ch, WHITENESS);
@@ -115,19 +123,24 @@ void PrepareSymbolBitmaps(HDC target, CurveStyle style, uint32_t sizeWord, int32
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(black);
+    // Ready to copy: the mask in the symbol DC, the image in the image DC.
+    SelectObject(dc, gSymbol.mask);
+    if (gSymbol.imageDC) gSymbol.imagePrevious = SelectObject(gSymbol.imageDC, gSymbol.image);
 }
 
 void CopySymbol(HDC target, int32_t left, int32_t top)
 {
-    if (!gSymbol.dc) return;
-    SelectObject(gSymbol.dc, gSymbol.mask);
-    BitBlt(target, left, top, gSymbol.cw, gSymbol.ch, gSymbol.dc, 0, 0, 0x8800C6); // SRCAND
-    SelectObject(gSymbol.dc, gSymbol.image);
-    BitBlt(target, left, top, gSymbol.cw, gSymbol.ch, gSymbol.dc, 0, 0, 0xEE0086); // SRCPAINT
+    if (!gSymbol.dc || !gSymbol.imagePrevious) return;
+    BitBlt(target, left, top, gSymbol.cw, gSymbol.ch, gSymbol.dc, 0, 0, 0x8800C6);      // SRCAND
+    BitBlt(target, left, top, gSymbol.cw, gSymbol.ch, gSymbol.imageDC, 0, 0, 0xEE0086); // SRCPAINT
 }
 
 void DeleteSymbolBitmaps()
 {
+    if (gSymbol.imageDC && gSymbol.imagePrevious) SelectObject(gSymbol.imageDC, gSymbol.imagePrevious);
+    if (gSymbol.imageDC) DeleteDC(gSymbol.imageDC);
+    gSymbol.imageDC = nullptr;
+    gSymbol.imagePrevious = nullptr;
     if (gSymbol.dc && gSymbol.previous) SelectObject(gSymbol.dc, gSymbol.previous);
     if (gSymbol.mask) DeleteObject(gSymbol.mask);
     if (gSymbol.image) DeleteObject(gSymbol.image);

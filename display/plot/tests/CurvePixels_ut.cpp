@@ -239,6 +239,24 @@ TEST_F(CurvePixelsTest, EverySymbolFilledAndUnfilled)
     }
 }
 
+TEST_F(CurvePixelsTest, ASymbolCopiedAgainAtItsPlaceCoversTheLineDrawnSince)
+{
+    // All channels, 120 in 40 columns: channels 59 and 60 (30 counts) both stand at x 20, y 30
+    // (scale 0..59 over 60 rows). Size word 12: a cell of 14 x 14 from (13, 24), the circle's
+    // inside around (19, 30). The line of channel 60 runs up column 20 through the first
+    // symbol; its own symbol, copied at the same place, covers that line again.
+    std::vector<uint32_t> counts(120, 0);
+    counts[59] = counts[60] = 30;
+    const uint32_t curve = PixelOf(gColors.RGB[15]);
+    const uint32_t background = PixelOf(gColors.RGB[0]);
+    const vorlix_test::Pixels p =
+        Draw(counts, 40, 60, 59, CurveLines | (1u << kCurveSymbolShift), PixelMode::All, 12);
+    ASSERT_EQ(p.width, 40);
+    for (int y = 27; y <= 33; ++y) EXPECT_EQ(p.at(20, y), background) << y;
+    EXPECT_EQ(p.at(20, 45), curve); // the line below the symbol
+    EXPECT_EQ(p.at(14, 30), curve); // the circle's outline
+}
+
 TEST_F(CurvePixelsTest, ErrorBarsStandOnTheirPoints)
 {
     // Stretched dots, three channels in three pixels, scale 0..99 over 100 rows: 16 counts at
