@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "DacCodes.h"
 #include "DacDlgIds.h"
 #include "DacDlgModel.h"
 #include "Dialogs.h"
@@ -166,21 +167,6 @@ private:
         return false;
     }
 };
-
-// The DAC codes the logging modules were given for module m, by channel (0x8038 = code << 4,
-// then 0x8037 = channel | 0x30).
-std::map<int, int> DacCodes(int m)
-{
-    std::map<int, int> codes;
-    int code = -1;
-    const std::string data = "WriteRegister " + std::to_string(m) + " 8038 ";
-    const std::string command = "WriteRegister " + std::to_string(m) + " 8037 ";
-    for (const std::string& line : DoubleLog()) {
-        if (line.rfind(data, 0) == 0) code = std::stoi(line.substr(data.size()), nullptr, 16) >> 4;
-        if (line.rfind(command, 0) == 0) codes[std::stoi(line.substr(command.size()), nullptr, 16) & 0x0F] = code;
-    }
-    return codes;
-}
 
 class DacViewTest : public HardwDlgTest {
 protected:
