@@ -15,59 +15,33 @@
 #include "Settings.h"
 #include "StatusRecords.h"
 
-#define DAC_WORD_ROW(k, check, edit, bar, level, edge, pulse) {check, edit, bar, level, edge, pulse},
-const DacWordIds kDacWordIds[kThresholdWords] = {
-    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_0) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_1) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_2)
-    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_3) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_4) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_5)
-    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_6) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_7)};
-#undef DAC_WORD_ROW
-#define DAC_INPUT_ROW(i, check, bit, count, low, high, cft, width) {check, bit, count, low, high, cft, width},
-const DacInputIds kDacInputIds[kThresholdWords] = {
-    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_0) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_1) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_2)
-    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_3) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_4) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_5)
-    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_6) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_7)};
-#undef DAC_INPUT_ROW
-
 namespace {
 
-// The rows are listed in word and input order, and the sampling checks of words 1..7 are
-// consecutive ids (the command handler and the rebuild of inputEnable rely on it).
-#define DAC_ROW_INDEX(k, ...) k
-static_assert(DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_0) == 0 && DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_7) == 7);
-static_assert(DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_0) == 0 && DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_7) == 7);
+// The tables hold their rows in word and input order.
+#define DAC_ROW_INDEX(k, ...) k,
+constexpr int kWordRows[] = {DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_0) DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_1)
+    DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_2) DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_3) DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_4)
+    DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_5) DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_6) DAC_APPLY(DAC_ROW_INDEX, DAC_WORD_7)};
+constexpr int kInputRows[] = {DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_0) DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_1)
+    DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_2) DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_3) DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_4)
+    DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_5) DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_6) DAC_APPLY(DAC_ROW_INDEX, DAC_INPUT_7)};
 #undef DAC_ROW_INDEX
 
-constexpr bool ChecksConsecutive()
+// The sampling checks are 999..1006 for words 0..7, then 1007 for "CH 8" (the command handler
+// and the rebuild of inputEnable take them as one range); input 0's preset is prena bit 3,
+// inputs 1..7 the bits 5..11 (bit 4 is the starts preset).
+constexpr bool TablesAsUsed()
 {
-    constexpr DacWordIds words[] = {
-#define DAC_WORD_ROW(k, check, edit, bar, level, edge, pulse) {check, edit, bar, level, edge, pulse},
-        DAC_APPLY(DAC_WORD_ROW, DAC_WORD_0) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_1) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_2)
-        DAC_APPLY(DAC_WORD_ROW, DAC_WORD_3) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_4) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_5)
-        DAC_APPLY(DAC_WORD_ROW, DAC_WORD_6) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_7)
-#undef DAC_WORD_ROW
-    };
-    for (int k = 0; k < kThresholdWords; ++k)
-        if (words[k].check != words[0].check + k) return false;
-    return words[7].check + 1 == IDC_DAC_CH8;
+    for (int k = 0; k < kThresholdWords; ++k) {
+        if (kWordRows[k] != k || kInputRows[k] != k) return false;
+        if (kDacWordIds[k].check != kDacWordIds[0].check + k) return false;
+        const int bit = k == 0 ? 3 : PresetEnable::RoiInputShift + k - 1;
+        if (kDacInputIds[k].prenaBit != bit) return false;
+    }
+    return kDacWordIds[0].check == 999 && kDacWordIds[7].check + 1 == IDC_DAC_CH8;
 }
-static_assert(ChecksConsecutive(), "sampling checks 999..1006, then 1007 for CH 8");
+static_assert(TablesAsUsed());
 
-constexpr bool PrenaBitsDistinct()
-{
-    constexpr int bits[] = {
-#define DAC_INPUT_BIT(i, check, bit, ...) bit,
-        DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_0) DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_1) DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_2)
-        DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_3) DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_4) DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_5)
-        DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_6) DAC_APPLY(DAC_INPUT_BIT, DAC_INPUT_7)
-#undef DAC_INPUT_BIT
-    };
-    // Input 0 has the first-input bit 3; inputs 1..7 the bits 5..11 (bit 4 is the starts preset).
-    if (bits[0] != 3) return false;
-    for (int i = 1; i < 8; ++i)
-        if (bits[i] != PresetEnable::RoiInputShift + i - 1) return false;
-    return true;
-}
-static_assert(PrenaBitsDistinct());
 static_assert(NimDacCode == 0x92C);
 static_assert(kDacScrollMin == 4095 - kDacScrollMaxCode && kDacScrollMax == 4095 - kDacScrollMinCode);
 
@@ -75,8 +49,8 @@ constexpr int kModelVeror = 6;
 constexpr int kClicked = 0;        // BN_CLICKED
 constexpr int kSelChange = 1;      // CBN_SELCHANGE
 constexpr int kEditChange = 0x300; // EN_CHANGE
-constexpr int kStartCheck = 999;
-constexpr int kStopChecks = 1000; // "CH 1".."CH 7": 1000..1006
+constexpr int kStartCheck = kDacWordIds[0].check;
+constexpr int kStopChecks = kDacWordIds[1].check; // "CH 1".."CH 7": 1000..1006
 constexpr uint32_t kStartSampled = 1u << 7; // inputEnable: start input (models 4, 5) or "CH 8"
 const char* const kLevels[] = {"Customized", "Fast NIM"};
 const char* const kEdges[] = {"Falling", "Rising", "Both Edges", "Both + CFT"};
@@ -117,9 +91,11 @@ int Model(int m)
     return type != 0 ? static_cast<int>(type) : gModule[m].type;
 }
 
+// The input count as the template has it: a count outside 1..7 takes the eight-input one.
 int Inputs(int m)
 {
-    return gModule[m].tofnum;
+    const int n = gModule[m].tofnum;
+    return n >= 1 && n <= 7 ? n : kThresholdWords;
 }
 
 InputSetting& In()

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "DacDlgIds.h"
 #include "DlgControls.h"
 
 // Bits of a threshold word (vdac0..vdac7).
@@ -38,8 +40,20 @@ struct DacWordIds {
 struct DacInputIds {
     int check, prenaBit, count, roimin, roimax, cftlow, cfthigh;
 };
-extern const DacWordIds kDacWordIds[kThresholdWords];
-extern const DacInputIds kDacInputIds[kThresholdWords];
+// The rows of DacDlgIds.h, which the templates are made from, in word and input order.
+#define DAC_WORD_ROW(k, check, edit, bar, level, edge, pulse) {check, edit, bar, level, edge, pulse},
+inline constexpr DacWordIds kDacWordIds[] = {
+    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_0) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_1) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_2)
+    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_3) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_4) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_5)
+    DAC_APPLY(DAC_WORD_ROW, DAC_WORD_6) DAC_APPLY(DAC_WORD_ROW, DAC_WORD_7)};
+#undef DAC_WORD_ROW
+#define DAC_INPUT_ROW(i, check, bit, count, low, high, cft, width) {check, bit, count, low, high, cft, width},
+inline constexpr DacInputIds kDacInputIds[] = {
+    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_0) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_1) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_2)
+    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_3) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_4) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_5)
+    DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_6) DAC_APPLY(DAC_INPUT_ROW, DAC_INPUT_7)};
+#undef DAC_INPUT_ROW
+static_assert(std::size(kDacWordIds) == kThresholdWords && std::size(kDacInputIds) == kThresholdWords);
 
 // The controls as the rules see them, with the scroll bars.
 class DacView : public DlgControls {
