@@ -5,6 +5,7 @@ TAVSetting DlgModSetting[kMaxModules];
 SettingData DlgSpecHead[kMaxSpectra];
 int64_t DlgLstChan[kMaxModules];
 void* hHardwDlg;
+void* hDacDlg;
 void* hSysDefDlg;
 void* hDataDlg;
 int32_t DlgModule;

@@ -74,6 +74,7 @@ extern int32_t OffsetCalibFlag[kMaxModules];
 
 // Open dialogs (HWND; null when closed) and their refresh.
 extern void* hHardwDlg;
+extern void* hDacDlg; // the threshold dialog of the module settings dialog
 extern void* hSysDefDlg;
 extern void* hDataDlg;
 void InitHardwDlg(void* dialog);

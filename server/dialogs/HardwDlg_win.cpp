@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "DacDlg.h"
+#include "DacDlgModel.h"
 #include "Dialogs.h"
 #include "DlgControls_win.h"
 #include "HardwDlgIds.h"
@@ -63,6 +65,14 @@ INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case IDC_HW_LOAD:
         LoadHardwSettings(view);
         return TRUE;
+    case IDC_HW_INPUTS: {
+        const std::string name = DacTemplateOf(DlgModule);
+        DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), name.c_str(), dialog,
+                        DacDlgProc, 0);
+        // Not on a dialog that was committed and ended meanwhile (the main window's exit).
+        if (hHardwDlg == dialog) InitHardwDlg(dialog);
+        return TRUE;
+    }
     case IDC_HW_SCALER:
         DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), "SCALERSETTINGS", dialog,
                         ScalerSettingsDlgProc, 0);

@@ -115,7 +115,7 @@ void ResetDialogs()
     DlgListCount = 0;
     std::fill(std::begin(DlgListMap), std::end(DlgListMap), 0);
     ResetSpectrumDefState();
-    hHardwDlg = hSysDefDlg = hDataDlg = nullptr;
+    hHardwDlg = hSysDefDlg = hDataDlg = hDacDlg = nullptr;
     DlgModule = 0;
     std::fill(std::begin(OffsetCalibFlag), std::end(OffsetCalibFlag), 0);
 }
