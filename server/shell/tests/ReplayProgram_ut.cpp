@@ -201,10 +201,8 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
-                         // The binary 32-bit list replays into the live counts as well, but its test
-                         // program does not end under Wine after it has passed; the in-process
-                         // test of the same case is shell_replay_ut.
-                         ::testing::Values(ReplayCase{"Ascii32", "2000b080", "asc", 4},
+                         ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4},
+                                           ReplayCase{"Ascii32", "2000b080", "asc", 4},
                                            ReplayCase{"Binary64", "2000a080\r\nbitshift=4", "1", 8},
                                            ReplayCase{"Ascii64", "2000a080\r\nbitshift=4", "asc", 8}),
                          [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });

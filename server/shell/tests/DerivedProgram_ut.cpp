@@ -1,0 +1,302 @@
+// Derived spectra of korv.exe under Wine on a simulated module, each checked against a
+// computation of its own from the run's list file: the words after "[DATA]" are taken apart
+// here by a small reader of the word formats (not the server's decoders), the first channel of
+// every input in every sweep is matched, and the derived spectra are counted from those
+// channels as the evaluation must count them. A shaped ROI is tested with the ROI library's own
+// point test, read through this process's view of the shared ROI table.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KorvRoi.h"
+#include "Messages.h"
+#include "Rovud.h"
+#include "RovudBind.h"
+#include "ServerTestKit.h"
+#include "SpectrumSections.h"
+
+namespace {
+
+constexpr int kStartupMs = 60000;
+constexpr int kWaitMs = 60000;
+constexpr int kInputs = 8; // one module: input i is spectrum i, the derived spectra follow from 8
+
+std::vector<uint32_t> Counts(int s, size_t channels)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, kCountsSectionFmt, s);
+    std::vector<uint32_t> out;
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!map) return out;
+    if (const void* view = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(view, &info, sizeof info);
+        if (info.RegionSize >= channels * 4) {
+            const auto* c = static_cast<const uint32_t*>(view);
+            out.assign(c, c + channels);
+        }
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(map);
+    return out;
+}
+
+uint32_t State(const ServerProcess& server)
+{
+    SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
+    RovudApi api{};
+    HMODULE library = LoadRovud(&api);
+    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    StatusData st{};
+    if (library && api.GetStatusData) api.GetStatusData(&st, 0);
+    if (library) FreeLibrary(library);
+    return st.state;
+}
+
+bool WaitState(const ServerProcess& server, uint32_t state, int timeoutMs)
+{
+    return WaitUntil([&] { return State(server) == state; }, timeoutMs);
+}
+
+// ---- The list file, read here -------------------------------------------------------------
+
+// A word format as the list file's "time_patch=" names it: the bits of the time and of the
+// sweep counter (0 bits: none).
+struct WordLayout {
+    unsigned code;
+    int width; // bytes
+    int timeBits;
+    int sweepFirst;
+    int sweepBits;
+};
+constexpr WordLayout kLayouts[] = {
+    {0x18, 4, 26, 0, 0},  {0x1C, 4, 16, 21, 10}, {0x9, 8, 38, 43, 20},
+    {0x5, 8, 42, 0, 0},   {0xD, 8, 30, 35, 20},  {0x11, 8, 22, 27, 20},
+};
+
+struct ListEvent {
+    int input;      // 0..7
+    uint64_t time;  // bins
+    uint64_t sweep; // the sweep number, the counter unwrapped per input (formats with one)
+};
+
+struct ListFile {
+    const WordLayout* layout = nullptr;
+    std::vector<ListEvent> events; // in the order of the file
+    uint64_t starts = 0;
+};
+
+// Input codes of a model-6 module: 6 (with a time) and 8 are the first input, 9..15 the others;
+// 6 with time 0 starts a sweep; 0..5 and 7 carry no event (1 and 2: counter words).
+int InputOfCode(int code)
+{
+    if (code == 6) return 0;
+    return code >= 8 ? code - 8 : -1;
+}
+
+ListFile ReadList(const std::string& text)
+{
+    ListFile out;
+    const size_t patch = text.find("time_patch=");
+    const size_t data = text.find("[DATA]");
+    if (patch == std::string::npos || data == std::string::npos) return out;
+    const unsigned code = static_cast<unsigned>(std::strtoul(text.c_str() + patch + 11, nullptr, 16));
+    for (const WordLayout& l : kLayouts)
+        if (l.code == code) out.layout = &l;
+    if (!out.layout) return out;
+    const WordLayout& l = *out.layout;
+    uint64_t last[kInputs] = {}, epoch[kInputs] = {};
+    size_t at = text.find('\n', data) + 1;
+    for (; at + l.width <= text.size(); at += l.width) {
+        uint64_t w = 0;
+        std::memcpy(&w, text.data() + at, l.width); // least significant byte first
+        if (w == 0) continue;
+        const int input = InputOfCode(static_cast<int>(w & 15));
+        const uint64_t time = (w >> 5) & ((uint64_t{1} << l.timeBits) - 1);
+        if ((w & 15) == 6 && time == 0) {
+            ++out.starts;
+            continue;
+        }
+        if (input < 0) continue;
+        const uint64_t raw = l.sweepBits ? (w >> l.sweepFirst) & ((uint64_t{1} << l.sweepBits) - 1) : 0;
+        if (raw < last[input]) epoch[input] += uint64_t{1} << l.sweepBits;
+        last[input] = raw;
+        out.events.push_back({input, time, epoch[input] + raw});
+    }
+    return out;
+}
+
+// The first channel of each input in each sweep: sweep number -> channel per input (-1 none).
+using Slots = std::map<uint64_t, std::vector<int64_t>>;
+
+Slots FirstChannels(const ListFile& list, uint64_t range)
+{
+    Slots slots;
+    for (const ListEvent& e : list.events) {
+        if (e.time >= range) continue;
+        std::vector<int64_t>& slot = slots[e.sweep];
+        if (slot.empty()) slot.assign(kInputs, -1);
+        if (slot[e.input] < 0) slot[e.input] = static_cast<int64_t>(e.time);
+    }
+    return slots;
+}
+
+// ---- The shaped ROI, through the ROI library of the program folder -------------------------
+
+template <typename F>
+F Export(HMODULE library, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+class RoiLibrary {
+public:
+    RoiLibrary()
+    {
+        library_ = LoadLibraryA((ProgramFolder() + "korvroi.dll").c_str());
+        if (!library_) return;
+        auto open = Export<void (*)()>(library_, "OpenAllProis");
+        find_ = Export<int (*)(int)>(library_, "FindEntry");
+        get_ = Export<int (*)(int, ProiEntry**)>(library_, "GetRoi");
+        inside_ = Export<PointInProiFn>(library_, "PointInProi");
+        if (open) open();
+    }
+    ~RoiLibrary()
+    {
+        if (library_) FreeLibrary(library_);
+    }
+    RoiLibrary(const RoiLibrary&) = delete;
+    RoiLibrary& operator=(const RoiLibrary&) = delete;
+
+    // The entry of the ROI with this id, or null.
+    const ProiEntry* Entry(int id) const
+    {
+        if (!find_ || !get_ || !inside_) return nullptr;
+        const int slot = find_(id);
+        ProiEntry* entry = nullptr;
+        if (slot < 0 || get_(slot, &entry) == 0 || !entry || !entry->mask) return nullptr;
+        return entry;
+    }
+    bool Inside(const ProiEntry* entry, int x, int y) const { return inside_(entry, x, y) != 0; }
+
+private:
+    HMODULE library_ = nullptr;
+    int (*find_)(int) = nullptr;
+    int (*get_)(int, ProiEntry**) = nullptr;
+    PointInProiFn inside_ = nullptr;
+};
+
+// ---- The cases -----------------------------------------------------------------------------
+
+constexpr uint64_t kRange = 4096; // every input spectrum and every derived one but the SW_
+
+// A run of one simulated module with derived spectra from module A's settings file.
+ServerRun DerivedRun(const std::string& simulation, const std::string& setup, const std::string& settings)
+{
+    ServerRun run;
+    run.ini = "devices=1\nupdaterate=200\n";
+    run.simulation = "devices=1\n" + simulation;
+    run.files.push_back({"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=RUN009.lum\r\n" + setup});
+    run.files.push_back({"VEROR.set", settings});
+    run.arguments = "/run=setup.ctl";
+    return run;
+}
+
+void AcquireBriefly(const ServerProcess& server)
+{
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    Sleep(500);
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitState(server, 1, kWaitMs));
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    Sleep(300);
+}
+
+// "" when the spectrum holds the counts expected, else where it differs first.
+std::string Difference(const std::vector<uint32_t>& spectrum, const std::vector<uint32_t>& expected)
+{
+    if (spectrum.size() != expected.size()) return "no spectrum of " + std::to_string(expected.size()) + " channels";
+    for (size_t c = 0; c < expected.size(); ++c)
+        if (spectrum[c] != expected[c])
+            return "channel " + std::to_string(c) + ": " + std::to_string(spectrum[c]) + ", expected " +
+                   std::to_string(expected[c]);
+    return "";
+}
+
+uint64_t Total(const std::vector<uint32_t>& v)
+{
+    uint64_t t = 0;
+    for (uint32_t c : v) t += c;
+    return t;
+}
+
+} // namespace
+
+// Plain sweeps, one event on every input in every sweep at random times, in a format with a
+// sweep counter (the server chooses one for derived spectra). The sweep of the default settings
+// is short (the times fill the first 65 channels), so the maps take their shifts as set (0):
+//  spectrum 8, COP of input 1 under condition 0: input 3 in its ROI [16, 48);
+//  spectrum 9, MAP of inputs 1 (x) and 2 (y), 64 x 64, holding the shaped ROI 1000 (a triangle);
+//    a value of 64 lies beyond its columns or rows and is dropped;
+//  spectrum 10, MAP of inputs 4 and 5 under condition 1: spectrum 9's point in that ROI;
+//  spectrum 11, SW_ of input 1: the sweep numbers of its events, one channel after the other.
+TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
+{
+    const std::string settings = "[CHN4]\r\nroi=16 48 ;win\r\n"
+                                 "[COP0] cop\r\nrange=4096\r\nactive=10008\r\nparam=80038001\r\n"
+                                 "[MAP1] map\r\nrange=4096\r\nactive=33\r\nparam=80028001\r\nxdim=64\r\n"
+                                 "polyroi=4 ;tri\r\npoint=0 0\r\npoint=47 0\r\npoint=0 47\r\npoint=0 0\r\n"
+                                 "[MAP2] gated\r\nrange=4096\r\nactive=20033\r\nparam=80058004\r\nxdim=64\r\n"
+                                 "[SW_3] history\r\nrange=1024\r\nactive=a\r\nparam=80018001\r\n"
+                                 "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\ncondition=2 3e80009 ;c1 : tri\r\n";
+    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\n", "", settings));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+
+    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
+    ASSERT_NE(list.layout, nullptr) << "a list file in a format this reader knows";
+    ASSERT_GT(list.layout->sweepBits, 0);
+    const Slots slots = FirstChannels(list, kRange);
+    ASSERT_GT(slots.size(), 100u);
+
+    RoiLibrary rois;
+    const ProiEntry* triangle = rois.Entry(1000);
+    ASSERT_NE(triangle, nullptr) << "the settings file's shaped ROI in the shared table";
+
+    std::vector<uint32_t> cop(kRange), map(kRange), gated(kRange), history(1024);
+    for (const auto& [sweep, v] : slots) {
+        if (v[3] >= 16 && v[3] < 48 && v[1] >= 0) ++cop[v[1]];
+        auto inMap = [](int64_t x, int64_t y) { return x >= 0 && x < 64 && y >= 0 && y < 64; };
+        // A point that the map drops leaves it the value 0: the gate tests (0, 0) then.
+        int x = 0, y = 0;
+        if (inMap(v[1], v[2])) {
+            ++map[v[2] * 64 + v[1]];
+            x = static_cast<int>(v[1]);
+            y = static_cast<int>(v[2]);
+        }
+        if (rois.Inside(triangle, x, y) && inMap(v[4], v[5])) ++gated[v[5] * 64 + v[4]];
+    }
+    size_t written = 0;
+    for (const ListEvent& e : list.events)
+        if (e.input == 1 && written < history.size()) history[written++] = static_cast<uint32_t>(e.sweep);
+
+    EXPECT_EQ(Difference(Counts(8, kRange), cop), "");
+    EXPECT_EQ(Difference(Counts(9, kRange), map), "");
+    EXPECT_EQ(Difference(Counts(10, kRange), gated), "");
+    EXPECT_EQ(Difference(Counts(11, history.size()), history), "");
+    // The conditions did select: neither none nor all.
+    EXPECT_GT(Total(cop), 0u);
+    EXPECT_LT(Total(cop), slots.size());
+    EXPECT_GT(Total(gated), 0u);
+    EXPECT_LT(Total(gated), Total(map));
+}
