@@ -300,3 +300,156 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
     EXPECT_GT(Total(gated), 0u);
     EXPECT_LT(Total(gated), Total(map));
 }
+
+namespace {
+
+// ---- Time differences ----------------------------------------------------------------------
+
+// A list of words that the simulated module plays back ("source="): reference k (input 0, code
+// 8), then one event on each of inputs 1 to 7, 1 to 3999 bins after it, in time order; falling
+// edges, the edge of the default settings. In a format with a sweep counter, reference k starts
+// sweep k + 1 somewhere in its first 8000 bins; without one, the times go on from reference to
+// reference, each about 8192 bins, more than a sweep of 4096 channels, after the one before.
+std::string SourceList(const WordLayout& l, int references)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "time_patch=%x\r\n[DATA]\r\n", l.code);
+    std::string out = head;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (uint64_t k = 0; k < static_cast<uint64_t>(references); ++k) {
+        const uint64_t sweep = l.sweepBits ? (k + 1) << l.sweepFirst : 0;
+        auto put = [&](int input, uint64_t t) {
+            const uint64_t w = sweep | (t << 5) | 0x10 | static_cast<uint64_t>(8 + input);
+            out.append(reinterpret_cast<const char*>(&w), l.width);
+        };
+        const uint64_t ref = l.sweepBits ? next(8000) : (k + 1) * 8192 + next(64);
+        std::vector<std::pair<uint64_t, int>> stops;
+        for (int i = 1; i < kInputs; ++i) stops.push_back({ref + 1 + next(3999), i});
+        std::sort(stops.begin(), stops.end());
+        put(0, ref);
+        for (const auto& [t, i] : stops) put(i, t);
+    }
+    return out;
+}
+
+// The slots of a time-difference run as the list file gives them: a reference opens a slot when
+// it lies at least the sweep (`sweep` bins) after the reference of the open slot (a later sweep
+// number always does); every event takes its difference to the open slot's reference, the first
+// one of each input in a slot counts. The reference's time (within its sweep) goes with its slot
+// for the TOF spectrum.
+struct DiffSlot {
+    uint64_t reference;
+    std::vector<int64_t> first;
+};
+
+std::vector<DiffSlot> DiffSlots(const ListFile& list, uint64_t sweep, uint64_t range)
+{
+    std::vector<DiffSlot> slots;
+    uint64_t open = 0; // the open slot's reference, sweep number from bit 40 on
+    auto key = [](const ListEvent& e) { return (e.sweep << 40) + e.time; };
+    for (const ListEvent& e : list.events) {
+        if (e.input == 0 && (slots.empty() || key(e) - open >= sweep)) {
+            slots.push_back({e.time, std::vector<int64_t>(kInputs, -1)});
+            open = key(e);
+            continue;
+        }
+        if (slots.empty() || key(e) < open) continue;
+        const uint64_t d = key(e) - open;
+        int64_t& first = slots.back().first[e.input];
+        if (d < range && first < 0) first = static_cast<int64_t>(d);
+    }
+    return slots;
+}
+
+// The sum, the copy and the map make the server put the sweep counter into the data; a TOF
+// spectrum alone leaves the format without one.
+constexpr char kDiffWithMaps[] = "[CHN4]\r\nroi=1000 3000 ;win\r\n"
+                                 "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
+                                 "[COP1] cop\r\nrange=4096\r\nactive=10008\r\nparam=80038001\r\n"
+                                 "[MAP2] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n"
+                                 "[COP3] tof\r\nrange=4096\r\nactive=c\r\nparam=80018001\r\nbitshift=5\r\n"
+                                 "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\n";
+constexpr char kDiffTofAlone[] = "[COP0] tof\r\nrange=4096\r\nactive=c\r\nparam=80018001\r\nbitshift=d\r\n";
+
+struct DiffCase {
+    const char* name;
+    unsigned code;        // the word format that the settings choose
+    const char* setup;    // module settings of the control file
+    const char* settings; // the derived spectra
+    int tofShift;         // bitshift of the TOF spectrum
+    bool timeDiff;        // the format's decoder knows time differences
+};
+
+class DerivedTimeDiff : public ::testing::TestWithParam<DiffCase> {};
+
+// With kDiffWithMaps: spectrum 8, SUM of inputs 1 and 2; 9, COP of input 1 under condition 0
+// (input 3 in its ROI [1000, 3000)); 10, MAP of inputs 1 and 2, 64 x 64 (shifts 6 computed);
+// 11, TOF of input 1. With kDiffTofAlone: spectrum 8, the TOF of input 1. The TOF spectrum
+// counts each slot's reference time shifted by its bitshift.
+TEST_P(DerivedTimeDiff, DerivedSpectraEqualWhatTheListFileGives)
+{
+    const DiffCase& c = GetParam();
+    constexpr int kReferences = 3000;
+    const WordLayout* layout = nullptr;
+    for (const WordLayout& l : kLayouts)
+        if (l.code == c.code) layout = &l;
+    ASSERT_NE(layout, nullptr);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string source = std::string(temp) + "korv_derived_" + c.name + ".lst";
+    {
+        const std::string bytes = SourceList(*layout, kReferences);
+        FILE* f = std::fopen(source.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ServerProcess server(DerivedRun("rate=2000\nsource=" + source + "\nsourcerate=0\n", c.setup, c.settings));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    DeleteFileA(source.c_str());
+
+    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
+    ASSERT_NE(list.layout, nullptr);
+    ASSERT_EQ(list.layout->code, c.code) << "the settings choose the format of the source";
+    const std::vector<DiffSlot> slots = DiffSlots(list, kRange, kRange);
+    ASSERT_EQ(slots.size(), static_cast<size_t>(kReferences)) << "the whole source was played";
+
+    std::vector<uint32_t> sum(2 * kRange), cop(kRange), map(kRange), tof(kRange);
+    for (const DiffSlot& slot : slots) {
+        const std::vector<int64_t>& v = slot.first;
+        if (v[1] >= 0 && v[2] >= 0) ++sum[v[1] + v[2]];
+        if (v[1] >= 0 && v[3] >= 1000 && v[3] < 3000) ++cop[v[1]];
+        if (v[1] >= 0 && v[2] >= 0) ++map[(v[2] >> 6) * 64 + (v[1] >> 6)];
+        if ((slot.reference >> c.tofShift) < kRange) ++tof[slot.reference >> c.tofShift];
+    }
+    if (!c.timeDiff) std::fill(tof.begin(), tof.end(), 0u);
+    if (c.settings == kDiffTofAlone) {
+        EXPECT_EQ(Difference(Counts(8, kRange), tof), "");
+        return;
+    }
+    EXPECT_EQ(Difference(Counts(8, 2 * kRange), sum), "");
+    EXPECT_EQ(Difference(Counts(9, kRange), cop), "");
+    EXPECT_EQ(Difference(Counts(10, kRange), map), "");
+    EXPECT_EQ(Difference(Counts(11, kRange), tof), "");
+    EXPECT_GT(Total(cop), 0u);
+    EXPECT_LT(Total(cop), slots.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DerivedProgram, DerivedTimeDiff,
+    ::testing::Values(
+        // The derived spectra that match inputs per sweep: the sweep counter is put back, and a
+        // sweep of 4096 bins takes 64-bit words with a sweep counter.
+        DiffCase{"Format9", 0x9, "sweepmode=2000b081\r\nlstchan=4096\r\n", kDiffWithMaps, 5, true},
+        // A TOF spectrum alone: without sweep counter, a short sweep: 32-bit words, whose
+        // decoder knows no time differences (nor references): the TOF spectrum stays empty.
+        DiffCase{"Format18", 0x18, "sweepmode=2000b081\r\nlstchan=4096\r\n", kDiffTofAlone, 13, false},
+        // Tags and a long sweep without sweep counter: 64-bit words with tags.
+        DiffCase{"Format5", 0x5, "sweepmode=2000b181\r\ntagbits=8\r\nlstchan=33554432\r\n", kDiffTofAlone, 13, true}),
+    [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
+
+} // namespace
