@@ -76,10 +76,13 @@ struct WordLayout {
     int timeBits;
     int sweepFirst;
     int sweepBits;
+    int sFirst; // the counter stamps (S field)
+    int sBits;
 };
 constexpr WordLayout kLayouts[] = {
-    {0x18, 4, 26, 0, 0},  {0x1C, 4, 16, 21, 10}, {0x9, 8, 38, 43, 20},
-    {0x5, 8, 42, 0, 0},   {0xD, 8, 30, 35, 20},  {0x11, 8, 22, 27, 20},
+    {0x18, 4, 26, 0, 0, 0, 0},   {0x1C, 4, 16, 21, 10, 0, 0}, {0x9, 8, 38, 43, 20, 0, 0},
+    {0x5, 8, 42, 0, 0, 0, 0},    {0xD, 8, 30, 35, 20, 0, 0},  {0x11, 8, 22, 27, 20, 0, 0},
+    {0x35, 8, 16, 21, 20, 41, 22},
 };
 
 struct ListEvent {
@@ -91,7 +94,7 @@ struct ListEvent {
 struct ListFile {
     const WordLayout* layout = nullptr;
     std::vector<ListEvent> events; // in the order of the file
-    uint64_t starts = 0;
+    std::map<uint64_t, uint64_t> startStamps; // sweep number -> S field of its start word
 };
 
 // Input codes of a model-6 module: 6 (with a time) and 8 are the first input, 9..15 the others;
@@ -120,15 +123,15 @@ ListFile ReadList(const std::string& text)
         std::memcpy(&w, text.data() + at, l.width); // least significant byte first
         if (w == 0) continue;
         const int input = InputOfCode(static_cast<int>(w & 15));
-        const uint64_t time = (w >> 5) & ((uint64_t{1} << l.timeBits) - 1);
-        if ((w & 15) == 6 && time == 0) {
-            ++out.starts;
-            continue;
-        }
         if (input < 0) continue;
+        const uint64_t time = (w >> 5) & ((uint64_t{1} << l.timeBits) - 1);
         const uint64_t raw = l.sweepBits ? (w >> l.sweepFirst) & ((uint64_t{1} << l.sweepBits) - 1) : 0;
         if (raw < last[input]) epoch[input] += uint64_t{1} << l.sweepBits;
         last[input] = raw;
+        if ((w & 15) == 6 && time == 0) {
+            out.startStamps[epoch[input] + raw] = l.sBits ? (w >> l.sFirst) & ((uint64_t{1} << l.sBits) - 1) : 0;
+            continue;
+        }
         out.events.push_back({input, time, epoch[input] + raw});
     }
     return out;
@@ -299,6 +302,32 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
     EXPECT_LT(Total(cop), slots.size());
     EXPECT_GT(Total(gated), 0u);
     EXPECT_LT(Total(gated), Total(map));
+}
+
+// A scaler spectrum: the module stamps counter 1 (the events of its first stop input) into every
+// word (format 0x35); spectrum 8 counts, for every sweep in which input 0 has an event, the
+// stamp of the sweep's start word (bin size 1, no offsets).
+TEST(DerivedProgram, AScalerSpectrumCountsTheStampsOfTheSweeps)
+{
+    const std::string settings = "[SCALER A]\r\nscstamp=1\r\nscarm=1\r\n"
+                                 "[SCA0] sca\r\nrange=4096\r\nactive=d\r\nparam=80000100\r\nxdim=4096\r\n";
+    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\nscalerevents=1\n", "", settings));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+
+    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
+    ASSERT_NE(list.layout, nullptr);
+    ASSERT_EQ(list.layout->code, 0x35u) << "counter 1 stamped, a short sweep";
+    const Slots slots = FirstChannels(list, kRange);
+    ASSERT_GT(slots.size(), 100u);
+    std::vector<uint32_t> sca(kRange);
+    for (const auto& [sweep, v] : slots) {
+        const auto stamp = list.startStamps.find(sweep);
+        if (v[0] < 0 || stamp == list.startStamps.end()) continue;
+        const uint64_t s1 = stamp->second & 0x3FFFFF;
+        if (s1 < kRange) ++sca[s1];
+    }
+    EXPECT_EQ(Difference(Counts(8, kRange), sca), "");
+    EXPECT_GT(Total(sca), 100u);
 }
 
 namespace {
