@@ -2,8 +2,8 @@
 // computation of its own from the run's list file: the words after "[DATA]" are taken apart
 // here by a small reader of the word formats (not the server's decoders), the first channel of
 // every input in every sweep is matched, and the derived spectra are counted from those
-// channels as the evaluation must count them. A shaped ROI is tested with the ROI library's own
-// point test, read through this process's view of the shared ROI table.
+// channels as the evaluation must count them. A shaped ROI is made here through the ROI library,
+// as the display program makes one, and its points are tested with the library's own point test.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +179,39 @@ public:
     RoiLibrary(const RoiLibrary&) = delete;
     RoiLibrary& operator=(const RoiLibrary&) = delete;
 
+    // A polygon made here and handed to the table: the library tells the server (800), which
+    // opens its view of it. The handle, or -1.
+    int CreatePolygon(int display, const std::vector<ProiPoint>& vertices, const ProiRect& limits) const
+    {
+        auto bound = Export<SetMinSurrRectFn>(library_, "SetMinSurrRect");
+        auto mask = Export<CreateRegionMaskFn>(library_, "CreateRegionMask");
+        auto create = Export<int (*)(int, const RoiRegion*)>(library_, "CreateRoiFromReg");
+        if (!bound || !mask || !create || vertices.empty()) return -1;
+        std::vector<ProiPoint> points = vertices;
+        points.push_back(vertices.front()); // each polygon closes with its first vertex
+        RoiRegion region{};
+        region.id = -1;
+        region.shape = 3;
+        region.segments = 1;
+        region.points = static_cast<int32_t>(points.size());
+        region.limits = limits;
+        region.pointsblock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, points.size() * sizeof(ProiPoint));
+        region.countsblock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(int32_t));
+        int handle = -1;
+        if (region.pointsblock && region.countsblock) {
+            std::memcpy(GlobalLock(region.pointsblock), points.data(), points.size() * sizeof(ProiPoint));
+            GlobalUnlock(region.pointsblock);
+            *static_cast<int32_t*>(GlobalLock(region.countsblock)) = region.points;
+            GlobalUnlock(region.countsblock);
+            bound(&region);
+            region.maskblock = mask(&region);
+            if (region.maskblock) handle = create(display, &region);
+        }
+        for (HGLOBAL block : {region.maskblock, region.pointsblock, region.countsblock})
+            if (block) GlobalFree(block);
+        return handle;
+    }
+
     // The entry of the ROI with this id, or null.
     const ProiEntry* Entry(int id) const
     {
@@ -248,9 +281,11 @@ uint64_t Total(const std::vector<uint32_t>& v)
 
 // Plain sweeps, one event on every input in every sweep at random times, in a format with a
 // sweep counter (the server chooses one for derived spectra). The sweep of the default settings
-// is short (the times fill the first 65 channels), so the maps take their shifts as set (0):
+// is short (the times stay within the first hundred channels), so the maps take their shifts as
+// set (0):
 //  spectrum 8, COP of input 1 under condition 0: input 3 in its ROI [16, 48);
-//  spectrum 9, MAP of inputs 1 (x) and 2 (y), 64 x 64, holding the shaped ROI 1000 (a triangle);
+//  spectrum 9, MAP of inputs 1 (x) and 2 (y), 64 x 64, holding the shaped ROI 1000: a triangle
+//    that this test makes through the ROI library once the server runs;
 //    a value of 64 lies beyond its columns or rows and is dropped;
 //  spectrum 10, MAP of inputs 4 and 5 under condition 1: spectrum 9's point in that ROI;
 //  spectrum 11, SW_ of input 1: the sweep numbers of its events, one channel after the other.
@@ -259,11 +294,15 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
     const std::string settings = "[CHN4]\r\nroi=16 48 ;win\r\n"
                                  "[COP0] cop\r\nrange=4096\r\nactive=10008\r\nparam=80038001\r\n"
                                  "[MAP1] map\r\nrange=4096\r\nactive=33\r\nparam=80028001\r\nxdim=64\r\n"
-                                 "polyroi=4 ;tri\r\npoint=0 0\r\npoint=47 0\r\npoint=0 47\r\npoint=0 0\r\n"
                                  "[MAP2] gated\r\nrange=4096\r\nactive=20033\r\nparam=80058004\r\nxdim=64\r\n"
                                  "[SW_3] history\r\nrange=1024\r\nactive=a\r\nparam=80018001\r\n"
-                                 "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\ncondition=2 3e80009 ;c1 : tri\r\n";
+                                 "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\ncondition=2 3e80009 ;c1\r\n";
     ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\n", "", settings));
+    ASSERT_NE(server.WaitForStartup(kStartupMs), nullptr);
+    // The ROI lives while this process holds its sections, to the end of the test.
+    RoiLibrary rois;
+    const int handle = rois.CreatePolygon(9, {{0, 0}, {47, 0}, {0, 47}}, ProiRect{0, 63, 63, 0});
+    ASSERT_EQ(handle >> 16, 1000) << "the first shaped ROI of spectrum 9";
     ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
 
     const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
@@ -272,9 +311,8 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
     const Slots slots = FirstChannels(list, kRange);
     ASSERT_GT(slots.size(), 100u);
 
-    RoiLibrary rois;
     const ProiEntry* triangle = rois.Entry(1000);
-    ASSERT_NE(triangle, nullptr) << "the settings file's shaped ROI in the shared table";
+    ASSERT_NE(triangle, nullptr);
 
     std::vector<uint32_t> cop(kRange), map(kRange), gated(kRange), history(1024);
     for (const auto& [sweep, v] : slots) {
