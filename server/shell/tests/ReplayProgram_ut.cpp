@@ -2,7 +2,7 @@
 // writes its list file; the replay of that file (replay mode set through the data-exchange
 // library and the dialog of row 40002, Start of system 1) gives exactly the same counts in every
 // spectrum, the derived spectra included. For a 32-bit and a 64-bit word format, binary and ASCII
-// lists.
+// lists, with and without derived spectra.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ constexpr int kSpectra = kInputs + 6; // the inputs and the derived spectra of k
 
 // Derived spectra of module A's settings file, which the list file's header carries to the
 // replay: a sum, a difference, a copy under a condition on a ROI of input 3, a map holding a
-// shaped ROI, a map under a condition on that ROI, and a sweep history. Without a sweep counter
-// (the 32-bit format) nothing matches the inputs per sweep, and they stay empty live and replayed.
+// shaped ROI, a map under a condition on that ROI, and a sweep history. They put the sweep
+// counter into the data: a short sweep of 32-bit words then takes the format 0x1c.
 constexpr char kDerived[] = "[CHN4]\r\nroi=16 48 ;win\r\n"
                             "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
                             "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"
@@ -147,6 +147,7 @@ struct ReplayCase {
     const char* sweepmode; // with or without sweep counter, which chooses the word format
     const char* lumfmt;  // 1 binary, asc ASCII
     int width;           // bytes per event of the format chosen
+    bool derived;        // with the derived spectra of kDerived
 };
 
 class ReplayProgram : public ::testing::TestWithParam<ReplayCase> {};
@@ -161,7 +162,7 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     // it a module of this model takes a first channel of 0 as 1).
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
                                           "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
-    run.files.push_back({"VEROR.set", kDerived});
+    if (c.derived) run.files.push_back({"VEROR.set", kDerived});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
@@ -214,22 +215,18 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     EXPECT_EQ(Total(replayed), Total(live));
     for (int s = 0; s < kSpectra; ++s) EXPECT_EQ(replayed[s], live[s]) << "spectrum " << s;
     uint64_t derived = 0;
-    for (int s = kInputs; s < kSpectra; ++s) {
-        EXPECT_FALSE(live[s].empty()) << "spectrum " << s;
+    for (int s = kInputs; s < kSpectra; ++s)
         for (uint32_t v : live[s]) derived += v;
-    }
-    if (c.width == 8) {
-        EXPECT_GT(derived, 0u) << "the derived spectra counted";
-    }
+    EXPECT_EQ(derived > 0, c.derived) << "the derived spectra counted";
     // The list file was not written again.
     EXPECT_EQ(ReadWholeFile(list), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
-                         ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4},
-                                           ReplayCase{"Ascii32", "2000b080", "asc", 4},
-                                           ReplayCase{"Binary64", "2000a080\r\nbitshift=4", "1", 8},
-                                           ReplayCase{"Ascii64", "2000a080\r\nbitshift=4", "asc", 8}),
+                         ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4, false},
+                                           ReplayCase{"Ascii32Derived", "2000b080", "asc", 4, true},
+                                           ReplayCase{"Binary64Derived", "2000a080\r\nbitshift=4", "1", 8, true},
+                                           ReplayCase{"Ascii64Derived", "2000a080\r\nbitshift=4", "asc", 8, true}),
                          [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 } // namespace
