@@ -37,6 +37,8 @@ int Modules() { return std::clamp(gIni.devices, 1, kMaxModules); }
 // The input spectra: "KORV.INI"'s modules times their inputs, never beyond the records.
 int InputSpectra() { return std::clamp(gDef.nbase, 0, kInputSpectra); }
 bool InputSpectrum(int s) { return s >= 0 && s < InputSpectra(); }
+// Derived spectra follow the base spectra up to the last of the 64 records.
+bool DerivedSpectrum(int s) { return s >= std::clamp(gDef.nbase, 0, kMaxSpectra) && s < kMaxSpectra; }
 bool InUse(int s) { return (gSetting[s].active & ActiveBits::ActiveMask) != 0; }
 bool Replaying() { return std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed) != 0; }
 bool SoftCycles(int m) { return gEval.SeqCycles[m] != 0; }
@@ -180,8 +182,32 @@ void PublishAllStatus()
     for (int s = 0; s < InputSpectra(); ++s) Store(s);
 }
 
+// A derived spectrum's counts and its own totals. The run values of a module stay: a derived
+// spectrum belongs to no module (its index modulo the modules may be a module of another
+// system that is measuring).
+void EraseDerivedSpectrum(int s)
+{
+    if (uint32_t* counts = SpecCounts(s)) {
+        for (uint64_t c = 0; c < gSections.MappedChannels[s]; ++c)
+            std::atomic_ref<uint32_t>(counts[c]).store(0, std::memory_order_relaxed);
+    }
+    StatusData& ss = gStatus[s];
+    RateRefSum[s] = 0;
+    ss.maxval = 0;
+    for (double* v : {&ss.realtime, &ss.fifofull, &ss.totalsum, &ss.roisum, &ss.sweeps, &ss.starts, &ss.spare}) Put(*v, 0.0);
+    gRun.RoiPresetBase[s] = 0;
+    for (int word : {SpectrumValue::totalsum, SpectrumValue::roisum, SpectrumValue::inputevents, SpectrumValue::fifofull})
+        PutValue(s, word, 0);
+}
+
 void EraseSpectrum(int s)
 {
+    // The start of system 1 erases the derived spectra too: a new run must not add to the
+    // counts of the last one.
+    if (DerivedSpectrum(s)) {
+        EraseDerivedSpectrum(s);
+        return;
+    }
     if (!InputSpectrum(s)) return;
     const int modules = Modules();
     const int m = s % modules;

@@ -219,6 +219,30 @@ TEST_F(StatusTest, EraseClearsTheRunAndResetsTheFifoOnlyForTheFirstSpectrum)
     EXPECT_EQ(counts[0][0], 1u);
 }
 
+// A derived spectrum (the start of system 1 erases them all) loses its counts and its totals;
+// the run values of the module that its index names modulo the modules stay.
+TEST_F(StatusTest, EraseOfADerivedSpectrumClearsItsCountsAndNoModuleRun)
+{
+    gSections.views[5].countsview = counts[5].data();
+    gSections.MappedChannels[5] = 16;
+    gSetting[5].active = 5;
+    for (uint32_t& c : counts[5]) c = 3;
+    gStatus[5] = StatusData{0, 3, 1, 2, 48, 48, 5, 6, 7, 8};
+    values[5][SpectrumValue::totalsum] = 48;
+    gRun.AccumRealTime[1] = 5;
+    gRun.SweepBase[1] = 6;
+    gEval.Sweep[1] = 99;
+    EraseSpectrum(5);
+    EXPECT_EQ(counts[5], std::vector<uint32_t>(16, 0));
+    EXPECT_EQ(gStatus[5].maxval, 0u);
+    EXPECT_EQ(gStatus[5].totalsum, 0.0);
+    EXPECT_EQ(values[5][SpectrumValue::totalsum], 0.0);
+    EXPECT_EQ(gRun.AccumRealTime[1], 5.0);
+    EXPECT_EQ(gRun.SweepBase[1], 6.0);
+    EXPECT_EQ(gEval.Sweep[1].load(), 99u);
+    EXPECT_TRUE(gStored.empty()) << "only input spectra are published";
+}
+
 // Sequential cycles publish the cycle and sequence in their own words; values 7 and 8 keep the
 // ROI sum a client asked for.
 TEST_F(StatusTest, SequentialCyclesPublishTheirCountersBesideTheRoiSum)

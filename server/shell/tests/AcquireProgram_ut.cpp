@@ -313,16 +313,20 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
 }
 
 // A sum and a difference with no copy or map beside them: their values are matched per sweep
-// all the same, so the data carry the sweep counter and each counts once per sweep.
+// all the same, so the data carry the sweep counter and each counts once per sweep. The start of
+// a second run (into a list file of the next number) erases them with the input spectra.
 TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
 {
-    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n");
+    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n", "autoinc=1\r\n");
     run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
                                       "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"});
     ServerProcess server(run);
-    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
-    const double sweeps = CountsSum(1);
-    EXPECT_GT(sweeps, 100);
-    EXPECT_EQ(CountsSum(8), sweeps);
-    EXPECT_EQ(CountsSum(9), sweeps);
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+        const double sweeps = CountsSum(1);
+        EXPECT_GT(sweeps, 100);
+        EXPECT_EQ(CountsSum(8), sweeps);
+        EXPECT_EQ(CountsSum(9), sweeps);
+    }
 }

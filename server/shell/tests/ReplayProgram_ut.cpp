@@ -1,7 +1,8 @@
 // Replay equals live, in korv.exe under Wine on a simulated module: a live run without presets
 // writes its list file; the replay of that file (replay mode set through the data-exchange
 // library and the dialog of row 40002, Start of system 1) gives exactly the same counts in every
-// spectrum. For a 32-bit and a 64-bit word format, binary and ASCII lists.
+// spectrum, the derived spectra included. For a 32-bit and a 64-bit word format, binary and ASCII
+// lists, with and without derived spectra.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,21 @@ namespace {
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 60000;
 constexpr int kInputs = 8;
+constexpr int kSpectra = kInputs + 6; // the inputs and the derived spectra of kDerived
+
+// Derived spectra of module A's settings file, which the list file's header carries to the
+// replay: a sum, a difference, a copy under a condition on a ROI of input 3, a map holding a
+// shaped ROI, a map under a condition on that ROI, and a sweep history. They put the sweep
+// counter into the data: a short sweep of 32-bit words then takes the format 0x1c.
+constexpr char kDerived[] = "[CHN4]\r\nroi=16 48 ;win\r\n"
+                            "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
+                            "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"
+                            "[COP2] cop\r\nrange=4096\r\nactive=10008\r\nparam=80038001\r\n"
+                            "[MAP3] map\r\nrange=4096\r\nactive=3\r\nparam=80028001\r\nxdim=64\r\n"
+                            "polyroi=4 ;tri\r\npoint=0 0\r\npoint=47 0\r\npoint=0 47\r\npoint=0 0\r\n"
+                            "[MAP4] gated\r\nrange=4096\r\nactive=20003\r\nparam=80058004\r\nxdim=64\r\n"
+                            "[SW_5] history\r\nrange=1024\r\nactive=a\r\nparam=80018001\r\n"
+                            "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\ncondition=2 4b0000b ;c1 : tri\r\n";
 
 // The counts of spectrum s as another process reads them (empty when it is not mapped).
 std::vector<uint32_t> Counts(int s)
@@ -45,7 +61,7 @@ std::vector<uint32_t> Counts(int s)
 std::vector<std::vector<uint32_t>> AllCounts()
 {
     std::vector<std::vector<uint32_t>> out;
-    for (int s = 0; s < kInputs; ++s) out.push_back(Counts(s));
+    for (int s = 0; s < kSpectra; ++s) out.push_back(Counts(s));
     return out;
 }
 
@@ -131,6 +147,7 @@ struct ReplayCase {
     const char* sweepmode; // with or without sweep counter, which chooses the word format
     const char* lumfmt;  // 1 binary, asc ASCII
     int width;           // bytes per event of the format chosen
+    bool derived;        // with the derived spectra of kDerived
 };
 
 class ReplayProgram : public ::testing::TestWithParam<ReplayCase> {};
@@ -145,6 +162,7 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     // it a module of this model takes a first channel of 0 as 1).
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
                                           "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
+    if (c.derived) run.files.push_back({"VEROR.set", kDerived});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
@@ -195,18 +213,20 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     Sleep(500);
     const std::vector<std::vector<uint32_t>> replayed = AllCounts();
     EXPECT_EQ(Total(replayed), Total(live));
-    for (int s = 0; s < kInputs; ++s) EXPECT_EQ(replayed[s], live[s]) << "spectrum " << s;
+    for (int s = 0; s < kSpectra; ++s) EXPECT_EQ(replayed[s], live[s]) << "spectrum " << s;
+    uint64_t derived = 0;
+    for (int s = kInputs; s < kSpectra; ++s)
+        for (uint32_t v : live[s]) derived += v;
+    EXPECT_EQ(derived > 0, c.derived) << "the derived spectra counted";
     // The list file was not written again.
     EXPECT_EQ(ReadWholeFile(list), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
-                         // The binary 32-bit list replays into the live counts as well, but its test
-                         // program does not end under Wine after it has passed; the in-process
-                         // test of the same case is shell_replay_ut.
-                         ::testing::Values(ReplayCase{"Ascii32", "2000b080", "asc", 4},
-                                           ReplayCase{"Binary64", "2000a080\r\nbitshift=4", "1", 8},
-                                           ReplayCase{"Ascii64", "2000a080\r\nbitshift=4", "asc", 8}),
+                         ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4, false},
+                                           ReplayCase{"Ascii32Derived", "2000b080", "asc", 4, true},
+                                           ReplayCase{"Binary64Derived", "2000a080\r\nbitshift=4", "1", 8, true},
+                                           ReplayCase{"Ascii64Derived", "2000a080\r\nbitshift=4", "asc", 8, true}),
                          [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 } // namespace
