@@ -21,7 +21,7 @@
 
 namespace frame::detail {
 
-inline constexpr uint32_t kBatchChunk = 256; // words per vector pass; a multiple of 4
+inline constexpr uint32_t kBatchChunk = 256; // words per vector pass; a multiple of 8
 inline constexpr uint32_t kKeyEmpty = 0x100; // key bit of a word that carries nothing
 inline constexpr uint32_t kKeys = 0x200;
 
@@ -174,17 +174,93 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
     out.counters = (counters[0] | counters[1] | counters[2] | counters[3]) != 0;
 }
 
+// The vector pass of the 32-bit words with 32-bit time arithmetic, eight words at a time in
+// 32-bit lanes: the 64-bit steps of the loop give the same values here, since the block's
+// range, half offset and room keep every channel and index below 2^32 (BatchConstsOf).
+template <DecoderTraits R>
+__attribute__((always_inline)) inline void BatchVectorPass32(const BatchConsts& kc, const void* words, uint32_t n,
+                                                             BatchOut& out)
+{
+    static_assert(!R.wide && R.time32 && R.saturateRaw && R.tags.bits == 0 && !R.endless);
+    typedef uint32_t U8 __attribute__((vector_size(32)));
+    typedef int32_t I8 __attribute__((vector_size(32)));
+    typedef uint16_t U16x8 __attribute__((vector_size(16)));
+    constexpr uint32_t T = static_cast<uint32_t>(R.timeField);
+    const U8 zero = {};
+    const U8 mask = zero + static_cast<uint32_t>(kc.mask);
+    const U8 offset = zero + static_cast<uint32_t>(kc.offset);
+    const uint32_t sh1 = static_cast<uint32_t>(kc.shift - 1) & 31;
+    const bool shifted = kc.shift > 0;
+    const U8 range = zero + static_cast<uint32_t>(kc.range);
+    // roimin <= c < roimax; an empty window takes nothing (roimax held at the lowest value).
+    const I8 roiLo = (I8)zero + static_cast<int32_t>(kc.roimin);
+    const I8 roiHi = (I8)zero + (kc.roiSpan != 0 ? static_cast<int32_t>(kc.roimin + static_cast<int64_t>(kc.roiSpan))
+                                                  : INT32_MIN);
+    const U8 room = zero + static_cast<uint32_t>(kc.room);
+    const U8 half = zero + static_cast<uint32_t>(kc.halfOffset);
+    const U8 invert = zero + static_cast<uint32_t>(kc.invert);
+    const U8 startsGoOn = zero + static_cast<uint32_t>(kc.startsGoOn);
+    // Bit c: code c has a slot; bit 16 + c: its spectrum is not written.
+    const U8 classes = zero + static_cast<uint32_t>(kc.slotCodes | kc.unwrittenCodes << 16);
+    const U8 counterCodes = zero + static_cast<uint32_t>(kc.counterCodes);
+    U8 starts = zero;
+    U8 counters = zero;
+    const uint32_t whole = n & ~7u;
+    uint32_t tail[8] = {};
+    std::memcpy(tail, static_cast<const unsigned char*>(words) + size_t{whole} * 4, (n - whole) * 4);
+    for (uint32_t j = 0; j < n; j += 8) {
+        const void* group = j < whole ? static_cast<const unsigned char*>(words) + size_t{j} * 4
+                                      : static_cast<const void*>(tail);
+        U8 raw;
+        std::memcpy(&raw, group, sizeof raw);
+        const U8 empty = (U8)(raw == 0);
+        const U8 code = raw & 15;
+        const U8 lost = raw >> 31;
+        const U8 t = (raw & ~(U8)((raw & T) == T) & mask) >> 5;
+        const U8 cls = classes >> code;
+        const U8 hasSlot = (U8)((cls & 1) != 0) & ~empty;
+        counters |= (U8)(((counterCodes >> code) & 1) != 0) & ~empty;
+        const U8 start = (U8)(code == 6) & (U8)(t == 0) & hasSlot;
+        starts -= start;
+        const U8 on = (~start | startsGoOn) & (U8)((cls & 0x10000) == 0);
+        const U8 t32 = t - offset;
+        const I8 c = (I8)(shifted ? ((t32 >> sh1) + 1) >> 1 : t32);
+        const U8 inRoi = (U8)(c >= roiLo) & (U8)(c < roiHi);
+        const U8 inRange = (U8)(c >= 0) & (U8)((U8)c < range);
+        const U8 i = (U8)c + (half & (U8)(((raw ^ invert) & kEdge) != 0));
+        const U8 counted = inRange & (U8)(i < room) & hasSlot & on;
+        using Tally = OutcomeTally;
+        const U8 bits = (((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (lost & counted & 1) * Tally::kOfl) & on) |
+                        Tally::kGes;
+        const U8 key = code | bits << 4 | (empty & kKeyEmpty);
+        const U16x8 key16 = __builtin_convertvector(key, U16x8);
+        const U8 index = i & counted;
+        std::memcpy(out.key + j, &key16, sizeof key16);
+        std::memcpy(out.index + j, &index, sizeof index);
+    }
+    uint32_t sum = 0;
+    uint32_t any = 0;
+    for (int l = 0; l < 8; ++l) {
+        sum += starts[l];
+        any |= counters[l];
+    }
+    out.starts = sum;
+    out.counters = any != 0;
+}
+
 template <DecoderTraits R, bool Tags, bool Endless>
 void BatchVectorPassSse2(const BatchConsts& kc, const void* words, uint32_t n, BatchOut& out)
 {
-    BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
+    if constexpr (R.time32) BatchVectorPass32<R>(kc, words, n, out);
+    else BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
 }
 
 template <DecoderTraits R, bool Tags, bool Endless>
 __attribute__((target("avx2"))) void BatchVectorPassAvx2(const BatchConsts& kc, const void* words, uint32_t n,
                                                          BatchOut& out)
 {
-    BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
+    if constexpr (R.time32) BatchVectorPass32<R>(kc, words, n, out);
+    else BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
 }
 
 // The block's batch constants, or false when the block needs more than the common steps (the
@@ -219,6 +295,11 @@ bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
     }
     if constexpr (Tags) {
         if (b.tags.oneHot) return false;
+    }
+    // 32-bit lanes: every channel with its half offset and every index below 2^32.
+    if constexpr (R.time32) {
+        if (first && static_cast<uint64_t>(first->range) + static_cast<uint64_t>(first->halfOffset) > 0xFFFFFFFFu)
+            return false;
     }
     if (first) {
         kc.shift = first->shift;

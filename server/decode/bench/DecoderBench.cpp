@@ -11,7 +11,7 @@
 //   decode_bench [Google Benchmark options]   (tools/bench.sh builds and runs it)
 #include <cstdint>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -139,7 +139,8 @@ std::vector<unsigned char> MakeSweepDiffStream(uint16_t code)
 }
 
 // Words per second of a pass that only reads a stream of words of `Word` (the best of five
-// passes, measured once per width), as BM_ReadOnly32 and BM_ReadOnly64 read them.
+// passes in processor time, as the rows count theirs; measured once per width), as
+// BM_ReadOnly32 and BM_ReadOnly64 read them.
 template <typename Word>
 double ReadOnlyRateOf()
 {
@@ -148,7 +149,7 @@ double ReadOnlyRateOf()
     const std::vector<unsigned char> stream(size_t{kWords} * sizeof(Word), 1);
     double best = 1e30;
     for (int pass = 0; pass < 5; ++pass) {
-        const auto begin = std::chrono::steady_clock::now();
+        const std::clock_t begin = std::clock();
         uint64_t sum = 0;
         for (size_t at = 0; at < stream.size(); at += sizeof(Word)) {
             Word w;
@@ -156,7 +157,7 @@ double ReadOnlyRateOf()
             sum += w;
         }
         benchmark::DoNotOptimize(sum);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
     }
     return rate = kWords / best;
 }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "modules %d model %u code %x tofnum %d range %u sweepmode %x prena %x cycles %d tagbits %d fold %d\n",
                          setup.modules, setup.model, setup.timePatch, setup.tofnum, setup.range, setup.sweepmode,
                          setup.prena, setup.cycles, setup.tagbits, setup.folding);
-        return true;
+        return Change::Tamper;
     };
     const DecodeOutcome wordByWord = RunInput(run, data, size, DecodePath::Scalar, settings);
     const DecodeOutcome batched = RunInput(run, data, size, DecodePath::Auto, settings);

@@ -2,8 +2,8 @@
 // generator, for every decoder and both numberings, decoded both ways (the batched path with
 // SSE2 and, where the processor has it, AVX2) must leave the same counts, statistics and
 // status. Half of the runs keep to the settings the batched path takes (no presets, pairing,
-// folding or time differences, nothing changed behind the decoders' back), so that it is
-// walked often; the rest are the fuzz target's own.
+// folding or time differences, nothing changed behind the decoders' back but, now and then,
+// ranges beyond 2^31), so that it is walked often; the rest are the fuzz target's own.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -22,11 +22,11 @@ struct Pick {
     uint16_t code;
     uint32_t model;
     bool calm;
-    bool operator()(RunSetup& s, Source& in) const
+    Change operator()(RunSetup& s, Source& in) const
     {
         s.timePatch = code;
         s.model = model;
-        if (!calm) return true;
+        if (!calm) return Change::Tamper;
         s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0);
         s.evpreset = 0;
         s.prena = 0;
@@ -35,7 +35,12 @@ struct Pick {
         s.presetScaled = false;
         s.isumPairs = 0;
         if (in.Chance(70)) s.cycles = 1 + static_cast<int32_t>(in.Below(8));
-        return false;
+        if (!in.Chance(25)) return Change::None;
+        // Ranges beyond 2^31 with times before the first channel: channels that are negative
+        // as 32-bit values.
+        if (in.Chance(50)) s.fstchan = 1 + in.Below(3);
+        if (in.Chance(50)) s.bitshift = 0;
+        return Change::WideRanges;
     }
 };
 

@@ -251,16 +251,22 @@ inline DecodeOutcome TakeOutcome(EvalRun& run)
 
 // One random run from `data` on the decode path given; `adjust` may change the settings
 // drawn (the input goes on from where they were drawn) and says whether the settings are
-// then tampered with.
+// then tampered with (Tamper) or, once the run has started, have every input spectrum's range
+// widened alike beyond 2^31 (its section unchanged).
+enum class Change { None, Tamper, WideRanges };
 template <typename Adjust>
 DecodeOutcome RunInput(EvalRun& run, const uint8_t* data, size_t size, DecodePath path, Adjust adjust)
 {
     SetDecodePath(path);
     Source in(data, size);
     RunSetup setup = RandomSetup(in);
-    const bool tamper = adjust(setup, in);
+    const Change change = adjust(setup, in);
     run.Start(setup);
-    if (tamper) Tamper(in, setup.modules);
+    if (change == Change::Tamper) Tamper(in, setup.modules);
+    if (change == Change::WideRanges) {
+        const uint32_t range = in.Chance(50) ? 0xFFFFFFFFu : 0x80000000u + in.Below(0x80000000u);
+        for (int s = 0; s < setup.modules * kMaxInputs; ++s) gSetting[s].range = range;
+    }
     RandomReplay(in);
     const int m = static_cast<int>(in.Below(setup.modules));
     DecodeRandomBlocks(in, setup, m);
