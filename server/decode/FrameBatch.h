@@ -145,12 +145,13 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
         U4 seen = placed;
         I4 i = c;
         if constexpr (Tags) {
-            const U4 tag = ((raw >> kc.tagLo) & kc.tagMask) & kLow32 & kc.tagRule;
-            const I4 row = (I4)((tag ^ 0x80000000u) - 0x80000000u);
-            const U4 rowOk = (U4)(row < kc.cycles);
+            // The tag field is below 2^31 (BatchConstsOf): the row is never negative, and the
+            // product of two values below 2^32 is the widening multiply of their low halves.
+            const U4 row = (raw >> kc.tagLo) & kc.tagMask & kc.tagRule;
+            const U4 rowOk = (U4)((I4)row < kc.cycles);
             seen &= rowOk | ~inRange;
             inRange &= rowOk;
-            i += row * range;
+            i += (I4)((row & kLow32) * ((U4)range & kLow32));
         }
         if constexpr (R.plainSplits) i += (I4)((U4)((edge ^ kc.invert) != 0) & (U4)(zero + kc.halfOffset));
         const U4 counted = inRange & (U4)((U4)i < room) & hasSlot & on;
@@ -317,6 +318,7 @@ bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
     kc.tagLo = R.speedTags ? place.lo : R.tags.lo;
     kc.tagMask = R.speedTags ? place.mask : R.tags.ValueMask();
     kc.tagRule = b.tags.mask;
+    if (kc.tagMask > 0x7FFFFFFFu) return false;
     kc.cycles = b.cycles;
     kc.startsGoOn = b.startEvents ? ~uint64_t{0} : 0;
     return true;
