@@ -457,25 +457,27 @@ void BM_PairIsumEventWorstSearch(benchmark::State& state)
 }
 
 // Several modules decoding at once, each on its own thread, as their Buffer Write threads do:
-// a run of four modules of format 0x9 whose every module takes the same stream. Items are the
-// words of one module; with threads the time is each thread's, so a rate that falls as threads
-// are added shows decoders that contend for memory they share.
+// a run of four modules of format 0x9 (0x18, 0x5) whose every module takes the same stream.
+// Items are the words of one module; with threads the time is each thread's, so a rate that
+// falls as threads are added shows decoders that contend for memory they share.
+template <uint16_t Code, EventDecoder Decoder>
 void BM_ModulesAtOnce(benchmark::State& state)
 {
     static EvalRun run;
     static std::vector<unsigned char> stream;
     if (state.thread_index() == 0) {
-        RunSetup s = Plain(0x09);
+        SetDecodePath(state.range(0) != 0 ? DecodePath::Auto : DecodePath::Scalar);
+        RunSetup s = Plain(Code);
         s.modules = 4;
         run.Start(s);
-        if (stream.empty()) stream = MakeStream(0x09, false);
+        if (stream.empty()) stream = MakeStream(Code, false);
     }
     const int m = state.thread_index();
-    const uint32_t width = EventWidthOf(0x09);
+    const uint32_t width = EventWidthOf(Code);
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
             const size_t bytes = std::min<size_t>(kBlockBytes, stream.size() - at);
-            EvalTime38Sweep20(m, stream.data() + at, static_cast<uint32_t>(bytes / width));
+            Decoder(m, stream.data() + at, static_cast<uint32_t>(bytes / width));
         }
         benchmark::ClobberMemory();
     }
@@ -485,7 +487,9 @@ void BM_ModulesAtOnce(benchmark::State& state)
 } // namespace
 
 #define KORV_BOTH_PATHS ->ArgName("batched")->Arg(0)->Arg(1)
-BENCHMARK(BM_ModulesAtOnce)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ModulesAtOnce<0x09, EvalTime38Sweep20>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
+BENCHMARK(BM_ModulesAtOnce<0x18, EvalTime26>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
+BENCHMARK(BM_ModulesAtOnce<0x05, EvalTime42Tag16>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
 BENCHMARK(BM_ReadOnly32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
