@@ -203,7 +203,8 @@ DecodePath ActiveDecodePath()
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const auto path = static_cast<DecodePath>(gDecodePath.load(std::memory_order_relaxed));
     if (path == DecodePath::Scalar || path == DecodePath::Sse2) return path;
-    return avx2 ? DecodePath::Avx2 : DecodePath::Sse2;
+    if (avx2) return DecodePath::Avx2;
+    return path == DecodePath::Avx2 ? DecodePath::Sse2 : DecodePath::Scalar;
 }
 
 void CarryOutPresetStop(int m)

@@ -7,9 +7,9 @@
 // decoding in the scalar pass, in the order of the stream. Any other block is walked word by
 // word (PlainLoop): the two give the same counts, statistics and status.
 //
-// The vector pass is written once with the compiler's generic vectors of four 64-bit lanes
-// and compiled twice: for SSE2, which every x86-64 has, and for AVX2 (function-level target),
-// chosen at run time (DecodePath.h).
+// The vector pass is written once with the compiler's generic vectors (four 64-bit lanes, or
+// eight 32-bit lanes for the 32-bit words) and compiled twice: for SSE2, which every x86-64
+// has, and for AVX2 (function-level target), chosen at run time (DecodePath.h).
 #pragma once
 
 #include <cstdint>

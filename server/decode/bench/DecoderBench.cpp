@@ -171,8 +171,10 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
 {
     static EvalRun run;
     // Every decoding row runs twice: word by word (batched:0) and on the batched path where
-    // the block takes it (batched:1).
-    SetDecodePath(state.range(0) != 0 ? DecodePath::Auto : DecodePath::Scalar);
+    // the block takes it (batched:1, AVX2 where the processor has it); a few rows also on the
+    // batched path with SSE2 only (batched:2).
+    const DecodePath paths[] = {DecodePath::Scalar, DecodePath::Auto, DecodePath::Sse2};
+    SetDecodePath(paths[state.range(0)]);
     run.Start(setup);
     if (afterStart) afterStart();
     const bool diff = (setup.sweepmode & SweepMode::TimeDiff) != 0;
@@ -491,7 +493,7 @@ BENCHMARK(BM_ModulesAtOnce<0x09, EvalTime38Sweep20>)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ModulesAtOnce<0x18, EvalTime26>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
 BENCHMARK(BM_ModulesAtOnce<0x05, EvalTime42Tag16>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
 BENCHMARK(BM_ReadOnly32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_ReadOnly64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sweep, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
@@ -514,8 +516,8 @@ BENCHMARK_CAPTURE(BM_SweepCollectOnly, EvalTime38Sweep20_9, EvalTime38Sweep20, 0
 BENCHMARK_CAPTURE(BM_SweepDerived, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_SweepDiffWholeRingSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffFullBufferFlush)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
-BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
+BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
 BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_EvalTime36S22_2D)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_EvalTime36S22_25Tags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;

@@ -1,6 +1,6 @@
 // Fuzz target of the event decoders: random settings of a run and random blocks
-// (DecoderFuzzInput.h), decoded through the decoder choice twice, word by word and with the
-// batched plain loops; the two must leave the same counts, statistics and status.
+// (DecoderFuzzInput.h), decoded through the decoder choice word by word and with the batched
+// plain loops (SSE2 and AVX2); all must leave the same counts, statistics and status.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
 // for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
 #include <cstdint>
@@ -24,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return Change::Tamper;
     };
     const DecodeOutcome wordByWord = RunInput(run, data, size, DecodePath::Scalar, settings);
-    const DecodeOutcome batched = RunInput(run, data, size, DecodePath::Auto, settings);
-    if (!(wordByWord == batched)) {
-        std::fprintf(stderr, "the batched plain loops and the word-by-word loop differ\n");
+    // SSE2, then AVX2 (SSE2 again where the processor lacks it): the run's state stays that
+    // of the batched path for the checks below.
+    for (DecodePath path : {DecodePath::Sse2, DecodePath::Avx2}) {
+        if (RunInput(run, data, size, path, settings) == wordByWord) continue;
+        std::fprintf(stderr, "the batched plain loops (%s) and the word-by-word loop differ\n",
+                     path == DecodePath::Sse2 ? "SSE2" : "AVX2");
         std::abort();
     }
     Source in(data, size); // for the layout texts below
