@@ -200,7 +200,7 @@ void SetDecodePath(DecodePath path)
 
 DecodePath ActiveDecodePath()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
     const auto path = static_cast<DecodePath>(gDecodePath.load(std::memory_order_relaxed));
     if (path == DecodePath::Scalar || path == DecodePath::Sse2) return path;
     if (avx2) return DecodePath::Avx2;

@@ -57,7 +57,10 @@ struct BatchOut {
     bool counters; // a counter word is among the chunk's words
 };
 
-// Outcome bits of a word by the loop's rules (OutcomeTally).
+// The vector pass of a chunk of `n` words, four at a time in 64-bit lanes: per word its key
+// (input code, outcome bits by the loop's rules as in OutcomeTally, the empty-word bit) and
+// the index of its count (0 when it counts nothing); the chunk's START words and whether a
+// counter word is among them.
 template <DecoderTraits R, bool Tags, bool Endless>
 __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc, const void* words, uint32_t n,
                                                            BatchOut& out)
