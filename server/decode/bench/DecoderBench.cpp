@@ -138,32 +138,37 @@ std::vector<unsigned char> MakeSweepDiffStream(uint16_t code)
     return out;
 }
 
-// Words per second of a pass that only reads a stream of words of `Word` (the best of five
-// passes in processor time, as the rows count theirs; measured once per width), as
-// BM_ReadOnly32 and BM_ReadOnly64 read them.
+// The pass that only reads the words of a stream (BM_ReadOnly32, BM_ReadOnly64).
 template <typename Word>
-double ReadOnlyRateOf()
+__attribute__((noinline)) uint64_t ReadPassOf(const std::vector<unsigned char>& stream)
 {
-    static double rate = 0;
-    if (rate > 0) return rate;
-    const std::vector<unsigned char> stream(size_t{kWords} * sizeof(Word), 1);
-    double best = 1e30;
-    for (int pass = 0; pass < 5; ++pass) {
-        const std::clock_t begin = std::clock();
-        uint64_t sum = 0;
-        for (size_t at = 0; at < stream.size(); at += sizeof(Word)) {
-            Word w;
-            std::memcpy(&w, stream.data() + at, sizeof w);
-            sum += w;
-        }
-        benchmark::DoNotOptimize(sum);
-        best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
+    uint64_t sum = 0;
+    for (size_t at = 0; at < stream.size(); at += sizeof(Word)) {
+        Word w;
+        std::memcpy(&w, stream.data() + at, sizeof w);
+        sum += w;
     }
-    return rate = kWords / best;
+    return sum;
 }
+uint64_t ReadPass(const std::vector<unsigned char>& stream, uint32_t width)
+{
+    return width == 4 ? ReadPassOf<uint32_t>(stream) : ReadPassOf<uint64_t>(stream);
+}
+
+// Words per second of the read-only pass over a stream of `width`-byte words: the best of
+// twenty passes in processor time, as the rows count theirs; measured once per width.
 double ReadOnlyRate(uint32_t width)
 {
-    return width == 4 ? ReadOnlyRateOf<uint32_t>() : ReadOnlyRateOf<uint64_t>();
+    static double rate[9] = {};
+    if (rate[width] > 0) return rate[width];
+    const std::vector<unsigned char> stream(size_t{kWords} * width, 1);
+    double best = 1e30;
+    for (int pass = 0; pass < 20; ++pass) {
+        const std::clock_t begin = std::clock();
+        benchmark::DoNotOptimize(ReadPass(stream, width));
+        best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
+    }
+    return rate[width] = kWords / best;
 }
 
 void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags,
@@ -218,15 +223,7 @@ void ReadOnly(benchmark::State& state, uint16_t code)
 {
     const std::vector<unsigned char> stream = MakeStream(code, false);
     const uint32_t width = EventWidthOf(code);
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (size_t at = 0; at < stream.size(); at += width) {
-            uint64_t w = 0;
-            std::memcpy(&w, stream.data() + at, width);
-            sum += w;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(ReadPass(stream, width));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWords);
 }
 
