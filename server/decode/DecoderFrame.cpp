@@ -2,6 +2,8 @@
 // values before the loop, and the statistics and the preset stop after it.
 #include "DecoderFrame.h"
 
+#include <atomic>
+
 #include "Hardware.h"
 #include "ReportIf.h"
 #include "Settings.h"
@@ -173,6 +175,37 @@ void CloseBlock(BlockState& b)
 }
 
 } // namespace frame::detail
+
+namespace {
+std::atomic<int> gDecodePath{static_cast<int>(DecodePath::Auto)};
+std::atomic<unsigned long long> gBatchedBlocks{0};
+} // namespace
+
+namespace frame::detail {
+void CountBatchedBlock()
+{
+    gBatchedBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace frame::detail
+
+unsigned long long BatchedBlocks()
+{
+    return gBatchedBlocks.load(std::memory_order_relaxed);
+}
+
+void SetDecodePath(DecodePath path)
+{
+    gDecodePath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+
+DecodePath ActiveDecodePath()
+{
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    const auto path = static_cast<DecodePath>(gDecodePath.load(std::memory_order_relaxed));
+    if (path == DecodePath::Scalar || path == DecodePath::Sse2) return path;
+    if (avx2) return DecodePath::Avx2;
+    return path == DecodePath::Avx2 ? DecodePath::Sse2 : DecodePath::Scalar;
+}
 
 void CarryOutPresetStop(int m)
 {

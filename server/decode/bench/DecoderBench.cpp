@@ -11,6 +11,7 @@
 //   decode_bench [Google Benchmark options]   (tools/bench.sh builds and runs it)
 #include <cstdint>
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "Conditions.h"
 #include "Decode.h"
+#include "DecodePath.h"
 #include "Doubles.h"
 #include "EvalRun.h"
 #include "EventDecoder.h"
@@ -136,10 +138,48 @@ std::vector<unsigned char> MakeSweepDiffStream(uint16_t code)
     return out;
 }
 
+// The pass that only reads the words of a stream (BM_ReadOnly32, BM_ReadOnly64).
+template <typename Word>
+__attribute__((noinline)) uint64_t ReadPassOf(const std::vector<unsigned char>& stream)
+{
+    uint64_t sum = 0;
+    for (size_t at = 0; at < stream.size(); at += sizeof(Word)) {
+        Word w;
+        std::memcpy(&w, stream.data() + at, sizeof w);
+        sum += w;
+    }
+    return sum;
+}
+uint64_t ReadPass(const std::vector<unsigned char>& stream, uint32_t width)
+{
+    return width == 4 ? ReadPassOf<uint32_t>(stream) : ReadPassOf<uint64_t>(stream);
+}
+
+// Words per second of the read-only pass over a stream of `width`-byte words: the best of
+// twenty passes in processor time, as the rows count theirs; measured once per width.
+double ReadOnlyRate(uint32_t width)
+{
+    static double rate[9] = {};
+    if (rate[width] > 0) return rate[width];
+    const std::vector<unsigned char> stream(size_t{kWords} * width, 1);
+    double best = 1e30;
+    for (int pass = 0; pass < 20; ++pass) {
+        const std::clock_t begin = std::clock();
+        benchmark::DoNotOptimize(ReadPass(stream, width));
+        best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
+    }
+    return rate[width] = kWords / best;
+}
+
 void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags,
             void (*afterStart)() = nullptr)
 {
     static EvalRun run;
+    // Every decoding row runs twice: word by word (batched:0) and on the batched path where
+    // the block takes it (batched:1, AVX2 where the processor has it); a few rows also on the
+    // batched path with SSE2 only (batched:2).
+    const DecodePath paths[] = {DecodePath::Scalar, DecodePath::Auto, DecodePath::Sse2};
+    SetDecodePath(paths[state.range(0)]);
     run.Start(setup);
     if (afterStart) afterStart();
     const bool diff = (setup.sweepmode & SweepMode::TimeDiff) != 0;
@@ -149,6 +189,7 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
                                                        : MakeDiffStream();
     const uint32_t width = EventWidthOf(setup.timePatch);
     double earlier = 0; // counted in the passes before the last restart
+    const unsigned long long batchedBefore = BatchedBlocks();
     for (auto _ : state) {
         if (diff) { // every pass is a run of its own: a fresh ring and fresh buffers
             state.PauseTiming();
@@ -164,25 +205,25 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWords);
+    // Against the pass that only reads the same words: its time over the decoder's.
+    state.counters["of_read"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kWords / ReadOnlyRate(width), benchmark::Counter::kIsRate);
+    // The share of the blocks that the batched plain loops took.
+    const double blocks = static_cast<double>(state.iterations()) *
+                          static_cast<double>((stream.size() + kBlockBytes - 1) / kBlockBytes);
+    state.counters["batched"] = static_cast<double>(BatchedBlocks() - batchedBefore) / blocks;
     // Events counted in a spectrum, per pass over the stream.
     double counted = earlier;
     for (const StatusData& status : gStatus) counted += status.totalsum;
     state.counters["counted"] = benchmark::Counter(counted / static_cast<double>(state.iterations()));
+    SetDecodePath(DecodePath::Auto);
 }
 
 void ReadOnly(benchmark::State& state, uint16_t code)
 {
     const std::vector<unsigned char> stream = MakeStream(code, false);
     const uint32_t width = EventWidthOf(code);
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (size_t at = 0; at < stream.size(); at += width) {
-            uint64_t w = 0;
-            std::memcpy(&w, stream.data() + at, width);
-            sum += w;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(ReadPass(stream, width));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWords);
 }
 
@@ -415,25 +456,27 @@ void BM_PairIsumEventWorstSearch(benchmark::State& state)
 }
 
 // Several modules decoding at once, each on its own thread, as their Buffer Write threads do:
-// a run of four modules of format 0x9 whose every module takes the same stream. Items are the
-// words of one module; with threads the time is each thread's, so a rate that falls as threads
-// are added shows decoders that contend for memory they share.
+// a run of four modules of format 0x9 (0x18, 0x5) whose every module takes the same stream.
+// Items are the words of one module; with threads the time is each thread's, so a rate that
+// falls as threads are added shows decoders that contend for memory they share.
+template <uint16_t Code, EventDecoder Decoder>
 void BM_ModulesAtOnce(benchmark::State& state)
 {
     static EvalRun run;
     static std::vector<unsigned char> stream;
     if (state.thread_index() == 0) {
-        RunSetup s = Plain(0x09);
+        SetDecodePath(state.range(0) != 0 ? DecodePath::Auto : DecodePath::Scalar);
+        RunSetup s = Plain(Code);
         s.modules = 4;
         run.Start(s);
-        if (stream.empty()) stream = MakeStream(0x09, false);
+        if (stream.empty()) stream = MakeStream(Code, false);
     }
     const int m = state.thread_index();
-    const uint32_t width = EventWidthOf(0x09);
+    const uint32_t width = EventWidthOf(Code);
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
             const size_t bytes = std::min<size_t>(kBlockBytes, stream.size() - at);
-            EvalTime38Sweep20(m, stream.data() + at, static_cast<uint32_t>(bytes / width));
+            Decoder(m, stream.data() + at, static_cast<uint32_t>(bytes / width));
         }
         benchmark::ClobberMemory();
     }
@@ -442,44 +485,47 @@ void BM_ModulesAtOnce(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ModulesAtOnce)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+#define KORV_BOTH_PATHS ->ArgName("batched")->Arg(0)->Arg(1)
+BENCHMARK(BM_ModulesAtOnce<0x09, EvalTime38Sweep20>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
+BENCHMARK(BM_ModulesAtOnce<0x18, EvalTime26>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
+BENCHMARK(BM_ModulesAtOnce<0x05, EvalTime42Tag16>)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime() KORV_BOTH_PATHS;
 BENCHMARK(BM_ReadOnly32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime26)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_ReadOnly64)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_35, EvalTime16Sweep20S22, 0x35)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_21, EvalTime24Sweep10S24, 0x21)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_29, EvalTime24Sweep10S24, 0x29)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepTags, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepTags, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepTags, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepCycles, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepHandOffs, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepCollectOnly, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepDerived, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime16Sweep20S22_35, EvalTime16Sweep20S22, 0x35)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_21, EvalTime24Sweep10S24, 0x21)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_Sweep, EvalTime24Sweep10S24_29, EvalTime24Sweep10S24, 0x29)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime30Sweep20Tag8_D, EvalTime30Sweep20Tag8, 0x0D)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepTags, EvalTime16Sweep26Tag16_15, EvalTime16Sweep26Tag16, 0x15)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime16Sweep10_1C, EvalTime16Sweep10, 0x1C)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepDiff, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepCycles, EvalTime22Sweep20Tag16_11, EvalTime22Sweep20Tag16, 0x11)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepHandOffs, EvalTime16Sweep20S22_31, EvalTime16Sweep20S22, 0x31)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepCollectOnly, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_SweepDerived, EvalTime38Sweep20_9, EvalTime38Sweep20, 0x09)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_SweepDiffWholeRingSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepDiffFullBufferFlush)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime36S22_2D)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime36S22_25Tags)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvalTime36S22_2DTags)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3, 3, 0u, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Endless, 3, SweepMode::Endless, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Tags, 3, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6, 6, 0u, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Endless, 6, SweepMode::Endless, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Tags, 6, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, NoPairs, 0u)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, ThreePairs, 7u)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvalTime42Tag16)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
+BENCHMARK(BM_EvalTime42Tag16Tags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS->Arg(2);
+BENCHMARK(BM_EvalTime36S22_25)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK(BM_EvalTime36S22_2D)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK(BM_EvalTime36S22_25Tags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK(BM_EvalTime36S22_2DTags)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3, 3, 0u, false)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Endless, 3, SweepMode::Endless, false)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed3Tags, 3, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6, 6, 0u, false)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Endless, 6, SweepMode::Endless, false)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53Tag_1, Speed6Tags, 6, SweepMode::TagBits, true)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, NoPairs, 0u)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
+BENCHMARK_CAPTURE(BM_EvalTime53DiffEndless_1, ThreePairs, 7u)->Unit(benchmark::kMillisecond) KORV_BOTH_PATHS;
 BENCHMARK(BM_PairIsumEventWorstSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,229 +1,38 @@
-// Fuzz target of the event decoders: random settings of a run (every format, both numberings,
-// every mode and preset, interleaved pairs, derived spectra fed by the sweep-counter formats,
-// live settings changed after the sections were laid out, replay windows of any value, erases
-// while the module runs) and random blocks, decoded through the decoder choice.
+// Fuzz target of the event decoders: random settings of a run and random blocks
+// (DecoderFuzzInput.h), decoded through the decoder choice word by word and with the batched
+// plain loops (SSE2 and AVX2); all must leave the same counts, statistics and status.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
 // for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
-//
-// The input drives every decision; once it is used up, a generator seeded from the input
-// goes on, so that short inputs still give whole runs and blocks.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "DecodeHelpers.h"
-#include "EvalRun.h"
-#include "EventDecoder.h"
-#include "Evaluation.h"
-#include "ModuleRecord.h"
-#include "Settings.h"
-#include "SpectrumMemory.h"
-#include "WordEncoder.h"
-#include "WordFormats.h"
-
-namespace {
-
-class Source {
-public:
-    Source(const uint8_t* data, size_t size) : data_(data), size_(size)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-        rng_.seed(h);
-    }
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : static_cast<uint8_t>(rng_()); }
-    uint32_t U32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    uint64_t U64() { return uint64_t{U32()} << 32 | U32(); }
-    uint32_t Below(uint32_t n) { return n ? U32() % n : 0; }
-    bool Chance(uint32_t percent) { return Below(100) < percent; }
-    template <typename T, size_t N>
-    T Pick(const T (&items)[N]) { return items[Below(N)]; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-    std::mt19937_64 rng_;
-};
-
-// The sweepmode bits that change what the decoders do.
-constexpr uint32_t kModeBits = SweepMode::TimeDiff | 0x6 | SweepMode::RefInput2 | SweepMode::Endless |
-                               SweepMode::TagBits | SweepMode::PulseWidth | SweepMode::OneHotTags |
-                               SweepMode::RefStart | SweepMode::StartSpectrum | 0x00FF0000 | SweepMode::Folded |
-                               SweepMode::Interleaved;
-
-RunSetup RandomSetup(Source& in)
-{
-    RunSetup s;
-    s.modules = 1 + static_cast<int>(in.Below(kMaxModules));
-    s.model = in.Pick({4u, 5u, 6u});
-    s.timePatch = in.Pick({uint16_t{0x18}, uint16_t{0x5}, uint16_t{0x25}, uint16_t{0x2D}, uint16_t{0x1}, uint16_t{0x1},
-                           uint16_t{0x1C}, uint16_t{0x9}, uint16_t{0xD}, uint16_t{0x11}, uint16_t{0x15}, uint16_t{0x21},
-                           uint16_t{0x29}, uint16_t{0x31}, uint16_t{0x35}});
-    s.speed = in.Chance(90) ? 3 + static_cast<int>(in.Below(5)) : static_cast<int>(in.U32());
-    s.tofnum = 1 + static_cast<int32_t>(in.Below(kMaxInputs));
-    s.range = in.Chance(10) ? 0 : 1 + in.Below(1024);
-    s.roimin = static_cast<int32_t>(in.Below(s.range + 2)) - 1;
-    s.roimax = in.Chance(10) ? -1 : static_cast<int32_t>(in.Below(s.range + 64));
-    s.evpreset = in.Chance(30) ? in.Below(8) : 0;
-    s.bitshift = in.Below(4) | (in.Chance(10) ? in.Below(64) : 0) | (in.Chance(20) ? in.U32() << 16 : 0);
-    s.cftfak = in.Chance(50) ? 0x02580100 : in.U32();
-    s.sweepmode = in.U32() & kModeBits;
-    if (in.Chance(75)) s.sweepmode &= ~0x00FF0000u; // most runs with every input on
-    s.prena = in.U32() & 0xFFF;
-    s.swpreset = in.Below(8);
-    s.cycles = static_cast<int32_t>(in.Below(9));
-    s.sequences = static_cast<int32_t>(in.Below(4));
-    s.tagbits = static_cast<int32_t>(in.Below(18));
-    s.periods = in.Below(4);
-    s.folding = in.Chance(50);
-    s.showstarts = in.Chance(50);
-    s.fstchan = in.Chance(30) ? in.Below(4) : 0;
-    for (uint32_t& t : s.threshold) t = in.Pick({0x2092Cu, 0x92Cu, 0x2492Cu, 0x2892Cu, 0x2C92Cu, 0xC92Cu});
-    s.slotMask = in.Chance(20) ? static_cast<uint16_t>(in.U32()) : 0;
-    if (s.timePatch == 0x1 && in.Chance(50)) s.sweepmode |= SweepMode::TimeDiff | SweepMode::Endless;
-    if (in.Chance(40)) {
-        s.isumPairs = in.Below(8);
-        for (uint16_t& d : s.minChannel) d = static_cast<uint16_t>(in.Chance(50) ? in.Below(16) : in.U32());
-    }
-    s.stopBuffers = in.Chance(20);
-    s.swMask = in.Chance(30) ? static_cast<uint16_t>(in.U32()) : 0;
-    s.scaler = in.Chance(40);
-    s.tof = in.Chance(30);
-    s.tofShift = in.Below(80);
-    s.presetScaled = in.Chance(15);
-    s.roiPresetBase = in.Chance(20) ? in.Below(8) : 0;
-    if (in.Chance(20)) s.evpreset = in.Pick({0.0, -1.0, std::nan(""), 1e300});
-    return s;
-}
-
-// Settings changed behind the decoders' back: ranges and cycles beyond the laid-out
-// sections, a section smaller than its range, presets already reached, pair spectra grown
-// past their sections or pointing anywhere, sweeps per cycle and sequences of any value, a
-// write position moved on by a cycle block, tables of the time differences missing, sweep
-// numbers beyond 2^31.
-void Tamper(Source& in, int modules)
-{
-    for (int i = static_cast<int>(in.Below(4)); i > 0; --i) {
-        const int s = static_cast<int>(in.Below(modules * kMaxInputs));
-        switch (in.Below(13)) {
-        case 8:
-            gTav[s % modules].swpreset = in.Pick({0.0, -1.0, std::nan(""), 1e-9, 2.5, 1e12});
-            gTav[s % modules].sequences = static_cast<int32_t>(in.Chance(50) ? in.U32() : in.Below(4));
-            break;
-        case 9: // begun with module-run cycles, continued in software: the write position moved on
-            if (gEval.WritePtr[s] && uint64_t{gSetting[s].range} < gSections.MappedChannels[s]) gEval.WritePtr[s] += gSetting[s].range;
-            break;
-        case 10: // tables missing (a replay that changed the format, a failed allocation)
-            gEval.RefRing[s % modules] = nullptr;
-            break;
-        case 12: // sweep numbers from 2^31 on
-            gEval.SweepEpoch[s] = in.Chance(50) ? uint64_t{1} << 31 : in.U64();
-            break;
-        case 11:
-            gEval.SlotTime[s % modules] = nullptr;
-            gEval.StopBuffer[s % modules][in.Below(kMaxInputs)] = nullptr;
-            break;
-        case 6: gSetting[gDef.nbase + in.Below(3)].range = in.Chance(50) ? in.U32() : 4096; break;
-        case 7: TestEvalPlan().IsumSpectrum1 = static_cast<int32_t>(in.Chance(50) ? in.Below(kMaxSpectra + 2) : in.U32()); break;
-        case 0: gSetting[s].range = in.Chance(50) ? in.U32() : gSetting[s].range * 2 + 1; break;
-        case 1: gTav[s % modules].cycles = static_cast<int32_t>(in.U32()); break;
-        case 2: gSections.MappedChannels[s] /= 2; break;
-        case 3: gStatus[s].roisum = in.Below(16); break;
-        case 4: gStatus[s % modules].starts = in.Below(16); break;
-        default: gEval.RefWaiting[s % modules] = 0; break;
-        }
-    }
-}
-
-// The replay setting: off, all sweeps, or a window of any value (reversed, not a number).
-void RandomReplay(Source& in)
-{
-    gReplay = ReplaySetting{};
-    if (!in.Chance(30)) return;
-    gReplay.use = 1;
-    gReplay.rangemode = in.Chance(70) ? 1 : 0;
-    const double values[] = {0.0, 1.0, 5.0, 100.0, -3.0, std::nan(""), 1e19, static_cast<double>(in.Below(64))};
-    gReplay.rangestart = in.Pick(values);
-    gReplay.rangeend = in.Chance(70) ? gReplay.rangestart + in.Below(64) : in.Pick(values);
-}
-
-// An erase of the module's spectra while it runs: the sweep numbers start from the raw counter.
-void EraseWhileRunning(int m, int modules)
-{
-    for (int k = 0; k < kMaxInputs; ++k) {
-        const int s = m + k * modules;
-        gEval.SweepEpoch[s] = 0;
-        gEval.Sweep[s] = 0;
-        gEval.LastRawSweep[s] = 0;
-    }
-}
-
-// A word: raw bits, or an event built from fields with times around a running clock, so that
-// references and stops meet within a sweep.
-uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t& clock, uint64_t& sweep)
-{
-    if (in.Chance(15)) return in.U64();
-    clock += in.Below(64);
-    EventFields f;
-    f.code = static_cast<int>(in.Chance(60) ? 6 + in.Below(10) : in.Below(16));
-    f.falling = in.Chance(50);
-    if (in.Chance(15)) { // a reference of the time-difference mode, mostly with its edge
-        f.code = static_cast<int>(gEval.RefCode[m] & 15);
-        const int s = SlotSpectrum(m, 0);
-        if (s >= 0 && in.Chance(80)) f.falling = gEval.RefEdge[s] != 0;
-    }
-    f.time = in.Chance(10) ? in.U64() : (in.Chance(50) ? clock - in.Below(32) : in.Below(2048));
-    // The sweep counter mostly rises, sometimes steps back or jumps.
-    sweep += in.Chance(30) ? 1 : 0;
-    if (in.Chance(3)) sweep -= in.Below(4);
-    f.sweep = in.Chance(5) ? in.U64() : sweep;
-    f.tag = in.Below(1u << 16);
-    f.s1 = in.U32();
-    f.s2 = in.U32();
-    f.lost = in.Chance(10);
-    return words.Encode(f);
-}
-
-} // namespace
+#include "DecoderFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace fuzzrun;
     static EvalRun run;
-    Source in(data, size);
-    const RunSetup setup = RandomSetup(in);
-    run.Start(setup);
-    Tamper(in, setup.modules);
-    RandomReplay(in);
-    if (std::getenv("KORV_FUZZ_TRACE"))
-        std::fprintf(stderr, "modules %d model %u code %x tofnum %d range %u sweepmode %x prena %x cycles %d tagbits %d fold %d\n",
-                     setup.modules, setup.model, setup.timePatch, setup.tofnum, setup.range, setup.sweepmode, setup.prena,
-                     setup.cycles, setup.tagbits, setup.folding);
-
-    const WordEncoder words(setup.timePatch, setup.speed);
-    const uint32_t width = EventWidthOf(setup.timePatch);
-    const int m = static_cast<int>(in.Below(setup.modules));
-    uint64_t clock = in.Below(4096);
-    uint64_t sweep = in.Below(2048);
-    for (int blocks = 1 + static_cast<int>(in.Below(3)); blocks > 0; --blocks) {
-        if (in.Chance(10)) EraseWhileRunning(m, setup.modules);
-        const uint32_t count = in.Below(400);
-        std::vector<unsigned char> block(size_t{count} * width + in.Below(width));
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t w = RandomWord(in, words, m, clock, sweep);
-            std::memcpy(block.data() + size_t{i} * width, &w, width);
-        }
-        DecodeEventBlock(m, block.data(), static_cast<uint32_t>(block.size()));
+    const bool trace = std::getenv("KORV_FUZZ_TRACE") != nullptr;
+    auto settings = [trace](RunSetup& setup, Source&) {
+        if (trace)
+            std::fprintf(stderr, "modules %d model %u code %x tofnum %d range %u sweepmode %x prena %x cycles %d tagbits %d fold %d\n",
+                         setup.modules, setup.model, setup.timePatch, setup.tofnum, setup.range, setup.sweepmode,
+                         setup.prena, setup.cycles, setup.tagbits, setup.folding);
+        return Change::Tamper;
+    };
+    const DecodeOutcome wordByWord = RunInput(run, data, size, DecodePath::Scalar, settings);
+    // SSE2, then AVX2 (SSE2 again where the processor lacks it): the run's state stays that
+    // of the batched path for the checks below.
+    for (DecodePath path : {DecodePath::Sse2, DecodePath::Avx2}) {
+        if (RunInput(run, data, size, path, settings) == wordByWord) continue;
+        std::fprintf(stderr, "the batched plain loops (%s) and the word-by-word loop differ\n",
+                     path == DecodePath::Sse2 ? "SSE2" : "AVX2");
+        std::abort();
     }
+    Source in(data, size); // for the layout texts below
 
     // Every count lies in the mapped part of its section and was added to its spectrum's
     // status (pair spectra have none).
