@@ -7,5 +7,6 @@ int64_t DlgLstChan[kMaxModules];
 void* hHardwDlg;
 void* hSysDefDlg;
 void* hDataDlg;
+void* hInspectDlg;
 int32_t DlgModule;
 int32_t OffsetCalibFlag[kMaxModules];

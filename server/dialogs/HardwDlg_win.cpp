@@ -8,6 +8,8 @@
 #include "DlgControls_win.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
+#include "InspectDlg.h"
+#include "InspectModel.h"
 #include "ScalerDlg.h"
 #include "ShellState.h"
 
@@ -63,6 +65,17 @@ INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case IDC_HW_LOAD:
         LoadHardwSettings(view);
         return TRUE;
+    case IDC_HW_INSPECT: {
+        if (!CommitBeforeInspection(view)) return TRUE;
+        DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), InspectTemplate(),
+                        dialog, InspectDlgProc, 0);
+        // Committed and ended from outside meanwhile (an IDOK of the main window reaches it from
+        // inside the inspection's loop): nothing more to do on it.
+        if (hHardwDlg != dialog) return TRUE;
+        const int code = CommitAfterInspection(view);
+        if (code >= 0) End(dialog, code);
+        return TRUE;
+    }
     case IDC_HW_SCALER:
         DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), "SCALERSETTINGS", dialog,
                         ScalerSettingsDlgProc, 0);
