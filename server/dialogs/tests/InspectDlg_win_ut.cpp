@@ -18,6 +18,7 @@
 #include "HardwDlg.h"
 #include "HardwDlgFixture.h"
 #include "HardwDlgIds.h"
+#include "InspectDlg.h"
 #include "InspectDlgIds.h"
 #include "InspectModel.h"
 #include "ModuleRecord.h"
@@ -188,6 +189,13 @@ TEST_F(InspectWindowTest, CalibrateInputDelaysClosesTheSettingsDialogForTheTimer
     EXPECT_EQ(gModuleRecord[0].CalibByUser, 1u);
     EXPECT_EQ(CalibBusy.load(), 1u);
     EXPECT_EQ(gStatus[0].state, 16u);
+
+    // Destroyed with its owner, not ended: no handle left for the timer job.
+    HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), "RE87DLG3A", nullptr, InspectDlgProc, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(hInspectDlg, d);
+    DestroyWindow(d);
+    EXPECT_EQ(hInspectDlg, nullptr);
 }
 
 // A request that is not interactive (a changed time base) is calibrated at once with

@@ -216,6 +216,7 @@ TEST_F(InspectTest, AModuleWithoutOvenOscillatorOffersNone)
     InitInspectView(view);
     EXPECT_TRUE(view.Checked(IDC_IN_INTERNAL));
     EXPECT_FALSE(view.Get(IDC_IN_OVEN).enabled);
+    EXPECT_FALSE(view.Get(IDC_IN_CALOFFSETS).shown) << "not made available";
 }
 
 // The test modes: "Test USB" wins over "Test RAM", each with its pattern list; without either the
