@@ -8,5 +8,6 @@ void* hHardwDlg;
 void* hDacDlg;
 void* hSysDefDlg;
 void* hDataDlg;
+void* hInspectDlg;
 int32_t DlgModule;
 int32_t OffsetCalibFlag[kMaxModules];

@@ -12,6 +12,9 @@ double DacToVolt(uint32_t code);
 // The seven input-delay bytes of four delay words as signed values: the high byte of word 0,
 // then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
 void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
+// The reverse: each delay by its low 8 bits, delay 0 in the high byte of word 0 (its low byte 0).
+// A delay outside -127..128 does not come back unchanged; the delay dialog takes none.
+void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
 
 // The delay edit dialog "EDITCALREGS" of a module with the text of a calibration: 1 when it was
 // confirmed (the chosen words are then the module's saved delay words), 0 when cancelled.
@@ -77,10 +80,11 @@ extern void* hHardwDlg;
 extern void* hDacDlg; // the threshold dialog of the module settings dialog
 extern void* hSysDefDlg;
 extern void* hDataDlg;
+// The module inspection dialog while it is open (HWND), else null.
+extern void* hInspectDlg;
 void InitHardwDlg(void* dialog);
 void InitSysDefDlg(void* dialog);
 void FillDataDlg(void* dialog);
-void ShowListFormat(int module);
 // The open ones refreshed after the live settings changed outside them (a settings line, a
 // data file's header, a reloaded settings file): CopySettingsToDlg once when any is open,
 // then InitHardwDlg, FillDataDlg and InitSysDefDlg for each open one.

@@ -10,6 +10,8 @@
 #include "DlgControls_win.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
+#include "InspectDlg.h"
+#include "InspectModel.h"
 #include "ScalerDlg.h"
 #include "ShellState.h"
 
@@ -73,6 +75,17 @@ INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         if (hHardwDlg == dialog) InitHardwDlg(dialog);
         return TRUE;
     }
+    case IDC_HW_INSPECT: {
+        if (!CommitBeforeInspection(view)) return TRUE;
+        DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), InspectTemplate(),
+                        dialog, InspectDlgProc, 0);
+        // Committed and ended from outside meanwhile (an IDOK of the main window reaches it from
+        // inside the inspection's loop): nothing more to do on it.
+        if (hHardwDlg != dialog) return TRUE;
+        const int code = CommitAfterInspection(view);
+        if (code >= 0) End(dialog, code);
+        return TRUE;
+    }
     case IDC_HW_SCALER:
         DialogBoxParamA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), "SCALERSETTINGS", dialog,
                         ScalerSettingsDlgProc, 0);
@@ -91,6 +104,10 @@ void InitHardwDlg(void* dialog)
 
 void CommitOpenSettingsDialogs()
 {
+    // The dialogs nested in the module settings dialog first, so that their edits are in the
+    // working copies that its commit applies.
+    if (hInspectDlg) SendMessageA(static_cast<HWND>(hInspectDlg), WM_COMMAND, IDOK, 0);
+    if (hDacDlg) SendMessageA(static_cast<HWND>(hDacDlg), WM_COMMAND, IDOK, 0);
     if (hHardwDlg) SendMessageA(static_cast<HWND>(hHardwDlg), WM_COMMAND, IDOK, 0);
     if (hSetDisplayDlg) SendMessageA(static_cast<HWND>(hSetDisplayDlg), WM_COMMAND, IDOK, 0);
 }

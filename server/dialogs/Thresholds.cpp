@@ -21,3 +21,10 @@ void UnpackCalDelays(int32_t out[7], const uint16_t words[4])
         out[2 * w] = byte(words[w] >> 8);
     }
 }
+
+void PackCalDelays(uint16_t words[4], const int32_t delays[7])
+{
+    auto byte = [](int32_t d) { return static_cast<uint32_t>(d) & 0xFFu; };
+    words[0] = static_cast<uint16_t>(byte(delays[0]) << 8);
+    for (int w = 1; w < 4; ++w) words[w] = static_cast<uint16_t>(byte(delays[2 * w - 1]) | byte(delays[2 * w]) << 8);
+}

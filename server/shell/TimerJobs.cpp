@@ -37,8 +37,9 @@ void RunTimerJobs()
         // 1.
         if (++gShell.TimerJobCount[m] < gShell.TimerJobTicks) continue;
         const uint32_t request = gModuleRecord[m].CalibRequest;
-        // The settings dialog of the modules edits what a calibration would change.
-        const bool dialogOpen = hHardwDlg != nullptr;
+        // The settings dialog of the modules and its inspection dialog edit what a calibration
+        // would change.
+        const bool dialogOpen = hHardwDlg != nullptr || hInspectDlg != nullptr;
         if ((request & kDelayRequest) && !dialogOpen) {
             // 2.
             if (AnyModuleActive()) return;

@@ -185,6 +185,26 @@ TEST_F(DacDlgWindowTest, OpenedByInputsDrivenAndCommitted)
     EXPECT_EQ(gSetting[s0].roimin, 33);
 }
 
+// The main window's commit of open dialogs (a start, the exit) applies an open threshold
+// dialog with its OK before it commits the module settings dialog.
+TEST_F(DacDlgWindowTest, TheMainWindowsCommitAppliesAnOpenThresholdDialogFirst)
+{
+    Start(1);
+    gModuleRecord[0].ModelType = 4;
+    const INT_PTR result = Run([&](HWND settings) {
+        HWND dac = OpenInputs(settings);
+        ASSERT_NE(dac, nullptr);
+        D::Text(dac, kDacWordIds[1].edit, "0.5");
+        CommitOpenSettingsDialogs();
+        EXPECT_TRUE(D::WaitGone(dac));
+        EXPECT_TRUE(D::WaitGone(settings));
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(hDacDlg, nullptr);
+    EXPECT_EQ(hHardwDlg, nullptr);
+    EXPECT_EQ(gTav[0].vdac[1] & 0x3FFF, 1548u);
+}
+
 TEST_F(DacDlgWindowTest, ADestroyedDialogLeavesNoHandle)
 {
     Start(1);

@@ -1,0 +1,81 @@
+// "Test, &Inspect..." of the module settings dialog: the commit before the inspection dialog
+// opens, the commit after it closed with the range that the test modes need, and the
+// input-delay calibration that the inspection requested.
+#include <algorithm>
+#include <atomic>
+
+#include "Dialogs.h"
+#include "Evaluation.h"
+#include "HardwDlgModel.h"
+#include "Hardware.h"
+#include "InspectModel.h"
+#include "Settings.h"
+#include "SettingsLoader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusDialog.h"
+#include "WaitInfo.h"
+
+namespace {
+
+constexpr int kMessageMs = 3000;
+constexpr uint32_t kTestRange = 65536;
+
+int Module()
+{
+    return std::clamp(DlgModule, 0, ModuleCount() - 1);
+}
+
+// The commit of the inspection's steps: refused, like OK, while a module acquires or reads out.
+bool Commit(HardwView& view)
+{
+    if (AnyModuleAcquiring()) {
+        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+        return false;
+    }
+    ReadHardwCombos(view);
+    ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    return true;
+}
+
+void Republish()
+{
+    for (int s = 0; s < gDef.nbase && s < kMaxSpectra; ++s) {
+        StoreSpectrumSetting(s);
+        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
+    }
+    PublishAllStatus();
+    PostLayoutStatus();
+}
+
+} // namespace
+
+bool CommitBeforeInspection(HardwView& view)
+{
+    if (!Commit(view)) return false;
+    FillHardwView(view);
+    Republish();
+    return true;
+}
+
+int CommitAfterInspection(HardwView& view)
+{
+    const int m = Module();
+    ModuleRecord& rec = gModuleRecord[m];
+    // (c) The test modes read whole 16-bit patterns.
+    if (rec.TestFlags & (TestMode::Usb | TestMode::Ram)) DlgSpecHead[m].range = kTestRange;
+    FillHardwView(view);
+    ShowTagRange(view, DlgModSetting[m]);
+    if (!Commit(view)) return -1;
+    Republish();
+    // (d)
+    if (!(rec.CalibRequest & 1u)) return -1;
+    rec.TestPulses = 0;
+    if (gIni.fastcalib && !rec.CalibByUser) {
+        CalibrateDelays(m);
+        PostLayoutStatus();
+        return -1;
+    }
+    PostLayoutStatus();
+    return 0;
+}
