@@ -163,23 +163,23 @@ function(korv_fuzz name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 
-# korv_rc_parts(<script> DIRECTORIES <folders...> PARTS <globs...>)
+# korv_rc_depends(<script> DIRECTORIES <folders...> INCLUDES <globs...>)
 # windres writes no list of the files a resource script includes, so the build would not see a
 # changed dialog template, control-id header or image. The script is made to depend on every
 # file that the globs (relative to the source tree) find, except itself, in each folder whose
 # targets compile it.
-function(korv_rc_parts script)
-  cmake_parse_arguments(R "" "" "DIRECTORIES;PARTS" ${ARGN})
+function(korv_rc_depends script)
+  cmake_parse_arguments(R "" "" "DIRECTORIES;INCLUDES" ${ARGN})
   set(globs "")
-  foreach(g IN LISTS R_PARTS)
+  foreach(g IN LISTS R_INCLUDES)
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${g})
   endforeach()
-  file(GLOB parts CONFIGURE_DEPENDS ${globs})
-  list(REMOVE_ITEM parts ${CMAKE_SOURCE_DIR}/${script})
+  file(GLOB included CONFIGURE_DEPENDS ${globs})
+  list(REMOVE_ITEM included ${CMAKE_SOURCE_DIR}/${script})
   set(dirs "")
   foreach(d IN LISTS R_DIRECTORIES)
     list(APPEND dirs ${CMAKE_SOURCE_DIR}/${d})
   endforeach()
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${script} DIRECTORY ${dirs}
-                              PROPERTIES OBJECT_DEPENDS "${parts}")
+                              PROPERTIES OBJECT_DEPENDS "${included}")
 endfunction()
