@@ -69,6 +69,10 @@ public:
     void MoveTo(int32_t x, int32_t y) override { MoveToEx(dc_, x, y, nullptr); }
     void LineTo(int32_t x, int32_t y) override { ::LineTo(dc_, x, y); }
     void FillSquare(int32_t left, int32_t top, int32_t side) override { PatBlt(dc_, left, top, side, side, PATCOPY); }
+    void FillBlock(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        PatBlt(dc_, left, top, width, height, PATCOPY);
+    }
     double PixelAspect() const override
     {
         const int y = GetDeviceCaps(dc_, LOGPIXELSY);
