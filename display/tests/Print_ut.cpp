@@ -331,4 +331,47 @@ TEST_F(PrintTest, PrinterWithoutDeviceContextSaysSo)
     EXPECT_EQ(ui.messages[0], "Printer Initialization Error!");
 }
 
+TEST_F(PrintTest, SetupPrinterConfirmedWritesTheSettingsWithThePaperSize)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    PrintUi ui;
+    DeleteFileA("VORLIX.PRN");
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdSetupPrinter, 0);
+    // Cancelled: nothing written.
+    EXPECT_EQ(GetFileAttributesA("VORLIX.PRN"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_NE(gPrinter.devMode, nullptr);
+    EXPECT_EQ(gPrintSettings.xPixPerInch, 300);
+    // Confirmed: the driver's paper size is written as Size.
+    SetModalUiHook([](const ModalUiRequest* r, void*) -> INT_PTR { return r->kind == ModalPrint ? IDOK : IDCANCEL; },
+                   nullptr);
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdSetupPrinter, 0);
+    SetModalUiHook(nullptr, nullptr);
+    PrintSettings back = gPrintSettings;
+    ASSERT_EQ(ReadPrintSettings("VORLIX.PRN", back), 1);
+    EXPECT_EQ(back.Size, gPrinter.devMode->dmPaperSize);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PrintTest, PageThatCannotBeRecordedEndsTheJobWithAMessage)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    // A folder where the first page's metafile would go.
+    ASSERT_TRUE(CreateDirectoryA("prnt1.wmf", nullptr));
+    const Pixels before = ReadClient(map_);
+    PrintUi ui;
+    ui.queue = [this] {
+        QueueBoth();
+        return static_cast<INT_PTR>(1);
+    };
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Can't create Meta File!");
+    EXPECT_TRUE(IsWindowEnabled(gFrame.frame));
+    EXPECT_EQ(gScreenOutput, 1);
+    EXPECT_EQ(ReadClient(map_).data, before.data);
+    RemoveDirectoryA("prnt1.wmf");
+}
+
 } // namespace
