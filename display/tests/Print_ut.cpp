@@ -245,7 +245,9 @@ TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
     ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
     PrintUi ui;
     ui.queue = [] { return static_cast<INT_PTR>(-1); };
-    int listed = -1, queued = -1, afterRemove = -1;
+    int listed = -1, queued = -1, afterRemove = -1, left = -1;
+    std::string fourth;
+    PrintQueueEntry typed{};
     std::thread user([&] {
         HWND dialog = WaitForDialog("Print");
         if (!dialog) return;
@@ -253,8 +255,23 @@ TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
         SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
         SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
         queued = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCOUNT, 0, 0));
+        // Three zones down a page: the fourth entry starts page 2.
+        char line[128] = {};
+        SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(line));
+        fourth = line;
+        // Hand-placed: entry 1 typed onto page 5 at 1 x 1.5 x 2 x 2.5 cm.
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ENABLE), BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_SETCURSEL, 0, 0);
+        SetDlgItemTextA(dialog, IDC_PQ_PAGE, "5");
+        SetDlgItemTextA(dialog, IDC_PQ_LEFT, "1");
+        SetDlgItemTextA(dialog, IDC_PQ_TOP, "1.5");
+        SetDlgItemTextA(dialog, IDC_PQ_WIDTH, "2");
+        SetDlgItemTextA(dialog, IDC_PQ_HEIGHT, "2.5");
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_CHANGE_ENTRY), BM_CLICK, 0, 0);
+        typed = gPrintQueue.entries[0];
         SendMessageA(GetDlgItem(dialog, IDC_PQ_REMOVE), BM_CLICK, 0, 0);
         afterRemove = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCURSEL, 0, 0));
+        left = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCOUNT, 0, 0));
         SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     });
     SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
@@ -262,7 +279,15 @@ TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
     EXPECT_EQ(ui.queueDialogs, 1);
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(queued, 4);
-    EXPECT_EQ(afterRemove, 2); // the last of four removed: the new last is selected
+    EXPECT_EQ(fourth.substr(0, 8), "004/" + fourth.substr(4, 3) + "\t");
+    EXPECT_EQ(fourth.substr(8, 4), "002\t");
+    EXPECT_EQ(typed.page, 5);
+    EXPECT_EQ(typed.left, 118);   // trunc(1 x 300 / 2.54)
+    EXPECT_EQ(typed.top, 177);
+    EXPECT_EQ(typed.width, 236);
+    EXPECT_EQ(typed.height, 295);
+    EXPECT_EQ(afterRemove, 0); // the first removed: the entry that moved up is selected
+    EXPECT_EQ(left, 3);
     EXPECT_EQ(gPrintQueue.count, 0);
     EXPECT_TRUE(ui.messages.empty());
 }
