@@ -353,6 +353,9 @@ HENHMETAFILE RecordPage(int number)
         d->iso = iso;
         std::copy(segPixels, segPixels + 4, d->segPixels);
     }
+    // Between the pages and during the job the abort procedure dispatches the program's
+    // messages: the update timer then finds screen output on again.
+    gScreenOutput = 1;
     return CloseEnhMetaFile(page);
 }
 

@@ -280,7 +280,7 @@ void DrawDisplayContent(DisplayRecord& d)
     const int index = d.displayIndex;
     switch (d.viewKind) {
     case ViewSingle: {
-        if (gUpdate.runningAtTick) SumVisibleRange(index);
+        if (gUpdate.runningAtTick && gScreenOutput) SumVisibleRange(index);
         ClearDataBitmap(d);
         HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
         CalcAxisLabels(MeasureDC(d), d, true, true, false);
@@ -293,7 +293,8 @@ void DrawDisplayContent(DisplayRecord& d)
         break;
     }
     case ViewMap: {
-        if (gUpdate.runningAtTick) {
+        // A print page shows the scale the screen has.
+        if (gUpdate.runningAtTick && gScreenOutput) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
@@ -304,7 +305,7 @@ void DrawDisplayContent(DisplayRecord& d)
         break;
     }
     case ViewIso: {
-        if (gUpdate.runningAtTick) {
+        if (gUpdate.runningAtTick && gScreenOutput) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
@@ -355,7 +356,8 @@ void RedrawDisplay(DisplayRecord& d, int mode)
     if (mode == 2) CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
     if (rebuild) CreateDataBitmap(d);
     if (mode != 1) PrepareContent(d);
-    ComputeRoiSums(d);
+    // Print pages show the sums the screen has; they are not computed again for them.
+    if (gScreenOutput) ComputeRoiSums(d);
     DrawDisplayContent(d);
     if (rebuild) CreatePlotBitmap(d);
     Finish(d);

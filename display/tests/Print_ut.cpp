@@ -295,6 +295,11 @@ TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
 // The job goes to the test printer's file; vorlix_print_text reads it with Ghostscript.
 TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
 {
+    // What an earlier run left goes first, so that the reader never reads an old job.
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (char* slash = std::strrchr(path, '\\')) std::strcpy(slash + 1, "korv_print.expect");
+    DeleteFileA(path);
     DefaultPrinterEntry entry;
     ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
     char device[256] = {};
@@ -322,9 +327,6 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     EXPECT_GT(info.nFileSizeLow, 1000u);
     // What the page text must hold, for the reader of the PostScript.
     // (beside the test program: the test itself runs in a folder of its own).
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (char* slash = std::strrchr(path, '\\')) std::strcpy(slash + 1, "korv_print.expect");
     FILE* expect = std::fopen(path, "w");
     ASSERT_NE(expect, nullptr);
     std::fprintf(expect, "%s\n1 %s\n2 %s\n", port + 1, RecordOfWindow(map_)->title, RecordOfWindow(single_)->title);
