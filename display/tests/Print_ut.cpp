@@ -401,4 +401,29 @@ TEST_F(PrintTest, PageThatCannotBeRecordedEndsTheJobWithAMessage)
     RemoveDirectoryA("prnt1.wmf");
 }
 
+TEST_F(PrintTest, IsometricViewPrintsInsideItsFigureAndComesBack)
+{
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(map_), 0);
+    SendMessageA(gFrame.frame, WM_COMMAND, 1052, 0); // MAP to isometric
+    ASSERT_EQ(RecordOfWindow(map_)->viewKind, ViewIso);
+    PumpFor(100);
+    PageOfTheTest(1);
+    gPrintQueue.count = 0;
+    AddPrintQueueEntry(gPrintQueue, RecordOfWindow(map_)->displayIndex);
+    LayoutPrintQueue(gPrintSettings, gPrintQueue);
+    const IsoParams isoBefore = RecordOfWindow(map_)->iso;
+    const Pixels before = ReadClient(map_);
+    const HENHMETAFILE page = RecordPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::memcmp(&RecordOfWindow(map_)->iso, &isoBefore, sizeof isoBefore), 0);
+    RestoreScreenAfterPrint();
+    const Pixels p = Play(page);
+    DeleteEnhMetaFile(page);
+    const PrintQueueEntry& a = gPrintQueue.entries[0];
+    // The landscape in colour inside the figure; nothing but white in the zone below it.
+    EXPECT_GT(Coloured(p, {a.left, a.top, a.left + a.width, a.top + a.height}), a.width * a.height / 10);
+    EXPECT_EQ(Coloured(p, {0, 750, 1000, 1400}), 0);
+    EXPECT_EQ(ReadClient(map_).data, before.data);
+}
+
 } // namespace
