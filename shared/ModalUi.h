@@ -39,6 +39,10 @@ int UiMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 BOOL UiGetOpenFileName(OPENFILENAMEA* ofn);
 BOOL UiGetSaveFileName(OPENFILENAMEA* ofn);
 BOOL UiPrintDlg(PRINTDLGA* pd);
+// A program's own print dialog (or a printer driver's): true with the answer when a hook or
+// KORV_UI_AUTO answers it, and the program shows nothing; false when the program shows it. A
+// hook that returns -1 leaves it to the program.
+bool UiAnswerPrintDialog(HWND owner, const char* name, const char* caption, INT_PTR* answer);
 BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
 // Starts a program for the user (WinExec); TRUE when it started.
 BOOL UiRunProgram(const char* commandLine, UINT show);

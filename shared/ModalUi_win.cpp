@@ -75,6 +75,15 @@ BOOL UiPrintDlg(PRINTDLGA* pd)
     return PrintDlgA(pd);
 }
 
+bool UiAnswerPrintDialog(HWND owner, const char* name, const char* caption, INT_PTR* answer)
+{
+    ModalUiRequest r{ModalPrint, owner, name, caption, 0, nullptr, nullptr};
+    INT_PTR result = FALSE;
+    if (!Answer(r, &result) || result == -1) return false;
+    *answer = result;
+    return true;
+}
+
 BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data)
 {
     ModalUiRequest r{ModalHelp, owner, helpFile, nullptr, command, nullptr, nullptr};

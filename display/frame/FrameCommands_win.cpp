@@ -18,6 +18,7 @@
 #include "Geometry.h"
 #include "Layout.h"
 #include "ModalUi.h"
+#include "Printing.h"
 #include "Redraw.h"
 #include "RoiSums.h"
 #include "RoiShapes.h"
@@ -418,7 +419,22 @@ void AnalysisRow(UINT id, LPARAM lParam, DisplayRecord* active)
     AnalysisCommand(gFrame.frame, id, SpectrumOfParam(lParam), active);
 }
 
+void SetupPrinterCommand(UINT, LPARAM, DisplayRecord*)
+{
+    SetupPrinter(gFrame.frame);
+}
+
+// 1055 runs with the updates paused and refreshes the status afterwards; 149 does neither.
+void PrintCommand(UINT id, LPARAM, DisplayRecord*)
+{
+    PrintDisplays(gFrame.frame);
+    if (id == CmdPrint) RefreshStatus();
+}
+
 constexpr FrameCommandRow kFrameCommands[] = {
+    {CmdSetupPrinter, CmdSetupPrinter, SetupPrinterCommand, false, false},
+    {CmdPrintQueue, CmdPrintQueue, PrintCommand, true, false},
+    {CmdPrint, CmdPrint, PrintCommand, true, true},
     {CmdSaveOptions, CmdSaveOptions, SaveOptionsCommand, false, false},
     {CmdEditRois, CmdEditRois, EditRoisCommand, true, true},
     {CmdSaveData, CmdSaveData, SaveDataCommand, false, false},

@@ -1,5 +1,6 @@
 // The frame window: classes, start-up, layout, close and destroy.
 #include "Frame.h"
+#include "Printing.h"
 #include "UpdateTimer.h"
 
 #include <commctrl.h>
@@ -112,6 +113,7 @@ void FrameDestroy()
     FreeLibraries();
     DeleteColorObjects();
     DeleteTextFonts();
+    ResetPrinterState();
     DeleteBitmaps(gFrame.markerImages);
     DeleteBitmaps(gFrame.toolBitmaps);
     DestroyStatusPanel();
@@ -229,6 +231,7 @@ BOOL InitInstance(const char*, int show)
     LoadCustomFormDll();
     InitColors();
     CreateTextFonts();
+    InitPrinter();
     gFrame.markerImages[0] = LoadBitmapA(gFrame.instance, MAKEINTRESOURCEA(IDB_MARKER_OR));
     gFrame.markerImages[1] = LoadBitmapA(gFrame.instance, MAKEINTRESOURCEA(IDB_MARKER_AND));
     for (int n = 0; n < gOptions.toolCount && n < kToolTableSize; ++n)

@@ -17,6 +17,8 @@ struct SliceDialogState {
 };
 extern SliceDialogState gSliceDialog;
 
+// The spectrum's text section when it is mapped in full, else null.
+char* TextSection(int spectrum);
 INT_PTR CALLBACK CommentsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // Every display record's title from its spectrum's name line, and every window's text.
 void UpdateDisplayTitles();

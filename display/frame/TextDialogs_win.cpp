@@ -18,6 +18,12 @@
 
 SliceDialogState gSliceDialog;
 
+char* TextSection(int s)
+{
+    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
+    return static_cast<char*>(gServer.views[s].textview);
+}
+
 namespace {
 
 constexpr int kCommentLabelIds[kCommentLines] = {548, 554, 563, 572, 580, 590, 1116, 1121, 1124, 1130, 1132, 1235, 1238};
@@ -25,12 +31,6 @@ constexpr int kCommentTextIds[kCommentLines] = {551, 558, 568, 576, 585, 1113, 1
 
 constexpr int kSliceX = 1270, kSliceY = 1271, kSliceEdit = 1272, kSliceButton = 1273, kSliceScroll = 1275;
 
-// The spectrum's text section when it is mapped in full.
-char* TextSection(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
-    return static_cast<char*>(gServer.views[s].textview);
-}
 
 int CommentSpectrum()
 {

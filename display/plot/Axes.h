@@ -9,9 +9,7 @@
 #include "AxisLayout.h"
 #include "DisplayRecord.h"
 
-// 1 while drawing goes to the screen; 0 while print pages are recorded (ticks x 6, pens x 2,
-// no scroll bars moved, no background bands cleared).
-extern int gScreenOutput;
+#include "CurvePlot.h" // gScreenOutput
 // The horizon (one value per plot column, `width` values) that the hidden grid of an isometric
 // picture walks against; none (null) draws no hidden grid.
 void SetGridHorizon(const int32_t* horizon, int32_t width);

@@ -16,7 +16,6 @@
 #include "Redraw.h"
 #include "ServerData.h"
 
-int gScreenOutput = 1;
 
 namespace {
 

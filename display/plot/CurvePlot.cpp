@@ -16,6 +16,7 @@
 #include "UpdateState.h"
 
 PlotScale gPlotScale;
+int gScreenOutput = 1;
 
 namespace {
 
@@ -753,6 +754,10 @@ void DrawEvalMarks(DisplayRecord& D, CurveCanvas& canvas, const PeakEvalState& e
 void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas)
 {
     gPlotScale = {d.view.upper, d.full.upper, d.view.lower};
+    if (!gScreenOutput) {
+        PlotCurvePrinter(d, canvas);
+        return;
+    }
     if (d.full.xPixels < d.view.xCount) {
         if (d.pixelModes & PixelMode::Min) PlotCurveCompressed(d, canvas, 0);
         if (d.pixelModes & PixelMode::Mean) PlotCurveCompressed(d, canvas, 1);
@@ -780,5 +785,83 @@ void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas)
     if (gPlotScale.visUpper > d.view.upper) {
         d.view.upper = gPlotScale.visUpper;
         d.view.span = d.view.upper - d.view.lower + 1;
+    }
+}
+
+void PlotCurvePrinter(DisplayRecord& D, CurveCanvas& canvas)
+{
+    const int64_t n = D.view.xCount;
+    const int32_t W = D.full.xPixels, H = D.full.yPixels;
+    if (D.compareList[0] <= 0 || n <= 0 || W <= 0 || H <= 0) return;
+    const double step = static_cast<double>(W) / static_cast<double>(n);
+    const auto X = [step](double i) { return static_cast<int32_t>(std::trunc(i * step)); };
+    for (int slot = 0; slot < 14; ++slot) {
+        const int32_t entry = D.compareList[slot];
+        if (entry < 0 || entry > kMaxDisplays - 1) return;
+        DisplayRecord* c = slot == 0 ? &D : DisplayAt(entry);
+        if (!c) return;
+        const bool projection = c->derivedKind == DerivedKind::XProjection || c->derivedKind == DerivedKind::YProjection;
+        if (projection && c->derivedParam < 0) return;
+        const uint32_t type = c->curveStyle & kCurveTypeMask;
+        CurveScale s{static_cast<double>(D.view.lower), D.view.upper, D.view.span,
+                     c->scale.scaletype == kScaleLinear, 0, 0};
+        FinishScale(s, H);
+        const double aspect = canvas.PixelAspect();
+        const uint32_t cell = ComputeSymbolCell(aspect, c->curveStyle, c->symbolSize, W, H);
+        const int32_t cw = static_cast<int32_t>(cell & 0xFFFF), ch = static_cast<int32_t>(cell >> 16);
+        const int32_t dotW = static_cast<int32_t>(c->symbolSize), dotH = static_cast<int32_t>(aspect * c->symbolSize);
+        const DotCell dot{cw, ch, dotW, c->curveStyle, (c->derivedKind & DerivedKind::FormulaMask) ? c : nullptr};
+        const auto map = [&](double v) {
+            return s.linear ? H - DivToInt((v - s.lower) * H, s.span) : ToInt(s.logOffset - SafeLog10(v) * s.logFactor);
+        };
+        canvas.BeginSymbols(c->curveStyle, c->symbolSize, W, H);
+        if (c->curveStyle != 0) canvas.MoveTo(0, H);
+        canvas.BeginSegment(gColors.S[15 - slot]);
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t channel = static_cast<int64_t>(D.view.xFirst) + i;
+            const double v = GetDisplayValue(*c, channel);
+            const int32_t x = X(static_cast<double>(i)), xl = X(i - 0.5), xr = X(i + 0.5), xn = X(static_cast<double>(i + 1));
+            if (v <= s.lower || v > s.upper) {
+                const int32_t edge = v <= s.lower ? H : 0;
+                switch (type) {
+                case CurveHistogram:
+                    canvas.LineTo(xl, edge);
+                    if (edge == H) canvas.MoveTo(xr, H); else canvas.LineTo(xr, 0);
+                    break;
+                case CurveSpline: canvas.LineTo(x, edge); break;
+                case CurveLines:
+                    if (edge == 0) canvas.LineTo(x, 0);
+                    canvas.MoveTo(xn, H);
+                    break;
+                default: break;
+                }
+                continue;
+            }
+            const int32_t y = map(v);
+            if (dot.style & kCurveErrorBars) {
+                const double e = ErrorOfPoint(dot, channel, v);
+                const int32_t top = s.linear ? H - DivToInt((v + e - s.lower) * H, s.span) : map(v + e);
+                const int32_t bottom = s.linear ? H - DivToInt((v - e - s.lower) * H, s.span) : map(v - e);
+                canvas.ErrorBar(x, top, bottom);
+            }
+            switch (type) {
+            case CurveHistogram:
+                canvas.LineTo(xl, y);
+                canvas.LineTo(xr, y);
+                break;
+            case CurveSpline: canvas.LineTo(x, y); break;
+            case CurveLines:
+                canvas.LineTo(x, y);
+                canvas.MoveTo(xn, H);
+                break;
+            default: break;
+            }
+            if (HasSymbol(dot.style))
+                canvas.Symbol(x - cw / 2 + 1, y + 1 - ch / 2);
+            else if (type == CurveDot)
+                canvas.FillBlock(x - dotW / 2, y - dotH / 2, dotW, dotH);
+        }
+        canvas.EndSegment();
+        canvas.EndSymbols();
     }
 }

@@ -7,6 +7,10 @@
 
 #include "DisplayRecord.h"
 
+// 1 while drawing goes to the screen; 0 while print pages are recorded (ticks x 6, pens x 2, no
+// scroll bars moved, no background bands cleared, curves by PlotCurvePrinter, maps drawn whole).
+extern int gScreenOutput;
+
 class CurveCanvas {
 public:
     virtual ~CurveCanvas() = default;
@@ -18,6 +22,8 @@ public:
     virtual void LineTo(int32_t x, int32_t y) = 0;
     // A square filled with the current brush (pattern copy).
     virtual void FillSquare(int32_t left, int32_t top, int32_t side) = 0;
+    // A rectangle filled with the current brush (the dots of print pages).
+    virtual void FillBlock(int32_t left, int32_t top, int32_t width, int32_t height) { FillSquare(left, top, width); (void)height; }
     // An error bar: a vertical line in the current pen; the pen position stays where it was.
     virtual void ErrorBar(int32_t x, int32_t top, int32_t bottom) = 0;
     // The symbols of one curve: made for a style with a symbol (nothing otherwise), painted in
@@ -41,6 +47,9 @@ extern PlotScale gPlotScale;
 
 // Paints the curve area of a single view (its data bitmap already cleared and selected).
 void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas);
+// While print pages are recorded: every visible channel at its own x, trunc(i W / n), with no
+// autoscale, cursor or ROI colouring.
+void PlotCurvePrinter(DisplayRecord& d, CurveCanvas& canvas);
 // At least as many pixels as visible channels: every channel at its own x.
 void PlotCurveStretched(DisplayRecord& d, CurveCanvas& canvas);
 // More visible channels than pixels: one value per pixel column, the column's minimum (0),

@@ -11,6 +11,7 @@ struct TextFonts {
     HFONT BoldTextFont;
     HFONT LabelFont;
     HFONT VerticalLabelFont;
+    HFONT PageFont; // the printer's "System" font while a print page is recorded, else none
 };
 extern TextFonts gFonts;
 

@@ -100,6 +100,11 @@ public:
         PatBlt(dc_, left, top, side, side, PATCOPY);
         symbolShown_ = false;
     }
+    void FillBlock(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        PatBlt(dc_, left, top, width, height, PATCOPY);
+        symbolShown_ = false;
+    }
     double PixelAspect() const override
     {
         const int y = GetDeviceCaps(dc_, LOGPIXELSY);
@@ -315,7 +320,7 @@ void DrawDisplayContent(DisplayRecord& d)
     const int index = d.displayIndex;
     switch (d.viewKind) {
     case ViewSingle: {
-        if (gUpdate.runningAtTick) SumVisibleRange(index);
+        if (gUpdate.runningAtTick && gScreenOutput) SumVisibleRange(index);
         ClearDataBitmap(d);
         HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
         CalcAxisLabels(MeasureDC(d), d, true, true, false);
@@ -328,7 +333,8 @@ void DrawDisplayContent(DisplayRecord& d)
         break;
     }
     case ViewMap: {
-        if (gUpdate.runningAtTick) {
+        // A print page shows the scale the screen has.
+        if (gUpdate.runningAtTick && gScreenOutput) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
@@ -339,7 +345,7 @@ void DrawDisplayContent(DisplayRecord& d)
         break;
     }
     case ViewIso: {
-        if (gUpdate.runningAtTick) {
+        if (gUpdate.runningAtTick && gScreenOutput) {
             AutoscaleDisplays(index, index + 1);
             d.fullRedraw = 1;
         }
@@ -390,8 +396,9 @@ void RedrawDisplay(DisplayRecord& d, int mode)
     if (mode == 2) CalcAxisLabels(MeasureDC(d), d, true, true, d.viewKind == ViewIso);
     if (rebuild) CreateDataBitmap(d);
     if (mode != 1) PrepareContent(d);
-    // MAP and isometric views sum after their drawing.
-    if (d.viewKind == ViewSingle) ComputeRoiSums(d);
+    // MAP and isometric views sum after their drawing; print pages show the sums the screen
+    // has and are not computed again for them.
+    if (d.viewKind == ViewSingle && gScreenOutput) ComputeRoiSums(d);
     DrawDisplayContent(d);
     if (rebuild) CreatePlotBitmap(d);
     Finish(d);

@@ -509,3 +509,74 @@ TEST_F(CurvePlotTest, FittedCurveAndEvaluationMarksOverTheEvaluatedSpectrum)
 }
 
 } // namespace
+
+// The page plotter, chosen by PaintCurveArea while print pages are recorded.
+class PrintCurveTest : public CurvePlotTest {
+protected:
+    void SetUp() override
+    {
+        CurvePlotTest::SetUp();
+        gScreenOutput = 0;
+    }
+    void TearDown() override
+    {
+        gScreenOutput = 1;
+        CurvePlotTest::TearDown();
+    }
+};
+
+TEST_F(PrintCurveTest, EachCurveTypeAtTheChannelsOwnX)
+{
+    // Four channels in eight pixels: x = trunc(2 i), x- and x+ half a channel aside; scale 0..4
+    // over 10 rows: y = 10 - trunc(v 10 / 5); 0 is below the scale, 5 above it.
+    struct Case {
+        uint32_t type;
+        const char* ops;
+    };
+    const Case cases[] = {
+        {CurveHistogram, "M0,10 B115 L-1,10 M1,10 L1,6 L3,6 L3,0 L5,0 L5,2 L7,2 E"},
+        {CurveSpline, "M0,10 B115 L0,10 L2,6 L4,0 L6,2 E"},
+        {CurveLines, "M0,10 B115 M2,10 L2,6 M4,10 L4,0 M6,10 L6,2 M8,10 E"},
+        {CurveDot, "B115 S1,5/2 S5,1/2 E"}, // a dot of 2 x 2 at x - 1, y - 1
+    };
+    for (const Case& c : cases) {
+        DisplayRecord& d = Curve({0, 2, 5, 4}, 8, 10, 4, c.type);
+        canvas_.ops.clear();
+        PaintCurveArea(d, canvas_);
+        EXPECT_EQ(canvas_.Joined(), c.ops) << c.type;
+        // No autoscale on paper.
+        EXPECT_DOUBLE_EQ(d.view.upper, 4);
+        EXPECT_DOUBLE_EQ(d.full.upper, 4);
+    }
+}
+
+TEST_F(PrintCurveTest, EveryVisibleChannelIsDrawnWhateverThePlotWidth)
+{
+    // 4096 channels on 2000 pixels: 4096 points, several per column (the screen draws 2000).
+    DisplayRecord& d = Curve(std::vector<uint32_t>(4096, 1), 2000, 100, 10, CurveSpline);
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(std::count_if(canvas_.ops.begin(), canvas_.ops.end(), [](auto& s) { return s[0] == 'L'; }), 4096);
+    EXPECT_EQ(canvas_.ops[canvas_.ops.size() - 2], "L1999,91"); // trunc(4095 x 2000 / 4096)
+    // 10 channels on 1000 pixels as a histogram: steps 100 wide centred on 0, 100, .., 900.
+    DisplayRecord& h = Curve(std::vector<uint32_t>(10, 5), 1000, 100, 10, CurveHistogram);
+    canvas_.ops.clear();
+    PaintCurveArea(h, canvas_);
+    EXPECT_EQ(canvas_.Only("L").substr(0, 23), "L-50,55 L50,55 L50,55 L");
+    EXPECT_EQ(canvas_.ops[canvas_.ops.size() - 2], "L950,55");
+}
+
+TEST_F(PrintCurveTest, ComparedCurvesInTheirItemColoursAndTheWalksEnd)
+{
+    DisplayRecord& d = Curve({1, 1}, 4, 10, 4, CurveSpline);
+    DisplayRecord& other = Record(2, 0, 4, 10);
+    other.curveStyle = CurveSpline;
+    d.compareList[1] = 2;
+    d.compareList[2] = 9; // no display there: the walk ends
+    PaintCurveArea(d, canvas_);
+    EXPECT_EQ(canvas_.Only("B"), "B115 B114");
+    // A first entry that is not positive draws nothing.
+    d.compareList[0] = 0;
+    canvas_.ops.clear();
+    PaintCurveArea(d, canvas_);
+    EXPECT_TRUE(canvas_.ops.empty());
+}

@@ -1,0 +1,429 @@
+// Printing against the server peer: pages recorded as metafiles and played into bitmaps, the
+// PRINTQUEUE dialog, a job to the test printer (the PostScript that tools/printer set up, read
+// afterwards by Ghostscript in vorlix_print_text), and the printer's failure paths.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Axes.h"
+#include "ColorTable.h"
+#include "DisplayRecord.h"
+#include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "FrameCommands.h"
+#include "InProcessServer.h"
+#include "ModalUi.h"
+#include "PrintQueueIds.h"
+#include "Printing.h"
+#include "ServerPeer.h"
+
+namespace {
+
+using namespace vorlix_test;
+
+constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n";
+// Input 1: a 64 x 64 map whose channel i holds i; input 2: 1024 channels of 100 counts.
+constexpr char kScenario[] =
+    "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n"
+    "[CHN2]\r\nrange=1024\r\ncmline1=Flat\r\n;@fill 1 flat 100\r\n";
+
+// Answers the modal requests: message boxes are recorded and confirmed, the PRINTQUEUE dialog is
+// answered by `queue` (-1 shows it), a driver's own dialog is cancelled.
+struct PrintUi {
+    PrintUi() { SetModalUiHook(Hook, this); }
+    ~PrintUi() { SetModalUiHook(nullptr, nullptr); }
+    static INT_PTR Hook(const ModalUiRequest* r, void* context)
+    {
+        auto* self = static_cast<PrintUi*>(context);
+        if (r->kind == ModalMessageBox) {
+            self->messages.push_back(r->text ? r->text : "");
+            return IDOK;
+        }
+        if (r->kind == ModalPrint && r->text && std::strcmp(r->text, "PRINTQUEUE") == 0) {
+            ++self->queueDialogs;
+            return self->queue ? self->queue() : 0;
+        }
+        return IDCANCEL;
+    }
+    std::vector<std::string> messages;
+    int queueDialogs = 0;
+    std::function<INT_PTR()> queue;
+};
+
+// The "device" entry of the "windows" section, put back when the test ends.
+class DefaultPrinterEntry {
+public:
+    DefaultPrinterEntry() { GetProfileStringA("windows", "device", "", saved_, sizeof saved_); }
+    ~DefaultPrinterEntry() { WriteProfileStringA("windows", "device", saved_); }
+    void Set(const char* entry) { WriteProfileStringA("windows", "device", entry); }
+    bool Present() const { return saved_[0] != '\0'; }
+
+private:
+    char saved_[256] = {};
+};
+
+// A page of 1000 x 1400 pixels at 100 pixels per inch with no offsets: the screen stands in
+// for the printer.
+void PageOfTheTest(int colors)
+{
+    PrintSettings& s = gPrintSettings;
+    s = PrintSettings{};
+    SetDefaultPrintSettings(s);
+    s.pageWidth = s.printWidth = 1000;
+    s.pageHeight = s.printHeight = 1400;
+    s.xPixPerInch = s.yPixPerInch = 100;
+    s.Colors = colors;
+    s.xNum = 1;
+    s.yNum = 2;
+    s.FF = 0;
+}
+
+// A recorded page played into a bitmap of the page's size.
+Pixels Play(HENHMETAFILE page)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1000, 1400);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 1000, 1400, BLACKNESS);
+    const RECT area{0, 0, 1000, 1400};
+    PlayEnhMetaFile(dc, page, &area);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    Pixels p = ReadBitmap(bitmap);
+    DeleteObject(bitmap);
+    return p;
+}
+
+// Pixels of a rectangle that have a colour (not black, white or a grey of smoothed text).
+int Coloured(const Pixels& p, const RECT& r)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t v = p.at(x, y);
+            n += (v >> 16 & 0xFF) != (v >> 8 & 0xFF) || (v >> 8 & 0xFF) != (v & 0xFF);
+        }
+    return n;
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer_.ready);
+        run_ = std::make_unique<FrameRun>();
+        ASSERT_TRUE(run_->started);
+        if (run_->Displays().size() == 1u) OpenSpectrumDisplay(1);
+        ASSERT_EQ(run_->Displays().size(), 2u);
+        map_ = run_->Displays()[0];
+        single_ = run_->Displays()[1];
+        ASSERT_EQ(RecordOfWindow(map_)->spectrum, 0);
+        ToMap();
+    }
+    void TearDown() override
+    {
+        gPrintQueue.count = 0;
+        run_.reset();
+    }
+    void ToMap()
+    {
+        std::thread map([] {
+            if (HWND dialog = WaitForDialog("Single Display Options")) {
+                SetDlgItemTextA(dialog, 1245, "64");
+                SendMessageA(GetDlgItem(dialog, 3), BM_CLICK, 0, 0);
+            }
+        });
+        SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(map_), 0);
+        SendMessageA(gFrame.frame, WM_COMMAND, 1013, 0);
+        map.join();
+        ASSERT_EQ(RecordOfWindow(map_)->viewKind, ViewMap);
+    }
+    // The queue of the map and the single display, laid out in the zones of the settings.
+    void QueueBoth()
+    {
+        gPrintQueue.count = 0;
+        AddPrintQueueEntry(gPrintQueue, RecordOfWindow(map_)->displayIndex);
+        AddPrintQueueEntry(gPrintQueue, RecordOfWindow(single_)->displayIndex);
+        LayoutPrintQueue(gPrintSettings, gPrintQueue);
+    }
+
+    WorkFolder folder_{"", kIni};
+    ServerPeer peer_{kScenario};
+    std::unique_ptr<FrameRun> run_;
+    HWND map_ = nullptr;
+    HWND single_ = nullptr;
+};
+
+TEST_F(PrintTest, BlackAndWhitePagePlacesTheFiguresAndRestoresTheDisplays)
+{
+    PageOfTheTest(0);
+    gPrintSettings.xThickFct = 3;
+    gPrintSettings.yThickFct = 2;
+    QueueBoth();
+    DisplayRecord& map = *RecordOfWindow(map_);
+    DisplayRecord& single = *RecordOfWindow(single_);
+    // A fractional tick step and a symbol pen width that is not thickened (128 does not fit).
+    map.axis.xStep = 2.5;
+    single.symbolSize = 0x4000u | 8u;
+    const AxisParams axisBefore = map.axis;
+    const DisplayRegion fullBefore = map.full;
+    const ColorTable colorsBefore = gColors;
+    const Pixels mapBefore = ReadClient(map_), singleBefore = ReadClient(single_);
+
+    const HENHMETAFILE page = RecordPage(1);
+    ASSERT_NE(page, nullptr);
+    // Everything the figures changed came back exactly.
+    EXPECT_EQ(std::memcmp(&map.axis, &axisBefore, sizeof axisBefore), 0);
+    EXPECT_EQ(std::memcmp(&map.full, &fullBefore, sizeof fullBefore), 0);
+    EXPECT_EQ(single.symbolSize, 0x4000u | 8u);
+    EXPECT_EQ(std::memcmp(&gColors, &colorsBefore, sizeof gColors), 0);
+    RestoreScreenAfterPrint();
+    const Pixels p = Play(page);
+    DeleteEnhMetaFile(page);
+    EXPECT_EQ(GetFileAttributesA("prnt1.wmf") != INVALID_FILE_ATTRIBUTES, true);
+
+    // Zones of 1000 x 700: the map at (200, 105) 700 x 490, the single view 700 pixels lower.
+    const PrintQueueEntry& a = gPrintQueue.entries[0];
+    const PrintQueueEntry& b = gPrintQueue.entries[1];
+    EXPECT_EQ(a.left, 200);
+    EXPECT_EQ(a.top, 105);
+    EXPECT_EQ(a.width, 700);
+    EXPECT_EQ(a.height, 489); // trunc(0.7 x 700) in floating point
+    EXPECT_EQ(b.top, 805);
+    const RECT mapArea{a.left + 10, a.top + 10, a.left + a.width - 10, a.top + a.height - 10};
+    const RECT singleArea{b.left + 10, b.top + 10, b.left + b.width - 10, b.top + b.height - 10};
+    // Black on white only (and the greys of smoothed text), the ramp's cells in black, the flat curve's line in black.
+    EXPECT_EQ(Coloured(p, {0, 0, 1000, 1400}), 0);
+    EXPECT_GT(p.Count(0x000000, mapArea.left, mapArea.top, mapArea.right, mapArea.bottom),
+              (mapArea.right - mapArea.left) * (mapArea.bottom - mapArea.top) / 2);
+    EXPECT_GT(p.Count(0x000000, singleArea.left, singleArea.top, singleArea.right, singleArea.bottom), 100);
+    EXPECT_GT(p.Count(0xFFFFFF, singleArea.left, singleArea.top, singleArea.right, singleArea.bottom),
+              (singleArea.right - singleArea.left) * (singleArea.bottom - singleArea.top) / 2);
+    // Nothing right of the map but white (no legend in black and white).
+    EXPECT_EQ(p.Count(0x000000, a.left + a.width + 60, a.top, 1000, a.top + a.height), 0);
+
+    // The screen shows its own colours again.
+    EXPECT_EQ(gScreenOutput, 1);
+    const Pixels mapAfter = ReadClient(map_), singleAfter = ReadClient(single_);
+    EXPECT_EQ(mapAfter.data, mapBefore.data);
+    EXPECT_EQ(singleAfter.data, singleBefore.data);
+}
+
+TEST_F(PrintTest, GreyKeepsTheMapColoursAndPrintsTheSingleViewInBlack)
+{
+    PageOfTheTest(2);
+    gPrintSettings.FF = 1u << 5; // the page number
+    QueueBoth();
+    const HENHMETAFILE page = RecordPage(1);
+    ASSERT_NE(page, nullptr);
+    RestoreScreenAfterPrint();
+    const Pixels p = Play(page);
+    DeleteEnhMetaFile(page);
+    const PrintQueueEntry& a = gPrintQueue.entries[0];
+    const PrintQueueEntry& b = gPrintQueue.entries[1];
+    EXPECT_GT(Coloured(p, {a.left, a.top, a.left + a.width, a.top + a.height}), a.width * a.height / 2);
+    EXPECT_EQ(Coloured(p, {b.left, b.top, b.left + b.width, b.top + b.height}), 0);
+    // The page number centred near the bottom of the page.
+    EXPECT_GT(p.Count(0x000000, 450, 1355, 550, 1400), 0);
+    EXPECT_EQ(p.Count(0x000000, 0, 1355, 400, 1400), 0);
+}
+
+TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    PrintUi ui;
+    ui.queue = [] { return static_cast<INT_PTR>(-1); };
+    int listed = -1, queued = -1, afterRemove = -1, left = -1;
+    std::string fourth;
+    PrintQueueEntry typed{};
+    std::thread user([&] {
+        HWND dialog = WaitForDialog("Print");
+        if (!dialog) return;
+        listed = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_DISPLAYS, LB_GETCOUNT, 0, 0));
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
+        queued = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCOUNT, 0, 0));
+        // Three zones down a page: the fourth entry starts page 2.
+        char line[128] = {};
+        SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(line));
+        fourth = line;
+        // Hand-placed: entry 1 typed onto page 5 at 1 x 1.5 x 2 x 2.5 cm.
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ENABLE), BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_SETCURSEL, 0, 0);
+        SetDlgItemTextA(dialog, IDC_PQ_PAGE, "5");
+        SetDlgItemTextA(dialog, IDC_PQ_LEFT, "1");
+        SetDlgItemTextA(dialog, IDC_PQ_TOP, "1.5");
+        SetDlgItemTextA(dialog, IDC_PQ_WIDTH, "2");
+        SetDlgItemTextA(dialog, IDC_PQ_HEIGHT, "2.5");
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_CHANGE_ENTRY), BM_CLICK, 0, 0);
+        typed = gPrintQueue.entries[0];
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_REMOVE), BM_CLICK, 0, 0);
+        afterRemove = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCURSEL, 0, 0));
+        left = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCOUNT, 0, 0));
+        SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    user.join();
+    EXPECT_EQ(ui.queueDialogs, 1);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(queued, 4);
+    EXPECT_EQ(fourth.substr(0, 8), "004/" + fourth.substr(4, 3) + "\t");
+    EXPECT_EQ(fourth.substr(8, 4), "002\t");
+    EXPECT_EQ(typed.page, 5);
+    EXPECT_EQ(typed.left, 118);   // trunc(1 x 300 / 2.54)
+    EXPECT_EQ(typed.top, 177);
+    EXPECT_EQ(typed.width, 236);
+    EXPECT_EQ(typed.height, 295);
+    EXPECT_EQ(afterRemove, 0); // the first removed: the entry that moved up is selected
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(gPrintQueue.count, 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The job goes to the test printer's file; vorlix_print_text reads it with Ghostscript.
+TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
+{
+    // What an earlier run left goes first, so that the reader never reads an old job.
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (char* slash = std::strrchr(path, '\\')) std::strcpy(slash + 1, "korv_print.expect");
+    DeleteFileA(path);
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    char device[256] = {};
+    GetProfileStringA("windows", "device", "", device, sizeof device);
+    const char* port = std::strrchr(device, ',');
+    ASSERT_NE(port, nullptr);
+    DeleteFileA(port + 1);
+    PrintUi ui;
+    ui.queue = [this] {
+        // One figure a page, the title line and the page number on each.
+        PrintSettings& s = gPrintSettings;
+        s.yNum = 1;
+        s.xNum = 1;
+        s.Enable = 1;
+        s.FF = (1u << 2) | (1u << 5);
+        QueueBoth();
+        return static_cast<INT_PTR>(1);
+    };
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    EXPECT_EQ(ui.queueDialogs, 1);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+    EXPECT_TRUE(IsWindowEnabled(gFrame.frame));
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    ASSERT_TRUE(GetFileAttributesExA(port + 1, GetFileExInfoStandard, &info));
+    EXPECT_GT(info.nFileSizeLow, 1000u);
+    // What the page text must hold, for the reader of the PostScript.
+    // (beside the test program: the test itself runs in a folder of its own).
+    FILE* expect = std::fopen(path, "w");
+    ASSERT_NE(expect, nullptr);
+    std::fprintf(expect, "%s\n1 %s\n2 %s\n", port + 1, RecordOfWindow(map_)->title, RecordOfWindow(single_)->title);
+    std::fclose(expect);
+}
+
+TEST_F(PrintTest, NoDefaultPrinterPrintsNothingAndSaysNothing)
+{
+    DefaultPrinterEntry entry;
+    entry.Set("");
+    PrintUi ui;
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    EXPECT_EQ(ui.queueDialogs, 0);
+    EXPECT_TRUE(ui.messages.empty());
+    entry.Set("Nobody,,");
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    EXPECT_EQ(ui.queueDialogs, 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PrintTest, PrinterWithoutDeviceContextSaysSo)
+{
+    DefaultPrinterEntry entry;
+    entry.Set("No Such Printer,nosuchdriver.drv,LPT9:");
+    PrintUi ui;
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    EXPECT_EQ(ui.queueDialogs, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Printer Initialization Error!");
+}
+
+TEST_F(PrintTest, SetupPrinterConfirmedWritesTheSettingsWithThePaperSize)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    PrintUi ui;
+    DeleteFileA("VORLIX.PRN");
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdSetupPrinter, 0);
+    // Cancelled: nothing written.
+    EXPECT_EQ(GetFileAttributesA("VORLIX.PRN"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_NE(gPrinter.devMode, nullptr);
+    EXPECT_EQ(gPrintSettings.xPixPerInch, 300);
+    // Confirmed: the driver's paper size is written as Size.
+    SetModalUiHook([](const ModalUiRequest* r, void*) -> INT_PTR { return r->kind == ModalPrint ? IDOK : IDCANCEL; },
+                   nullptr);
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdSetupPrinter, 0);
+    SetModalUiHook(nullptr, nullptr);
+    PrintSettings back = gPrintSettings;
+    ASSERT_EQ(ReadPrintSettings("VORLIX.PRN", back), 1);
+    EXPECT_EQ(back.Size, gPrinter.devMode->dmPaperSize);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PrintTest, PageThatCannotBeRecordedEndsTheJobWithAMessage)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    // A folder where the first page's metafile would go.
+    ASSERT_TRUE(CreateDirectoryA("prnt1.wmf", nullptr));
+    const Pixels before = ReadClient(map_);
+    PrintUi ui;
+    ui.queue = [this] {
+        QueueBoth();
+        return static_cast<INT_PTR>(1);
+    };
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Can't create Meta File!");
+    EXPECT_TRUE(IsWindowEnabled(gFrame.frame));
+    EXPECT_EQ(gScreenOutput, 1);
+    EXPECT_EQ(ReadClient(map_).data, before.data);
+    RemoveDirectoryA("prnt1.wmf");
+}
+
+TEST_F(PrintTest, IsometricViewPrintsInsideItsFigureAndComesBack)
+{
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(map_), 0);
+    SendMessageA(gFrame.frame, WM_COMMAND, 1052, 0); // MAP to isometric
+    ASSERT_EQ(RecordOfWindow(map_)->viewKind, ViewIso);
+    PumpFor(100);
+    PageOfTheTest(1);
+    gPrintQueue.count = 0;
+    AddPrintQueueEntry(gPrintQueue, RecordOfWindow(map_)->displayIndex);
+    LayoutPrintQueue(gPrintSettings, gPrintQueue);
+    const IsoParams isoBefore = RecordOfWindow(map_)->iso;
+    const Pixels before = ReadClient(map_);
+    const HENHMETAFILE page = RecordPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::memcmp(&RecordOfWindow(map_)->iso, &isoBefore, sizeof isoBefore), 0);
+    RestoreScreenAfterPrint();
+    const Pixels p = Play(page);
+    DeleteEnhMetaFile(page);
+    const PrintQueueEntry& a = gPrintQueue.entries[0];
+    // The landscape in colour inside the figure; nothing but white in the zone below it.
+    EXPECT_GT(Coloured(p, {a.left, a.top, a.left + a.width, a.top + a.height}), a.width * a.height / 10);
+    EXPECT_EQ(Coloured(p, {0, 750, 1000, 1400}), 0);
+    EXPECT_EQ(ReadClient(map_).data, before.data);
+}
+
+} // namespace
