@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -292,14 +293,24 @@ TEST_F(PrintTest, QueueDialogBuildsTheQueueAndCancelLeavesItEmpty)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-// The job goes to the test printer's file; vorlix_print_text reads it with Ghostscript.
-TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
+// A file beside the test program (the test itself runs in a folder of its own), removed first so
+// that a reader never reads what an earlier run left.
+std::string BesideTheProgram(const char* name)
 {
-    // What an earlier run left goes first, so that the reader never reads an old job.
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (char* slash = std::strrchr(path, '\\')) std::strcpy(slash + 1, "korv_print.expect");
-    DeleteFileA(path);
+    if (char* slash = std::strrchr(path, '\\')) slash[1] = '\0';
+    const std::string file = std::string(path) + name;
+    DeleteFileA(file.c_str());
+    return file;
+}
+
+// The job goes to the test printer's file; vorlix_print_text and vorlix_print_frames read it with
+// Ghostscript.
+TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
+{
+    const std::string expectPath = BesideTheProgram("korv_print.expect");
+    const std::string framesPath = BesideTheProgram("korv_print.frames");
     DefaultPrinterEntry entry;
     ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
     char device[256] = {};
@@ -309,13 +320,22 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     DeleteFileA(port + 1);
     PrintUi ui;
     ui.queue = [this] {
-        // One figure a page, the title line and the page number on each.
+        // 2 x 2 zones inside paper margins of half an inch, lines three times as thick, the title
+        // line and the page number: the map, the single view twice and the map on page 1, the
+        // map alone on page 2.
         PrintSettings& s = gPrintSettings;
-        s.yNum = 1;
-        s.xNum = 1;
+        s.xNum = 2;
+        s.yNum = 2;
         s.Enable = 1;
+        s.HorMargin = std::max(s.xPixPerInch / 2, s.xOffset);
+        s.VertMargin = std::max(s.yPixPerInch / 2, s.yOffset);
+        s.Colors = 0;
+        s.xThickFct = s.yThickFct = 3;
         s.FF = (1u << 2) | (1u << 5);
-        QueueBoth();
+        gPrintQueue.count = 0;
+        for (HWND w : {map_, single_, single_, map_, map_})
+            AddPrintQueueEntry(gPrintQueue, RecordOfWindow(w)->displayIndex);
+        LayoutPrintQueue(gPrintSettings, gPrintQueue);
         return static_cast<INT_PTR>(1);
     };
     SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
@@ -325,12 +345,27 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     WIN32_FILE_ATTRIBUTE_DATA info{};
     ASSERT_TRUE(GetFileAttributesExA(port + 1, GetFileExInfoStandard, &info));
     EXPECT_GT(info.nFileSizeLow, 1000u);
-    // What the page text must hold, for the reader of the PostScript.
-    // (beside the test program: the test itself runs in a folder of its own).
-    FILE* expect = std::fopen(path, "w");
+    ASSERT_EQ(gPrintQueue.count, 5);
+    ASSERT_EQ(gPrintQueue.entries[4].page, 2);
+    // What the pages must show, for the readers of the PostScript: the title of each figure, and
+    // where each figure's frame lies on the printable area, with the frame's line widths.
+    const PrintSettings& s = gPrintSettings;
+    FILE* expect = std::fopen(expectPath.c_str(), "w");
+    FILE* frames = std::fopen(framesPath.c_str(), "w");
     ASSERT_NE(expect, nullptr);
-    std::fprintf(expect, "%s\n1 %s\n2 %s\n", port + 1, RecordOfWindow(map_)->title, RecordOfWindow(single_)->title);
+    ASSERT_NE(frames, nullptr);
+    std::fprintf(expect, "%s\n", port + 1);
+    std::fprintf(frames, "%s\n%d %d %d %d\n", port + 1, s.xPixPerInch, s.yPixPerInch, s.xOffset, s.yOffset);
+    for (int i = 0; i < gPrintQueue.count; ++i) {
+        const PrintQueueEntry& e = gPrintQueue.entries[i];
+        const DisplayRecord& d = *DisplayAt(e.display);
+        std::fprintf(expect, "%d %s\n", e.page, d.title);
+        std::fprintf(frames, "%d %d %d %d %d %d %d %d\n", e.page, e.left, e.top, e.width, e.height,
+                     static_cast<int>(d.axis.FramexDepth * s.xThickFct),
+                     static_cast<int>(d.axis.FrameyDepth * s.yThickFct), d.axis.FrameStyle);
+    }
     std::fclose(expect);
+    std::fclose(frames);
 }
 
 TEST_F(PrintTest, NoDefaultPrinterPrintsNothingAndSaysNothing)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Reads the PostScript of the print test's job with Ghostscript: every page holds its figure's
-# title line and its page number, and no page more is printed.
+# Reads the PostScript of the print test's job with Ghostscript: every page holds the title lines
+# of its figures and its page number, and no page more is printed.
 #   print_text_check.sh <folder of korv_print.expect>
-# korv_print.expect: the job's file (a Windows path), then "<page> <title>" per page.
+# korv_print.expect: the job's file (a Windows path), then "<page> <title>" per figure.
 set -euo pipefail
 folder=${1:?folder}
 expect="$folder/korv_print.expect"
@@ -17,7 +17,12 @@ trap 'rm -rf "$work"' EXIT
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile="$work/page%d.txt" "$file"
 shopt -s nullglob
 pages=("$work"/page*.txt)
-[ "${#pages[@]}" -eq $((${#lines[@]} - 1)) ] || { echo "${#pages[@]} pages printed, $((${#lines[@]} - 1)) expected"; exit 1; }
+last=0
+for line in "${lines[@]:1}"; do
+  page=${line%% *}
+  if [ "$page" -gt "$last" ]; then last=$page; fi
+done
+[ "${#pages[@]}" -eq "$last" ] || { echo "${#pages[@]} pages printed, $last expected"; exit 1; }
 for line in "${lines[@]:1}"; do
   page=${line%% *}
   title=${line#* }
