@@ -17,6 +17,8 @@
 #include "resource.h"
 
 PrinterState gPrinter;
+const PrintJobCalls kSystemPrintJobCalls = {SetAbortProc, StartDocA, PlayEnhMetaFile, EndDoc};
+PrintJobCalls gPrintJobCalls = kSystemPrintJobCalls;
 
 namespace {
 
@@ -52,7 +54,7 @@ bool PlayPage(HDC dc, HENHMETAFILE page)
 {
     const PrintSettings& s = gPrintSettings;
     const RECT area{0, 0, s.pageWidth - 2 * s.xOffset, s.pageHeight - 2 * s.yOffset};
-    return PlayEnhMetaFile(dc, page, &area) != 0;
+    return gPrintJobCalls.playPage(dc, page, &area) != 0;
 }
 
 } // namespace
@@ -220,11 +222,11 @@ void PrintDisplays(HWND owner)
         if (gFrame.frame && wasEnabled) EnableWindow(gFrame.frame, TRUE);
         ResMessageBox(MB_ICONEXCLAMATION, IDS_NO_METAFILE);
     } else {
-        if (SetAbortProc(gPrinter.dc, PrintAbortProc) > 0) {
+        if (gPrintJobCalls.setAbortProc(gPrinter.dc, PrintAbortProc) > 0) {
             DOCINFOA info{};
             info.cbSize = sizeof info;
             info.lpszDocName = document;
-            if (StartDocA(gPrinter.dc, &info) > 0) {
+            if (gPrintJobCalls.startDoc(gPrinter.dc, &info) > 0) {
                 HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
                 for (int p = 0; p < pages; ++p) {
                     StartPage(gPrinter.dc);
@@ -234,7 +236,7 @@ void PrintDisplays(HWND owner)
                     DeleteEnhMetaFile(metafiles[p]);
                     metafiles[p] = nullptr;
                 }
-                if (EndDoc(gPrinter.dc) > 0)
+                if (gPrintJobCalls.endDoc(gPrinter.dc) > 0)
                     printed = true;
                 else
                     AbortDoc(gPrinter.dc);

@@ -18,6 +18,16 @@ struct PrinterState {
 };
 extern PrinterState gPrinter;
 
+// The spooler calls of a print job, in one table so that a test can make each of them fail.
+struct PrintJobCalls {
+    int(WINAPI* setAbortProc)(HDC, ABORTPROC);
+    int(WINAPI* startDoc)(HDC, const DOCINFOA*);
+    BOOL(WINAPI* playPage)(HDC, HENHMETAFILE, const RECT*);
+    int(WINAPI* endDoc)(HDC);
+};
+extern const PrintJobCalls kSystemPrintJobCalls;
+extern PrintJobCalls gPrintJobCalls;
+
 // Splits the profile's "device" entry into name, driver and port; false (name cleared) when one
 // of them is missing.
 bool FindDefaultPrinter();

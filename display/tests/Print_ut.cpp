@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "ModalUi.h"
 #include "PrintQueueIds.h"
 #include "Printing.h"
+#include "ServerData.h"
 #include "ServerPeer.h"
 
 namespace {
@@ -47,6 +49,8 @@ struct PrintUi {
         auto* self = static_cast<PrintUi*>(context);
         if (r->kind == ModalMessageBox) {
             self->messages.push_back(r->text ? r->text : "");
+            self->captions.push_back(r->caption ? r->caption : "");
+            self->flags.push_back(r->flags);
             return IDOK;
         }
         if (r->kind == ModalPrint && r->text && std::strcmp(r->text, "PRINTQUEUE") == 0) {
@@ -56,6 +60,8 @@ struct PrintUi {
         return IDCANCEL;
     }
     std::vector<std::string> messages;
+    std::vector<std::string> captions;
+    std::vector<UINT> flags;
     int queueDialogs = 0;
     std::function<INT_PTR()> queue;
 };
@@ -117,6 +123,122 @@ int Coloured(const Pixels& p, const RECT& r)
         }
     return n;
 }
+
+// The texts of a recorded page and where they stand, in page pixels.
+struct PageText {
+    std::string text;
+    POINT at;
+};
+
+std::vector<PageText> TextsOf(HENHMETAFILE page)
+{
+    std::vector<PageText> texts;
+    const auto each = [](HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM context) -> int {
+        auto& out = *reinterpret_cast<std::vector<PageText>*>(context);
+        if (r->iType != EMR_EXTTEXTOUTW && r->iType != EMR_EXTTEXTOUTA) return 1;
+        const EMRTEXT& t = reinterpret_cast<const EMREXTTEXTOUTA*>(r)->emrtext;
+        const BYTE* chars = reinterpret_cast<const BYTE*>(r) + t.offString;
+        std::string text;
+        for (DWORD i = 0; i < t.nChars; ++i)
+            text += r->iType == EMR_EXTTEXTOUTW ? static_cast<char>(reinterpret_cast<const wchar_t*>(chars)[i])
+                                                 : static_cast<char>(chars[i]);
+        out.push_back({text, {t.ptlReference.x, t.ptlReference.y}});
+        return 1;
+    };
+    EnumEnhMetaFile(nullptr, page, each, &texts, nullptr);
+    return texts;
+}
+
+const PageText* FindText(const std::vector<PageText>& texts, const std::function<bool(const std::string&)>& match)
+{
+    for (const PageText& t : texts)
+        if (match(t.text)) return &t;
+    return nullptr;
+}
+
+// Counts the program's MessageBeep calls while it lives: the test program's import of the
+// function is pointed at a counter and put back afterwards.
+class BeepCounter {
+public:
+    BeepCounter()
+    {
+        beeps = 0;
+        slot_ = ImportSlot("user32.dll", "MessageBeep");
+        if (slot_) Point(reinterpret_cast<void*>(&Beep), &saved_);
+    }
+    ~BeepCounter()
+    {
+        if (slot_) Point(saved_, nullptr);
+    }
+    bool Hooked() const { return slot_ != nullptr; }
+    static inline int beeps = 0;
+    static inline UINT lastType = ~0u;
+
+private:
+    static BOOL WINAPI Beep(UINT type)
+    {
+        ++beeps;
+        lastType = type;
+        return TRUE;
+    }
+    void Point(void* to, void** old)
+    {
+        DWORD protection = 0;
+        VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &protection);
+        if (old) *old = *slot_;
+        *slot_ = to;
+        VirtualProtect(slot_, sizeof(void*), protection, &protection);
+    }
+    static void** ImportSlot(const char* dll, const char* name)
+    {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+            const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+                base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+            auto** slots = reinterpret_cast<void**>(base + d->FirstThunk);
+            for (size_t i = 0; names[i].u1.AddressOfData; ++i) {
+                if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal)) continue;
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) return &slots[i];
+            }
+        }
+        return nullptr;
+    }
+    void** slot_ = nullptr;
+    void* saved_ = nullptr;
+};
+
+// Spooler calls that fail, for the job's failure paths; playing counts the pages.
+int gPagesPlayed = 0;
+BOOL WINAPI PlayAndCount(HDC dc, HENHMETAFILE page, const RECT* area)
+{
+    ++gPagesPlayed;
+    return kSystemPrintJobCalls.playPage(dc, page, area);
+}
+BOOL WINAPI PlayNothing(HDC, HENHMETAFILE, const RECT*)
+{
+    ++gPagesPlayed;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+int WINAPI NoAbortProc(HDC, ABORTPROC) { return SP_ERROR; }
+int WINAPI NoDocument(HDC, const DOCINFOA*) { return SP_ERROR; }
+int WINAPI NoEnd(HDC) { return SP_ERROR; }
+
+void CopyNameToDat(const std::string& name)
+{
+    std::memset(gServer.dat.datname, 0, sizeof gServer.dat.datname);
+    std::memcpy(gServer.dat.datname, name.data(), std::min(name.size(), sizeof gServer.dat.datname - 1));
+}
+
+// Restores the system's spooler calls when a test ends.
+struct JobCallsGuard {
+    ~JobCallsGuard() { gPrintJobCalls = kSystemPrintJobCalls; }
+};
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -226,6 +348,7 @@ TEST_F(PrintTest, GreyKeepsTheMapColoursAndPrintsTheSingleViewInBlack)
     PageOfTheTest(2);
     gPrintSettings.FF = 1u << 5; // the page number
     QueueBoth();
+    const Pixels mapBefore = ReadClient(map_), singleBefore = ReadClient(single_);
     const HENHMETAFILE page = RecordPage(1);
     ASSERT_NE(page, nullptr);
     RestoreScreenAfterPrint();
@@ -234,7 +357,16 @@ TEST_F(PrintTest, GreyKeepsTheMapColoursAndPrintsTheSingleViewInBlack)
     const PrintQueueEntry& a = gPrintQueue.entries[0];
     const PrintQueueEntry& b = gPrintQueue.entries[1];
     EXPECT_GT(Coloured(p, {a.left, a.top, a.left + a.width, a.top + a.height}), a.width * a.height / 2);
-    EXPECT_EQ(Coloured(p, {b.left, b.top, b.left + b.width, b.top + b.height}), 0);
+    // The single view: its curve in black on white, its frame black, no colour anywhere in it.
+    EXPECT_EQ(Coloured(p, {b.left - 60, b.top - 60, b.left + b.width + 60, b.top + b.height + 60}), 0);
+    const int inside = (b.width - 20) * (b.height - 20);
+    EXPECT_GT(p.Count(0xFFFFFF, b.left + 10, b.top + 10, b.left + b.width - 10, b.top + b.height - 10), inside / 2);
+    EXPECT_GT(p.Count(0x000000, b.left + 10, b.top + 10, b.left + b.width - 10, b.top + b.height - 10), 100);
+    EXPECT_EQ(p.Count(0x000000, b.left - 1, b.top + 10, b.left, b.top + b.height - 10), b.height - 20);
+    EXPECT_EQ(p.Count(0x000000, b.left + 10, b.top + b.height, b.left + b.width - 10, b.top + b.height + 1),
+              b.width - 20);
+    EXPECT_EQ(ReadClient(map_).data, mapBefore.data);
+    EXPECT_EQ(ReadClient(single_).data, singleBefore.data);
     // The page number centred near the bottom of the page.
     EXPECT_GT(p.Count(0x000000, 450, 1355, 550, 1400), 0);
     EXPECT_EQ(p.Count(0x000000, 0, 1355, 400, 1400), 0);
@@ -459,6 +591,164 @@ TEST_F(PrintTest, IsometricViewPrintsInsideItsFigureAndComesBack)
     EXPECT_GT(Coloured(p, {a.left, a.top, a.left + a.width, a.top + a.height}), a.width * a.height / 10);
     EXPECT_EQ(Coloured(p, {0, 750, 1000, 1400}), 0);
     EXPECT_EQ(ReadClient(map_).data, before.data);
+}
+
+// The job's failure paths, one spooler call failing at a time: a page that does not play is
+// said and the job goes on; a job that cannot start or end is said with the document name.
+TEST_F(PrintTest, SpoolerFailuresAreSaidAndTheJobEndsCleanly)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    JobCallsGuard guard;
+    const std::string cannotPrint = "Cannot print VORLIX -  printing job !";
+    const std::string cannotPlay = "Can't play metafile";
+    struct Case {
+        const char* name;
+        PrintJobCalls calls;
+        int played;
+        std::vector<std::string> messages;
+    };
+    const PrintJobCalls system = kSystemPrintJobCalls;
+    const Case cases[] = {
+        {"pages that do not play", {system.setAbortProc, system.startDoc, PlayNothing, system.endDoc}, 2,
+         {cannotPlay, cannotPlay}},
+        {"no abort procedure", {NoAbortProc, system.startDoc, PlayAndCount, system.endDoc}, 0, {cannotPrint}},
+        {"no document", {system.setAbortProc, NoDocument, PlayAndCount, system.endDoc}, 0, {cannotPrint}},
+        {"no end", {system.setAbortProc, system.startDoc, PlayAndCount, NoEnd}, 2, {cannotPrint}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pixels before = ReadClient(map_);
+        gPrintJobCalls = c.calls;
+        gPagesPlayed = 0;
+        PrintUi ui;
+        ui.queue = [this] {
+            // One figure a page: two pages.
+            gPrintSettings.xNum = gPrintSettings.yNum = 1;
+            gPrintSettings.Enable = 1;
+            QueueBoth();
+            return static_cast<INT_PTR>(1);
+        };
+        SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+        gPrintJobCalls = kSystemPrintJobCalls;
+        EXPECT_EQ(gPagesPlayed, c.played);
+        EXPECT_EQ(ui.messages, c.messages);
+        for (size_t i = 0; i < ui.messages.size(); ++i) {
+            if (ui.messages[i] == cannotPlay) {
+                // System-modal, no caption of its own.
+                EXPECT_TRUE(ui.flags[i] & MB_SYSTEMMODAL);
+                EXPECT_EQ(ui.captions[i], "");
+            } else {
+                EXPECT_TRUE(ui.flags[i] & MB_ICONEXCLAMATION);
+                EXPECT_EQ(ui.captions[i], "VORLIX");
+            }
+        }
+        EXPECT_TRUE(IsWindowEnabled(gFrame.frame));
+        EXPECT_EQ(gScreenOutput, 1);
+        EXPECT_EQ(gPrinter.dc, nullptr);
+        EXPECT_EQ(ReadClient(map_).data, before.data);
+    }
+}
+
+// The page header of the first figure: the date and the data file name, where the margins put
+// them, in one text line each.
+TEST_F(PrintTest, PageHeaderShowsTheDateAndTheDataFileName)
+{
+    PageOfTheTest(0);
+    gPrintSettings.xOffset = 20;
+    gPrintSettings.yOffset = 10;
+    gPrintSettings.HorMargin = 100;
+    char savedName[sizeof gServer.dat.datname];
+    std::memcpy(savedName, gServer.dat.datname, sizeof savedName);
+    // A name longer than the header takes: its first 126 characters print.
+    std::string name = "C:\\runs\\";
+    while (name.size() < 200) name += static_cast<char>('a' + name.size() % 26);
+    CopyNameToDat(name);
+    const std::string printedName = name.substr(0, 126);
+    gPrintQueue.count = 0;
+    AddPrintQueueEntry(gPrintQueue, RecordOfWindow(single_)->displayIndex);
+    struct Case {
+        uint32_t FF;
+        int VertMargin;
+    };
+    int h = 0;
+    // The font follows the figure's size, which the margins change: the last case takes the text
+    // height of the one before it.
+    for (const Case c : {Case{(1u << 4) | (1u << 3), 0}, Case{(1u << 4) | (1u << 3), 300}, Case{1u << 3, 300}}) {
+        SCOPED_TRACE(testing::Message() << "FF " << c.FF << ", VertMargin " << c.VertMargin);
+        gPrintSettings.FF = c.FF;
+        gPrintSettings.VertMargin = c.VertMargin;
+        LayoutPrintQueue(gPrintSettings, gPrintQueue);
+        const std::time_t before = std::time(nullptr);
+        const HENHMETAFILE page = RecordPage(1);
+        const std::time_t after = std::time(nullptr);
+        ASSERT_NE(page, nullptr);
+        const std::vector<PageText> texts = TextsOf(page);
+        DeleteEnhMetaFile(page);
+        RestoreScreenAfterPrint();
+        const PageText* file = FindText(texts, [&](const std::string& t) { return t == printedName; });
+        // The date: "Tue Dec 15 21:49:08 2026", local time of the recording.
+        const PageText* date = FindText(texts, [&](const std::string& t) {
+            for (std::time_t when = before; when <= after; ++when) {
+                char text[32] = {};
+                std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", std::localtime(&when));
+                if (t == text) return true;
+            }
+            return false;
+        });
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->at.x, 100 - 20);
+        if (!(c.FF & (1u << 4))) {
+            // Without the date the name takes the date's place.
+            EXPECT_EQ(date, nullptr);
+            ASSERT_GT(h, 0);
+            EXPECT_EQ(file->at.y, c.VertMargin - 2 * h - 10);
+            continue;
+        }
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->text.size(), 24u);
+        EXPECT_EQ(date->at.x, 100 - 20);
+        // One text line below the date.
+        h = file->at.y - date->at.y;
+        EXPECT_GT(h, 5);
+        EXPECT_LT(h, 60);
+        // Two lines above the margin; one line down from the top when that is above the page.
+        EXPECT_EQ(date->at.y, c.VertMargin - 2 * h - 10 < 0 ? h : c.VertMargin - 2 * h - 10);
+    }
+    std::memcpy(gServer.dat.datname, savedName, sizeof savedName);
+}
+
+// A full queue refuses further entries, from "&Add" and from "AddA&ll", with a simple beep.
+TEST_F(PrintTest, FullQueueRefusesEntriesWithABeep)
+{
+    DefaultPrinterEntry entry;
+    ASSERT_TRUE(entry.Present()) << "the test printer is set up by korv_test_printer";
+    BeepCounter beeps;
+    ASSERT_TRUE(beeps.Hooked()) << "the program imports MessageBeep";
+    PrintUi ui;
+    ui.queue = [] { return static_cast<INT_PTR>(-1); };
+    int beepsWhenFull = -1, listed = -1, queued = -1;
+    std::thread user([&] {
+        HWND dialog = WaitForDialog("Print");
+        if (!dialog) return;
+        // Two displays a click: 32 clicks fill the 64 entries.
+        for (int i = 0; i < 32; ++i) SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
+        beepsWhenFull = BeepCounter::beeps;
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD_ALL), BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, IDC_PQ_DISPLAYS, LB_SETCURSEL, 1, 0);
+        SendMessageA(GetDlgItem(dialog, IDC_PQ_ADD), BM_CLICK, 0, 0);
+        listed = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PQ_QUEUE, LB_GETCOUNT, 0, 0));
+        queued = gPrintQueue.count;
+        SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
+    user.join();
+    EXPECT_EQ(beepsWhenFull, 0);
+    EXPECT_EQ(BeepCounter::beeps, 2);
+    EXPECT_EQ(BeepCounter::lastType, 0u);
+    EXPECT_EQ(queued, 64);
+    EXPECT_EQ(listed, 64);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 } // namespace
