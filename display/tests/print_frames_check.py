@@ -82,6 +82,8 @@ def check_figure(ink, fig, xoff, yoff):
     """Faults of one figure's frame: each drawn side's outer edge where the layout puts it."""
     page, left, top, width, height, wx, wy, style = fig
     left, top = left + xoff, top + yoff
+    if style == 0:
+        return [f"page {page}, figure at ({fig[1]}, {fig[2]}): its display draws no frame"]
     faults = []
     # The middle of each side, clear of the corners and of the tick marks near them.
     rows = slice(top + height // 10, top + height - height // 10)
