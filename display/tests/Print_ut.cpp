@@ -479,6 +479,9 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     EXPECT_GT(info.nFileSizeLow, 1000u);
     ASSERT_EQ(gPrintQueue.count, 5);
     ASSERT_EQ(gPrintQueue.entries[4].page, 2);
+    // Later tests print to the same port: the readers get a copy of this job of its own.
+    const std::string job = BesideTheProgram("korv_print_job.ps");
+    ASSERT_TRUE(CopyFileA(port + 1, job.c_str(), FALSE));
     // What the pages must show, for the readers of the PostScript: the title of each figure, and
     // where each figure's frame lies on the printable area, with the frame's line widths.
     const PrintSettings& s = gPrintSettings;
@@ -486,8 +489,8 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     FILE* frames = std::fopen(framesPath.c_str(), "w");
     ASSERT_NE(expect, nullptr);
     ASSERT_NE(frames, nullptr);
-    std::fprintf(expect, "%s\n", port + 1);
-    std::fprintf(frames, "%s\n%d %d %d %d\n", port + 1, s.xPixPerInch, s.yPixPerInch, s.xOffset, s.yOffset);
+    std::fprintf(expect, "%s\n", job.c_str());
+    std::fprintf(frames, "%s\n%d %d %d %d\n", job.c_str(), s.xPixPerInch, s.yPixPerInch, s.xOffset, s.yOffset);
     for (int i = 0; i < gPrintQueue.count; ++i) {
         const PrintQueueEntry& e = gPrintQueue.entries[i];
         const DisplayRecord& d = *DisplayAt(e.display);

@@ -182,10 +182,10 @@ void PublishAllStatus()
     for (int s = 0; s < InputSpectra(); ++s) Store(s);
 }
 
-// A derived spectrum's counts and its own totals. The run values of a module stay: a derived
-// spectrum belongs to no module (its index modulo the modules may be a module of another
-// system that is measuring).
-void EraseDerivedSpectrum(int s)
+namespace {
+
+// The spectrum's counts, its status record and its rate reference.
+void ClearCountsAndStatus(int s)
 {
     if (uint32_t* counts = SpecCounts(s)) {
         for (uint64_t c = 0; c < gSections.MappedChannels[s]; ++c)
@@ -195,6 +195,16 @@ void EraseDerivedSpectrum(int s)
     RateRefSum[s] = 0;
     ss.maxval = 0;
     for (double* v : {&ss.realtime, &ss.fifofull, &ss.totalsum, &ss.roisum, &ss.sweeps, &ss.starts, &ss.spare}) Put(*v, 0.0);
+}
+
+} // namespace
+
+// A derived spectrum's counts and its own totals. The run values of a module stay: a derived
+// spectrum belongs to no module (its index modulo the modules may be a module of another
+// system that is measuring).
+void EraseDerivedSpectrum(int s)
+{
+    ClearCountsAndStatus(s);
     gRun.RoiPresetBase[s] = 0;
     for (int word : {SpectrumValue::totalsum, SpectrumValue::roisum, SpectrumValue::inputevents, SpectrumValue::fifofull})
         PutValue(s, word, 0);
@@ -211,16 +221,8 @@ void EraseSpectrum(int s)
     if (!InputSpectrum(s)) return;
     const int modules = Modules();
     const int m = s % modules;
-    // 1.
-    if (uint32_t* counts = SpecCounts(s)) {
-        for (uint64_t c = 0; c < gSections.MappedChannels[s]; ++c)
-            std::atomic_ref<uint32_t>(counts[c]).store(0, std::memory_order_relaxed);
-    }
-    // 2.
-    StatusData& ss = gStatus[s];
-    RateRefSum[s] = 0;
-    ss.maxval = 0;
-    for (double* v : {&ss.realtime, &ss.fifofull, &ss.totalsum, &ss.roisum, &ss.sweeps, &ss.starts, &ss.spare}) Put(*v, 0.0);
+    // 1. and 2.
+    ClearCountsAndStatus(s);
     // 3.
     ModuleRecord& rec = gModuleRecord[m];
     rec.SweepCount = 0;
