@@ -411,6 +411,8 @@ inline void BatchSweepScalarPass(BlockState& b, const BatchOut& out, uint32_t* c
 {
     using Word = WordOf<R>;
     const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
+    uint32_t* const sTable = b.sTable;
+    uint32_t sScratch = 0;
     for (uint32_t j = 0; j < n; ++j) {
         const uint32_t key = out.key[j];
         ++cell[key][out.index[j]];
@@ -425,8 +427,14 @@ inline void BatchSweepScalarPass(BlockState& b, const BatchOut& out, uint32_t* c
         const uint64_t sweep = SweepNumber<R, false>(b.slot[k].spectrum, raw, false);
         if (static_cast<int64_t>(sweep) > highest) highest = static_cast<int64_t>(sweep);
         if constexpr (R.sField.bits != 0 && !R.startAfterPreset) {
-            if (b.sTable && (key & 15) == kStartCode && TakeSweepWord<R>(raw, mask).start)
-                b.sTable[sweep & 0xFFFF] = SValue<R>(raw);
+            if (sTable) {
+                // Every word writes its S value: a start word into its sweep's slot, the others
+                // into a scratch cell, chosen by arithmetic (no branch on where starts fall).
+                const uint32_t start = TakeSweepWord<R>(raw, mask).start;
+                const uintptr_t slotCell = reinterpret_cast<uintptr_t>(sTable + (sweep & 0xFFFF));
+                const uintptr_t scratch = reinterpret_cast<uintptr_t>(&sScratch);
+                *reinterpret_cast<uint32_t*>(scratch ^ ((slotCell ^ scratch) & (uintptr_t{0} - start))) = SValue<R>(raw);
+            }
         }
     }
 }
