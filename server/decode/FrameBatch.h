@@ -440,14 +440,10 @@ inline void BatchSweepScalarPass(BlockState& b, const BatchOut& out, uint32_t* c
 }
 
 // Loops A and C of a block batched; false (nothing done) when the block does not qualify.
-// A sweep-counter format takes it in loop A only.
 template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
-bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
+bool BatchedPlainLoopOf(BlockState& b, const void* words, uint32_t count)
 {
     constexpr bool kSweep = R.sweeps.bits != 0;
-    if constexpr (kSweep && Tags) {
-        return false;
-    } else {
     const DecodePath path = ActiveDecodePath();
     if (path == DecodePath::Scalar) return false;
     BatchConsts kc;
@@ -510,7 +506,14 @@ bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
         }
     }
     return true;
-    }
+}
+
+// A sweep-counter format takes the batched path in loop A only.
+template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
+bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
+{
+    if constexpr (R.sweeps.bits != 0 && Tags) return false;
+    else return BatchedPlainLoopOf<R, N, Tags, Endless>(b, words, count);
 }
 
 } // namespace frame::detail
