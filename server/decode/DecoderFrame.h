@@ -31,9 +31,7 @@ void PlainLoops(BlockState& b, const void* words, uint32_t count)
 {
     bool simple = !b.startsPreset;
     for (int k = 0; k < kMaxInputs; ++k) simple = simple && !b.slot[k].special;
-    if constexpr (R.sweeps.bits == 0) {
-        if (BatchedPlainLoop<R, Tags, Endless>(b, words, count)) return;
-    }
+    if (BatchedPlainLoop<R, N, Tags, Endless>(b, words, count)) return;
     if (simple) PlainLoop<R, N, Tags, true, Endless>(b, words, count);
     else PlainLoop<R, N, Tags, false, Endless>(b, words, count);
 }

@@ -185,6 +185,10 @@ inline uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t
         if (s >= 0 && in.Chance(80)) f.falling = gEval.RefEdge[s] != 0;
     }
     f.time = in.Chance(10) ? in.U64() : (in.Chance(50) ? clock - in.Below(32) : in.Below(2048));
+    if (in.Chance(8)) { // a START word: input code 6 at time 0
+        f.code = 6;
+        f.time = 0;
+    }
     // The sweep counter mostly rises, sometimes steps back or jumps.
     sweep += in.Chance(30) ? 1 : 0;
     if (in.Chance(3)) sweep -= in.Below(4);
@@ -219,7 +223,8 @@ inline void DecodeRandomBlocks(Source& in, const RunSetup& setup, int m)
 
 // What a run leaves behind: every count, the status of every spectrum, the value words of
 // their sections, the module records (counter words), the preset stop and acceptance of
-// each module, and the calls of the test doubles.
+// each module, the calls of the test doubles, the sweep state of every input spectrum
+// (unwrap, current sweep) and the S values left in the sweeps' slots.
 struct DecodeOutcome {
     std::vector<std::vector<uint32_t>> counts;
     std::vector<unsigned char> status;
@@ -227,6 +232,8 @@ struct DecodeOutcome {
     std::vector<unsigned char> modules;
     std::vector<uint32_t> flags;
     std::vector<std::string> log;
+    std::vector<uint64_t> sweeps;
+    std::vector<std::vector<uint32_t>> slotS;
     bool operator==(const DecodeOutcome&) const = default;
 };
 
@@ -246,6 +253,15 @@ inline DecodeOutcome TakeOutcome(EvalRun& run)
         o.flags.push_back(gEval.AcceptEvents[m].load(std::memory_order_relaxed));
     }
     o.log = run.TakeLog();
+    for (int s = 0; s < kInputSpectra; ++s) {
+        o.sweeps.push_back(gEval.SweepEpoch[s].load(std::memory_order_relaxed));
+        o.sweeps.push_back(gEval.LastRawSweep[s].load(std::memory_order_relaxed));
+        o.sweeps.push_back(gEval.Sweep[s].load(std::memory_order_relaxed));
+        o.sweeps.push_back(gEval.SweepHigh[s]);
+    }
+    for (int m = 0; m < kMaxModules; ++m) {
+        if (const uint32_t* slots = gEval.SlotS[m]) o.slotS.emplace_back(slots, slots + kSlotCount);
+    }
     return o;
 }
 
