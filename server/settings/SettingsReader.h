@@ -38,9 +38,8 @@ UniqueFile OpenTextFile(const char* name);
 enum SettingsLoadMode {
     LoadRunsCommands = 0, // settings and control files: lines that are no settings are commands
     LoadDataHeader = 1,   // the header of a data file is data: such lines are passed over
-    // The header of a list file read for its replay: data as above, and every value is taken
-    // as the run that wrote it had it (no key puts a value of its own in place of the one
-    // written), so that the replay decodes the words as the run did.
+    // The header of a list file read for its replay: data as above, and "fstchan=" keeps the
+    // value written, the one the run decoded with, where a settings file's 0 may become 1.
     LoadListHeader = 2,
 };
 // Reads a settings file line by line through ReadSettingLine. With no name and a file suspended
