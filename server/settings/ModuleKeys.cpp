@@ -287,14 +287,17 @@ int KeyDigio(SettingLine& line)
 }
 
 // The first channel also moves the calibration of the module's first spectrum: its offset is
-// the first channel's time.
+// the first channel's time. A model 6 module without the first-channel option takes 0 as 1,
+// except from the header of a list file being replayed: its run may have measured with 0 (the
+// start-up value, never set by a file), and its words are decoded with the offset it had.
 int KeyFstchan(SettingLine& line)
 {
     double v;
     if (!ScanDouble(line.value, v)) return 0;
     const int m = line.module;
     TAVSetting& tav = gTav[m];
-    if (gModuleRecord[m].ModelType == kModelWithoutStart && !(tav.sweepmode & SweepMode::FirstChannelOption) && v == 0)
+    if (gModuleRecord[m].ModelType == kModelWithoutStart && !(tav.sweepmode & SweepMode::FirstChannelOption) && v == 0 &&
+        gReader.LoadMode != LoadListHeader)
         v = 1.0;
     tav.fstchan = v;
     if (gModule[m].PllValue == 0) return 0;

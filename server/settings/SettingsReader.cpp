@@ -132,6 +132,10 @@ int LoadSettingsFile(const char* name, int index, int mode)
         if (!file || !FileSeek(file.get(), gReader.SuspendPos)) return 1;
     }
     FILE* const f = file.get();
+    // A command of a control file may read the header of a data file before the control file
+    // goes on.
+    const int32_t outerMode = gReader.LoadMode;
+    gReader.LoadMode = mode;
 
     char line[kSettingLineChars + 1];
     while (ReadWholeLine(f, line, sizeof line) == 0) {
@@ -167,6 +171,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
         }
         RemoveLumModuleLetter(fileName, previous, index);
     }
+    gReader.LoadMode = outerMode;
 
     gReader.SectionSkip = 0;
     gShell.CurrentSelection = 0;

@@ -38,6 +38,9 @@ UniqueFile OpenTextFile(const char* name);
 enum SettingsLoadMode {
     LoadRunsCommands = 0, // settings and control files: lines that are no settings are commands
     LoadDataHeader = 1,   // the header of a data file is data: such lines are passed over
+    // The header of a list file read for its replay: data as above, and "fstchan=" keeps the
+    // value written, the one the run decoded with, where a settings file's 0 may become 1.
+    LoadListHeader = 2,
 };
 // Reads a settings file line by line through ReadSettingLine. With no name and a file suspended
 // until the end of a run (SuspendCode 1), that file is resumed where it stopped. A command that
@@ -87,6 +90,7 @@ struct ReaderState {
     int32_t SuspendIndex = 0;    // its spectrum index then
     int32_t ScalerModule = 0;    // module of the current "[SCALER " section
     int32_t ScalerSkip = 0;      // that section belongs to no module with scalers
+    int32_t LoadMode = LoadRunsCommands; // SettingsLoadMode of the file being read
     // Base spectra for which the conditions of a file were written ("sntofs0="); "tofnum="
     // sets it.
     int32_t sntofs0 = kMaxInputs;

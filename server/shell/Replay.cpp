@@ -231,8 +231,9 @@ int LoadReplaySettings(ReplaySetting& record)
         gSections.SpecChannels[s] = 0;
     }
     gDef.nused = gDef.nbase;
-    // 4. The header is data: none of its lines runs as a command.
-    LoadSettingsFile(file, 0, LoadDataHeader);
+    // 4. The header is data: none of its lines runs as a command, and its first channel is
+    // the one the run decoded with.
+    LoadSettingsFile(file, 0, LoadListHeader);
     // 5.
     State().listFormat = gDat.lumfmt;
     gDat.savedata &= SaveFlags::SaveAtEnd;

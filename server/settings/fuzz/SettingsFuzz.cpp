@@ -155,15 +155,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start = end + 1;
     }
 
-    // As a file: settings or control file, data header or KORV.INI, resumed while suspended.
+    // As a file: settings or control file, data or list header or KORV.INI, resumed while
+    // suspended.
     Reset(h >> 3);
     if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
     const int fileIndex = (h >> 40) % 5 == 0 ? kIniIndex : static_cast<int>((h >> 44) % kMaxSpectra);
-    const int mode = (h >> 50) & 1 ? LoadDataHeader : LoadRunsCommands;
+    const int mode = static_cast<int>((h >> 50) & 3) % 3; // LoadRunsCommands, LoadDataHeader, LoadListHeader
     LoadSettingsFile(gFile.c_str(), fileIndex, mode);
+    Check(gReader.LoadMode == LoadRunsCommands, "reader mode left behind");
     CheckState(gReader.SuspendIndex);
     CheckProiCalls();
     for (int resumes = 0; gReader.SuspendCode == 1 && resumes < 4; ++resumes) {

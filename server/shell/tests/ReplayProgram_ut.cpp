@@ -158,8 +158,10 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
     run.simulation = "devices=1\nrate=2000\nevents=3\n";
-    // The first-channel option: the first channel of 0 that the header brings stays 0 (without
-    // it a module of this model takes a first channel of 0 as 1).
+    // The module's first channel stays at its start-up value 0 in the live run, with and
+    // without the first-channel option (bit 29 of the sweep mode): the replay decodes with the
+    // 0 the header brings, which a settings file would make 1 on a module of this model
+    // without the option.
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
                                           "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
     if (c.derived) run.files.push_back({"VEROR.set", kDerived});
@@ -184,6 +186,7 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     ASSERT_NE(patch, std::string::npos);
     const unsigned long code = std::strtoul(text.c_str() + patch + 11, nullptr, 16);
     EXPECT_EQ((code & 1) ? 8 : 4, c.width) << "time_patch " << code;
+    EXPECT_NE(text.find("\nfstchan=0\r\n"), std::string::npos) << "the run's first channel in the header";
 
     // Replay mode on for the list file, through the store and the dialog's OK.
     {
@@ -226,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(ReplayProgram, ReplayProgram,
                          ::testing::Values(ReplayCase{"Binary32", "2000b080", "1", 4, false},
                                            ReplayCase{"Ascii32Derived", "2000b080", "asc", 4, true},
                                            ReplayCase{"Binary64Derived", "2000a080\r\nbitshift=4", "1", 8, true},
-                                           ReplayCase{"Ascii64Derived", "2000a080\r\nbitshift=4", "asc", 8, true}),
+                                           ReplayCase{"Ascii64Derived", "2000a080\r\nbitshift=4", "asc", 8, true},
+                                           ReplayCase{"Binary32WithoutFirstChannelOption", "b080", "1", 4, false},
+                                           ReplayCase{"Binary64DerivedWithoutFirstChannelOption", "a080\r\nbitshift=4", "1", 8, true}),
                          [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 } // namespace

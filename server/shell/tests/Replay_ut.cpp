@@ -204,10 +204,10 @@ protected:
         gShell.ReplayState.buffer = nullptr;
     }
     // A run of module A with the word format, replay on for the file.
-    void Arm(uint16_t code, const std::string& file, int format, int speed = 1)
+    void Arm(uint16_t code, const std::string& file, int format, int speed = 1, uint32_t model = 4)
     {
         ReleaseBuffer();
-        StartRun({.timePatch = code, .range = 1024});
+        StartRun({.model = model, .timePatch = code, .range = 1024});
         SetDataFormat(0, code, &gTav[0]);
         gIni.replver = 1;
         gReplay.use = 1;
@@ -465,30 +465,48 @@ TEST_F(ReplayTest, SettingsAreNotLoadedWhileAModuleMeasures)
 namespace {
 
 // The header as the server writes it into a list file, loaded by the replay: the words give
-// the counts they gave before.
+// the counts they gave before, with the first channel the run had. A module of model 6 without
+// the first-channel option that ran with the first channel 0 (never set by a settings file)
+// writes "fstchan=0"; the replay keeps it 0 rather than taking it as 1, which would move every
+// time by a channel of 64 bins. A first channel just below an integer keeps its integer part.
 TEST_F(ReplayTest, HeaderWrittenByTheServerReplaysIntoTheSameCounts)
 {
-    {
-        const uint32_t model = 4;
+    struct Case {
+        const char* name;
+        uint32_t model;
+        uint32_t sweepmode;
+        double fstchan;
+    } cases[] = {
+        {"model 4, first channel 0", 4, 0, 0.0},
+        {"model 6 without the first-channel option, first channel 0", 6, 0, 0.0},
+        {"model 6 with the first-channel option, first channel 0", 6, SweepMode::FirstChannelOption, 0.0},
+        {"model 6 without the first-channel option, first channel 3", 6, 0, 3.0},
+        {"model 4, first channel 2.9999999", 4, 0, 2.9999999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::vector<uint32_t> words = Events<uint32_t>(0x18, 8000);
         ReleaseBuffer();
-        StartRun({.model = model, .timePatch = 0x18, .range = 1024});
+        StartRun({.model = c.model, .timePatch = 0x18, .range = 1024, .sweepmode = c.sweepmode, .fstchan = c.fstchan});
         SetDataFormat(0, 0x18, &gTav[0]);
+        const uint64_t offset = gEval.FirstChanOffset64[0];
         HandleDataBlock(0, words.data(), static_cast<uint32_t>(words.size() * 4));
         const auto expected = Counts();
         const std::string name = (Folder() / "server.lst").string();
         gDat.lumfmt = 1;
-        ASSERT_EQ(WriteSettingsFile(name.c_str(), 2, 1, 0, 0), 0);
+        ASSERT_EQ(WriteSettingsFile(name.c_str(), ListHeaderMode, ScopeModule, 0, 0), 0);
         {
             std::ofstream out(name, std::ios::binary | std::ios::app);
             out << "[DATA]\r\n" << Binary(words);
         }
-        Arm(0x18, name, 1);
+        Arm(0x18, name, 1, 1, c.model);
         gRovud = {};
-        gModuleRecord[0].ModelType = model;
         ASSERT_EQ(LoadReplaySettings(gReplay), 0);
+        EXPECT_EQ(gTav[0].sweepmode & SweepMode::FirstChannelOption, c.sweepmode);
+        EXPECT_EQ(gTav[0].fstchan, c.fstchan);
         for (std::vector<uint32_t>& s : counts_) std::fill(s.begin(), s.end(), 0);
         StartReplay(0);
+        EXPECT_EQ(gEval.FirstChanOffset64[0], offset);
         TickToEnd();
         StopReplay();
         uint64_t total = 0;
