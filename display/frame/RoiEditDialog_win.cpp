@@ -16,72 +16,25 @@
 #include "FrameLibraries.h"
 #include "RoiEdit.h"
 #include "RoiEditIds.h"
+#include "RoiEditList_win.h"
 #include "RoiList.h"
 #include "ServerData.h"
 
 namespace {
 
+using namespace RoiEditList;
+using RoiLines = RoiEditList::Lines<RoiEditLine, ParseRoiEditLine, FormatRoiEditLine>;
+
 constexpr UINT kServerActiveRoiChanged = 199;
 
 struct EditRoiState {
     DisplayRecord* display = nullptr;
-    int peaks = 0;        // listed ROIs whose peak value is not 0
-    bool names = false;   // the "N" templates
+    RoiLines list;        // names: the "N" templates
     bool ordered = false; // "EDITROIDLG1": the list keeps the ROI numbers
     int32_t openMin = 0;  // the active ROI when the dialog opened: OK tells the server of a change
     int32_t openMax = 0;
 };
 EditRoiState gEditRoi;
-
-std::string ItemText(HWND dialog, int id)
-{
-    char text[64] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-void SetNumber(HWND dialog, int id, int value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%d", value);
-    SetDlgItemTextA(dialog, id, text);
-}
-
-HWND List(HWND dialog)
-{
-    return GetDlgItem(dialog, IDC_ROIEDIT_LIST);
-}
-
-int LineCount(HWND dialog)
-{
-    return static_cast<int>(SendMessageA(List(dialog), LB_GETCOUNT, 0, 0));
-}
-
-bool LineAt(HWND dialog, int index, RoiEditLine* line)
-{
-    const LRESULT length = SendMessageA(List(dialog), LB_GETTEXTLEN, index, 0);
-    if (length == LB_ERR) return false;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(List(dialog), LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return ParseRoiEditLine(text, gEditRoi.names, line);
-}
-
-void Inform(const char* text)
-{
-    ShowFrameMessage(text, MB_OK | MB_ICONINFORMATION);
-}
-
-void CountPeak(const RoiEditLine& line)
-{
-    if (line.peak == 0) return;
-    if (++gEditRoi.peaks > kRoiEditPeakLimit) Inform("Only 16 peaks are usable for a calibration!");
-}
-
-void UncountPeak(const RoiEditLine& line)
-{
-    if (line.peak != 0 && gEditRoi.peaks > 0) --gEditRoi.peaks;
-}
 
 int Spectrum()
 {
@@ -92,20 +45,11 @@ int Spectrum()
 void ShowLine(HWND dialog, int index)
 {
     RoiEditLine line;
-    if (!LineAt(dialog, index, &line)) return;
+    if (!gEditRoi.list.At(dialog, index, &line)) return;
     const int64_t range = gServer.settings[Spectrum()].range;
     SetNumber(dialog, IDC_ROIEDIT_FIRST, line.first);
     SetNumber(dialog, IDC_ROIEDIT_LAST, static_cast<int>(std::min<int64_t>(line.last, range - 1)));
-    char peak[40];
-    std::snprintf(peak, sizeof peak, "%lg", line.peak);
-    SetDlgItemTextA(dialog, IDC_ROIEDIT_PEAK, peak);
-    if (gEditRoi.names) SetDlgItemTextA(dialog, IDC_ROIEDIT_NAME, line.name.c_str());
-    SetNumber(dialog, IDC_ROIEDIT_NUMBER, index + 1);
-}
-
-void SelectLine(HWND dialog, int index)
-{
-    SendMessageA(List(dialog), LB_SETCURSEL, index, 0);
+    ShowPeakAndName(dialog, "%lg", line.peak, gEditRoi.list.names, line.name);
     SetNumber(dialog, IDC_ROIEDIT_NUMBER, index + 1);
 }
 
@@ -122,11 +66,7 @@ bool LineFromEdits(HWND dialog, RoiEditLine* line)
         return false;
     }
     if (cut) SetNumber(dialog, IDC_ROIEDIT_LAST, line->last);
-    if (gEditRoi.names) {
-        char name[kRoiEditNameChars + 1] = {};
-        GetDlgItemTextA(dialog, IDC_ROIEDIT_NAME, name, sizeof name);
-        line->name = name;
-    }
+    if (gEditRoi.list.names) line->name = NameFromEdit(dialog);
     return true;
 }
 
@@ -135,26 +75,18 @@ bool LineFromEdits(HWND dialog, RoiEditLine* line)
 void AddLine(HWND dialog)
 {
     RoiEditLine line;
-    if (!LineFromEdits(dialog, &line)) return;
-    if (LineCount(dialog) >= kMaxRois) {
-        Inform("No more ROIs possible!");
-        return;
-    }
+    if (!LineFromEdits(dialog, &line) || gEditRoi.list.Full(dialog)) return;
     for (int i = 0; i < LineCount(dialog); ++i) {
         RoiEditLine old;
-        if (LineAt(dialog, i, &old) && old.first == line.first && old.last == line.last) {
-            UncountPeak(old);
+        if (gEditRoi.list.At(dialog, i, &old) && old.first == line.first && old.last == line.last) {
+            gEditRoi.list.UncountPeak(old);
             SendMessageA(List(dialog), LB_DELETESTRING, i, 0);
             break;
         }
     }
-    const std::string text = FormatRoiEditLine(line, gEditRoi.names);
+    const std::string text = gEditRoi.list.Text(line);
     const LRESULT added = SendMessageA(List(dialog), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (added == LB_ERR || added == LB_ERRSPACE) {
-        Inform("Not all ROIs displayed!");
-        return;
-    }
-    CountPeak(line);
+    if (!gEditRoi.list.Listed(added, line)) return;
     const LRESULT at = SendMessageA(List(dialog), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                     reinterpret_cast<LPARAM>(text.c_str()));
     if (at != LB_ERR) SelectLine(dialog, static_cast<int>(at));
@@ -165,24 +97,16 @@ void AddLine(HWND dialog)
 void ModifyLine(HWND dialog)
 {
     if (!gEditRoi.ordered) {
-        const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
+        const int sel = Selection(dialog);
         RoiEditLine old;
-        if (sel != LB_ERR && LineAt(dialog, static_cast<int>(sel), &old)) {
-            UncountPeak(old);
+        if (sel >= 0 && gEditRoi.list.At(dialog, sel, &old)) {
+            gEditRoi.list.UncountPeak(old);
             SendMessageA(List(dialog), LB_DELETESTRING, sel, 0);
         }
         AddLine(dialog);
         return;
     }
-    int number = 0;
-    if (std::sscanf(ItemText(dialog, IDC_ROIEDIT_NUMBER).c_str(), "%d", &number) != 1) return;
-    const int index = number - 1;
-    RoiEditLine line;
-    if (index < 0 || index >= LineCount(dialog) || !LineFromEdits(dialog, &line)) return;
-    const std::string text = FormatRoiEditLine(line, gEditRoi.names);
-    SendMessageA(List(dialog), LB_DELETESTRING, index, 0);
-    SendMessageA(List(dialog), LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text.c_str()));
-    SelectLine(dialog, index);
+    gEditRoi.list.ModifyNumbered(dialog, LineFromEdits);
 }
 
 // OK, "Save as" (and "Delete" with nothing selected): the list becomes the spectrum's ROIs.
@@ -190,14 +114,10 @@ void WriteBack(HWND dialog)
 {
     DisplayRecord& d = *gEditRoi.display;
     const int s = d.spectrum;
-    std::vector<RoiEditLine> lines;
-    for (int i = 0; i < LineCount(dialog) && i < kMaxRois; ++i) {
-        RoiEditLine line;
-        if (LineAt(dialog, i, &line)) lines.push_back(line);
-    }
-    const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
-    d.selectedRoi = sel == LB_ERR || sel >= static_cast<LRESULT>(lines.size()) ? 0 : static_cast<int32_t>(sel);
-    WriteRoiEditLines(s, lines, gEditRoi.names, ItemText(dialog, IDC_ROIEDIT_MIN).c_str(),
+    const std::vector<RoiEditLine> lines = gEditRoi.list.All(dialog);
+    const int sel = Selection(dialog);
+    d.selectedRoi = sel < 0 || sel >= static_cast<int>(lines.size()) ? 0 : sel;
+    WriteRoiEditLines(s, lines, gEditRoi.list.names, ItemText(dialog, IDC_ROIEDIT_MIN).c_str(),
                       ItemText(dialog, IDC_ROIEDIT_MAX).c_str());
     if (lines.empty()) d.selectedRoi = d.selectedShapeRoi = -1;
     SeamPublishSetting(s);
@@ -217,22 +137,13 @@ void TellServerOfActiveRoi()
 void InitDialog(HWND dialog)
 {
     DisplayRecord& d = *gEditRoi.display;
-    gEditRoi.peaks = 0;
     char caption[120];
     std::snprintf(caption, sizeof caption, "Rectangular Regions of Interest of %.*s", kTitleBytes, d.title);
     SetWindowTextA(dialog, caption);
     int tabs[] = {5, 20, 50, 70};
     SendMessageA(List(dialog), LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(tabs));
-    const std::vector<RoiEditLine> lines = ReadRoiEditLines(d.spectrum, gEditRoi.names);
-    for (const RoiEditLine& line : lines) {
-        const std::string text = FormatRoiEditLine(line, gEditRoi.names);
-        const LRESULT added = SendMessageA(List(dialog), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        if (added == LB_ERR || added == LB_ERRSPACE) {
-            Inform("Not all ROIs displayed!");
-            break;
-        }
-        if (line.peak != 0) ++gEditRoi.peaks;
-    }
+    const std::vector<RoiEditLine> lines = ReadRoiEditLines(d.spectrum, gEditRoi.list.names);
+    gEditRoi.list.Fill(dialog, lines);
     const SettingData& set = gServer.settings[d.spectrum];
     gEditRoi.openMin = set.roimin;
     gEditRoi.openMax = set.roimax;
@@ -243,10 +154,7 @@ void InitDialog(HWND dialog)
     const RoiEditLine& line = lines[static_cast<size_t>(selected)];
     SetNumber(dialog, IDC_ROIEDIT_FIRST, line.first);
     SetNumber(dialog, IDC_ROIEDIT_LAST, line.last);
-    char peak[40];
-    std::snprintf(peak, sizeof peak, "%lg", line.peak);
-    SetDlgItemTextA(dialog, IDC_ROIEDIT_PEAK, peak);
-    if (gEditRoi.names) SetDlgItemTextA(dialog, IDC_ROIEDIT_NAME, line.name.c_str());
+    ShowPeakAndName(dialog, "%lg", line.peak, gEditRoi.list.names, line.name);
     // The sorted list finds the selected ROI's line by adding it again.
     if (gEditRoi.ordered) SelectLine(dialog, selected);
     else PostMessageA(dialog, WM_COMMAND, IDC_ROIEDIT_ADD, 0);
@@ -262,29 +170,21 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         switch (LOWORD(wParam)) {
         case IDC_ROIEDIT_LIST:
             if (HIWORD(wParam) == LBN_SELCHANGE) {
-                const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
-                if (sel != LB_ERR) ShowLine(dialog, static_cast<int>(sel));
+                const int sel = Selection(dialog);
+                if (sel >= 0) ShowLine(dialog, sel);
             }
             return TRUE;
         case IDC_ROIEDIT_ADD: AddLine(dialog); return TRUE;
         case IDC_ROIEDIT_MODIFY: ModifyLine(dialog); return TRUE;
-        case IDC_ROIEDIT_DELETE: {
-            const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
-            if (sel == LB_ERR) {
+        case IDC_ROIEDIT_DELETE:
+            // With nothing selected "Delete" ends the dialog as OK does.
+            if (!gEditRoi.list.DeleteSelected(dialog)) {
                 WriteBack(dialog);
                 TellServerOfActiveRoi();
                 EndDialog(dialog, IDC_ROIEDIT_DELETE);
-                return TRUE;
             }
-            RoiEditLine old;
-            if (LineAt(dialog, static_cast<int>(sel), &old)) UncountPeak(old);
-            SendMessageA(List(dialog), LB_DELETESTRING, sel, 0);
             return TRUE;
-        }
-        case IDC_ROIEDIT_CLEAR:
-            SendMessageA(List(dialog), LB_RESETCONTENT, 0, 0);
-            gEditRoi.peaks = 0;
-            return TRUE;
+        case IDC_ROIEDIT_CLEAR: gEditRoi.list.Clear(dialog); return TRUE;
         case IDC_ROIEDIT_ACTIVE:
             SetDlgItemTextA(dialog, IDC_ROIEDIT_MIN, ItemText(dialog, IDC_ROIEDIT_FIRST).c_str());
             SetDlgItemTextA(dialog, IDC_ROIEDIT_MAX, ItemText(dialog, IDC_ROIEDIT_LAST).c_str());
@@ -344,10 +244,10 @@ void EditRoisCommand(UINT, LPARAM, DisplayRecord* active)
     if (!RoiListMapped(d.spectrum)) return;
     gEditRoi = EditRoiState{};
     gEditRoi.display = &d;
-    gEditRoi.names = gServer.namedRoisPresent != 0;
+    gEditRoi.list.names = gServer.namedRoisPresent != 0;
     const bool ordered = AnyConditionShown();
-    const char* name = ordered ? (gEditRoi.names ? "EDITROIDLG1N" : "EDITROIDLG1")
-                               : (gEditRoi.names ? "EDITROIDLGN" : "EDITROIDLG");
+    const bool names = gEditRoi.list.names;
+    const char* name = ordered ? (names ? "EDITROIDLG1N" : "EDITROIDLG1") : (names ? "EDITROIDLGN" : "EDITROIDLG");
     const INT_PTR result = DialogBoxParamA(gFrame.instance, name, gFrame.frame, ordered ? EditRoiDlg1Proc : EditRoiDlgProc, 0);
     gEditRoi.display = nullptr;
     if (result != 0 && result != -1) SelectNextRoi(d, 0);

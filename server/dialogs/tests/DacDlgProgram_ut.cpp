@@ -9,7 +9,6 @@
 
 #include "DacDlgIds.h"
 #include "HardwDlgIds.h"
-#include "Messages.h"
 #include "ProgramDialogs.h"
 #include "ServerTestKit.h"
 
@@ -19,40 +18,13 @@ constexpr int kStartMs = 30000;
 constexpr int kDacChannelCh1 = 1;
 constexpr int kCh1Edit = 1186;
 
-// The code last written to a DAC channel of module m, from the simulated modules' register
-// log (0x38 = code << 4, then 0x37 = channel | 0x30); -1 when none is in the log.
-int LastDacCode(const std::string& block, int m, int channel)
-{
-    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, block.c_str());
-    if (!map) return -1;
-    int last = -1;
-    if (const auto* c = static_cast<const FerroxControlBlock*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0))) {
-        const uint32_t end = c->WriteLogNext;
-        const uint32_t from = end > kFerroxWriteLogSize ? end - kFerroxWriteLogSize : 0u;
-        int code = -1;
-        for (uint32_t i = from; i < end; ++i) {
-            const FerroxWriteLogEntry& e = c->WriteLog[i % kFerroxWriteLogSize];
-            if (e.Module != m) continue;
-            if (e.Reg == 0x38) code = e.Value >> 4;
-            if (e.Reg == 0x37 && (e.Value & 0x0F) == channel) last = code;
-        }
-        UnmapViewOfFile(c);
-    }
-    CloseHandle(map);
-    return last;
-}
-
 TEST(DacDlgProgram, ThresholdOfCh1ReachesTheModulesDac)
 {
     ServerRun run;
     run.ini = "devices=1\r\n";
     run.simulation = "devices=1\ndacoffsets=3,-6,0,0,0,0,0,0\n";
     ServerProcess server(run);
-    HWND main = server.WaitForStartup(kStartMs);
-    ASSERT_NE(main, nullptr);
-
-    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
-    HWND settings = WaitDialog(server.Pid(), "KORV Settings");
+    HWND settings = OpenSettings(server, kStartMs);
     ASSERT_NE(settings, nullptr);
     PostClick(settings, IDC_HW_INPUTS);
     HWND dac = WaitDialog(server.Pid(), "Input Thresholds and ROI Presets");

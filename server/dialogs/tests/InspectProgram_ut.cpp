@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "CalRegsIds.h"
 #include "FerroxSimControl.h"
 #include "HardwDlgIds.h"
 #include "InspectDlgIds.h"
-#include "Messages.h"
 #include "ProgramDialogs.h"
 #include "ServerTestKit.h"
 
@@ -22,28 +20,6 @@ namespace {
 constexpr int kStartMs = 60000;
 constexpr int kCalibrationMs = 60000;
 
-using Words = std::array<int, 4>;
-
-// The last values written to registers 0x40..0x43 of module A (-1: none).
-Words DelayRegisters(const FerroxControlBlock& block)
-{
-    Words w{-1, -1, -1, -1};
-    const uint32_t n = block.WriteLogNext;
-    const uint32_t first = n > kFerroxWriteLogSize ? n - kFerroxWriteLogSize : 0;
-    for (uint32_t i = first; i < n; ++i) {
-        const FerroxWriteLogEntry& e = block.WriteLog[i % kFerroxWriteLogSize];
-        if (e.Module == 0 && e.Reg >= 0x40 && e.Reg <= 0x43) w[e.Reg - 0x40] = e.Value;
-    }
-    return w;
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char text[256] = {};
-    SendDlgItemMessageA(dialog, id, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 TEST(InspectProgram, InteractiveCalibrationFromTheInspectionEndsInTheDelaysDialog)
 {
     ServerRun run;
@@ -51,26 +27,22 @@ TEST(InspectProgram, InteractiveCalibrationFromTheInspectionEndsInTheDelaysDialo
     run.ini = "devices=1\r\nupdaterate=200\r\nfastcalib=1\r\n";
     run.simulation = "devices=1\nrate=1000\nskew=0,2,0,-1,1,0,3,-2\nfpgatemp=45\n";
     ServerProcess server(run);
-    HWND main = server.WaitForStartup(kStartMs);
-    ASSERT_NE(main, nullptr);
-
-    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
-    HWND settings = WaitDialog(server.Pid(), "KORV Settings");
+    HWND settings = OpenSettings(server, kStartMs);
     ASSERT_NE(settings, nullptr);
     PostClick(settings, IDC_HW_INSPECT);
     HWND inspect = WaitDialog(server.Pid(), "Inspect VEROR");
     ASSERT_NE(inspect, nullptr);
-    EXPECT_EQ(Text(inspect, IDC_IN_FORMAT0).rfind("patch = ", 0), 0u);
-    EXPECT_EQ(Text(inspect, IDC_IN_FORMAT0 + 1), "bit0..3: channel#    ( 4 bit)");
-    EXPECT_EQ(Text(inspect, IDC_IN_MON13), "45.0") << "tfpga";
-    EXPECT_EQ(Text(inspect, IDC_IN_MONGROUP), "ZM_A Voltages / Temp.");
+    EXPECT_EQ(DialogItemText(inspect, IDC_IN_FORMAT0).rfind("patch = ", 0), 0u);
+    EXPECT_EQ(DialogItemText(inspect, IDC_IN_FORMAT0 + 1), "bit0..3: channel#    ( 4 bit)");
+    EXPECT_EQ(DialogItemText(inspect, IDC_IN_MON13), "45.0") << "tfpga";
+    EXPECT_EQ(DialogItemText(inspect, IDC_IN_MONGROUP), "ZM_A Voltages / Temp.");
     PostClick(inspect, IDC_IN_CALDELAYS);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(inspect) && !IsWindow(settings); }, 10000));
 
     HWND edit = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return DialogsOf(server.Pid(), "Edit Calibration Delays", &edit) > 0; }, kCalibrationMs));
-    EXPECT_EQ(Text(edit, IDC_CR_EDIT0), "-2") << "STOP2 measured";
-    EXPECT_EQ(Text(edit, IDC_CR_LABEL0), "A2");
+    EXPECT_EQ(DialogItemText(edit, IDC_CR_EDIT0), "-2") << "STOP2 measured";
+    EXPECT_EQ(DialogItemText(edit, IDC_CR_LABEL0), "A2");
     SendDlgItemMessageA(edit, IDC_CR_EDIT0, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("5"));
     PostClick(edit, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }, 10000));
@@ -79,7 +51,7 @@ TEST(InspectProgram, InteractiveCalibrationFromTheInspectionEndsInTheDelaysDialo
     ASSERT_TRUE(WaitUntil([&] {
         return ReadSimulationControl(server.ControlBlock(), &block) && DelayRegisters(block)[0] == 0x0500;
     }, 10000));
-    EXPECT_EQ(DelayRegisters(block), (Words{0x0500, 0x0100, 0x00FF, 0x02FD}));
+    EXPECT_EQ(DelayRegisters(block), (DelayWords{0x0500, 0x0100, 0x00FF, 0x02FD}));
 }
 
 } // namespace

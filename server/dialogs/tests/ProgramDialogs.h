@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FerroxSimControl.h"
+#include "Messages.h"
 #include "ServerTestKit.h"
 
 // The visible dialogs of the process with this caption; the first one in *first.
@@ -31,6 +32,24 @@ inline HWND WaitDialog(DWORD pid, const char* caption)
     HWND found = nullptr;
     WaitUntil([&] { return DialogsOf(pid, caption, &found) > 0; }, 10000);
     return found;
+}
+
+// The text of a dialog's control (up to 255 characters).
+inline std::string DialogItemText(HWND dialog, int id)
+{
+    char text[256] = {};
+    SendDlgItemMessageA(dialog, id, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// "KORV Settings" opened from the main window of a server that has finished its start-up;
+// null when the start-up or the dialog did not come in time.
+inline HWND OpenSettings(const ServerProcess& server, int startupMs)
+{
+    const HWND main = server.WaitForStartup(startupMs);
+    if (!main) return nullptr;
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    return WaitDialog(server.Pid(), "KORV Settings");
 }
 
 // A button pressed as the dialog's own button would send it.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,22 +17,6 @@ namespace {
 
 constexpr int kStartupMs = 60000;
 constexpr int kCalibrationMs = 60000;
-
-using Words = std::array<int, 4>;
-
-// The last values written to registers 0x40..0x43 of module A (-1: none), from the
-// simulation's write log.
-Words DelayRegisters(const FerroxControlBlock& block)
-{
-    Words w{-1, -1, -1, -1};
-    const uint32_t n = block.WriteLogNext;
-    const uint32_t first = n > kFerroxWriteLogSize ? n - kFerroxWriteLogSize : 0;
-    for (uint32_t i = first; i < n; ++i) {
-        const FerroxWriteLogEntry& e = block.WriteLog[i % kFerroxWriteLogSize];
-        if (e.Module == 0 && e.Reg >= 0x40 && e.Reg <= 0x43) w[e.Reg - 0x40] = e.Value;
-    }
-    return w;
-}
 
 std::string TextStarting(const std::vector<std::string>& texts, const std::string& start)
 {
@@ -64,7 +47,7 @@ TEST(CalibrationProgram, TheTimerJobMeasuresThePulsesAndWritesTheDelayWords)
     FerroxControlBlock block{};
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &block));
     // Peaks at 10 + skew: bytes -skew, packed from STOP2 (speed code 7: no scaling).
-    EXPECT_EQ(DelayRegisters(block), (Words{0xFE00, 0x0100, 0x00FF, 0x02FD}));
+    EXPECT_EQ(DelayRegisters(block), (DelayWords{0xFE00, 0x0100, 0x00FF, 0x02FD}));
     EXPECT_TRUE(TextStarting(info->Texts(), "Calibration of input Delays failed").empty());
 }
 
@@ -90,7 +73,7 @@ TEST(CalibrationProgram, AModuleThatGeneratesNothingFailsAndKeepsItsWords)
     FerroxControlBlock block{};
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &block));
     // The former words (none saved: 0) replace the preset taps.
-    EXPECT_EQ(DelayRegisters(block), (Words{0, 0, 0, 0}));
+    EXPECT_EQ(DelayRegisters(block), (DelayWords{0, 0, 0, 0}));
     UnmapViewOfFile(control);
     CloseHandle(map);
 }

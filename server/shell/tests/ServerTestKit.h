@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -73,6 +74,13 @@ std::string ReadWholeFile(const std::string& path);
 // ControlBlock()) as it stands; false when it is not there.
 struct FerroxControlBlock;
 bool ReadSimulationControl(const std::string& name, FerroxControlBlock* out);
+// From the simulated modules' register-write log (the writes still in its ring): the last
+// values written to registers 0x40..0x43 of module A, the input delays (-1: not written).
+using DelayWords = std::array<int, 4>;
+DelayWords DelayRegisters(const FerroxControlBlock& block);
+// The code last written to a DAC channel of module m (0x38 = code << 4, then 0x37 = channel |
+// 0x30), read from the named control block; -1 when none is in the log or there is no block.
+int LastDacCode(const std::string& controlBlock, int module, int channel);
 // The folder of the running test program (build/win/bin), ending with a backslash.
 std::string ProgramFolder();
 

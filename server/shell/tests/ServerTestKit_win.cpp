@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "FerroxSimControl.h"
@@ -18,6 +19,15 @@ constexpr const char* kProgramFiles[] = {"korv.exe", "ROVUD.dll", "KORVROI.dll",
 bool SameNameNoCase(const std::string& a, const std::string& b)
 {
     return _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The register writes still in the simulation's ring, oldest first.
+template <typename F>
+void ForEachLoggedWrite(const FerroxControlBlock& block, F visit)
+{
+    const uint32_t end = block.WriteLogNext;
+    const uint32_t from = end > kFerroxWriteLogSize ? end - kFerroxWriteLogSize : 0u;
+    for (uint32_t i = from; i < end; ++i) visit(block.WriteLog[i % kFerroxWriteLogSize]);
 }
 
 void WriteFileText(const std::string& path, const std::string& text)
@@ -121,6 +131,29 @@ bool ReadSimulationControl(const std::string& name, FerroxControlBlock* out)
     }
     CloseHandle(map);
     return ok;
+}
+
+DelayWords DelayRegisters(const FerroxControlBlock& block)
+{
+    DelayWords w{-1, -1, -1, -1};
+    ForEachLoggedWrite(block, [&](const FerroxWriteLogEntry& e) {
+        if (e.Module == 0 && e.Reg >= 0x40 && e.Reg <= 0x43) w[e.Reg - 0x40] = e.Value;
+    });
+    return w;
+}
+
+int LastDacCode(const std::string& controlBlock, int module, int channel)
+{
+    // 64 kB of log: not on the stack of a test thread.
+    auto block = std::make_unique<FerroxControlBlock>();
+    if (!ReadSimulationControl(controlBlock, block.get())) return -1;
+    int code = -1, last = -1;
+    ForEachLoggedWrite(*block, [&](const FerroxWriteLogEntry& e) {
+        if (e.Module != module) return;
+        if (e.Reg == 0x38) code = e.Value >> 4;
+        if (e.Reg == 0x37 && (e.Value & 0x0F) == channel) last = code;
+    });
+    return last;
 }
 
 ServerProcess::ServerProcess(const ServerRun& run)
