@@ -46,6 +46,13 @@ int32_t gReportedBlockSize[2] = {-1, -1};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A pause of the Fifo Watch thread between reads, counted.
+void Pause(int m, int ms)
+{
+    gReadoutCounters[m].PauseMs.fetch_add(static_cast<uint64_t>(ms), relaxed);
+    SleepMs(ms);
+}
+
 bool Over(int m) { return ReadoutStop[m].load(relaxed) || ReadoutDone[m].load(relaxed); }
 
 uint32_t MinTransferOf(int m)
@@ -102,11 +109,11 @@ void FifoWatchThread(int m)
 {
     ReadoutBuffers& rb = gReadout[m];
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. No pause before the first read: buffer 1 is freed only once the module acquires, and
+    // from then on its FIFO fills; a fast module fills a DDR FIFO of a few MiB in tens of ms.
     const uint32_t x = MinTransferOf(m);
     uint32_t size = x;
     uint32_t bursts = 0;
-    SleepMs(100);
     for (int b = 0;; b ^= 1) {
         // 2.
         if (b == 0 && ReadoutStop[m].load(relaxed)) break;
@@ -138,7 +145,7 @@ void FifoWatchThread(int m)
                 if (!choice.small) {
                     r = BulkRead(m, buffer, size, &count);
                 } else {
-                    SleepMs(10);
+                    Pause(m, 10);
                     r = ReadSmallBlocks(m, buffer, &count);
                     small = true;
                 }
@@ -146,7 +153,7 @@ void FifoWatchThread(int m)
         }
         // 6.2 Nothing came (or the read failed): once more after 100 ms.
         if (count == 0) {
-            SleepMs(100);
+            Pause(m, 100);
             r = BulkRead(m, buffer, size, &count);
             small = false;
         }
@@ -289,7 +296,8 @@ int CreateReadoutBuffers(int module)
         HardwareWaitInfo(3000, "blocksize=%d does not suit the modules: %u is used", gIni.blocksize, rb.Bytes);
     }
     ReadoutCounters& c = gReadoutCounters[m];
-    for (std::atomic<uint64_t>* v : {&c.FailedReads, &c.PartialBytes, &c.Blocks, &c.Bytes, &c.ReadNs, &c.ListNs, &c.EvalNs})
+    for (std::atomic<uint64_t>* v : {&c.FailedReads, &c.PartialBytes, &c.Blocks, &c.Bytes, &c.ReadNs, &c.ListNs, &c.EvalNs,
+                                   &c.PauseMs})
         v->store(0, relaxed);
     // 1.
     for (uint8_t*& buffer : rb.Buffer) {

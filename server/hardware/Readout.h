@@ -35,6 +35,9 @@ struct ReadoutCounters {
     std::atomic<uint64_t> ReadNs;
     std::atomic<uint64_t> ListNs;
     std::atomic<uint64_t> EvalNs;
+    // Milliseconds the Fifo Watch thread paused between reads (before the small reads and after a
+    // read that brought nothing).
+    std::atomic<uint64_t> PauseMs;
 };
 // Monotonic nanoseconds for the counters above.
 uint64_t ReadoutClockNs();

@@ -241,9 +241,9 @@ void Report(int modules, const Result& r)
             const bool whole = s.WordsRead == s.WordsGenerated && s.WordsDropped == 0 &&
                                static_cast<double>(s.Sweeps) == gStatus[m].starts && DecodedEvents(m, modules) == s.Events &&
                                rc.Bytes.load() == s.WordsRead * gSetup.wordBytes;
-            std::printf("         events: simulator %llu, decoded %llu; %s\n", static_cast<unsigned long long>(s.Events),
-                        static_cast<unsigned long long>(DecodedEvents(m, modules)),
-                        whole ? "every word and event arrived" : "LOSS");
+            std::printf("         events: simulator %llu, decoded %llu; %s; Fifo Watch paused %llu ms\n",
+                        static_cast<unsigned long long>(s.Events), static_cast<unsigned long long>(DecodedEvents(m, modules)),
+                        whole ? "every word and event arrived" : "LOSS", static_cast<unsigned long long>(rc.PauseMs.load()));
         }
     }
     std::fflush(stdout);

@@ -286,6 +286,46 @@ TEST_F(ReadoutRunTest, FailedBulkReadsDoNotEndTheRun)
     ExpectListFile(0, 8);
 }
 
+// Buffer 1 is freed only once the module acquires, and from then on its FIFO fills (a module at
+// 64 MB/s fills a DDR FIFO of 2 MiB in 33 ms): the Fifo Watch thread reads what waits at once,
+// without a pause before its first read, and the run loses nothing.
+TEST_F(ReadoutRunTest, FirstReadTakesWhatWaitsWithoutAPause)
+{
+    Open(1, 0x9, 20000);
+    std::atomic<int64_t> pausedBeforeFirst{-1};
+    fx->onBulkData = [this, record = fx->onBulkData, &pausedBeforeFirst](int m, const void* data, uint32_t bytes) {
+        int64_t none = -1;
+        pausedBeforeFirst.compare_exchange_strong(none, static_cast<int64_t>(gReadoutCounters[m].PauseMs.load()));
+        record(m, data, bytes);
+    };
+    ASSERT_EQ(CreateReadoutBuffers(0), 0);
+    ASSERT_EQ(StartReadoutThreads(0, 0), 0);
+    gModuleRecord[0].CtrlCopy = 2;
+    ASSERT_EQ(WriteRegister(0, 0x8007, 2), 0);
+    gStatus[0].state = 1;
+    // More than a small read's worth in the FIFO before the buffer is freed (the module makes its
+    // words when it is called).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::atomic_ref<uint64_t> stored(fx->control.Module[0].WordsStored);
+    while (stored.load() < 4000 && std::chrono::steady_clock::now() < limit) {
+        int status = 0;
+        ReadRegister(0, 0x01, &status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(stored.load(), 4000u);
+    ReleaseFirstBuffer(0);
+    Pump(200);
+    StopModule(0);
+    ASSERT_TRUE(WaitFinished(0));
+    Finish(0);
+    EXPECT_EQ(pausedBeforeFirst.load(), 0);
+    const FerroxModuleControl& sim = fx->control.Module[0];
+    EXPECT_EQ(sim.WordsDropped, 0u);
+    EXPECT_EQ(sim.WordsRead, sim.WordsGenerated);
+    EXPECT_EQ(gStatus[0].starts, static_cast<double>(sim.Sweeps));
+    ExpectListFile(0, 8);
+}
+
 namespace {
 // A gate that holds the reading thread inside a bulk read that has brought data.
 struct Gate {
