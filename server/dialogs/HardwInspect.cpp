@@ -26,7 +26,8 @@ int Module()
     return std::clamp(DlgModule, 0, ModuleCount() - 1);
 }
 
-// The commit of the inspection's steps: refused, like OK, while a module acquires or reads out.
+// The commit before and after the inspection: refused, like OK, while a module acquires or
+// reads out.
 bool Commit(HardwView& view)
 {
     if (AnyModuleAcquiring()) {
@@ -62,13 +63,14 @@ int CommitAfterInspection(HardwView& view)
 {
     const int m = Module();
     ModuleRecord& rec = gModuleRecord[m];
-    // (c) The test modes read whole 16-bit patterns.
+    // The test modes read whole 16-bit patterns, so their range is committed with the rest.
     if (rec.TestFlags & (TestMode::Usb | TestMode::Ram)) DlgSpecHead[m].range = kTestRange;
     FillHardwView(view);
     ShowTagRange(view, DlgModSetting[m]);
     if (!Commit(view)) return -1;
     Republish();
-    // (d)
+    // An input-delay calibration requested in the inspection: at once when it is not the user's
+    // and "fastcalib=" is on, else the dialog ends so that the timer job runs it.
     if (!(rec.CalibRequest & 1u)) return -1;
     rec.TestPulses = 0;
     if (gIni.fastcalib && !rec.CalibByUser) {

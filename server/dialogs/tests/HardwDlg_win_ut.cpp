@@ -1,4 +1,4 @@
-// "HARDWDLG2" under Wine: its template as the Part lists it, and the dialog run modally on this
+// "HARDWDLG2" under Wine: its template control by control, and the dialog run modally on this
 // thread while a second thread drives it as a user would.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 using D = DialogDriver;
 
-// Every control of the Part's table: id, kind and, where it has one, its text.
+// Every control of the template: id, kind and, where it has one, its text.
 TEST(HardwDlgTemplate, IdsKindsAndTexts)
 {
     const struct { int id; Kind kind; const char* text; } controls[] = {
