@@ -6,10 +6,10 @@
 // block counters and added to the status records once, after the loop (CloseBlock).
 //
 // The parts: the block state and word intake (FrameBlock.h), the steps of one event that the
-// stop-buffer flush shares (FrameSteps.h), loops A and C (FramePlain.h) and their batched form (FrameBatch.h), loops B and BC with
-// step R (FrameTimeDiff.h); loops B, C and D of the formats with sweep counter
-// (FrameSweepLoops.h). The loops are templates over a row of DecoderTraits and the input
-// numbering; the named decoders are their instantiations (EvalTime26.cpp, ...).
+// stop-buffer flush shares (FrameSteps.h), loops A and C (FramePlain.h) and their batched form
+// (FrameBatch.h), loops B and BC with step R (FrameTimeDiff.h); loops B, C and D of the formats
+// with sweep counter (FrameSweepLoops.h). The loops are templates over a row of DecoderTraits
+// and the input numbering; the named decoders are their instantiations (EvalTime26.cpp, ...).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +29,8 @@ namespace detail {
 template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
 void PlainLoops(BlockState& b, const void* words, uint32_t count)
 {
-    bool simple = !b.startsPreset;
-    for (int k = 0; k < kMaxInputs; ++k) simple = simple && !b.slot[k].special;
     if (BatchedPlainLoop<R, N, Tags, Endless>(b, words, count)) return;
-    if (simple) PlainLoop<R, N, Tags, true, Endless>(b, words, count);
-    else PlainLoop<R, N, Tags, false, Endless>(b, words, count);
+    WordByWordLoop<R, N, Tags, Endless>(b, words, count);
 }
 
 template <DecoderTraits R, Numbering N, bool Tags>

@@ -497,12 +497,9 @@ bool BatchedPlainLoopOf(BlockState& b, const void* words, uint32_t count)
     }
     fold.Fold(b);
     if constexpr (kSweep) {
-        if (at < count) { // the rest word by word, as PlainLoops would walk the block
+        if (at < count) { // the rest word by word
             const void* rest = static_cast<const unsigned char*>(words) + size_t{at} * sizeof(WordOf<R>);
-            bool simple = !b.startsPreset;
-            for (int k = 0; k < kMaxInputs; ++k) simple = simple && !b.slot[k].special;
-            if (simple) PlainLoop<R, N, false, true, false>(b, rest, count - at);
-            else PlainLoop<R, N, false, false, false>(b, rest, count - at);
+            WordByWordLoop<R, N, false, false>(b, rest, count - at);
         }
     }
     return true;

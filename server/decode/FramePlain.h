@@ -369,4 +369,14 @@ void PlainLoop(BlockState& b, const void* words, uint32_t count)
     b.highest = highest;
 }
 
+// Loops A and C word by word, with `Simple` decided once for the block.
+template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
+void WordByWordLoop(BlockState& b, const void* words, uint32_t count)
+{
+    bool simple = !b.startsPreset;
+    for (int k = 0; k < kMaxInputs; ++k) simple = simple && !b.slot[k].special;
+    if (simple) PlainLoop<R, N, Tags, true, Endless>(b, words, count);
+    else PlainLoop<R, N, Tags, false, Endless>(b, words, count);
+}
+
 } // namespace frame::detail
