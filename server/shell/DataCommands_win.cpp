@@ -51,14 +51,13 @@ void CopyName(char* slot, const char* name)
 
 void ShorterName() { RefusalMessage("Please use a shorter filename!"); }
 
-// A dialog of the settings, refused while it is open already. The open-dialog handle of a
-// dialog whose procedure is not built yet never becomes set; its entry is Cancel.
+// A dialog of the settings, refused while it is open already.
 struct DialogRow {
     uint32_t menuId;
     uint32_t clientId;
-    const char* templateName;
-    void** handle;   // open-dialog handle, null where the dialog has none yet
-    DLGPROC proc;    // null: not built yet
+    const char* templateName; // null: the System Definition template of the module count
+    void** handle;            // open-dialog handle
+    DLGPROC proc;
 };
 const DialogRow kDialogRows[] = {
     {CmdDataDlg, CmdClientDataDlg, "LDATADLG", &hDataDlg, DataDlgProc},
@@ -74,11 +73,6 @@ const char* SysDefTemplate()
 
 INT_PTR RunDialog(HWND window, const DialogRow& row)
 {
-    if (!row.proc) {
-        // As a dialog procedure does when its dialog closes.
-        gShell.ClientDialogOpen = 0;
-        return IDCANCEL;
-    }
     const char* name = row.templateName ? row.templateName : SysDefTemplate();
     return DoDialog(static_cast<HINSTANCE>(gShell.ServerInstance), name, window, row.proc, 0);
 }
