@@ -1,6 +1,11 @@
+// The readout's threads are Win32 threads; its four semaphores per module are semaphores of
+// the process (ProcessSemaphore_win.h), so that a hand-over costs no call into the system.
 #include <windows.h>
 
+#include <new>
+
 #include "Messages.h"
+#include "ProcessSemaphore_win.h"
 #include "ReadoutSeam.h"
 
 namespace {
@@ -54,25 +59,20 @@ bool JoinReadoutThread(ReadoutThread* t, int ms)
 
 int ReadoutThreadPriority(ReadoutThread* t) { return t ? t->priority : 0; }
 
-ReadoutEvent* CreateReadoutEvent()
-{
-    return reinterpret_cast<ReadoutEvent*>(CreateSemaphoreA(nullptr, 0, 1, nullptr));
-}
+struct ReadoutEvent : ProcessSemaphore {
+    ReadoutEvent() : ProcessSemaphore(0) {}
+};
 
-void CloseReadoutEvent(ReadoutEvent* e)
-{
-    if (e) CloseHandle(reinterpret_cast<HANDLE>(e));
-}
+ReadoutEvent* CreateReadoutEvent() { return new (std::nothrow) ReadoutEvent; }
+
+void CloseReadoutEvent(ReadoutEvent* e) { delete e; }
 
 void SignalReadoutEvent(ReadoutEvent* e)
 {
-    if (e) ReleaseSemaphore(reinterpret_cast<HANDLE>(e), 1, nullptr);
+    if (e) SignalProcessSemaphore(*e);
 }
 
-bool WaitReadoutEvent(ReadoutEvent* e, int ms)
-{
-    return e && WaitForSingleObject(reinterpret_cast<HANDLE>(e), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
-}
+bool WaitReadoutEvent(ReadoutEvent* e, int ms) { return e && WaitProcessSemaphore(*e, ms); }
 
 bool SendRatemeterCommandTimeout(uint32_t id)
 {

@@ -1,19 +1,21 @@
-#include <windows.h>
+// The register semaphore is a semaphore of the process: every bulk read and status step takes
+// and releases it, and a kernel semaphore would cost two calls into the system each time.
+#include <memory>
 
+#include "ProcessSemaphore_win.h"
 #include "RegisterMutex.h"
 #include "SettingsRecords.h"
-#include "UniqueHandle_win.h"
 
 namespace {
-UniqueHandle RegisterMutex[kMaxModules];
+std::unique_ptr<ProcessSemaphore> RegisterMutex[kMaxModules];
 bool Valid(int m) { return m >= 0 && m < kMaxModules; }
 } // namespace
 
 bool CreateRegisterMutex(int module)
 {
     if (!Valid(module)) return false;
-    RegisterMutex[module].reset(CreateSemaphoreA(nullptr, 1, 1, nullptr));
-    return RegisterMutex[module] != nullptr;
+    RegisterMutex[module] = std::make_unique<ProcessSemaphore>(1);
+    return true;
 }
 
 void CloseRegisterMutex(int module)
@@ -27,11 +29,11 @@ bool TakeRegisterMutex(int module, int tries, int waitMs)
 {
     if (!HasRegisterMutex(module)) return false;
     for (int i = 0; i < tries; ++i)
-        if (WaitForSingleObject(RegisterMutex[module].get(), static_cast<DWORD>(waitMs)) == WAIT_OBJECT_0) return true;
+        if (WaitProcessSemaphore(*RegisterMutex[module], waitMs)) return true;
     return false;
 }
 
 void ReleaseRegisterMutex(int module)
 {
-    if (HasRegisterMutex(module)) ReleaseSemaphore(RegisterMutex[module].get(), 1, nullptr);
+    if (HasRegisterMutex(module)) SignalProcessSemaphore(*RegisterMutex[module]);
 }

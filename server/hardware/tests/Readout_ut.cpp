@@ -17,6 +17,7 @@
 #include "Readout.h"
 #include "ReadoutFixture.h"
 #include "ReadoutSeam.h"
+#include "RegisterMutex.h"
 #include "RunClock.h"
 #include "RunControl.h"
 #include "Settings.h"
@@ -438,4 +439,37 @@ TEST_F(ReadoutRunTest, ThreadPastTheJoinIsKeptAndItsModuleRefused)
     EXPECT_EQ(gReadout[0].Buffer[0], nullptr);
     gJoinFirstMs = kJoinFirstMs;
     gJoinMoreMs = kJoinMoreMs;
+}
+
+// The semaphores of the readout (count 0..1) and the register semaphore (count 1 at first):
+// a second signal does not raise the count beyond 1, a wait with nothing signalled times out,
+// and a signal from another thread wakes a waiter.
+TEST(ReadoutSemaphores, CountAtMostOneTimedWaitsAndWakes)
+{
+    ReadoutEvent* e = CreateReadoutEvent();
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(WaitReadoutEvent(e, 0));
+    SignalReadoutEvent(e);
+    SignalReadoutEvent(e);
+    EXPECT_TRUE(WaitReadoutEvent(e, 0));
+    EXPECT_FALSE(WaitReadoutEvent(e, 0)) << "the count stays at most 1";
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitReadoutEvent(e, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(25));
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] { woken = WaitReadoutEvent(e, 10000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SignalReadoutEvent(e);
+    waiter.join();
+    EXPECT_TRUE(woken);
+    CloseReadoutEvent(e);
+
+    ASSERT_TRUE(CreateRegisterMutex(3));
+    ASSERT_TRUE(TakeRegisterMutex(3, 1, 1));
+    EXPECT_FALSE(TakeRegisterMutex(3, 2, 1)) << "taken until released";
+    std::thread other([] { ReleaseRegisterMutex(3); });
+    other.join();
+    EXPECT_TRUE(TakeRegisterMutex(3, 1, 1000));
+    ReleaseRegisterMutex(3);
+    CloseRegisterMutex(3);
 }
