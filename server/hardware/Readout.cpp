@@ -55,6 +55,35 @@ void Pause(int m, int ms)
 
 bool Over(int m) { return ReadoutStop[m].load(relaxed) || ReadoutDone[m].load(relaxed); }
 
+// Adds the time since t0 (ReadoutClockNs) to one of the module's counters.
+void CountSince(std::atomic<uint64_t>& counter, uint64_t t0) { counter.fetch_add(ReadoutClockNs() - t0, relaxed); }
+
+// A readout thread's life and processor time, counted as it ends.
+class ThreadLife {
+public:
+    ThreadLife(std::atomic<uint64_t>& life, std::atomic<uint64_t>& cpu)
+        : life_(life), cpu_(cpu), t0_(ReadoutClockNs()), cpu0_(ReadoutThreadCpuNs())
+    {
+    }
+    void End()
+    {
+        life_.store(ReadoutClockNs() - t0_, relaxed);
+        cpu_.store(ReadoutThreadCpuNs() - cpu0_, relaxed);
+    }
+
+private:
+    std::atomic<uint64_t>& life_;
+    std::atomic<uint64_t>& cpu_;
+    uint64_t t0_, cpu0_;
+};
+
+void TimedStatusStep(int m)
+{
+    const uint64_t t0 = ReadoutClockNs();
+    FifoStatusStep(m);
+    CountSince(gReadoutCounters[m].StatusNs, t0);
+}
+
 uint32_t MinTransferOf(int m)
 {
     const uint32_t x = gModuleRecord[m].MinTransfer;
@@ -68,7 +97,7 @@ int BulkRead(int m, uint8_t* buffer, uint32_t length, uint32_t* count)
     uint32_t got = 0;
     const uint64_t t0 = ReadoutClockNs();
     const int r = ReadBulkData(m, buffer, length, &got);
-    gReadoutCounters[m].ReadNs.fetch_add(ReadoutClockNs() - t0, relaxed);
+    CountSince(gReadoutCounters[m].ReadNs, t0);
     if (r < 0) {
         gReadoutCounters[m].FailedReads.fetch_add(1, relaxed);
         got = 0;
@@ -109,6 +138,8 @@ void FifoWatchThread(int m)
 {
     ReadoutBuffers& rb = gReadout[m];
     ModuleRecord& rec = gModuleRecord[m];
+    ReadoutCounters& counters = gReadoutCounters[m];
+    ThreadLife life(counters.WatchNs, counters.WatchCpuNs);
     // 1. No pause before the first read: buffer 1 is freed only once the module acquires, and
     // from then on its FIFO fills; a fast module fills a DDR FIFO of a few MiB in tens of ms.
     const uint32_t x = MinTransferOf(m);
@@ -119,8 +150,10 @@ void FifoWatchThread(int m)
         if (b == 0 && ReadoutStop[m].load(relaxed)) break;
         // 3. Every slice looks at the flags.
         bool free = false;
+        const uint64_t waited = ReadoutClockNs();
         while (!(free = WaitReadoutEvent(rb.WriteEvent[b], kSliceMs)))
             if (Over(m)) break;
+        CountSince(counters.FreeWaitNs, waited);
         // 4.
         if (!free || ReadoutStop[m].load(relaxed)) break;
         // 5.
@@ -132,7 +165,7 @@ void FifoWatchThread(int m)
             --bursts;
             r = BulkRead(m, buffer, size, &count);
         } else {
-            FifoStatusStep(m);
+            TimedStatusStep(m);
             const uint32_t level = rec.FifoLevel;
             if (rec.FinalReadPending.load(relaxed) && level == 0) {
                 r = ReadSmallBlocks(m, buffer, &count);
@@ -167,7 +200,7 @@ void FifoWatchThread(int m)
         }
         // 6.3
         bool signalled = false;
-        FifoStatusStep(m);
+        TimedStatusStep(m);
         if (rec.ModuleStopped.load(relaxed)) {
             FlushPulse(m);
             r = ReadSmallBlocks(m, buffer, &count);
@@ -186,15 +219,19 @@ void FifoWatchThread(int m)
             SignalReadoutEvent(rb.ReadEvent[b]);
         }
     }
+    life.End();
     FifoWatchEnded[m].store(1, std::memory_order_release);
 }
 
 void BufferWriteThread(int m)
 {
     ReadoutBuffers& rb = gReadout[m];
+    ReadoutCounters& counters = gReadoutCounters[m];
+    ThreadLife life(counters.WriteNs, counters.WriteCpuNs);
     int b = 0;
     for (;;) {
         bool taken = false;
+        const uint64_t waited = ReadoutClockNs();
         while (!ReadoutDone[m].load(relaxed)) {
             if (WaitReadoutEvent(rb.ReadEvent[b], kSliceMs)) {
                 taken = true;
@@ -203,6 +240,7 @@ void BufferWriteThread(int m)
             if (TriggerWait.load(relaxed)) RequestTriggerPoll();
             if (ReadoutStop[m].load(relaxed)) ReadoutDone[m].store(1, relaxed);
         }
+        CountSince(counters.FilledWaitNs, waited);
         if (!taken) break;
         HandOver(m, rb, b);
         if (ReadoutStop[m].load(relaxed)) ReadoutDone[m].store(1, relaxed);
@@ -219,6 +257,8 @@ void BufferWriteThread(int m)
             HandOver(m, rb, b);
             b ^= 1;
         }
+    life.End();
+    ReportReadoutCounters(m);
     PostMainCommand(kReadoutFinishedCmd[m], 0);
 }
 
@@ -295,10 +335,7 @@ int CreateReadoutBuffers(int module)
         gReportedBlockSize[1] = static_cast<int32_t>(rb.Bytes);
         HardwareWaitInfo(3000, "blocksize=%d does not suit the modules: %u is used", gIni.blocksize, rb.Bytes);
     }
-    ReadoutCounters& c = gReadoutCounters[m];
-    for (std::atomic<uint64_t>* v : {&c.FailedReads, &c.PartialBytes, &c.Blocks, &c.Bytes, &c.ReadNs, &c.ListNs, &c.EvalNs,
-                                   &c.PauseMs})
-        v->store(0, relaxed);
+    ResetReadoutCounters(m);
     // 1.
     for (uint8_t*& buffer : rb.Buffer) {
         buffer = gReadoutResources.allocateBuffer(rb.Bytes);

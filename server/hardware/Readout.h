@@ -31,10 +31,21 @@ struct ReadoutCounters {
     std::atomic<uint64_t> PartialBytes; // bytes of a block beyond its last whole word (not used)
     std::atomic<uint64_t> Blocks;       // blocks handed to the data-block handler
     std::atomic<uint64_t> Bytes;        // their bytes
-    // Where the threads spent their time (ns): bulk reads, list writing, evaluation.
+    // Where the threads spent their time (ns). Fifo Watch thread: bulk reads, status steps and
+    // the waits for a free buffer; Buffer Write thread: list writing, evaluation and the waits
+    // for a filled buffer.
     std::atomic<uint64_t> ReadNs;
+    std::atomic<uint64_t> StatusNs;
+    std::atomic<uint64_t> FreeWaitNs;
     std::atomic<uint64_t> ListNs;
     std::atomic<uint64_t> EvalNs;
+    std::atomic<uint64_t> FilledWaitNs;
+    // Each thread's life from its start to its end (ns) and the processor time it took in that
+    // life (ns, system and user), set as it ends.
+    std::atomic<uint64_t> WatchNs;
+    std::atomic<uint64_t> WatchCpuNs;
+    std::atomic<uint64_t> WriteNs;
+    std::atomic<uint64_t> WriteCpuNs;
     // Milliseconds the Fifo Watch thread paused between reads (before the small reads and after a
     // read that brought nothing).
     std::atomic<uint64_t> PauseMs;
@@ -42,6 +53,11 @@ struct ReadoutCounters {
 // Monotonic nanoseconds for the counters above.
 uint64_t ReadoutClockNs();
 extern ReadoutCounters gReadoutCounters[kMaxModules];
+// Clears the module's counters (a new run).
+void ResetReadoutCounters(int module);
+// For benchmarks: when the environment variable KORV_READOUT_LOG names a file, one line of the
+// module's counters is appended to it (called as the module's readout ends); nothing otherwise.
+void ReportReadoutCounters(int module);
 
 // The readout-finished command of each module (WM_COMMAND to the main window).
 inline constexpr uint32_t kReadoutFinishedCmd[kMaxModules] = {830, 831, 832, 829};

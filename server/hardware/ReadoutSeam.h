@@ -16,6 +16,8 @@ void ResumeReadoutThread(ReadoutThread* thread);
 // Waits up to `ms` for the thread to end: true when it has ended (the handle is then released
 // and must not be used again), false when it still runs (the handle stays valid).
 bool JoinReadoutThread(ReadoutThread* thread, int ms);
+// Processor time (system and user) that the calling thread has taken so far, in ns.
+uint64_t ReadoutThreadCpuNs();
 // The priority the thread was given (-1 below normal, 0 normal, 1 above normal, 2 highest).
 int ReadoutThreadPriority(ReadoutThread* thread);
 

@@ -1,11 +1,14 @@
 // Host build: the readout's threads as std::thread behind a gate that plays the suspended
-// start, its semaphores as a mutex, a condition and a flag. The ratemeter command is counted
-// (tests read ReadoutSeamRatemeterCommands).
+// start, its semaphores as a mutex, a condition and a flag, a thread's processor time from the
+// POSIX thread clock. The ratemeter command is counted (tests read
+// ReadoutSeamRatemeterCommands).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <time.h>
 
 #include "ReadoutSeam.h"
 
@@ -61,6 +64,13 @@ bool JoinReadoutThread(ReadoutThread* t, int ms)
     t->thread.join();
     delete t;
     return true;
+}
+
+uint64_t ReadoutThreadCpuNs()
+{
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 int ReadoutThreadPriority(ReadoutThread* t) { return t ? t->priority : 0; }

@@ -57,6 +57,14 @@ bool JoinReadoutThread(ReadoutThread* t, int ms)
     return true;
 }
 
+uint64_t ReadoutThreadCpuNs()
+{
+    FILETIME created, exited, system, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &system, &user)) return 0;
+    auto ns = [](const FILETIME& f) { return ((uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime) * 100; };
+    return ns(system) + ns(user);
+}
+
 int ReadoutThreadPriority(ReadoutThread* t) { return t ? t->priority : 0; }
 
 struct ReadoutEvent : ProcessSemaphore {

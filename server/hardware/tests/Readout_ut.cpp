@@ -123,6 +123,18 @@ TEST_F(ReadoutRunTest, ListFileHoldsWhatTheModuleHandedOut)
         EXPECT_EQ(Logged("PostMainCommand 830").size(), 1u);
         EXPECT_FALSE(ReadoutThreadsExist(0));
         EXPECT_EQ(gReadout[0].Buffer[0], nullptr);
+        // Where each thread's life went: its parts fit in it, and the blocks were counted.
+        const ReadoutCounters& rc = gReadoutCounters[0];
+        EXPECT_EQ(rc.Bytes.load(), sim.WordsRead * width);
+        EXPECT_GT(rc.ReadNs.load(), 0u);
+        EXPECT_GT(rc.ListNs.load(), 0u);
+        EXPECT_GT(rc.EvalNs.load(), 0u);
+        // Processor time is counted in ticks of 10 ms under Wine: within the life and one tick.
+        EXPECT_LE(rc.WatchCpuNs.load(), rc.WatchNs + 20000000);
+        EXPECT_LE(rc.WriteCpuNs.load(), rc.WriteNs + 20000000);
+        EXPECT_LE(rc.ReadNs + rc.StatusNs + rc.FreeWaitNs + rc.PauseMs * 1000000, rc.WatchNs.load());
+        EXPECT_LE(rc.ListNs + rc.EvalNs + rc.FilledWaitNs, rc.WriteNs.load());
+        EXPECT_GE(rc.WriteNs.load(), 250000000u) << "the run lasted 300 ms";
     }
 }
 
