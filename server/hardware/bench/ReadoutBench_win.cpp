@@ -236,6 +236,14 @@ void Report(int modules, const Result& r)
                     c ? static_cast<unsigned long long>(c->Module[m].Sweeps) : 0ull, gStatus[m].starts,
                     100.0 * static_cast<double>(rc.ReadNs.load()) / busy, 100.0 * static_cast<double>(rc.ListNs.load()) / busy,
                     100.0 * static_cast<double>(rc.EvalNs.load()) / busy, r.finished[m] ? "yes" : "NO");
+        // Each thread's waits for the other and its processor time, as shares of its own life.
+        const auto share = [](const std::atomic<uint64_t>& part, const std::atomic<uint64_t>& life) {
+            return life.load() ? 100.0 * static_cast<double>(part.load()) / static_cast<double>(life.load()) : 0.0;
+        };
+        std::printf("         Fifo Watch: status steps %.1f %%, waits for a free buffer %.1f %%, processor %.1f %%; "
+                    "Buffer Write: waits for data %.1f %%, processor %.1f %%\n",
+                    share(rc.StatusNs, rc.WatchNs), share(rc.FreeWaitNs, rc.WatchNs), share(rc.WatchCpuNs, rc.WatchNs),
+                    share(rc.FilledWaitNs, rc.WriteNs), share(rc.WriteCpuNs, rc.WriteNs));
         if (c) {
             const auto& s = c->Module[m];
             const bool whole = s.WordsRead == s.WordsGenerated && s.WordsDropped == 0 &&
