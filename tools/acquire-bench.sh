@@ -8,6 +8,7 @@
 # module), all on replayed sweeps, which the simulation makes far faster than a link's rate, and
 # "random" (random sweeps: it measures the simulation's own speed, about 100 MB/s per module).
 # Usage: tools/acquire-bench.sh [modules 1..4, default 4] [seconds, default 5] [rows, default all]
+#                               [further KORV.INI lines, e.g. blocksize=1048576]
 # KORV_JOBS limits the build's parallel jobs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,5 +22,5 @@ lists=$(mktemp -d /dev/shm/korv-bench.XXXXXX)
 trap 'rm -rf "$lists"' EXIT
 cd build/win/bin
 echo "load average before the run: $(< /proc/loadavg)"
-"$root/tools/wine-run.sh" "$root/build/win/wine" ./acquire_bench.exe "${1:-4}" "${2:-5}" "Z:${lists//\//\\}" "${3:-all}"
+"$root/tools/wine-run.sh" "$root/build/win/wine" ./acquire_bench.exe "${1:-4}" "${2:-5}" "Z:${lists//\//\\}" "${3:-all}" "${4:-}"
 echo "load average after the run: $(< /proc/loadavg)"

@@ -6,6 +6,7 @@
 // the file named by KORV_READOUT_LOG as each module's readout ends.
 //
 //   acquire_bench.exe [modules 1..4] [seconds] [list folder] [rows: all, or names joined by ","]
+//                     [further KORV.INI lines, e.g. "blocksize=1048576"]
 //
 // The rows (kRows): the server's own speed is measured on replayed sweeps (fixed counts at
 // pattern times: the simulation copies one sweep with each sweep's counter put in, several GB/s
@@ -241,7 +242,7 @@ bool ReportModules(const Row& row, int modules, const std::string& folder, doubl
 }
 
 // One row: a server of its own, started, halted after `seconds`, finished and compared.
-RunResult RunRow(const Row& row, int modules, double seconds, std::string folder)
+RunResult RunRow(const Row& row, int modules, double seconds, std::string folder, const std::string& iniLines)
 {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -250,7 +251,7 @@ RunResult RunRow(const Row& row, int modules, double seconds, std::string folder
     SetEnvironmentVariableA("KORV_READOUT_LOG", log.c_str());
 
     ServerRun run;
-    run.ini = "devices=" + std::to_string(modules) + "\nupdaterate=1000\n";
+    run.ini = "devices=" + std::to_string(modules) + "\nupdaterate=1000\n" + iniLines + "\n";
     run.simulation = "devices=" + std::to_string(modules) + "\nrate=max\n" + row.simulation;
     run.files.push_back({"bench.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=" + folder + "BENCH.lum\r\n"});
     for (int m = 0; m < modules; ++m) {
@@ -323,12 +324,13 @@ int main(int argc, char** argv)
     std::string folder = argc > 3 ? argv[3] : "";
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     const std::string rows = argc > 4 ? std::string(",") + argv[4] + "," : ",all,";
+    const std::string iniLines = argc > 5 ? argv[5] : "";
     bool made = true, lossless = true;
     for (const Row& row : kRows) {
         if (rows != ",all," && rows.find(std::string(",") + row.name + ",") == std::string::npos) continue;
         std::printf("\n== %s: %s\n", row.name, row.what);
         std::fflush(stdout);
-        const RunResult r = RunRow(row, modules, seconds, folder);
+        const RunResult r = RunRow(row, modules, seconds, folder, iniLines);
         made = made && r.made;
         lossless = lossless && r.lossless;
         std::fflush(stdout);
