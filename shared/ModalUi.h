@@ -4,7 +4,7 @@
 //  - a program run by a test script answers automatically when the environment variable
 //    KORV_UI_AUTO holds the answer of message boxes (1 IDOK, 2 IDCANCEL, 6 IDYES, 7 IDNO);
 //    file, print and help dialogs are then cancelled and programs are not started. KORV_UI_LOG names a file that receives
-//    one line per request ("kind|caption|text").
+//    one line per request ("kind|caption|text"), and the lines that are only logged (UiLogOnly).
 #pragma once
 
 #include <windows.h>
@@ -17,6 +17,9 @@ enum ModalUiKind {
     ModalPrint = 4,
     ModalHelp = 5,
     ModalRunProgram = 6, // a viewer or editor started for the user (text: the command line)
+    // Only logged, never answered: what a scripted run's log needs besides the requests.
+    ModalShown = 7,      // a message that closes by itself was shown
+    ModalNote = 8,       // a note on the run (text: a key word, ":", the note); nothing is shown
 };
 
 struct ModalUiRequest {
@@ -46,3 +49,5 @@ bool UiAnswerPrintDialog(HWND owner, const char* name, const char* caption, INT_
 BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
 // Starts a program for the user (WinExec); TRUE when it started.
 BOOL UiRunProgram(const char* commandLine, UINT show);
+// Writes one line of `kind` to the log named by KORV_UI_LOG; nothing is shown or asked.
+void UiLogOnly(ModalUiKind kind, const char* caption, const char* text);

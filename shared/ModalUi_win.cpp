@@ -10,14 +10,15 @@ namespace {
 ModalUiHook gHook;
 void* gHookContext;
 
-void LogRequest(const ModalUiRequest& r)
+void LogLine(ModalUiKind kind, const char* caption, const char* text)
 {
     const char* path = std::getenv("KORV_UI_LOG");
     if (!path || !*path) return;
     if (const UniqueFile f = OpenFile(path, "a"))
-        std::fprintf(f.get(), "%d|%s|%s\n", static_cast<int>(r.kind), r.caption ? r.caption : "",
-                     r.text ? r.text : "");
+        std::fprintf(f.get(), "%d|%s|%s\n", static_cast<int>(kind), caption ? caption : "", text ? text : "");
 }
+
+void LogRequest(const ModalUiRequest& r) { LogLine(r.kind, r.caption, r.text); }
 
 // Returns true when the request was answered without showing anything.
 bool Answer(const ModalUiRequest& r, INT_PTR* result)
@@ -91,6 +92,8 @@ BOOL UiWinHelp(HWND owner, const char* helpFile, UINT command, ULONG_PTR data)
     if (Answer(r, &result)) return static_cast<BOOL>(result);
     return WinHelpA(owner, helpFile, command, data);
 }
+
+void UiLogOnly(ModalUiKind kind, const char* caption, const char* text) { LogLine(kind, caption, text); }
 
 BOOL UiRunProgram(const char* commandLine, UINT show)
 {

@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64   # the Windows build: compilers, windres, objdump
   googletest libbenchmark-dev                   # test and benchmark libraries
   wine64 wine                                   # wine64 is the loader; wine has wine, wineserver, wineboot, winepath
+  fonts-wine                                    # Wine's own fonts: Marlett (title-bar buttons), Tahoma
   xvfb x11-utils                                # the display for Wine's windows; xdpyinfo
   util-linux                                    # setsid, flock
   python3-numpy                                 # /usr/bin/python3 with numpy reads the data files

@@ -68,6 +68,14 @@ start)
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
   fi
+  # Wine's own fonts (fonts-wine: Marlett draws the title-bar buttons, Tahoma the dialogs) in
+  # the prefix's Fonts folder: this Wine looks for them in its data folder under a path that it
+  # cannot open. A prefix made before the package came gets them at its next start.
+  for font in /usr/share/wine/fonts/*; do
+    if [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ]; then
+      ln -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
+  done
   # Exit code 2: a persistent server for this prefix runs already.
   wineserver -p >/dev/null 2>&1 || true
   if [ ! -f "$state/warm" ]; then

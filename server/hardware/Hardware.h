@@ -40,9 +40,12 @@ int CalibrateDelaysByRun(int module);         // 1 when other modules' requests 
 
 // Runs.
 // Start (0) or continue (1) of system 1..4: presets, file names, list files, programming,
-// readout, and the launch (at once, or at the GO-Line edge while TriggerWait is set).
-void StartSystem(int system, int continueFlag);
-void ContinueSystem(int system);
+// readout, and the launch (at once, or at the GO-Line edge while TriggerWait is set). True when
+// a run began: a module of the system measures, a replay runs, or the start waits for the
+// GO-Line; false when the start ended before (a question declined, a list file that could not
+// be opened, no readout).
+bool StartSystem(int system, int continueFlag);
+bool ContinueSystem(int system);
 // The list files opened, the modules armed and launched: 0, or 1 when a list file cannot be
 // prepared (nothing of the system is armed then and its readout is ended).
 int LaunchSystemModules(int system, int continueFlag);

@@ -231,17 +231,26 @@ bool PrepareNames(int m, int continueFlag)
     return true;
 }
 
-// The replay start with the system's first module m.
-void StartReplayRun(int m, int continueFlag)
+// The replay start with the system's first module m; true when the replay runs.
+bool StartReplayRun(int m, int continueFlag)
 {
     ReadTimePatch(gReplay.filename, 0);
     SetDataFormat(0, gModuleRecord[0].time_patch, &gTav[0]);
     if (ListFilesOn()) {
-        if (WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) return;
-        if (!OpenListFile(m, continueFlag)) return;
+        if (WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) return false;
+        if (!OpenListFile(m, continueFlag)) return false;
     }
     gRun.RunStartClock[0] = RunClockMs();
     StartReplay(continueFlag);
+    return State(0).load(std::memory_order_relaxed) != 0;
+}
+
+// A module of the system measures.
+bool SystemMeasures(int system)
+{
+    for (int m = 0; m < ConfiguredModules(); ++m)
+        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) & kRunning)) return true;
+    return false;
 }
 
 // The end of a launch that failed after the readout threads were started: the threads ended
@@ -323,9 +332,9 @@ int FirstModuleOfSystem(int system)
     return -1;
 }
 
-void StartSystem(int system, int continueFlag)
+bool StartSystem(int system, int continueFlag)
 {
-    if (FirstModuleOfSystem(system) < 0) return;
+    if (FirstModuleOfSystem(system) < 0) return false;
     const int modules = ConfiguredModules();
     // 1.
     for (int k = 3; k <= kMaxInputs; ++k) gRun.InputOffset[k - 1] = (k - 1) * modules;
@@ -335,11 +344,8 @@ void StartSystem(int system, int continueFlag)
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
         if (!InSystem(m, system)) continue;
-        if (!PrepareNames(m, continueFlag)) return;
-        if (gIni.replver && gReplay.use) {
-            StartReplayRun(m, continueFlag);
-            return;
-        }
+        if (!PrepareNames(m, continueFlag)) return false;
+        if (gIni.replver && gReplay.use) return StartReplayRun(m, continueFlag);
         ModuleRecord& rec = gModuleRecord[m];
         if (rec.ModelType == 6 && rec.TestPatternMode) {
             gTav[m].sweepmode &= ~(1u << 29);
@@ -352,20 +358,20 @@ void StartSystem(int system, int continueFlag)
         SetModuleHardware(m, 0);
     }
     // 3.
-    if (StartSystemModules(system, continueFlag) == 0) return;
+    if (StartSystemModules(system, continueFlag) == 0) return false;
     // 4.
     if (TriggerWait.load(std::memory_order_relaxed)) {
         gModuleRecord[0].ModuleStopped.store(0, std::memory_order_relaxed);
         gModuleRecord[0].FinalReadPending.store(0, std::memory_order_relaxed);
         State(0).store(0, std::memory_order_relaxed);
         UpdateDigOutputs();
-        return;
+        return true;
     }
-    // 5.
-    LaunchSystemModules(system, continueFlag);
+    // 5. Absent modules are not launched: a system of absent modules starts no run.
+    return LaunchSystemModules(system, continueFlag) == 0 && SystemMeasures(system);
 }
 
-void ContinueSystem(int system) { StartSystem(system, 1); }
+bool ContinueSystem(int system) { return StartSystem(system, 1); }
 
 int LaunchSystemModules(int system, int continueFlag)
 {

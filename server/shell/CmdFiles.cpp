@@ -20,6 +20,9 @@
 
 namespace {
 
+// The start or continue that the line being run posted (its command id), 0 for none.
+uint32_t gLineStartCmd;
+
 void StoreSettingOf(int spectrum)
 {
     if (spectrum >= 0 && spectrum < kMaxSpectra) StoreSpectrumSetting(spectrum);
@@ -94,6 +97,7 @@ int RunCmdFile(const char* name, int spectrum)
     char line[kCmdLineChars + 1];
     while (ReadControlLine(file, line, kCmdLineChars)) {
         if (line[0] == '\0' || line[0] == ';') continue;
+        gLineStartCmd = 0;
         const int r = ExecCmdFileLine(line, &index);
         if (r == 0) continue;
         if (r > 0) break;
@@ -103,6 +107,7 @@ int RunCmdFile(const char* name, int spectrum)
         cmd.state = 1;
         cmd.pos = next;
         cmd.index = index;
+        cmd.startCmd = gLineStartCmd;
         break;
     }
 
@@ -119,11 +124,29 @@ int RunCmdFile(const char* name, int spectrum)
     return 0;
 }
 
+void NoteCmdFileStart(uint32_t commandId) { gLineStartCmd = commandId; }
+
+bool TakeCmdFileStart(uint32_t commandId)
+{
+    SuspendedCmdFile& cmd = gShell.SuspendedCmdFile;
+    if (cmd.state != 1 || cmd.startCmd == 0 || cmd.startCmd != commandId) return false;
+    cmd.startCmd = 0;
+    return true;
+}
+
+void ResumeCmdFileWithoutRun()
+{
+    // A user's Halt meanwhile has dropped the file.
+    if (gShell.SuspendedCmdFile.state != 1) return;
+    RunCmdFile(nullptr, gShell.SuspendedCmdFile.index);
+}
+
 void DropSuspendedCmdFile()
 {
     // A file that is running (the Halt came from inside one of its lines) keeps running.
     if (gShell.SuspendedCmdFile.state == 0) return;
     gShell.SuspendedCmdFile.state = 0;
+    gShell.SuspendedCmdFile.startCmd = 0;
     gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);
     DdeAnswerDeferredAcks(false);
 }

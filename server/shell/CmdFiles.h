@@ -9,18 +9,30 @@
 // running file), the byte offset of the line after the suspending one, and the spectrum index
 // then. A name holds up to 259 characters (a Windows path); a longer one is refused like a
 // file that cannot be opened, so a resumption never opens another file than the one started.
+// `startCmd` is the start or continue (its WM_COMMAND id) that the suspending line posted, until
+// the main window has run it; 0 otherwise.
 inline constexpr int kCmdFileNameChars = 260;
 struct SuspendedCmdFile {
     int32_t state;
     char name[kCmdFileNameChars];
     int64_t pos;
     int32_t index;
+    uint32_t startCmd;
 };
 // The suspended control file is gShell.SuspendedCmdFile (ShellState.h).
 
 // Runs a control file, or resumes the suspended one (then `name` is ignored; pass null).
 // 1 the file cannot be opened, else 0.
 int RunCmdFile(const char* name, int spectrum);
+// A control file waits only for a run that started. A line that posts a start or continue to
+// the main window notes its command id (NoteCmdFileStart); the main window, running that
+// command, takes the note before anything can let messages through (TakeCmdFileStart: true
+// when the suspended file waits for this command) and, when the command began no run (it was
+// refused, a question was declined, a list file could not be opened), lets the file go on with
+// its next line (ResumeCmdFileWithoutRun).
+void NoteCmdFileStart(uint32_t commandId);
+bool TakeCmdFileStart(uint32_t commandId);
+void ResumeCmdFileWithoutRun();
 // A user's Halt: the suspended control file is dropped (never resumed, and a later "run"
 // works again) and the executes that waited for it get their negative acknowledgement.
 void DropSuspendedCmdFile();

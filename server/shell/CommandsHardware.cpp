@@ -3,6 +3,7 @@
 // and the EEPROM and register rows. A row that takes the index as a module checks it against
 // the configured modules before any record, shadow or device is touched; register, group and
 // page numbers that do not parse or lie outside the module are refused.
+#include "CmdFiles.h"
 #include "ControlLanguage.h"
 #include "Dialogs.h"
 #include "Hardware.h"
@@ -167,6 +168,7 @@ int CmdTestRun(const CommandCall& call)
         rec.TestFlags |= 1;
         if (rec.TestPattern != 2 && rec.TestPattern != 3) rec.TestPattern = 3;
     }
+    NoteCmdFileStart(CmdStart1);
     PostMainCommand(CmdStart1);
     call.reply.Replace(kReplyOk);
     return kCmdStarted;

@@ -44,6 +44,7 @@ private:
 
 int CmdPostStart(const CommandCall& call)
 {
+    NoteCmdFileStart(call.row.value);
     PostMainCommand(call.row.value);
     call.reply.Replace(kReplyOk);
     return kCmdStarted;
@@ -61,6 +62,7 @@ int CmdHalt(const CommandCall& call)
 int CmdContinue(const CommandCall& call)
 {
     ApplySettings();
+    NoteCmdFileStart(call.row.value);
     PostMainCommand(call.row.value);
     call.reply.Replace(kReplyOk);
     return kCmdStarted;

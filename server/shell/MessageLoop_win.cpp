@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "Hardware.h"
+#include "Messages.h"
+#include "ModalUi.h"
 #include "Shell.h"
 #include "ShellState.h"
 
@@ -42,7 +45,23 @@ void RunStartupCmdFile()
 
 void RunDueExit()
 {
-    if (gExitDue.exchange(false)) ExitServer();
+    if (!gExitDue.exchange(false)) return;
+    // A scripted run's log tells this end from that of the control file's "exit".
+    char note[80];
+    std::snprintf(note, sizeof note, "time limit: /exitafter=%d ends the server", gShell.Options.exitAfterMs);
+    UiLogOnly(ModalNote, kMessageBoxTitle, note);
+    ExitServer();
+}
+
+// A control file that still waits for the end of a run when the server ends never ran to its
+// end: a scripted run's log is told.
+void NoteUnfinishedCmdFile()
+{
+    const SuspendedCmdFile& cmd = gShell.SuspendedCmdFile;
+    if (cmd.state == 0) return;
+    char note[kCmdFileNameChars + 80];
+    std::snprintf(note, sizeof note, "control file unfinished: %s still waited for the end of a run", cmd.name);
+    UiLogOnly(ModalNote, kMessageBoxTitle, note);
 }
 
 } // namespace
@@ -77,5 +96,6 @@ intptr_t RunMessageLoop()
     }
     if (gExitTimer) KillTimer(nullptr, gExitTimer);
     gExitTimer = 0;
+    NoteUnfinishedCmdFile();
     return static_cast<intptr_t>(msg.wParam);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
+#include "CmdFiles.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -105,7 +107,8 @@ void ApplyOpenDialogs()
     if (hSysDefDlg) SendMessageA(static_cast<HWND>(hSysDefDlg), WM_COMMAND, IDOK, 0);
 }
 
-LRESULT StartSystem1()
+// `started` tells whether a run began (or waits for the GO-Line).
+LRESULT StartSystem1(bool& started)
 {
     if (CalibRefuses(1, true)) return 0;
     const int m = FirstModuleOfSystem(1);
@@ -129,9 +132,10 @@ LRESULT StartSystem1()
         TriggerWait.fetch_or(kTriggerBit, std::memory_order_relaxed);
         GoLineLevel.fetch_or(kTriggerBit, std::memory_order_relaxed);
         ShowWaitInfo(1000, "Now waiting for trigger");
+        started = true;
         return 1;
     }
-    StartSystem(1, 0);
+    started = StartSystem(1, 0);
     if (gShell.CommandHooks.onstart.on) {
         char line[kHookChars + 1];
         lstrcpynA(line, gShell.CommandHooks.onstart.text, sizeof line);
@@ -143,17 +147,83 @@ LRESULT StartSystem1()
     return 1;
 }
 
-LRESULT StartSystemN(int system)
+LRESULT StartSystemN(int system, bool& started)
 {
     if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed()) return 0;
     HaltSystem(system);
     EraseBaseSpectra(system);
     ResetScalers(system);
-    StartSystem(system, 0);
+    started = StartSystem(system, 0);
     EnableAllStatusControls();
     Broadcast162(0);
     return 1;
+}
+
+LRESULT StartOfSystem(uint32_t id, bool& started)
+{
+    // A system without a module has nothing to start, halt or continue.
+    const int system = SystemOf(id, kStartCmd);
+    if (FirstModuleOfSystem(system) < 0) return 0;
+    return system == 1 ? StartSystem1(started) : StartSystemN(system, started);
+}
+
+LRESULT StartOfAll(bool& started)
+{
+    if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (!BusyWaitPassed()) return 0;
+    const int systems = std::clamp(gDef.nsystems, 1, 4);
+    for (int s = 1; s <= systems; ++s) {
+        HaltSystem(s);
+        EraseBaseSpectra(s);
+    }
+    for (int s = 1; s <= systems; ++s)
+        if (StartSystem(s, 0)) started = true;
+    EnableAllStatusControls();
+    Broadcast162(0);
+    return 1;
+}
+
+LRESULT ContinueOfSystem(uint32_t id, bool& started)
+{
+    const int system = SystemOf(id, kContinueCmd);
+    if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (!BusyWaitPassed()) return 0;
+    if (system == 1) {
+        const uint32_t state = StateOf(FirstModuleOfSystem(1));
+        if (state == kRunning) {
+            RefusalMessage(kMeasuring);
+            return 0;
+        }
+        if (state != 0) {
+            RefusalMessage(kReadOut);
+            return 0;
+        }
+    }
+    started = ContinueSystem(system);
+    Broadcast162(0);
+    return 1;
+}
+
+// A start or continue `id`, run by `command` (which sets whether a run began). A control file
+// waits only for a run that started: when the command it posted began none, the file goes on
+// with its next line, and a scripted run's log is told why.
+template <typename Command>
+LRESULT StartForCmdFile(uint32_t id, Command command)
+{
+    // Taken first: a question or a refusal below lets messages through, among them the file's
+    // next start.
+    const bool fileWaits = TakeCmdFileStart(id);
+    bool started = false;
+    const LRESULT result = command(started);
+    if (fileWaits && !started) {
+        char note[kCmdFileNameChars + 120];
+        std::snprintf(note, sizeof note, "start without run: command %u of the control file %s began no run; the file goes on",
+                      static_cast<unsigned>(id), gShell.SuspendedCmdFile.name);
+        UiLogOnly(ModalNote, kMessageBoxTitle, note);
+        ResumeCmdFileWithoutRun();
+    }
+    return result;
 }
 
 } // namespace
@@ -167,25 +237,12 @@ void RefusalMessage(const char* text)
 
 LRESULT StartCmd(HWND, uint32_t id, LPARAM)
 {
-    // A system without a module has nothing to start, halt or continue.
-    const int system = SystemOf(id, kStartCmd);
-    if (FirstModuleOfSystem(system) < 0) return 0;
-    return system == 1 ? StartSystem1() : StartSystemN(system);
+    return StartForCmdFile(id, [id](bool& started) { return StartOfSystem(id, started); });
 }
 
-LRESULT StartAllCmd(HWND, uint32_t, LPARAM)
+LRESULT StartAllCmd(HWND, uint32_t id, LPARAM)
 {
-    if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
-    if (!BusyWaitPassed()) return 0;
-    const int systems = std::clamp(gDef.nsystems, 1, 4);
-    for (int s = 1; s <= systems; ++s) {
-        HaltSystem(s);
-        EraseBaseSpectra(s);
-    }
-    for (int s = 1; s <= systems; ++s) StartSystem(s, 0);
-    EnableAllStatusControls();
-    Broadcast162(0);
-    return 1;
+    return StartForCmdFile(id, StartOfAll);
 }
 
 void HaltSystemCmd(int system)
@@ -236,23 +293,7 @@ LRESULT HaltCmd(HWND window, uint32_t id, LPARAM)
 
 LRESULT ContinueCmd(HWND, uint32_t id, LPARAM)
 {
-    const int system = SystemOf(id, kContinueCmd);
-    if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
-    if (!BusyWaitPassed()) return 0;
-    if (system == 1) {
-        const uint32_t state = StateOf(FirstModuleOfSystem(1));
-        if (state == kRunning) {
-            RefusalMessage(kMeasuring);
-            return 0;
-        }
-        if (state != 0) {
-            RefusalMessage(kReadOut);
-            return 0;
-        }
-    }
-    ContinueSystem(system);
-    Broadcast162(0);
-    return 1;
+    return StartForCmdFile(id, [id](bool& started) { return ContinueOfSystem(id, started); });
 }
 
 void EraseSystem(int system)

@@ -7,6 +7,7 @@
 
 #include "MainJobs.h"
 #include "Messages.h"
+#include "ModalUi.h"
 #include "Notify.h"
 #include "ServerFrame.h"
 #include "ShellState.h"
@@ -60,6 +61,8 @@ void Show(const WaitInfoChannel& c, int ms, const char* text)
         MainWindowToFront();
         SendFrameCommand(FrameBeforeMessage);
         CopyWaitText(text);
+        // A scripted run's log holds every message shown, also those nobody had to answer.
+        UiLogOnly(ModalShown, "KORV - Info", gShell.WaitInfoText);
         if (DialogBoxParamA(Instance(), "DLGWAITINFO1", Owner(), c.dialogProc, 0) == 0) gShell.WaitInfoCancel = 1;
     } else {
         gShell.WaitInfoText[0] = 0;

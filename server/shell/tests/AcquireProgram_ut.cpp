@@ -330,3 +330,45 @@ TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
         EXPECT_EQ(CountsSum(9), sweeps);
     }
 }
+
+// A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for
+// a run that began. Run a second time, its list file exists and "Overwrite existing File ...?"
+// is answered No; with a list file in a folder that does not exist the file cannot be opened:
+// either way the file goes on to its "exit" long before the time limit, and the UI log holds the
+// message and a note why. A file that still waits (here for the GO-Line) when the time limit
+// ends the server is named in a note.
+TEST(AcquireProgram, AScriptedRunWaitsOnlyForARunThatBegan)
+{
+    constexpr int kLimitMs = 40000;
+    const char kWentOn[] = "8|KORV Server|start without run: command 109 of the control file setup.ctl began no run; "
+                           "the file goes on";
+    const struct {
+        const char* name;
+        std::string lines;
+        int exitAfterMs;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> ui;
+        std::vector<std::string> logOnly;
+    } cases[] = {
+        {"list file exists", "lumname=RUN001.lum\r\n", kLimitMs, {{"RUN001.lst", "an earlier run\n"}},
+         {"1|KORV Server|Overwrite existing File RUN001.lst?"}, {kWentOn}},
+        {"no such folder", "lumname=nodir\\RUNB.lum\r\n", kLimitMs, {}, {},
+         {"7|KORV - Info|Cannot open file nodir\\RUNB.lst", kWentOn}},
+        {"waits for the GO-Line", "lumname=RUN002.lum\r\ndigio=10\r\n", 3000, {}, {},
+         {"7|KORV - Info|Now waiting for trigger", "8|KORV Server|time limit: /exitafter=3000 ends the server",
+          "8|KORV Server|control file unfinished: setup.ctl still waited for the end of a run"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRun run = Acquisition(1, "rate=1000\n", c.lines + "prena=1\r\ntimepreset=1\r\nstart\r\nexit\r\n");
+        run.arguments = "/exitafter=" + std::to_string(c.exitAfterMs) + " " + run.arguments;
+        run.files.insert(run.files.end(), c.files.begin(), c.files.end());
+        ServerProcess server(run);
+        DWORD code = 1;
+        ASSERT_TRUE(server.WaitExit(20000, &code)) << "the time limit would have ended it";
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(server.UiLog(), c.ui);
+        EXPECT_EQ(server.LogOnlyLines(), c.logOnly);
+        for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadWholeFile(server.Folder() + name), bytes);
+    }
+}

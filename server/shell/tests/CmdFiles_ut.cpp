@@ -127,6 +127,45 @@ TEST_F(CmdFileTest, AUsersHaltDropsTheFileAndALaterRunWorks)
     EXPECT_EQ(gSetting[0].roimin, 11);
 }
 
+// The main window takes the note of the start that the suspending line posted, once, and only
+// for that command; a start that began no run lets the file go on, a suspension that posted no
+// start (a calibration by measurement) is never taken.
+TEST_F(CmdFileTest, AFileWaitsForTheStartItsLinePostedOnlyUntilThatStartHasRun)
+{
+    RunCmdFile(File("cont2\nroimin=5\nstart\nroimin=6\n").c_str(), 0);
+    ASSERT_TRUE(Suspended());
+    EXPECT_FALSE(TakeCmdFileStart(109));
+    EXPECT_TRUE(TakeCmdFileStart(1116));
+    EXPECT_FALSE(TakeCmdFileStart(1116)) << "taken once";
+    ResumeCmdFileWithoutRun();
+    EXPECT_EQ(gSetting[0].roimin, 5);
+    ASSERT_TRUE(Suspended()) << "the next start";
+    // That one began a run: the file waits for the run's end, not for a later start.
+    EXPECT_TRUE(TakeCmdFileStart(109));
+    EXPECT_FALSE(TakeCmdFileStart(109));
+    EXPECT_TRUE(Suspended());
+    Resume();
+    EXPECT_EQ(gSetting[0].roimin, 6);
+    EXPECT_FALSE(Active());
+    ResumeCmdFileWithoutRun(); // nothing suspended: nothing runs
+    EXPECT_FALSE(Active());
+
+    // A calibration by measurement suspends the file without posting a start; a user's Halt
+    // drops the note with the file.
+    RunCmdFile(File("caldelay\nroimin=7\n").c_str(), 0);
+    ASSERT_TRUE(Suspended());
+    EXPECT_FALSE(TakeCmdFileStart(109));
+    Resume();
+    // A test run starts system 1 as "start" does.
+    RunCmdFile(File("countertest\nroimin=9\n").c_str(), 0);
+    EXPECT_TRUE(TakeCmdFileStart(109));
+    Resume();
+    RunCmdFile(File("start\nroimin=8\n").c_str(), 0);
+    ASSERT_TRUE(Suspended());
+    DropSuspendedCmdFile();
+    EXPECT_FALSE(TakeCmdFileStart(109));
+}
+
 TEST_F(CmdFileTest, TheEndOfTheFileContinuesTheSettingsReadingThatRanIt)
 {
     const std::string control = File("start\nroimin=5\n");

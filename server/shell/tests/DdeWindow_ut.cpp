@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
+#include "StatusRecords.h"
 
 namespace {
 
@@ -155,8 +156,11 @@ TEST_F(DdeWindowTest, AnExecuteThatRunsAWaitingControlFileIsAcknowledgedWhenTheF
     RunCmdFile(nullptr, gShell.SuspendedCmdFile.index);
     EXPECT_EQ(ExecuteAck(client, server), kPositive);
     EXPECT_EQ(gSetting[0].roimin, 33);
+    ASSERT_EQ(gStatus[0].state, 1u) << "the file's start began a run";
 
-    // A user's Halt answers negatively.
+    // A user's Halt answers negatively. The first run has ended, so that the next start begins
+    // one (a start refused while it measures lets the file go on at once).
+    gStatus[0].state = 0;
     client.ClearLog();
     ASSERT_TRUE(client.Execute(server, "run " + ControlFile("start\nroimin=34\n")));
     EXPECT_EQ(ExecuteAck(client, server, 300), 0xFFFF);

@@ -49,9 +49,12 @@ public:
     HWND WaitForStartup(int timeoutMs) const;
     // True when the process ended within the time-out; its exit code then.
     bool WaitExit(int timeoutMs, DWORD* code = nullptr) const;
-    // The lines of the ROVUD log without the process id, and of the UI log ("kind|caption|text").
+    // The lines of the ROVUD log without the process id, and of the UI log ("kind|caption|text"):
+    // the requests (message boxes, dialogs, programs), or the lines only logged (self-closing
+    // messages shown, kind 7, and notes on the run, kind 8).
     std::vector<std::string> RovudLog() const;
     std::vector<std::string> UiLog() const;
+    std::vector<std::string> LogOnlyLines() const;
     // The name of the simulation's control block.
     const std::string& ControlBlock() const { return control_; }
     // The name of the run's own data-exchange store (ROVUD_STORE): a process that loads

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "FerroxSimControl.h"
 #include "Messages.h"
+#include "ModalUi.h"
 
 namespace {
 
@@ -258,9 +260,36 @@ std::vector<std::string> ServerProcess::RovudLog() const
     return lines;
 }
 
+namespace {
+
+// The lines of the UI log whose entries are (or are not) only logged: self-closing messages and
+// notes (kinds 7 and 8). A line that does not begin with "<kind>|" continues the entry above it
+// (a text with a line feed).
+std::vector<std::string> UiLogLines(const std::string& path, bool logOnly)
+{
+    std::vector<std::string> out;
+    bool take = false;
+    for (const std::string& line : ReadLines(path)) {
+        const size_t bar = line.find('|');
+        if (bar != std::string::npos && bar > 0 && line.find_first_not_of("0123456789") == bar) {
+            const int kind = std::atoi(line.c_str());
+            take = (kind == ModalShown || kind == ModalNote) == logOnly;
+        }
+        if (take) out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> ServerProcess::UiLog() const
 {
-    return ReadLines(folder_ + "ui.log");
+    return UiLogLines(folder_ + "ui.log", false);
+}
+
+std::vector<std::string> ServerProcess::LogOnlyLines() const
+{
+    return UiLogLines(folder_ + "ui.log", true);
 }
 
 InfoWatcher::InfoWatcher(DWORD pid, Press press) : pid_(pid), press_(press), thread_([this] { Run(); }) {}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,61 @@ TEST_F(SystemCommandTest, StartOfSystemOneRunsTheOnStartLineAndStartOfAllStartsE
     EXPECT_EQ(Stops(1), 1);
     EXPECT_TRUE(Started(1));
     EXPECT_EQ(gStatus[1].state, 3u);
+}
+
+// A control file waits only for a run that began: a start or continue that is refused, whose
+// question is declined or whose list file cannot be opened lets the file go on with its next
+// line; one that began keeps the file waiting for the run's end, and a later start of the
+// user's, refused, does not wake it.
+TEST_F(SystemCommandTest, AControlFileWaitsOnlyForARunThatBegan)
+{
+    const std::string earlier = "korv_goes_on.lst";
+    std::ofstream(earlier, std::ios::binary) << "an earlier run\n";
+    const std::string file = "korv_goes_on.ctl";
+    const struct {
+        const char* name;
+        const char* lines; // then "roimin=9"
+        bool measuring;    // system 1 measures already
+        std::vector<std::string> shown;
+        std::vector<std::string> boxes; // answered No
+        bool waits;
+    } cases[] = {
+        {"start refused", "start\n", true, {kMeasuring}, {}, false},
+        {"continue refused", "cont\n", true, {kMeasuring}, {}, false},
+        {"overwrite declined", "savedata=2\nlumname=korv_goes_on.lum\nstart\n", false, {},
+         {"Overwrite existing File korv_goes_on.lst?"}, false},
+        {"no list file", "savedata=2\nlumname=nodir\\korv_goes_on.lum\nstart\n", false,
+         {"Cannot open file nodir\\korv_goes_on.lst"}, {}, false},
+        {"run began", "start\n", false, {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDat.savedata = 0;
+        gSetting[0].roimin = 0;
+        gModuleRecord[0].Ctrl0Copy |= 1; // the FIFO is read out: list files are written
+        gStatus[0].state = 0;
+        if (c.measuring) Measuring(0);
+        std::ofstream(file, std::ios::binary) << c.lines << "roimin=9\n";
+        gShown.clear();
+        boxes.clear();
+        answers = {IDNO};
+        EXPECT_EQ(RunCmdFile(file.c_str(), 0), 0);
+        ASSERT_EQ(gShell.SuspendedCmdFile.state, 1);
+        Pump(300);
+        EXPECT_EQ(gShown, c.shown);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(gShell.SuspendedCmdFile.state, c.waits ? 1 : 0);
+        EXPECT_EQ(gSetting[0].roimin, c.waits ? 0 : 9);
+        if (c.waits) {
+            EXPECT_TRUE(Started(1));
+            EXPECT_EQ(Command(CmdStart1), 0);
+            EXPECT_EQ(gShell.SuspendedCmdFile.state, 1);
+            EXPECT_EQ(gSetting[0].roimin, 0);
+        }
+        EXPECT_EQ(ReadWholeFile(earlier), "an earlier run\n");
+    }
+    std::remove(earlier.c_str());
+    std::remove(file.c_str());
 }
 
 TEST_F(SystemCommandTest, TheEndOfAReadOutFinishesItsModule)
