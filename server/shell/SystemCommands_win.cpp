@@ -97,12 +97,10 @@ void EnableAllStatusControls()
     for (int s = 0; s < BaseSpectra(); ++s) EnableStatusControls(gShell.hStatusDlg, s);
 }
 
-// The open settings dialogs take their working copies and close: OK sent to each in this order,
-// the module settings through their own commit, then the System Definition.
+// The open settings dialogs take their working copies and close, as at the exit.
 void ApplyOpenDialogs()
 {
     CommitOpenSettingsDialogs();
-    if (hSysDefDlg) SendMessageA(static_cast<HWND>(hSysDefDlg), WM_COMMAND, IDOK, 0);
 }
 
 LRESULT StartSystem1()

@@ -139,27 +139,20 @@ TEST_F(SystemCommandTest, StartAndContinueOfSystemOneRefuseAMeasuringOrReadingOu
     EXPECT_EQ(gStatus[0].state, 1u);
 }
 
-TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogs)
+TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogsInOrder)
 {
-    // Windows standing in for the open module settings and System Definition dialogs record
-    // their OK.
-    PeerWindow settings("korv_test_hardwdlg");
-    PeerWindow sysDef("korv_test_sysdef");
-    hHardwDlg = settings.Window();
-    hSysDefDlg = sysDef.Window();
+    // The System Definition before the spectrum definitions, which lay the spectra out on the
+    // systems it defines.
+    OpenSettingsDialogs dialogs;
+    const std::vector<std::string> inOrder = {"Inspect", "thresholds", "module settings", "System Definition",
+                                              "SETDISPLAY"};
     EXPECT_EQ(Command(CmdStart1), 1);
-    EXPECT_TRUE(settings.WaitFor("WM_COMMAND 1 0", 1000));
-    EXPECT_TRUE(sysDef.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_EQ(dialogs.oks, inOrder);
     EXPECT_TRUE(Started(1));
 
     // A refused start (the system measures) commits nothing.
     EXPECT_EQ(Command(CmdStart1), 0);
-    hHardwDlg = hSysDefDlg = nullptr;
-    Sleep(100);
-    for (PeerWindow* dialog : {&settings, &sysDef}) {
-        const std::vector<std::string> log = dialog->Log();
-        EXPECT_EQ(std::count(log.begin(), log.end(), "WM_COMMAND 1 0"), 1);
-    }
+    EXPECT_EQ(dialogs.oks, inOrder);
 }
 
 TEST_F(SystemCommandTest, ABusyStartOrStopRefusesAfterOneWait)
