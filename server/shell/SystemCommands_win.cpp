@@ -8,6 +8,7 @@
 
 #include "Dialogs.h"
 #include "Evaluation.h"
+#include "FileNames.h"
 #include "Hardware.h"
 #include "HardwareCommon.h"
 #include "MainCommands_win.h"
@@ -196,6 +197,8 @@ void HaltSystemCmd(int system)
         GoStartActive.store(0, std::memory_order_relaxed);
         gShell.AutomationState.store(0, std::memory_order_relaxed);
         gReader.SuspendCode = 0;
+        // A control file of the data dialog's load dropped: its LUM name comes back.
+        if (LumRestorePending == LumRestoreAtEnd) RestoreLumFileName();
         DropSuspendedCmdFile();
         CommandHooks& hooks = gShell.CommandHooks;
         hooks.onstart.on = hooks.onstop.on = hooks.onlast.on = hooks.onsequence.on = hooks.oncycle.on = 0;
