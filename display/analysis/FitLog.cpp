@@ -239,12 +239,15 @@ bool FitRois(DisplayRecord* d, int spectrum, bool interactive)
     if (s < 0 || s >= kMaxSpectra) return false;
     gPeakEval.spectrum = s;
     gPeakEval.display = RefOf(d);
+    const bool map = IsMapSpectrum(d ? d->spectrum : s);
+    // The header may ask for the log's name or report a failure: the frame handles the
+    // server's notices in that loop, which may close the display. It is found again afterwards.
     if (!WriteLogHeader()) return false;
+    d = PeakDisplay();
     const int count = std::clamp(gServer.settings[s].roicount, 0, kMaxRois);
     const auto* rois = gServer.bytes[s].roi >= sizeof(RoiPairs) ? static_cast<const RoiPairs*>(gServer.views[s].roiview)
                                                                   : nullptr;
     const bool eval = static_cast<uint32_t>(gOptions.lfoptions) & Evaluation;
-    const bool map = IsMapSpectrum(d ? d->spectrum : s);
     for (int k = 0; rois && k < count; ++k) {
         gLogRoiIndex = k;
         const RoiPair pair = rois->pair[k];

@@ -1,13 +1,13 @@
 // The display records' allocation, release and per-window resources.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "ModalUi.h"
 #include "Options.h"
+#include "RecordStore.h"
 #include "Redraw.h"
 #include "RoiShapes.h"
 #include "ServerData.h"
@@ -53,7 +53,7 @@ void DeleteDc(HDC& dc)
 int AllocDisplayRecord(int index)
 {
     if (index < 0 || index >= kMaxDisplays) return 0;
-    DisplayRecord* d = new (std::nothrow) DisplayRecord{};
+    DisplayRecord* d = NewDisplayRecord();
     if (!d) {
         MemoryError();
         return 0;
@@ -90,7 +90,7 @@ void FreeDisplayRecord(int index)
     }
     // Displays derived from this one fall back to the base record it was made from.
     const int32_t fallback = index >= t.baseCount && d->sourceDisplay != index ? d->sourceDisplay : -1;
-    delete d;
+    ReleaseDisplayRecord(d);
     t.records[index] = nullptr;
     const int last = t.baseCount - 1 + t.windowCount;
     for (int i = t.baseCount; i <= last && i < kMaxDisplays; ++i)

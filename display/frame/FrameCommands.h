@@ -71,6 +71,22 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam);
 // that keeps a display across a user action keeps its window and asks this.
 DisplayRecord* RecordOfWindow(HWND window);
 
+// The display that a modal dialog works on, kept by its window: inside every modal loop the
+// frame goes on handling the server's notices and Close All, which close displays and free
+// their records. Record() finds it again, null once it has closed.
+class DisplayTarget {
+public:
+    DisplayTarget() = default;
+    explicit DisplayTarget(const DisplayRecord* d) : window_(d ? d->window : nullptr), set_(d != nullptr) {}
+    DisplayRecord* Record() const { return RecordOfWindow(window_); }
+    // Opened for a display that has closed since: the dialog has nothing left to apply.
+    bool Gone() const { return set_ && !Record(); }
+
+private:
+    HWND window_ = nullptr;
+    bool set_ = false;
+};
+
 // The display updates saved and paused for the lifetime of the object.
 class SuspendUpdates {
 public:

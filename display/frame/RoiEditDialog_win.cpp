@@ -28,7 +28,7 @@ using RoiLines = RoiEditList::Lines<RoiEditLine, ParseRoiEditLine, FormatRoiEdit
 constexpr UINT kServerActiveRoiChanged = 199;
 
 struct EditRoiState {
-    DisplayRecord* display = nullptr;
+    DisplayTarget display;
     RoiLines list;        // names: the "N" templates
     bool ordered = false; // "EDITROIDLG1": the list keeps the ROI numbers
     int32_t openMin = 0;  // the active ROI when the dialog opened: OK tells the server of a change
@@ -36,9 +36,15 @@ struct EditRoiState {
 };
 EditRoiState gEditRoi;
 
+// Every command of the dialog runs with its display present (EditRoiDialog ends it otherwise).
+DisplayRecord& Display()
+{
+    return *gEditRoi.display.Record();
+}
+
 int Spectrum()
 {
-    return gEditRoi.display ? gEditRoi.display->spectrum : -1;
+    return Display().spectrum;
 }
 
 // The line's values in the "Selected ROI" edits, its number (index + 1) beside them.
@@ -112,7 +118,7 @@ void ModifyLine(HWND dialog)
 // OK, "Save as" (and "Delete" with nothing selected): the list becomes the spectrum's ROIs.
 void WriteBack(HWND dialog)
 {
-    DisplayRecord& d = *gEditRoi.display;
+    DisplayRecord& d = Display();
     const int s = d.spectrum;
     const std::vector<RoiEditLine> lines = gEditRoi.list.All(dialog);
     const int sel = Selection(dialog);
@@ -136,20 +142,23 @@ void TellServerOfActiveRoi()
 
 void InitDialog(HWND dialog)
 {
-    DisplayRecord& d = *gEditRoi.display;
+    const DisplayRecord& d = Display();
     char caption[120];
     std::snprintf(caption, sizeof caption, "Rectangular Regions of Interest of %.*s", kTitleBytes, d.title);
     SetWindowTextA(dialog, caption);
+    // The filling may tell of a full list box: nothing of the record is read after it.
+    const int s = d.spectrum;
+    const int32_t selectedRoi = d.selectedRoi;
     int tabs[] = {5, 20, 50, 70};
     SendMessageA(List(dialog), LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(tabs));
-    const std::vector<RoiEditLine> lines = ReadRoiEditLines(d.spectrum, gEditRoi.list.names);
+    const std::vector<RoiEditLine> lines = ReadRoiEditLines(s, gEditRoi.list.names);
     gEditRoi.list.Fill(dialog, lines);
-    const SettingData& set = gServer.settings[d.spectrum];
+    const SettingData& set = gServer.settings[s];
     gEditRoi.openMin = set.roimin;
     gEditRoi.openMax = set.roimax;
     SetNumber(dialog, IDC_ROIEDIT_MIN, set.roimin);
     SetNumber(dialog, IDC_ROIEDIT_MAX, set.roimax - 1);
-    const int selected = std::min<int>(d.selectedRoi, static_cast<int>(lines.size()) - 1);
+    const int selected = std::min<int>(selectedRoi, static_cast<int>(lines.size()) - 1);
     if (selected < 0) return;
     const RoiEditLine& line = lines[static_cast<size_t>(selected)];
     SetNumber(dialog, IDC_ROIEDIT_FIRST, line.first);
@@ -167,6 +176,12 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
+        // The display closed while the dialog was open (the server's notices and Close All are
+        // handled in its loop): the dialog ends as Cancel does and writes nothing.
+        if (gEditRoi.display.Gone()) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
         switch (LOWORD(wParam)) {
         case IDC_ROIEDIT_LIST:
             if (HIWORD(wParam) == LBN_SELCHANGE) {
@@ -192,7 +207,7 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         case IDC_ROIEDIT_SAVEAS:
             // The ROIs written back, then as a control file; the dialog stays open.
             WriteBack(dialog);
-            SaveRoiCtl(*gEditRoi.display);
+            SaveRoiCtl(Display());
             return TRUE;
         case IDOK:
             WriteBack(dialog);
@@ -243,12 +258,13 @@ void EditRoisCommand(UINT, LPARAM, DisplayRecord* active)
     }
     if (!RoiListMapped(d.spectrum)) return;
     gEditRoi = EditRoiState{};
-    gEditRoi.display = &d;
+    gEditRoi.display = DisplayTarget(&d);
     gEditRoi.list.names = gServer.namedRoisPresent != 0;
     const bool ordered = AnyConditionShown();
     const bool names = gEditRoi.list.names;
     const char* name = ordered ? (names ? "EDITROIDLG1N" : "EDITROIDLG1") : (names ? "EDITROIDLGN" : "EDITROIDLG");
     const INT_PTR result = DialogBoxParamA(gFrame.instance, name, gFrame.frame, ordered ? EditRoiDlg1Proc : EditRoiDlgProc, 0);
-    gEditRoi.display = nullptr;
-    if (result != 0 && result != -1) SelectNextRoi(d, 0);
+    DisplayRecord* alive = gEditRoi.display.Record();
+    gEditRoi.display = DisplayTarget();
+    if (alive && result != 0 && result != -1) SelectNextRoi(*alive, 0);
 }

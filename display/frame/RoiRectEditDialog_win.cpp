@@ -28,14 +28,20 @@ using namespace RoiEditList;
 using RectLines = RoiEditList::Lines<RoiRectEditLine, ParseRoiRectLine, FormatRoiRectLine>;
 
 struct EditRoiRectState {
-    DisplayRecord* display = nullptr;
+    DisplayTarget display;
     RectLines list; // names: the "N" template
 };
 EditRoiRectState gEditRect;
 
+// Every command of the dialog runs with its display present (the procedure ends it otherwise).
+DisplayRecord& Display()
+{
+    return *gEditRect.display.Record();
+}
+
 int Spectrum()
 {
-    return gEditRect.display->spectrum;
+    return Display().spectrum;
 }
 
 // The line's rectangle in the "Selected ROI" edits: x2 at most the last column, y2 at most the
@@ -90,7 +96,7 @@ void AddLine(HWND dialog)
 // selected rectangle becomes the display's region.
 void WriteBack(HWND dialog)
 {
-    DisplayRecord& d = *gEditRect.display;
+    DisplayRecord& d = Display();
     const int s = d.spectrum;
     const std::vector<RoiRectEditLine> lines = gEditRect.list.All(dialog);
     const int sel = Selection(dialog);
@@ -113,15 +119,17 @@ void WriteBack(HWND dialog)
 
 void InitDialog(HWND dialog)
 {
-    DisplayRecord& d = *gEditRect.display;
+    const DisplayRecord& d = Display();
     char caption[140];
     std::snprintf(caption, sizeof caption, "Edit rectangular Regions of Interest of %.*s", kTitleBytes, d.title);
     SetWindowTextA(dialog, caption);
+    // The filling may tell of a full list box: nothing of the record is read after it.
+    const int32_t selectedRoi = d.selectedRoi;
     int tabs[] = {5, 20, 50, 70, 95, 110};
     SendMessageA(List(dialog), LB_SETTABSTOPS, 6, reinterpret_cast<LPARAM>(tabs));
     const std::vector<RoiRectEditLine> lines = ReadRoiRectLines(d.spectrum, gEditRect.list.names);
     const int listed = gEditRect.list.Fill(dialog, lines);
-    const int selected = std::min(d.selectedRoi, listed - 1);
+    const int selected = std::min(selectedRoi, listed - 1);
     if (selected < 0) return;
     ShowLine(dialog, lines[static_cast<size_t>(selected)], "%lg");
     SelectLine(dialog, selected);
@@ -136,6 +144,12 @@ INT_PTR CALLBACK EditRoiRectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
+        // The display closed while the dialog was open (the server's notices and Close All are
+        // handled in its loop): the dialog ends as Cancel does and writes nothing.
+        if (gEditRect.display.Gone()) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
         switch (LOWORD(wParam)) {
         case IDC_ROIEDIT_LIST:
             if (HIWORD(wParam) == LBN_SELCHANGE) {
@@ -159,7 +173,7 @@ INT_PTR CALLBACK EditRoiRectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         case IDC_ROIEDIT_CLEAR: gEditRect.list.Clear(dialog); return TRUE;
         case IDC_ROIEDIT_SAVEAS:
             WriteBack(dialog);
-            SaveRoiCtl(*gEditRect.display);
+            SaveRoiCtl(Display());
             EndDialog(dialog, IDC_ROIEDIT_SAVEAS);
             return TRUE;
         case IDOK:
@@ -190,11 +204,11 @@ void EditRectRois(DisplayRecord& d)
     if (!RoiListMapped(s)) return;
     const HWND window = d.window;
     gEditRect = EditRoiRectState{};
-    gEditRect.display = &d;
+    gEditRect.display = DisplayTarget(&d);
     gEditRect.list.names = gServer.namedRoisPresent != 0;
     const INT_PTR result = DialogBoxParamA(gFrame.instance, gEditRect.list.names ? "EDITROIRECTDLGN" : "EDITROIRECTDLG",
                                            gFrame.frame, EditRoiRectDlgProc, 0);
-    gEditRect.display = nullptr;
+    gEditRect.display = DisplayTarget();
     // Projections of ROIs that are gone close (the edited display may be one of them).
     const int32_t count = RectRoiCount(s);
     CloseProjections([&](const DisplayRecord& w) {
@@ -243,11 +257,22 @@ void EditRectOrShapedRois(DisplayRecord& d)
     if (d.spectrum < 0 || d.spectrum >= kMaxSpectra) return;
     const bool rectSelected = d.selectedShapeRoi >= 0 && d.selectedShapeRoi < 0x10000;
     const bool noneSelected = d.selectedShapeRoi < 0;
-    if (rectSelected || !ProiLoaded() ||
-        (noneSelected &&
-         ShowFrameMessage("Create or edit a polygonal ROI?", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)) {
+    if (rectSelected || !ProiLoaded()) {
         EditRectRois(d);
         return;
     }
-    EditShapedRois(d);
+    if (!noneSelected) {
+        EditShapedRois(d);
+        return;
+    }
+    // The question's loop handles the server's notices too: the display is found again after it.
+    const DisplayTarget target(&d);
+    const bool shaped =
+        ShowFrameMessage("Create or edit a polygonal ROI?", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
+    DisplayRecord* alive = target.Record();
+    if (!alive) return;
+    if (shaped)
+        EditShapedRois(*alive);
+    else
+        EditRectRois(*alive);
 }

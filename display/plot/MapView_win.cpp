@@ -31,16 +31,13 @@ uint32_t MapEntry(int32_t i)
     return ColorIndex(gColors, gColors.M[std::clamp(i, 0, kMaxColors - 1)]);
 }
 
-// True when a message other than WM_TIMER waits in this thread's queue; waiting timer messages
-// are removed on the way.
+// True when a message other than WM_TIMER waits for this thread, a message sent from another
+// thread or process among them. The queue is only looked at: PeekMessage would deliver the sent
+// ones here, under the record being drawn, and the server's notices close displays and free
+// their records. The drawing stops and the message loop delivers them.
 bool InputWaits()
 {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (m.message != WM_TIMER) return true;
-        PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);
-    }
-    return false;
+    return HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) != 0;
 }
 
 // Milliseconds of the performance counter (GetTickCount steps by 16 ms, too coarse for short

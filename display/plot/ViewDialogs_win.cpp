@@ -141,6 +141,13 @@ void Refresh(DisplayRecord& d, int mode)
     }
 }
 
+// The command that a view dialog carries out: once the display it was opened for has closed,
+// every command ends the dialog as Cancel does and nothing is applied.
+int DialogCommand(const DisplayTarget& target, WPARAM wParam)
+{
+    return target.Gone() ? IDCANCEL : LOWORD(wParam);
+}
+
 } // namespace
 
 HWND ScaleTargetWindow()
@@ -264,7 +271,7 @@ void CloseSpectrumDisplays(LPARAM lParam)
 namespace {
 
 struct AxisDialogState {
-    DisplayRecord* display;
+    DisplayTarget display;
     AxisParams copy;
     int32_t fontAtStart;
 };
@@ -313,7 +320,7 @@ bool ApplyAxisDialog(HWND dialog)
         RecreateTextFonts();
         gAxisDialog.fontAtStart = gOptions.fontsize;
     }
-    if (DisplayRecord* d = gAxisDialog.display) {
+    if (DisplayRecord* d = gAxisDialog.display.Record()) {
         d->axis = a;
         CalcAxisLabels(d->windowDC, *d, true, true, false);
         LayoutDisplay(*d);
@@ -329,7 +336,7 @@ INT_PTR CALLBACK AxisDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
     switch (msg) {
     case WM_INITDIALOG: {
         DisplayRecord* d = reinterpret_cast<DisplayRecord*>(lParam);
-        gAxisDialog = {d, d ? d->axis : gOptions.axisTemplate, gOptions.fontsize};
+        gAxisDialog = {DisplayTarget(d), d ? d->axis : gOptions.axisTemplate, gOptions.fontsize};
         const AxisParams& a = gAxisDialog.copy;
         for (const auto& n : kAxisNumbers) SetItemInt(dialog, n.id, a.*n.field);
         Check(dialog, 301, a.xbGrid);
@@ -348,7 +355,7 @@ INT_PTR CALLBACK AxisDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         return TRUE;
     }
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+        switch (DialogCommand(gAxisDialog.display, wParam)) {
         case IDOK:
             if (!ApplyAxisDialog(dialog)) return TRUE;
             SendDlgItemMessageA(dialog, 304, CB_RESETCONTENT, 0, 0);
@@ -372,7 +379,7 @@ INT_PTR CALLBACK AxisDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
 namespace {
 
 struct ScaleDialogState {
-    DisplayRecord* display;
+    DisplayTarget display;
     ScaleParams scale;
 };
 ScaleDialogState gScaleDialog{};
@@ -385,7 +392,7 @@ INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
     case WM_INITDIALOG: {
         DisplayRecord* d = reinterpret_cast<DisplayRecord*>(lParam);
-        gScaleDialog.display = d;
+        gScaleDialog.display = DisplayTarget(d);
         double upper = gOptions.maxval;
         int32_t lower = gOptions.minval;
         if (d) {
@@ -409,7 +416,7 @@ INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+        switch (DialogCommand(gScaleDialog.display, wParam)) {
         case 508:
             s.autoscmin = Checked(dialog, 508);
             if (s.autoscmin) {
@@ -440,7 +447,8 @@ INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
             s.autoscmin = Checked(dialog, 508);
             s.scaletype = Checked(dialog, 507) ? kScaleLog : kScaleLinear;
             s.colsctype = (Checked(dialog, 1257) ? 1 : 0) | (Checked(dialog, 1256) ? 2 : 0);
-            if (DisplayRecord* d = gScaleDialog.display) {
+            DisplayRecord* const d = gScaleDialog.display.Record();
+            if (d) {
                 d->scale = s;
                 ApplyScale(*d, lower, upper);
             } else {
@@ -450,7 +458,7 @@ INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
                         ApplyScale(*base, lower, upper);
                     }
             }
-            if (IsScopeDisplay(gScaleDialog.display)) {
+            if (IsScopeDisplay(d)) {
                 gOptions.autoscalescope = s.autoscale;
                 gOptions.autoscminscope = s.autoscmin;
                 gOptions.scaletypescope = s.scaletype;
@@ -479,7 +487,7 @@ INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 namespace {
 
 struct SingleDialogState {
-    DisplayRecord* display;
+    DisplayTarget display;
     uint32_t modes;
     uint16_t derived;
     int32_t rowLength;
@@ -524,7 +532,8 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
     switch (msg) {
     case WM_INITDIALOG: {
         DisplayRecord* d = reinterpret_cast<DisplayRecord*>(lParam);
-        st = {d, static_cast<uint32_t>(gOptions.sgraphmnmx + 2), 0, 0, gOptions.sgraphtype, gOptions.sgraphsize};
+        st = {DisplayTarget(d), static_cast<uint32_t>(gOptions.sgraphmnmx + 2), 0, 0, gOptions.sgraphtype,
+              gOptions.sgraphsize};
         if (d) {
             st.modes = d->pixelModes;
             st.derived = d->derivedKind;
@@ -555,7 +564,7 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
         return TRUE;
     }
     case WM_COMMAND: {
-        const int id = LOWORD(wParam);
+        const int id = DialogCommand(st.display, wParam);
         for (int i = 0; i < 4; ++i)
             if (id == kPixelBoxes[i]) {
                 st.modes = PixelModesAfterClick(st.modes, 1u << i, Checked(dialog, id));
@@ -569,7 +578,7 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
             EnableWindow(GetDlgItem(dialog, 3), !Checked(dialog, 957) && !Checked(dialog, 958));
             return TRUE;
         case IDOK: {
-            DisplayRecord* d = st.display;
+            DisplayRecord* d = st.display.Record();
             const uint32_t size = ReadSymbolSize(ItemText(dialog, 503, 3).c_str(), static_cast<uint32_t>(gOptions.sgraphsize));
             int threshold = 0;
             if (std::sscanf(ItemText(dialog, 1122).c_str(), "%d", &threshold) == 1) gOptions.threshold = threshold;
@@ -602,7 +611,7 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
         }
         case 3: {
             RestoreGraphOptions();
-            DisplayRecord* d = st.display;
+            DisplayRecord* d = st.display.Record();
             EndDialog(dialog, 3);
             if (d) {
                 int row = 0;
@@ -631,7 +640,7 @@ INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 
 namespace {
 
-DisplayRecord* gMapDisplay = nullptr;
+DisplayTarget gMapDisplay;
 
 } // namespace
 
@@ -640,7 +649,7 @@ INT_PTR CALLBACK MapViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_INITDIALOG: {
         DisplayRecord* d = reinterpret_cast<DisplayRecord*>(lParam);
-        gMapDisplay = d;
+        gMapDisplay = DisplayTarget(d);
         MapViewBlock block = gOptions.mapTemplate;
         if (d && d->viewKind == ViewMap && d->derivedKind == DerivedKind::Plain) block = d->mapView;
         FillCombo(dialog, 1244, {"bitmap dot", "vector dot", "bitmap contour", "vector contour"},
@@ -651,8 +660,8 @@ INT_PTR CALLBACK MapViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         return TRUE;
     }
     case WM_COMMAND: {
-        DisplayRecord* d = gMapDisplay;
-        switch (LOWORD(wParam)) {
+        DisplayRecord* d = gMapDisplay.Record();
+        switch (DialogCommand(gMapDisplay, wParam)) {
         case IDOK: {
             const int type = Selection(dialog, 1244);
             const int invert = Checked(dialog, 1269);
@@ -714,7 +723,7 @@ INT_PTR CALLBACK MapViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
 namespace {
 
 struct IsoDialogState {
-    DisplayRecord* display;
+    DisplayTarget display;
     IsoParams saved;
 };
 IsoDialogState gIsoDialog{};
@@ -727,7 +736,7 @@ INT_PTR CALLBACK IsoViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_INITDIALOG: {
         DisplayRecord* d = reinterpret_cast<DisplayRecord*>(lParam);
-        gIsoDialog = {d, iso};
+        gIsoDialog = {DisplayTarget(d), iso};
         if (d && d->viewKind == ViewIso) iso = d->iso;
         FillCombo(dialog, 1253, {"spline", "histogram"}, static_cast<int>(iso.style & 1));
         Check(dialog, 1246, iso.style & 0x80);
@@ -739,8 +748,8 @@ INT_PTR CALLBACK IsoViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         return TRUE;
     }
     case WM_COMMAND: {
-        DisplayRecord* d = gIsoDialog.display;
-        switch (LOWORD(wParam)) {
+        DisplayRecord* d = gIsoDialog.display.Record();
+        switch (DialogCommand(gIsoDialog.display, wParam)) {
         case 1246:
             iso.style ^= 0x80;
             return TRUE;

@@ -51,14 +51,7 @@ protected:
         d.rubberFlags |= 2;
     }
     // The peer's last "rois" line for spectrum s.
-    std::string Rois(int s)
-    {
-        peer_->Send("rois " + std::to_string(s));
-        const std::vector<std::string> log = peer_->Log();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->rfind("rois " + std::to_string(s) + " ", 0) == 0) return *it;
-        return {};
-    }
+    std::string Rois(int s) { return peer_->Rois(s, true); }
     // The frame started against the peer; the display of spectrum s (null when any step failed).
     DisplayRecord* Start(int spectrum)
     {

@@ -64,14 +64,7 @@ protected:
         SendMessageA(gFrame.frame, WM_COMMAND, CmdEditRois, 0);
         EXPECT_TRUE(driver.Found());
     }
-    std::string Rois()
-    {
-        peer_.Send("rois 0");
-        const std::vector<std::string> log = peer_.Log();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->rfind("rois 0 ", 0) == 0) return it->substr(0, it->find(" sums"));
-        return {};
-    }
+    std::string Rois() { return peer_.Rois(0); }
     int Notices()
     {
         PumpFor(200);
@@ -222,14 +215,7 @@ protected:
         SendMessageA(gFrame.frame, WM_COMMAND, CmdEditRois, 0);
         EXPECT_TRUE(driver.Found());
     }
-    std::string Rois()
-    {
-        peer_.Send("rois 0");
-        const std::vector<std::string> log = peer_.Log();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->rfind("rois 0 ", 0) == 0) return it->substr(0, it->find(" sums"));
-        return {};
-    }
+    std::string Rois() { return peer_.Rois(0); }
     int Questions()
     {
         return static_cast<int>(std::count(ui_.requests.begin(), ui_.requests.end(),

@@ -30,6 +30,9 @@ public:
     std::vector<std::string> Log() const;
     // The WM_COMMANDs the peer received, as "command <id> <lParam>".
     std::vector<std::string> Commands() const;
+    // Spectrum s's ROIs as the server reads them ("rois" directive): the line it logs, from
+    // "rois <s>" up to the sums (with them when `sums`); empty when none came.
+    std::string Rois(int s, bool sums = false);
 
     bool ready = false;
     HWND window = nullptr;

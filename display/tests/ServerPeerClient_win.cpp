@@ -58,6 +58,16 @@ std::vector<std::string> ServerPeer::Log() const
     return lines;
 }
 
+std::string ServerPeer::Rois(int s, bool sums)
+{
+    const std::string head = "rois " + std::to_string(s) + " ";
+    Send("rois " + std::to_string(s));
+    const std::vector<std::string> log = Log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (it->rfind(head, 0) == 0) return sums ? *it : it->substr(0, it->find(" sums"));
+    return {};
+}
+
 std::vector<std::string> ServerPeer::Commands() const
 {
     std::vector<std::string> out;

@@ -212,6 +212,15 @@ void PublishLoadedStatus(int s, int op)
     UpdateSpectrumStatus(s);
 }
 
+// A settings or control file read to its end, not waiting for a run or a command file: the
+// loading flag goes, and the LUM name that the Data Operations dialog set aside for this load
+// comes back.
+void SettingsReadingEnded()
+{
+    gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+    if (LumRestorePending == LumRestoreAtEnd) RestoreLumFileName();
+}
+
 } // namespace
 
 void SaveStatusTable()
@@ -318,8 +327,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
             RefreshOpenSettingsDialogs();
             for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
         }
-        if (settingsFile && gReader.SuspendCode == 0)
-            gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+        if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();
         return;
     }
     const SectionViews sectionsBefore;
@@ -385,5 +393,5 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     }
     sectionsBefore.PublishRemade();
     PostLayoutStatus();
-    if (settingsFile && gReader.SuspendCode == 0) gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
+    if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();
 }

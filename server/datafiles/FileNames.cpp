@@ -204,4 +204,6 @@ void RestoreLumFileName()
 {
     CopyOut(gDat.lumname, sizeof gDat.lumname, std::string(SavedLumName, strnlen(SavedLumName, sizeof SavedLumName)));
     LumRestorePending = 0;
+    // The load published the control file's name: the clients read the LUM name from here.
+    if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
 }

@@ -16,9 +16,14 @@ extern uint32_t NameIsSettingsFile;
 // The file part of the name of the file being loaded.
 extern char SettingsShortName[256];
 // The LUM name to put back after a settings or control file ran through the LUM name field
-// of the Data Operations dialog, and the request to do so.
+// of the Data Operations dialog, and the request to do so (LumSetAside, LumRestoreAtEnd).
 extern char SavedLumName[256];
 extern uint32_t LumRestorePending;
+// LumRestorePending: 0 nothing set aside; LumSetAside the dialog set the name aside and posted
+// the load (155); LumRestoreAtEnd that load's reading runs, or waits for a run or a command
+// file, and the name comes back when it has ended.
+inline constexpr uint32_t LumSetAside = 1;
+inline constexpr uint32_t LumRestoreAtEnd = 2;
 
 // Rewrites `name` (a buffer of `size` bytes, 100 or 256) in place. mode 1 raises the run
 // number, 0 recomposes, -1 renews only the extension; kind 1 is a LUM name, 0 a spectrum's.
@@ -33,4 +38,5 @@ void SetSettingsShortName(const char* name);
 // that begins its file part's extension (a name without one stays whole).
 const char* FilePart(const char* name);
 void CutExtension(char* name);
+// The saved LUM name back in the data setting, published; nothing pending afterwards.
 void RestoreLumFileName();

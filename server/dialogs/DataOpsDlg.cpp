@@ -176,7 +176,7 @@ int Load(DataOpsView& view)
         if (IsControlFileName(gDat.lumname)) {
             // The main window runs the file (155) and afterwards puts this LUM name back.
             Copy(SavedLumName, sizeof SavedLumName, before);
-            LumRestorePending = 1;
+            LumRestorePending = LumSetAside;
             PostMainCommand(CmdLoadData, (static_cast<intptr_t>(choice) << 16) | Spectrum());
             return Close(1);
         }

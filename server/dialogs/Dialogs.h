@@ -55,8 +55,9 @@ void ApplyInputsFromDlg();
 // a value was corrected or the first layout failed, else 0.
 using ShowRangeFn = void (*)(void* context, uint32_t range);
 int ApplyModuleSettings(ShowRangeFn showRange, void* context);
-// Sends IDOK to the open module settings dialog and then to the open spectrum definitions
-// dialog, which commit and close (the start of a system, the server's exit).
+// Sends IDOK to each open settings dialog in this order: inspection, thresholds, module
+// settings, System Definition, spectrum definitions; each commits and closes (the start of
+// system 1, the server's exit).
 void CommitOpenSettingsDialogs();
 // The list of the spectrum definitions dialog "SETDISPLAY": list position to spectrum slot,
 // and the number of lines (SpectrumDefModel.h holds the rest of its state).

@@ -105,11 +105,11 @@ void InitHardwDlg(void* dialog)
 void CommitOpenSettingsDialogs()
 {
     // The dialogs nested in the module settings dialog first, so that their edits are in the
-    // working copies that its commit applies.
-    if (hInspectDlg) SendMessageA(static_cast<HWND>(hInspectDlg), WM_COMMAND, IDOK, 0);
-    if (hDacDlg) SendMessageA(static_cast<HWND>(hDacDlg), WM_COMMAND, IDOK, 0);
-    if (hHardwDlg) SendMessageA(static_cast<HWND>(hHardwDlg), WM_COMMAND, IDOK, 0);
-    if (hSetDisplayDlg) SendMessageA(static_cast<HWND>(hSetDisplayDlg), WM_COMMAND, IDOK, 0);
+    // working copies that its commit applies; the spectrum definitions last, laid out on the
+    // systems as the System Definition has committed them.
+    void* const* const kOpenDialogs[] = {&hInspectDlg, &hDacDlg, &hHardwDlg, &hSysDefDlg, &hSetDisplayDlg};
+    for (void* const* handle : kOpenDialogs)
+        if (*handle) SendMessageA(static_cast<HWND>(*handle), WM_COMMAND, IDOK, 0);
 }
 
 namespace {

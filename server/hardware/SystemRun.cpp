@@ -337,7 +337,7 @@ bool StartSystem(int system, int continueFlag)
     if (FirstModuleOfSystem(system) < 0) return false;
     const int modules = ConfiguredModules();
     // 1.
-    for (int k = 3; k <= kMaxInputs; ++k) gRun.InputOffset[k - 1] = (k - 1) * modules;
+    SetInputOffsets(gRun, modules);
     gRun.BaseNameAdvanced = 0;
     LumIncDone = 0;
     // 2.

@@ -19,6 +19,7 @@
 #include "ProiLib.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
+#include "SettingsReader.h"
 #include "SettingsWriter.h"
 #include "Shell.h"
 #include "ShellState.h"
@@ -178,9 +179,12 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
     // 3.
     const int calibrated = (gDat.dataopts & kCalibratedAdd) ? 2 : 1;
     if (id == CmdLoadData) {
+        // Only after a settings or control file that the data dialog ran through the LUM name,
+        // and when its reading has ended: one that waits for a run gets the name back at its
+        // end (LoadSpectrumData) or when a user's Halt drops it.
+        if (LumRestorePending) LumRestorePending = LumRestoreAtEnd;
         LoadSpectrumData(s, NameIsSettingsFile ? 1 : 0, 0, kind);
-        // Only after a settings or control file that the data dialog ran through the LUM name.
-        if (LumRestorePending) RestoreLumFileName();
+        if (LumRestorePending == LumRestoreAtEnd && gReader.SuspendCode == 0) RestoreLumFileName();
     } else if (id == CmdAddData) {
         LoadSpectrumData(s, 0, calibrated, kind);
         SplitComment(s, 1);

@@ -10,6 +10,7 @@
 #include "CmdFiles.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
+#include "FileNames.h"
 #include "Hardware.h"
 #include "HardwareCommon.h"
 #include "MainCommands_win.h"
@@ -99,12 +100,10 @@ void EnableAllStatusControls()
     for (int s = 0; s < BaseSpectra(); ++s) EnableStatusControls(gShell.hStatusDlg, s);
 }
 
-// The open settings dialogs take their working copies and close: OK sent to each in this order,
-// the module settings through their own commit, then the System Definition.
+// The open settings dialogs take their working copies and close, as at the exit.
 void ApplyOpenDialogs()
 {
     CommitOpenSettingsDialogs();
-    if (hSysDefDlg) SendMessageA(static_cast<HWND>(hSysDefDlg), WM_COMMAND, IDOK, 0);
 }
 
 // `started` tells whether a run began (or waits for the GO-Line).
@@ -255,6 +254,8 @@ void HaltSystemCmd(int system)
         GoStartActive.store(0, std::memory_order_relaxed);
         gShell.AutomationState.store(0, std::memory_order_relaxed);
         gReader.SuspendCode = 0;
+        // A control file of the data dialog's load dropped: its LUM name comes back.
+        if (LumRestorePending == LumRestoreAtEnd) RestoreLumFileName();
         DropSuspendedCmdFile();
         CommandHooks& hooks = gShell.CommandHooks;
         hooks.onstart.on = hooks.onstop.on = hooks.onlast.on = hooks.onsequence.on = hooks.oncycle.on = 0;

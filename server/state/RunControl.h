@@ -38,3 +38,10 @@ struct RunControl {
 };
 
 extern RunControl gRun;
+
+// The spectrum offset of every input for `modules` modules: input k of module m histograms
+// into spectrum m + InputOffset[k - 1] = m + (k - 1) x modules. Set by every start.
+inline void SetInputOffsets(RunControl& run, int modules)
+{
+    for (int k = 0; k < kMaxInputs; ++k) run.InputOffset[k] = k * modules;
+}

@@ -20,6 +20,7 @@ void SeamDrawOverlay(DisplayRecord&, unsigned bits)
 bool SeamPromptLogFile()
 {
     ++gAnalysisFake.prompts;
+    if (gAnalysisFake.duringPrompt) gAnalysisFake.duringPrompt();
     if (!gAnalysisFake.promptName.empty())
         std::snprintf(gOptions.logfile, sizeof gOptions.logfile, "%s", gAnalysisFake.promptName.c_str());
     return gAnalysisFake.promptAnswer;

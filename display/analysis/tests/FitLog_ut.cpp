@@ -144,4 +144,22 @@ TEST_F(FitLogTest, HeaderOnlyAndAFileThatCannotBeOpened)
     EXPECT_EQ(Unix(dir_.Read("OTHER.TXT")), "Filename\t\n");
 }
 
+// The display closes while the prompt for the log's name is open (the frame handles the server's
+// notices in its loop): its record is freed, and the ROIs are neither fitted through it nor is
+// anything written to it afterwards.
+TEST_F(FitLogTest, ADisplayClosedDuringThePromptIsLeftAlone)
+{
+    DisplayRecord& d = Peaks();
+    AddRoi(0, 90, 112);
+    gOptions.lfoptions = static_cast<int32_t>(LogOptionBits::AskName | LogOptionBits::Filename);
+    gAnalysisFake.duringPrompt = [this] {
+        gDisplays.records[0] = nullptr;
+        records_.erase(0);
+    };
+    EXPECT_TRUE(FitRois(&d, -1, true));
+    EXPECT_EQ(gAnalysisFake.prompts, 1);
+    EXPECT_TRUE(gAnalysisFake.overlays.empty());
+    EXPECT_EQ(Unix(dir_.Read("DATA.TXT")), "Filename\t\n") << "the header alone";
+}
+
 } // namespace

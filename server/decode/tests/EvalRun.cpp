@@ -84,6 +84,7 @@ void EvalRun::Start(const RunSetup& runSetup)
         rec.Thresholds[6] = static_cast<uint16_t>(setup.threshold[5]);
         rec.Thresholds[7] = static_cast<uint16_t>(setup.threshold[6]);
         // The run control of a start: offsets and the inputs that are histogrammed.
+        SetInputOffsets(gRun, n);
         gRun.LastInputOffset[m] = (setup.tofnum - 1) * n;
         const uint32_t off = ~(setup.sweepmode >> SweepMode::InputOffShift);
         if (setup.model == kVerorModel) {

@@ -25,6 +25,44 @@ void Post(HWND dialog, int id)
     PostClick(dialog, id);
 }
 
+// In the open "System Definition" of a server of two modules: module B out of system 1 into
+// system 2, not yet committed. False when the lists did not follow.
+bool MoveModuleBToSystem2(HWND dialog)
+{
+    if (SendDlgItemMessageA(dialog, IDC_SYS_LIST1, LB_GETCOUNT, 0, 0) != 2) return false;
+    SendDlgItemMessageA(dialog, IDC_SYS_LIST1, LB_SETCURSEL, 1, 0);
+    Post(dialog, IDC_SYS_REMOVE1);
+    Post(dialog, IDC_SYS_ADD2);
+    return WaitUntil([&] { return SendDlgItemMessageA(dialog, IDC_SYS_LIST2, LB_GETCOUNT, 0, 0) == 1; }, 10000);
+}
+
+// "System Definition" opened and edited (MoveModuleBToSystem2); null when it did not come.
+HWND EditGrouping(const ServerProcess& server, HWND main)
+{
+    PostMessageA(main, WM_COMMAND, CmdSystemDlg, 0);
+    HWND dialog = WaitDialog(server.Pid(), "System Definition");
+    return dialog && MoveModuleBToSystem2(dialog) ? dialog : nullptr;
+}
+
+// The grouping that another client reads from the server's store: the system definition and
+// the settings of modules A and B; false when it could not be read.
+struct StoredGrouping {
+    DefData def{};
+    TAVSetting a{};
+    TAVSetting b{};
+};
+bool ReadStoredGrouping(const ServerProcess& server, StoredGrouping* out)
+{
+    SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
+    RovudApi api{};
+    HMODULE library = LoadRovud(&api);
+    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    const bool read = library && api.GetDefData && api.GetTAVSetting && api.GetDefData(&out->def) != 0 &&
+                      api.GetTAVSetting(&out->a, 0) != 0 && api.GetTAVSetting(&out->b, 1) != 0;
+    if (library) FreeLibrary(library);
+    return read;
+}
+
 TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
 {
     ServerRun run;
@@ -46,33 +84,18 @@ TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
     Sleep(300);
     EXPECT_EQ(DialogsOf(server.Pid(), "System Definition"), 1) << "a second 1106 opens nothing";
 
-    // B out of system 1 into system 2.
-    ASSERT_EQ(SendDlgItemMessageA(dialog, IDC_SYS_LIST1, LB_GETCOUNT, 0, 0), 2);
-    SendDlgItemMessageA(dialog, IDC_SYS_LIST1, LB_SETCURSEL, 1, 0);
-    Post(dialog, IDC_SYS_REMOVE1);
-    Post(dialog, IDC_SYS_ADD2);
-    ASSERT_TRUE(WaitUntil([&] { return SendDlgItemMessageA(dialog, IDC_SYS_LIST2, LB_GETCOUNT, 0, 0) == 1; }, 10000));
+    ASSERT_TRUE(MoveModuleBToSystem2(dialog));
     Post(dialog, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
     ASSERT_TRUE(listener.WaitFor("KORVStatus 162 0", 10000));
     for (int m = 0; m < 2; ++m) EXPECT_GT(WordFormatWritesSince(server.ControlBlock(), &next[m], m), 0u) << "module " << m << " programmed";
 
-    SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
-    RovudApi api{};
-    HMODULE library = LoadRovud(&api);
-    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-    ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(api.GetDefData && api.GetTAVSetting);
-    DefData def{};
-    ASSERT_NE(api.GetDefData(&def), 0);
-    TAVSetting a{}, b{};
-    ASSERT_NE(api.GetTAVSetting(&a, 0), 0);
-    ASSERT_NE(api.GetTAVSetting(&b, 1), 0);
-    FreeLibrary(library);
-    EXPECT_EQ(def.sysdef & 0xF, 0x4u) << "module B in system 2";
-    EXPECT_EQ(def.nsystems, 2);
-    EXPECT_EQ(a.sysnum, 1);
-    EXPECT_EQ(b.sysnum, 2);
+    StoredGrouping stored;
+    ASSERT_TRUE(ReadStoredGrouping(server, &stored));
+    EXPECT_EQ(stored.def.sysdef & 0xF, 0x4u) << "module B in system 2";
+    EXPECT_EQ(stored.def.nsystems, 2);
+    EXPECT_EQ(stored.a.sysnum, 1);
+    EXPECT_EQ(stored.b.sysnum, 2);
 
     // Data Operations: a LUM name in the test's folder, Save.
     PostMessageA(main, WM_COMMAND, CmdDataDlg, 0);
@@ -93,6 +116,53 @@ TEST(SysDefDataOpsProgram, ModulesRegroupedAndALumFileSavedThroughTheDialogs)
         return !text.empty();
     }, 10000));
     EXPECT_NE(text.find("[TDAT"), std::string::npos) << "the spectra are in it";
+}
+
+// The exit commits an open System Definition dialog with the other settings dialogs before it
+// asks "Save Settings ?": the edited grouping is what the saved settings hold.
+TEST(SysDefDataOpsProgram, TheExitCommitsAnEditedSystemDefinitionBeforeTheSettingsAreSaved)
+{
+    ServerRun run;
+    run.ini = "devices=2\n";
+    run.simulation = "devices=2\n";
+    run.uiAnswer = "6"; // "Save Settings ?": Yes
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+    HWND dialog = EditGrouping(server, main);
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(server.WaitExit(30000));
+    EXPECT_EQ(server.UiLog(), (std::vector<std::string>{"1|KORV Server|Save Settings ?"}));
+    std::string saved;
+    for (const auto& e : std::filesystem::directory_iterator(server.Folder())) {
+        std::string extension = e.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension == ".set") saved += ReadWholeFile(e.path().string());
+    }
+    EXPECT_NE(saved.find("sysdef=4\r\n"), std::string::npos) << "module B in system 2:\n" << saved;
+}
+
+// Start of system 1 commits an open System Definition dialog before it starts: the system word
+// of the edited grouping is published and the dialog is closed.
+TEST(SysDefDataOpsProgram, StartOfSystemOneCommitsAnEditedSystemDefinition)
+{
+    ServerRun run;
+    run.ini = "devices=2\n";
+    run.simulation = "devices=2\n";
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+    HWND dialog = EditGrouping(server, main);
+    ASSERT_NE(dialog, nullptr);
+    StoredGrouping stored;
+    ASSERT_TRUE(ReadStoredGrouping(server, &stored));
+    EXPECT_EQ(stored.def.sysdef, 0u) << "not committed yet";
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
+    ASSERT_TRUE(ReadStoredGrouping(server, &stored));
+    EXPECT_EQ(stored.def.sysdef & 0xF, 0x4u) << "module B in system 2";
+    EXPECT_EQ(stored.b.sysnum, 2);
 }
 
 } // namespace

@@ -331,14 +331,28 @@ TEST_F(ListFileTest, BusySemaphoreLeavesTheStopToTheStatusStep)
     EXPECT_EQ(gModuleRecord[0].ModuleStopped, 1u);
 }
 
-// Sequential cycles restarted per cycle, 3 cycle blocks and 2 sequences: five restarts, the
-// "oncycle" lines for cycle counters 0, 1, 0, 1, the "onsequence" line once, the write pointers
-// at each block; then the run is over.
+// Sequential cycles of module A of two restarted per cycle, 3 cycle blocks and 2 sequences:
+// five restarts, the "oncycle" lines for cycle counters 0, 1, 0, 1, the "onsequence" line once,
+// the write pointer of every enabled input and of the start channel at each block, those of the
+// switched-off input 3 and of module B where they were; then the run is over.
 TEST_F(ListFileTest, SequentialCyclesRestartThroughBlocksAndSequences)
 {
-    RunSetup setup{.timePatch = 0x9, .range = 256, .sweepmode = SweepMode::SeqCycles, .cycles = 3, .sequences = 2};
+    const uint32_t input3Off = 1u << (SweepMode::InputOffShift + 2);
+    RunSetup setup{.modules = 2, .timePatch = 0x9, .range = 256,
+                   .sweepmode = SweepMode::SeqCycles | SweepMode::StartSpectrum | input3Off, .cycles = 3,
+                   .sequences = 2};
     StartRun(setup);
-    BindLoggingModules(1);
+    BindLoggingModules(2);
+    ASSERT_EQ(gRun.InputMask[0], 0xFBu);
+    // Spectra of module A by input slot (the start channel's last), and where the pointers of
+    // the others stand before the restarts.
+    std::vector<int> moved;
+    for (int k = 0; k < 7; ++k)
+        if (gRun.InputMask[0] & (1u << k)) moved.push_back(2 * k);
+    moved.push_back(gRun.LastInputOffset[0]);
+    uint32_t* still[kMaxSpectra] = {};
+    for (int s = 0; s < 16; ++s)
+        if (std::find(moved.begin(), moved.end(), s) == moved.end()) still[s] = gEval.WritePtr[s];
     gTav[0].sequences = 2;
     gRun.InSequence[0] = 1;
     gEval.SeqCycles[0] = 1;
@@ -356,7 +370,10 @@ TEST_F(ListFileTest, SequentialCyclesRestartThroughBlocksAndSequences)
     for (gStatus[0].state = 3; RestartModuleCycle(0) == 1; gStatus[0].state = 3) {
         ++restarts;
         offsets.push_back(gEval.CycleOffset[0]);
-        EXPECT_EQ(gEval.WritePtr[0], SpecCounts(0) + gEval.CycleOffset[0]);
+        for (int s : moved) EXPECT_EQ(gEval.WritePtr[s], SpecCounts(s) + gEval.CycleOffset[0]) << "spectrum " << s;
+        for (int s = 0; s < 16; ++s)
+            if (std::find(moved.begin(), moved.end(), s) == moved.end())
+                EXPECT_EQ(gEval.WritePtr[s], still[s]) << "spectrum " << s;
         ASSERT_LT(restarts, 10);
     }
     EXPECT_EQ(restarts, 5);

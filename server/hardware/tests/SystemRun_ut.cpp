@@ -104,6 +104,8 @@ TEST_F(SystemRunTest, StartNamesOpensArmsAndLaunchesEveryModuleOfTheSystem)
     EXPECT_EQ(gRun.InputMask[0] & 3, 3u);
     EXPECT_EQ(gRun.InputMask[1] & 3, 1u);
     EXPECT_EQ(gRun.LastInputOffset[1], 14);
+    // Every input's spectrum offset, input 2's among them.
+    for (int k = 0; k < kMaxInputs; ++k) EXPECT_EQ(gRun.InputOffset[k], 2 * k) << "input " << k + 1;
 }
 
 TEST_F(SystemRunTest, OneModuleNamesItsListFileWithoutALetterAndAnOtherSystemIsLeftAlone)

@@ -14,6 +14,22 @@
 #include <string>
 #include <vector>
 
+// Windows on the test thread standing in for the open settings dialogs (hInspectDlg,
+// hDacDlg, hHardwDlg, hSysDefDlg, hSetDisplayDlg) while the object lives: `oks` names the
+// dialogs in the order their OK (IDOK) arrived.
+class OpenSettingsDialogs {
+public:
+    OpenSettingsDialogs();
+    ~OpenSettingsDialogs();
+    OpenSettingsDialogs(const OpenSettingsDialogs&) = delete;
+    OpenSettingsDialogs& operator=(const OpenSettingsDialogs&) = delete;
+    std::vector<std::string> oks;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<HWND> windows_;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "DataLib.h"
+#include "Dialogs.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -44,7 +45,50 @@ VOID CALLBACK WatchStops(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
+struct StandIn {
+    void** handle;
+    const char* name;
+};
+const StandIn kSettingsDialogs[] = {{&hInspectDlg, "Inspect"},
+                                    {&hDacDlg, "thresholds"},
+                                    {&hHardwDlg, "module settings"},
+                                    {&hSysDefDlg, "System Definition"},
+                                    {&hSetDisplayDlg, "SETDISPLAY"}};
+
 } // namespace
+
+OpenSettingsDialogs::OpenSettingsDialogs()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "korv_test_settings_dialog";
+    RegisterClassA(&wc);
+    for (const StandIn& d : kSettingsDialogs) {
+        HWND w = CreateWindowA(wc.lpszClassName, d.name, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        *d.handle = w;
+        windows_.push_back(w);
+    }
+}
+
+OpenSettingsDialogs::~OpenSettingsDialogs()
+{
+    for (const StandIn& d : kSettingsDialogs) *d.handle = nullptr;
+    for (HWND w : windows_) DestroyWindow(w);
+}
+
+LRESULT CALLBACK OpenSettingsDialogs::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<OpenSettingsDialogs*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        char name[40] = {};
+        GetWindowTextA(window, name, sizeof name);
+        self->oks.push_back(name);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 
 void MainWindowTest::FinishStoppedModulesAfter(int ms)
 {

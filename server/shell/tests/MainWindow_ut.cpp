@@ -57,6 +57,26 @@ TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
 }
 
+// Every open settings dialog gets its OK before the question, System Definition among them, in
+// the order that puts the nested dialogs' edits into the commits that follow.
+TEST_F(CloseTest, TheExitCommitsEveryOpenSettingsDialogInOrderBeforeAskingToSave)
+{
+    OpenSettingsDialogs dialogs;
+    size_t oksAtQuestion = 0;
+    const ModalUiHook hook = [](const ModalUiRequest* request, void* context) -> INT_PTR {
+        auto* oks = static_cast<std::pair<OpenSettingsDialogs*, size_t*>*>(context);
+        *oks->second = oks->first->oks.size();
+        return request->kind == ModalMessageBox ? IDNO : 0;
+    };
+    std::pair<OpenSettingsDialogs*, size_t*> context{&dialogs, &oksAtQuestion};
+    SetModalUiHook(hook, &context);
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(dialogs.oks, (std::vector<std::string>{"Inspect", "thresholds", "module settings", "System Definition",
+                                                     "SETDISPLAY"}));
+    EXPECT_EQ(oksAtQuestion, 5u) << "committed before \"Save Settings ?\"";
+}
+
 TEST_F(CloseTest, CancelForOneModuleKeepsTheServerOpenAfterHaltingTheOther)
 {
     SetModules(2);

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "CmdFiles.h"
+#include "DataFiles.h"
 #include "DataLib.h"
 #include "DialogDriver_win.h"
 #include "Dialogs.h"
@@ -28,6 +30,7 @@
 #include "Messages.h"
 #include "ServerTestKit.h"
 #include "Settings.h"
+#include "SettingsReader.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -140,27 +143,20 @@ TEST_F(SystemCommandTest, StartAndContinueOfSystemOneRefuseAMeasuringOrReadingOu
     EXPECT_EQ(gStatus[0].state, 1u);
 }
 
-TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogs)
+TEST_F(SystemCommandTest, StartOfSystemOneCommitsTheOpenSettingsDialogsInOrder)
 {
-    // Windows standing in for the open module settings and System Definition dialogs record
-    // their OK.
-    PeerWindow settings("korv_test_hardwdlg");
-    PeerWindow sysDef("korv_test_sysdef");
-    hHardwDlg = settings.Window();
-    hSysDefDlg = sysDef.Window();
+    // The System Definition before the spectrum definitions, which lay the spectra out on the
+    // systems it defines.
+    OpenSettingsDialogs dialogs;
+    const std::vector<std::string> inOrder = {"Inspect", "thresholds", "module settings", "System Definition",
+                                              "SETDISPLAY"};
     EXPECT_EQ(Command(CmdStart1), 1);
-    EXPECT_TRUE(settings.WaitFor("WM_COMMAND 1 0", 1000));
-    EXPECT_TRUE(sysDef.WaitFor("WM_COMMAND 1 0", 1000));
+    EXPECT_EQ(dialogs.oks, inOrder);
     EXPECT_TRUE(Started(1));
 
     // A refused start (the system measures) commits nothing.
     EXPECT_EQ(Command(CmdStart1), 0);
-    hHardwDlg = hSysDefDlg = nullptr;
-    Sleep(100);
-    for (PeerWindow* dialog : {&settings, &sysDef}) {
-        const std::vector<std::string> log = dialog->Log();
-        EXPECT_EQ(std::count(log.begin(), log.end(), "WM_COMMAND 1 0"), 1);
-    }
+    EXPECT_EQ(dialogs.oks, inOrder);
 }
 
 TEST_F(SystemCommandTest, ABusyStartOrStopRefusesAfterOneWait)
@@ -495,30 +491,70 @@ TEST_F(SystemCommandTest, DataFilesAreSavedLoadedAddedAndSubtracted)
 }
 
 // 155 with a control file as the LUM name: run, and the LUM name the data dialog saved comes
-// back only when the dialog asked for it; a load of its own keeps the name as it stands.
-TEST_F(SystemCommandTest, ALoadOfAControlFilePutsBackTheLumNameTheDataDialogSaved)
+// back, published, only when the dialog asked for it and once the file has ended: a file that
+// waits for a run gets it back at the run's end or at a user's Halt; a load of its own keeps the
+// name as it stands.
+TEST_F(SystemCommandTest, ALoadOfAControlFilePutsBackTheLumNameTheDataDialogSavedOnceItHasEnded)
 {
     char previous[MAX_PATH];
     GetCurrentDirectoryA(sizeof previous, previous);
     const std::string folder = std::string(previous) + "\\acq_ctl_test";
     CreateDirectoryA(folder.c_str(), nullptr);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-    if (FILE* f = std::fopen("acq_setup.ctl", "wb")) {
-        std::fputs("; nothing but a note\r\n", f);
-        std::fclose(f);
-    }
-    std::snprintf(gDat.lumname, sizeof gDat.lumname, "acq_setup.ctl");
-    std::snprintf(SavedLumName, sizeof SavedLumName, "RUN7.lum");
-    LumRestorePending = 1;
-    EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 1)), 1);
+    const auto write = [](const char* name, const char* text) {
+        if (FILE* f = std::fopen(name, "wb")) {
+            std::fputs(text, f);
+            std::fclose(f);
+        }
+    };
+    write("acq_setup.ctl", "; nothing but a note\r\n");
+    write("acq_run.ctl", "start\r\nroimin=9\r\n");
+    static std::string published;
+    gRovud.StoreDatSetting = [](const DatSetting* dat) {
+        published.assign(dat->lumname, strnlen(dat->lumname, sizeof dat->lumname));
+        return 1;
+    };
+    const auto loadThroughTheDialog = [&](const char* file) {
+        std::snprintf(gDat.lumname, sizeof gDat.lumname, "%s", file);
+        std::snprintf(SavedLumName, sizeof SavedLumName, "RUN7.lum");
+        LumRestorePending = LumSetAside;
+        return Command(CmdLoadData, MAKELPARAM(0, 1));
+    };
+
+    EXPECT_EQ(loadThroughTheDialog("acq_setup.ctl"), 1);
     EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+    EXPECT_EQ(published, "RUN7.lum") << "the clients read the name put back";
     EXPECT_EQ(LumRestorePending, 0u);
+
+    // A file whose "start" waits for the run's end keeps its name until then.
+    EXPECT_EQ(loadThroughTheDialog("acq_run.ctl"), 1);
+    EXPECT_TRUE(PostedCommand(CmdStart1));
+    ASSERT_EQ(gReader.SuspendCode, 1);
+    EXPECT_STREQ(gDat.lumname, "acq_run.ctl");
+    EXPECT_EQ(published, "acq_run.ctl");
+    // The end of the run resumes the file (EndOfRunAutomation): its last line, then the name.
+    LoadSpectrumData(0, 1, 0, 1);
+    EXPECT_EQ(gSetting[0].roimin, 9);
+    EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+    EXPECT_EQ(published, "RUN7.lum");
+    EXPECT_EQ(LumRestorePending, 0u);
+
+    // A user's Halt drops the waiting file: the name comes back at once.
+    EXPECT_EQ(loadThroughTheDialog("acq_run.ctl"), 1);
+    EXPECT_TRUE(PostedCommand(CmdStart1));
+    EXPECT_STREQ(gDat.lumname, "acq_run.ctl");
+    EXPECT_EQ(Command(CmdHalt1), 1);
+    EXPECT_EQ(gReader.SuspendCode, 0);
+    EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+    EXPECT_EQ(published, "RUN7.lum");
 
     std::snprintf(gDat.lumname, sizeof gDat.lumname, "acq_setup.ctl");
     SavedLumName[0] = '\0';
     EXPECT_EQ(Command(CmdLoadData, MAKELPARAM(0, 1)), 1);
     EXPECT_STREQ(gDat.lumname, "acq_setup.ctl") << "no saved name to put back";
+    gRovud.StoreDatSetting = nullptr;
     DeleteFileA("acq_setup.ctl");
+    DeleteFileA("acq_run.ctl");
     SetCurrentDirectoryA(previous);
     RemoveDirectoryA(folder.c_str());
 }
