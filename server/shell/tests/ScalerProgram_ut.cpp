@@ -105,8 +105,9 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         EXPECT_LT(block.Word(1), 0);
         EXPECT_GT(block.Word(8), 1'000'000'000'000); // ms since 1970
         PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
-        ASSERT_TRUE(WaitUntil([&] { return block.Word(8) == 0; }, 20000));
-        EXPECT_EQ(block.Word(19), 0);
+        // Halted, and the block no longer being rewritten (its clock goes to 0 before the halt
+        // has told the ratemeter and lowered the update flag).
+        ASSERT_TRUE(WaitUntil([&] { return block.Word(8) == 0 && block.Word(19) == 0; }, 20000)) << block.Word(19);
         EXPECT_GT(block.Word(18), 0); // the scaler time of the run, in ms
         // Counter 4 counts eight times as fast as counter 3 (whole counts, read at one latch).
         EXPECT_NEAR(static_cast<double>(block.Word(3)), 8.0 * static_cast<double>(block.Word(2)), 16.0);
