@@ -21,17 +21,6 @@ constexpr int kStartMs = 60000;
 constexpr int kCheckEnable = 928; // "&Enable counting" of "Scaler Settings"
 constexpr int kHardwScaler = 701; // "Sc&aler..." of "KORV Settings"
 
-// A dialog of the server process with that caption, or null.
-HWND ServerDialog(DWORD pid, const char* caption)
-{
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == pid && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
 // The block as a second process reads it.
 class ScalerBlockView {
 public:
@@ -86,10 +75,10 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         // "Scaler Settings" from "KORV Settings": all six counters enabled, OK.
         PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
         HWND hardw = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (hardw = ServerDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
         PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
         HWND scaler = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (scaler = ServerDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
         SendDlgItemMessageA(scaler, kCheckEnable, BM_SETCHECK, BST_CHECKED, 0);
         PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(scaler); }, 10000));

@@ -85,6 +85,8 @@ DelayWords DelayRegisters(const FerroxControlBlock& block);
 // The code last written to a DAC channel of module m (0x38 = code << 4, then 0x37 = channel |
 // 0x30), read from the named control block; -1 when none is in the log or there is no block.
 int LastDacCode(const std::string& controlBlock, int module, int channel);
+// The visible dialog of process `pid` with that caption, or null.
+HWND ProcessDialog(DWORD pid, const char* caption);
 // The folder of the running test program (build/win/bin), ending with a backslash.
 std::string ProgramFolder();
 // The first `channels` counts of spectrum s as another process reads them ("KORV_S0_%d");

@@ -101,6 +101,16 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('\\') + 1);
 }
 
+HWND ProcessDialog(DWORD pid, const char* caption)
+{
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == pid && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
 std::vector<uint32_t> SpectrumCounts(int s, size_t channels)
 {
     char name[32];

@@ -41,17 +41,6 @@ constexpr int kPanelTime = 593;
 constexpr int kPanelSweeps = 531;
 constexpr int kPanelTotals[kInputs] = {513, 543, 571, 1105, 517, 545, 573, 1106};
 
-// A dialog of a process with that caption, or null.
-HWND ProcessDialog(DWORD pid, const char* caption)
-{
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == pid && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
 // The child dialog of `parent` that holds control `id` (the status panel, the ratemeter's view).
 HWND ChildDialogWith(HWND parent, int id)
 {
