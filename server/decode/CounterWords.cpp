@@ -22,11 +22,12 @@ int64_t SignExtend48(uint64_t value)
     return static_cast<int64_t>(value ^ kBit47) - static_cast<int64_t>(kBit47);
 }
 
-// Ticks times the time base, truncated toward zero; a value beyond the 64-bit range (a time
-// base not set up yet) gives 0 rather than an undefined conversion.
+// Ticks times the time base (seconds per tick), in ms as the scaler block holds its times,
+// truncated toward zero; a value beyond the 64-bit range (a time base not set up yet) gives 0
+// rather than an undefined conversion.
 int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
 {
-    const double t = static_cast<double>(ticks + offset) * timebase;
+    const double t = static_cast<double>(ticks + offset) * timebase * 1000.0;
     return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
 }
 

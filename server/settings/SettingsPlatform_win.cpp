@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Messages.h"
+#include "Shell.h"
 
 bool ReplaceSettingsFile(const char* from, const char* to)
 {
@@ -31,7 +32,8 @@ void* FindRatemeterWindow()
 
 void StartRatemeter()
 {
-    WinExec("korvscal.exe", SW_SHOW);
+    const UINT result = WinExec("korvscal.exe", SW_SHOW);
+    if (result < 32) ShowProgramNotStarted("korvscal.exe", static_cast<int>(result));
 }
 
 void SendRatemeterCommand(void* window, uint32_t id)

@@ -190,11 +190,19 @@ LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
     return 1;
 }
 
+void ExecDisplayProgram(HWND window)
+{
+    if (!gRovud.ClientExec) return;
+    // 32 and above: started, or nothing to start (its frame exists or is coming up).
+    const int result = gRovud.ClientExec(window);
+    if (result < 32) ShowProgramNotStarted("VORLIX.EXE", result);
+}
+
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
 {
     if (FrameExists()) return 0;
     SetCurrentDirectoryA(gShell.StartDirectory);
-    if (gRovud.ClientExec) gRovud.ClientExec(window);
+    ExecDisplayProgram(window);
     return 0;
 }
 

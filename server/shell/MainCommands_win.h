@@ -37,6 +37,9 @@ LRESULT HardwareDlgCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT ExecTextCmd(HWND window, uint32_t id, LPARAM lParam);
 // 40001: start the display program unless its frame exists.
 LRESULT DisplayProgramCmd(HWND window, uint32_t id, LPARAM lParam);
+// ClientExec of the data-exchange library, which starts the display program; a start that
+// failed is named in a self-closing message.
+void ExecDisplayProgram(HWND window);
 
 // The acquisition commands of the systems: Start 109, 1114, 1117, 1120; Start of all 1143;
 // Halt 137, 1115, 1118, 1121; Continue 106, 1116, 1119, 1122; Erase 154, 1164, 1109, 1110.

@@ -12,6 +12,7 @@ constexpr uint32_t kUpDown1 = 1u << 8;   // gate word: counter 1 counts up and d
 constexpr uint32_t kUpDown2 = 1u << 9;
 constexpr uint16_t kGateBaseImage = 0x303F;
 constexpr double kTimebaseScale = 32000.0;
+constexpr double kMsPerSecond = 1000.0;
 
 uint16_t Low6(uint32_t mask) { return static_cast<uint16_t>(mask & kScalerCounterMask); }
 
@@ -67,7 +68,7 @@ double ScalerTimebaseFor(uint32_t pllValue, double previous)
 
 int64_t ScalerTimeMs(uint64_t ticks, uint64_t offset, double timebase)
 {
-    const double t = static_cast<double>(ticks + offset) * timebase;
+    const double t = static_cast<double>(ticks + offset) * timebase * kMsPerSecond;
     return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
 }
 

@@ -50,10 +50,12 @@ int64_t ScalerCounterValue(int counter, uint16_t low, uint16_t middle, uint16_t 
 // already: a counter's low word, or the first register of an aligned group of four.
 bool ScalerRegisterRead(unsigned reg, unsigned lowReg);
 
-// ms per clock tick: 32000 / f with f = the stored PLL value's frequency in Hz; `previous`
-// when f is no frequency (no clock programmed yet), so that nothing divides by zero.
+// Seconds per clock tick: 32000 / f with f = the stored PLL value's frequency in Hz (2.56 us at
+// 1.25e10 Hz, the unit of "rt_preset=" and "lt_preset=" divided into ticks); `previous` when f
+// is no frequency (no clock programmed yet), so that nothing divides by zero.
 double ScalerTimebaseFor(uint32_t pllValue, double previous);
-// (ticks + offset) x time base in ms, truncated; 0 when it is no value of 64 bits.
+// (ticks + offset) x time base, in ms as the block's time words hold it, truncated; 0 when it
+// is no value of 64 bits.
 int64_t ScalerTimeMs(uint64_t ticks, uint64_t offset, double timebase);
 // The number (1..6) of the highest counter enabled in `scarm`, 0 when none is.
 int HighestEnabledCounter(uint32_t scarm);

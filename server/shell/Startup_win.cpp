@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DataLib.h"
+#include "MainCommands_win.h"
 #include "Defaults.h"
 #include "EvalDll.h"
 #include "Evaluation.h"
@@ -290,7 +291,7 @@ int StartServer(void* instanceHandle, const char* commandLine)
     // 22. - 23.
     if (hardware == 0) ShowMissingModules();
     if (hardware != 2) {
-        if (gRovud.ClientExec) gRovud.ClientExec(window);
+        ExecDisplayProgram(window);
         if (hardware != 0) PostMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);
     }
     return 1;

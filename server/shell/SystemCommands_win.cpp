@@ -66,9 +66,16 @@ bool ReadOutMayEnd(int m)
            ModulePrepared[m].load(std::memory_order_relaxed);
 }
 
-void Broadcast162(intptr_t lParam) { PostStatusToAll(162, lParam); }
-
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
+
+// The clients read the status records when the broadcast reaches them (the display program goes
+// live or idle by what it reads then): the records of the base spectra are published first, so
+// that they hold the run just started, continued or halted, not the state before it.
+void Broadcast162(intptr_t lParam)
+{
+    for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
+    PostStatusToAll(162, lParam);
+}
 
 bool BaseOfSystem(int s, int system) { return gTav[s % ConfiguredModules()].sysnum == system; }
 

@@ -5,12 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Shows `text` (null or empty: a pause) for about `ms` milliseconds. Texts longer than 1023
 // characters are cut; negative times count as 0.
 void ShowWaitInfo(int ms, const char* text);
 // The same with the timer of `slot` (0..19); slot messages give way only to slot messages.
 void ShowWaitInfoSlot(int ms, const char* text, int slot);
+// A program that the server could not start, named for 3000 ms: `code` is what WinExec (or the
+// data-exchange library's start of the display program) answered, below 32.
+inline void ShowProgramNotStarted(const char* program, int code)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Cannot start %s (error %d)!", program, code);
+    ShowWaitInfo(3000, text);
+}
 // Waits `ms` milliseconds: up to 200 ms by spinning on a monotonic clock (nothing else runs),
 // longer ones as a pause with messages flowing.
 void DelayMs(int ms);

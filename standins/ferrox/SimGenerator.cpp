@@ -185,8 +185,8 @@ void SimModule::GenerateSweep(bool pulse)
     }
     Rng rng = Rng::ForSweep(DeviceSeed(cfg_.seed, index_), genIndex_);
     const FormatRow f = Format();
-    uint64_t first = Reg48(0x10) >> 1, end = Reg48(0x13) >> 1; // registers hold 2v + 1
-    uint64_t span = end > first ? end - first : 1;
+    uint64_t first, span;
+    EventWindow(&first, &span);
     if (endless) {
         // Times keep rising: this chunk covers one sweep period of the run.
         double periodNs = rate_ > 0 ? 1e9 / rate_ : 1e6;
@@ -357,9 +357,7 @@ SweepPlan SimModule::MakePlan() const
     SweepPlan p;
     p.format = Format();
     p.deviceSeed = DeviceSeed(cfg_.seed, index_);
-    uint64_t first = Reg48(0x10) >> 1, end = Reg48(0x13) >> 1; // registers hold 2v + 1
-    p.first = first;
-    p.span = end > first ? end - first : 1;
+    EventWindow(&p.first, &p.span);
     p.counting = (reg_[0x50] & 0x0008) && cfg_.scalerEvents;
     for (unsigned bit = 0; bit < 8; ++bit) {
         if (!InputEnabled(bit)) continue;
@@ -596,7 +594,7 @@ void SimModule::Advance(int64_t now)
         nextSweepNs_ = double(limit);
     } else if (TimedSweeps()) {
         double period = 1e9 / rate_;
-        if (!Endless()) period = std::max(period, double(Reg48(0x16) >> 1) * UnitNs()); // hold-off floor
+        if (!Endless()) period = std::max(period, double(Reg48(0x16) >> 1) * PeriodNs()); // hold-off floor
         uint64_t budget = fifoCap_ / 4 + 16;
         while (running_ && nextSweepNs_ < double(limit)) {
             int64_t ts = static_cast<int64_t>(nextSweepNs_);

@@ -138,10 +138,14 @@ double SimModule::TickNs() const
     return (reg_[0x05] & 0x8000) ? 3200.0 : 2560.0;
 }
 
+double SimModule::PeriodNs() const
+{
+    return (reg_[0x05] & 0x8000) ? 6.4 : 5.12; // 6.4e10 / fPLL
+}
+
 double SimModule::UnitNs() const
 {
-    double periodNs = (reg_[0x05] & 0x8000) ? 6.4 : 5.12; // 6.4e10 / fPLL
-    return periodNs / double(1u << SpeedCode());
+    return PeriodNs() / double(1u << SpeedCode());
 }
 
 bool SimModule::WriteRegister(int64_t now, uint16_t address, uint16_t value)
@@ -309,6 +313,19 @@ void SimModule::OnScaler(uint16_t n, uint16_t old, uint16_t v)
 uint64_t SimModule::Reg48(unsigned first) const
 {
     return uint64_t(reg_[first]) | (uint64_t(reg_[first + 1]) << 16) | (uint64_t(reg_[first + 2]) << 32);
+}
+
+uint64_t SimModule::TimeRegBins(unsigned first) const
+{
+    // v < 2^47 and the speed code at most 6: the bins stay below 2^53.
+    return (Reg48(first) >> 1) << SpeedCode();
+}
+
+void SimModule::EventWindow(uint64_t* first, uint64_t* span) const
+{
+    const uint64_t begin = TimeRegBins(0x10), end = TimeRegBins(0x13);
+    *first = begin;
+    *span = end > begin ? end - begin : 1;
 }
 
 uint16_t SimModule::Status0(int64_t now) const

@@ -97,6 +97,7 @@ public:
     int SpeedCode() const; // 3..6, the code the server uses with this module
     double TickNs() const;  // real-time and live-time counter tick
     double UnitNs() const;  // event time bin
+    double PeriodNs() const; // clock period: 2^SpeedCode() time bins
     FormatRow Format() const { return FormatFor(reg_[0x0F], SpeedCode()); }
 
 private:
@@ -115,6 +116,11 @@ private:
     uint16_t AdcCode(int64_t now) const;
     uint16_t InputByte() const;
     uint64_t Reg48(unsigned first) const;
+    // A time register group (0x10, 0x13, 0x16) as the server writes it: 2v + 1 with v in clock
+    // periods; the value here is v in time bins, the unit of the event words.
+    uint64_t TimeRegBins(unsigned first) const;
+    // The window of a sweep's events in time bins: [first, first + span), span at least 1.
+    void EventWindow(uint64_t* first, uint64_t* span) const;
     void EvaluatePllLock();
     double ReferenceMHz(unsigned select) const;
 

@@ -17,7 +17,7 @@ protected:
     {
         EvalFixture::SetUp();
         gShell.ScalerBlocks[0] = &block_;
-        gShell.ScalerTimebase[0] = 0.0032;
+        gShell.ScalerTimebase[0] = 3.2e-6; // seconds per tick at 100 ps
     }
     void Replay(bool on) { gReplay.use = on ? 1 : 0; }
 

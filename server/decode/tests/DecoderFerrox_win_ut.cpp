@@ -22,7 +22,9 @@
 namespace {
 
 constexpr uint32_t kRange = 1024;
-constexpr uint32_t kSpan = 1000;  // window of the sweep, in bins
+// Window of the sweep in bins: whole clock periods of 2^speed bins at speed codes 3 and 6, as the
+// sweep-end register counts them.
+constexpr uint32_t kSpan = 960;
 constexpr uint32_t kCaps6 = 0x0AC40000; // speed code field 4: the server works with 6
 constexpr uint32_t kCaps3 = 0x0AC00000; // speed code field 0: 3
 
@@ -62,6 +64,7 @@ protected:
             << "devices=1\ncontrol=DECODE_FERROX_UT_" << GetCurrentProcessId() << "\nmodel=4\ncaps=0x" << std::hex
             << c.caps << std::dec << "\nrate=" << rate << "\ncounts=fixed\nevents=2\ntimes=pattern\ntags=fixed:3\n";
         gFxDevTable = FxDevTable{};
+        speed_ = c.speed;
         gFxHandle[0] = gFx.fxopen(0, &gFxDevTable);
         ASSERT_TRUE(IsFxHandle(gFxHandle[0]));
         gModuleRecord[0].Opened = 1;
@@ -79,7 +82,7 @@ protected:
     // runs for a while, stops, flushes and reads the FIFO empty.
     std::vector<unsigned char> Acquire(uint16_t code, bool endless)
     {
-        const uint16_t prog[][2] = {{0x8013, 2 * kSpan + 1}, {0x8015, static_cast<uint16_t>(endless ? 0x0200 : 0)}, {0x800C, 0x00FE},
+        const uint16_t prog[][2] = {{0x8013, 2 * (kSpan >> speed_) + 1}, {0x8015, static_cast<uint16_t>(endless ? 0x0200 : 0)}, {0x800C, 0x00FE},
                                     {0x800E, 0x1F},          {0x800F, code},                    {0x8000, 8},
                                     {0x8000, 1},             {0x8007, 2}};
         for (const auto& p : prog) EXPECT_EQ(WriteRegister(0, p[0], p[1]), 0);
@@ -107,6 +110,7 @@ protected:
     }
 
     std::string ini_;
+    int speed_ = 6;
 };
 
 TEST_F(DecoderFerroxTest, PatternOfEveryFormatLandsWhereItBelongs)
@@ -206,9 +210,9 @@ TEST_F(DecoderFerroxTest, SweepCounterFormatsInTheirOtherLoops)
             for (uint32_t j = 0; j < 2; ++j) {
                 const uint32_t time = (j + 1) * kSpan / 3 + static_cast<uint32_t>(bit);
                 if (c.sweepmode == SweepMode::TimeDiff) {
-                    // Against the first event of input 1 in the sweep (at 334), which is the
-                    // remembered reference; its second event lies inside the window.
-                    hits.push_back({bit - 1, time - 334, sweeps});
+                    // Against the first event of input 1 in the sweep, which is the remembered
+                    // reference; its second event lies inside the window.
+                    hits.push_back({bit - 1, time - (kSpan / 3 + 1), sweeps});
                 } else if (c.cycles) {
                     for (uint32_t block = 0; block < 4; ++block) {
                         const uint32_t n = sweeps / 4 + (block < sweeps % 4 ? 1 : 0);

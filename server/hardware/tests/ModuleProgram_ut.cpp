@@ -175,7 +175,8 @@ TEST_F(ProgramTest, SyncOutputsTestModesAndTestOnly)
 // programmed window with the tag mask; disarming stops it.
 TEST_F(ProgramTest, AnArmedModuleDeliversTheChosenFormatAndDisarmingStopsIt)
 {
-    OpenSimulated("devices=1\nmodel=6\nrate=20000\ntags=random\n");
+    // A module of speed code 4, as the server takes it: 16 time bins a clock period.
+    OpenSimulated("devices=1\nmodel=6\ncaps=0x0AC10000\nrate=20000\ntags=random\n");
     gModule[0].tofnum = 8;
     gModule[0].speed = 4;
     gModule[0].PllValue = FreqToPllValue(1.25e10);
@@ -216,9 +217,10 @@ TEST_F(ProgramTest, AnArmedModuleDeliversTheChosenFormatAndDisarmingStopsIt)
     for (uint32_t i = 0; i < got / 8; ++i) {
         const uint64_t w = words[i];
         if ((w & 0xF) < 8) continue; // not an event word
+        // The window in periods: from the first channel 100 to 100 + 500 + 1.
         const uint64_t t = f.time.Get(w);
-        EXPECT_GE(t, 100u);
-        EXPECT_LT(t, 100u + 500 + 1);
+        EXPECT_GE(t, 100u * 16);
+        EXPECT_LT(t, (100u + 500 + 1) * 16);
         EXPECT_EQ(f.tags.Get(w) & ~uint64_t{7}, 0u) << "tags within the mask";
     }
     DisarmModule(0);

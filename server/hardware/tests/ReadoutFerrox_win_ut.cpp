@@ -88,8 +88,9 @@ protected:
         rec.MinTransfer = gFxDevTable.Device[0].MinTransfer;
         rec.BulkTimeout = 200;
         ASSERT_TRUE(CreateRegisterMutex(0));
-        const uint16_t prog[][2] = {{0x8013, 2 * 1000 + 1}, {0x8015, 0}, {0x800C, 0x00FE}, {0x800E, 0x1F},
-                                    {0x800F, code},         {0x8000, 8}, {0x8000, 1}};
+        // A window of 15 clock periods (960 bins at speed code 6).
+        const uint16_t prog[][2] = {{0x8013, 2 * 15 + 1}, {0x8015, 0}, {0x800C, 0x00FE}, {0x800E, 0x1F},
+                                    {0x800F, code},       {0x8000, 8}, {0x8000, 1}};
         for (const auto& p : prog) ASSERT_EQ(WriteRegister(0, p[0], p[1]), 0);
         rec.Ctrl0Copy = 1;
         gModule[0].DDR_USE = 1;

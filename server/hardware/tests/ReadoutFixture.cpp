@@ -80,9 +80,10 @@ void ReadoutTest::Open(int modules, uint16_t code, int rate, int events, const s
         rec.MinTransfer = gFxDevTable.Device[m].MinTransfer;
         rec.BulkTimeout = 200;
         ASSERT_TRUE(CreateRegisterMutex(m));
-        // The window, the inputs of codes 9..15, the tag mask, the format and a FIFO reset.
-        const uint16_t prog[][2] = {{0x8013, 2 * 1000 + 1}, {0x8015, 0}, {0x800C, 0x00FE}, {0x800E, 0x1F},
-                                    {0x800F, code},         {0x8000, 8}, {0x8000, 1}};
+        // The window (15 clock periods of 64 bins: 960 bins), the inputs of codes 9..15, the tag
+        // mask, the format and a FIFO reset.
+        const uint16_t prog[][2] = {{0x8013, 2 * 15 + 1}, {0x8015, 0}, {0x800C, 0x00FE}, {0x800E, 0x1F},
+                                    {0x800F, code},       {0x8000, 8}, {0x8000, 1}};
         for (const auto& p : prog) ASSERT_EQ(WriteRegister(m, p[0], p[1]), 0);
         rec.Ctrl0Copy = 1;
         rec.CtrlCopy = 0;

@@ -22,6 +22,9 @@ namespace {
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 60000;
 constexpr int kInputs = 8;
+// Event times that stay inside the input spectra's 4096 channels: the sweep reaches one clock
+// period beyond them, where uniform times would put some events outside the spectra.
+const std::string kInsideTheRange = "times=peaks\npeaks=1000,2000\npeakwidth=200\n";
 
 // Maps a named section of the server for reading while the object lives.
 class SectionView {
@@ -265,7 +268,7 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
     constexpr size_t kRange = 4096;
     // Inputs 2 and 3 (spectra 1 and 2) are the sources; spectrum 0 also counts the start markers.
     // The derived spectra come from module A's settings file, read while the server starts.
-    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n");
+    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n" + kInsideTheRange);
     run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
                                       "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"
                                       "[COP2] cop\r\nrange=4096\r\nactive=8\r\nparam=80028001\r\n"
@@ -317,7 +320,7 @@ TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
 // a second run (into a list file of the next number) erases them with the input spectra.
 TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
 {
-    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n", "autoinc=1\r\n");
+    ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n" + kInsideTheRange, "autoinc=1\r\n");
     run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"
                                       "[DIF1] dif\r\nrange=8192\r\nactive=6\r\nparam=80028001\r\n"});
     ServerProcess server(run);

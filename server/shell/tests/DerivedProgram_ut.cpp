@@ -233,6 +233,9 @@ private:
 // ---- The cases -----------------------------------------------------------------------------
 
 constexpr uint64_t kRange = 4096; // every input spectrum and every derived one but the SW_
+// Event times spread over the first channels, most of them below the maps' 64 columns and rows
+// and a few beyond, none outside the input spectra.
+const std::string kFirstChannels = "times=peaks\npeaks=32\npeakwidth=16\n";
 
 // A run of one simulated module with derived spectra from module A's settings file.
 ServerRun DerivedRun(const std::string& simulation, const std::string& setup, const std::string& settings)
@@ -297,7 +300,7 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
                                  "[MAP2] gated\r\nrange=4096\r\nactive=20033\r\nparam=80058004\r\nxdim=64\r\n"
                                  "[SW_3] history\r\nrange=1024\r\nactive=a\r\nparam=80018001\r\n"
                                  "sntofs0=8\r\ncondition=1 10003 ;c0 : win\r\ncondition=2 3e80009 ;c1\r\n";
-    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\n", "", settings));
+    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\n" + kFirstChannels, "", settings));
     ASSERT_NE(server.WaitForStartup(kStartupMs), nullptr);
     // The ROI lives while this process holds its sections, to the end of the test.
     RoiLibrary rois;
@@ -349,7 +352,7 @@ TEST(DerivedProgram, AScalerSpectrumCountsTheStampsOfTheSweeps)
 {
     const std::string settings = "[SCALER A]\r\nscstamp=1\r\nscarm=1\r\n"
                                  "[SCA0] sca\r\nrange=4096\r\nactive=d\r\nparam=80000100\r\nxdim=4096\r\n";
-    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\nscalerevents=1\n", "", settings));
+    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\nscalerevents=1\n" + kFirstChannels, "", settings));
     ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
 
     const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));

@@ -21,17 +21,6 @@ constexpr int kStartMs = 60000;
 constexpr int kCheckEnable = 928; // "&Enable counting" of "Scaler Settings"
 constexpr int kHardwScaler = 701; // "Sc&aler..." of "KORV Settings"
 
-// A dialog of the server process with that caption, or null.
-HWND ServerDialog(DWORD pid, const char* caption)
-{
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == pid && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
 // The block as a second process reads it.
 class ScalerBlockView {
 public:
@@ -86,10 +75,10 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         // "Scaler Settings" from "KORV Settings": all six counters enabled, OK.
         PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
         HWND hardw = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (hardw = ServerDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
         PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
         HWND scaler = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (scaler = ServerDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
         SendDlgItemMessageA(scaler, kCheckEnable, BM_SETCHECK, BST_CHECKED, 0);
         PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(scaler); }, 10000));
@@ -105,8 +94,9 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         EXPECT_LT(block.Word(1), 0);
         EXPECT_GT(block.Word(8), 1'000'000'000'000); // ms since 1970
         PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
-        ASSERT_TRUE(WaitUntil([&] { return block.Word(8) == 0; }, 20000));
-        EXPECT_EQ(block.Word(19), 0);
+        // Halted, and the block no longer being rewritten (its clock goes to 0 before the halt
+        // has told the ratemeter and lowered the update flag).
+        ASSERT_TRUE(WaitUntil([&] { return block.Word(8) == 0 && block.Word(19) == 0; }, 20000)) << block.Word(19);
         EXPECT_GT(block.Word(18), 0); // the scaler time of the run, in ms
         // Counter 4 counts eight times as fast as counter 3 (whole counts, read at one latch).
         EXPECT_NEAR(static_cast<double>(block.Word(3)), 8.0 * static_cast<double>(block.Word(2)), 16.0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ScalerRules.h"
+#include "TimeBase.h"
 
 TEST(ScalerRules, CountersOneAndTwoAreSignExtendedTheOthersPlain)
 {
@@ -80,15 +81,24 @@ TEST(ScalerRules, AReadFetchesEachCountersLowWordAndEveryNewAlignedGroup)
 
 TEST(ScalerRules, TimeBaseKeepsTheLastValidOneWithoutAClock)
 {
-    // PLL value 40000 is 200 MHz: 0.00016 ms per tick.
+    // PLL value 40000 is 200 MHz: 0.16 ms per tick.
     EXPECT_DOUBLE_EQ(ScalerTimebaseFor(40000, 0.0), 32000.0 / 200e6);
     EXPECT_DOUBLE_EQ(ScalerTimebaseFor(0, 0.0), 0.0);
     EXPECT_DOUBLE_EQ(ScalerTimebaseFor(0, 0.5), 0.5);
     const double tb = ScalerTimebaseFor(0, 0.0);
     EXPECT_TRUE(std::isfinite(tb));
     EXPECT_EQ(ScalerTimeMs(1000, 500, tb), 0);
-    EXPECT_EQ(ScalerTimeMs(1000, 500, 0.0032), 4); // 4.8 ms truncated
     EXPECT_EQ(ScalerTimeMs(UINT64_MAX, 0, 1e10), 0);
+}
+
+// The block's real and live time are ms: at 80 ps a tick is 2.56 us, so a run of 45.958 s reads
+// 45958 (not the 45 seconds), and 1500 ticks of 3.2 us at 100 ps 4.8 ms.
+TEST(ScalerRules, BlockTimesAreMillisecondsOfTheModuleClock)
+{
+    const double tb80 = ScalerTimebaseFor(FreqToPllValue(1.25e10), 0.0);
+    const double tb100 = ScalerTimebaseFor(FreqToPllValue(1e10), 0.0);
+    EXPECT_EQ(ScalerTimeMs(17'952'344, 0, tb80), 45958);
+    EXPECT_EQ(ScalerTimeMs(1000, 500, tb100), 4);
 }
 
 TEST(ScalerRules, HighestEnabledCounter)

@@ -37,7 +37,7 @@ protected:
     {
         ResetServer(1);
         ASSERT_EQ(fx.OpenModules(), 1);
-        gModule[0].PllValue = 40000; // 200 MHz: 0.00016 ms per tick
+        gModule[0].PllValue = 40000; // 200 MHz: 0.16 ms per tick
         gScalerClockMs = TestClock;
         gNowMs = 1'700'000'000'000;
         gRovud.SetScSetting = [](const ScSetting*, int m) { Log("SetScSetting", m); return 1; };
@@ -151,8 +151,8 @@ TEST_F(ScalersTest, SimulatedCountersArriveInTheBlockThroughTheLatch)
     EXPECT_EQ(sc.scrunning, 1u);
     fx.AdvanceMs(2000);
     gNowMs += 2000;
-    gModuleRecord[0].RealTimeCount = 10'000'000; // 1600 ms
-    gModuleRecord[0].LiveTimeOffset = 5'000'000; // 800 ms
+    gModuleRecord[0].RealTimeCount = 10'000; // 1600 ms
+    gModuleRecord[0].LiveTimeOffset = 5'000; // 800 ms
     const uint32_t from = fx.control.WriteLogNext;
     const int readsBefore = fx.reads.load();
     ReadScalers(0);

@@ -20,6 +20,9 @@ struct ServerRun {
     std::string simulation = "devices=1\n"; // ferroxsim.ini; a "control=" line of its own is added
     std::string arguments;              // the command line after the program name
     std::string uiAnswer = "1";         // KORV_UI_AUTO: the answer of every message box ("" unset)
+    // The server starts the display program (ClientExec) as it does for a user; otherwise
+    // ROVUD_NO_CLIENT keeps it from doing so.
+    bool displayProgram = false;
     // Libraries left out of the program folder: the program and the others are then copied into
     // a folder of the run's own.
     std::vector<std::string> omit;
@@ -27,9 +30,10 @@ struct ServerRun {
     std::vector<std::pair<std::string, std::string>> files;
 };
 
-// A korv.exe that runs while the object lives; the destructor ends it on every path and removes
-// its folder. The environment names a data-exchange store, ROVUD log, UI log and simulation
-// configuration of its own, and starts no display program.
+// A korv.exe that runs while the object lives; the destructor ends it, and a display program or
+// ratemeter of another process that outlived it, on every path and removes its folder. The
+// environment names a data-exchange store, ROVUD log, UI log and simulation configuration of its
+// own, inherited by the programs the server starts.
 class ServerProcess {
 public:
     explicit ServerProcess(const ServerRun& run = ServerRun{});
@@ -84,8 +88,17 @@ DelayWords DelayRegisters(const FerroxControlBlock& block);
 // The code last written to a DAC channel of module m (0x38 = code << 4, then 0x37 = channel |
 // 0x30), read from the named control block; -1 when none is in the log or there is no block.
 int LastDacCode(const std::string& controlBlock, int module, int channel);
+// The visible dialog of process `pid` with that caption, or null.
+HWND ProcessDialog(DWORD pid, const char* caption);
 // The folder of the running test program (build/win/bin), ending with a backslash.
 std::string ProgramFolder();
+// The first `channels` counts of spectrum s as another process reads them ("KORV_S0_%d");
+// empty when the section is not there or is shorter.
+std::vector<uint32_t> SpectrumCounts(int s, size_t channels);
+// The status record of spectrum s as the server published it, read from its data-exchange
+// store (ServerProcess::Store()); false when it cannot be read.
+struct StatusData;
+bool StoredStatusRecord(const std::string& store, int s, StatusData* out);
 
 // Finds the server's "KORV - Info" dialogs (of one process, or any with pid 0), reads their
 // text (control 166) and presses OK or End, or nothing.

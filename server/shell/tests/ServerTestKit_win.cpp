@@ -11,6 +11,8 @@
 #include "FerroxSimControl.h"
 #include "Messages.h"
 #include "ModalUi.h"
+#include "SettingsRecords.h"
+#include "SpectrumSections.h"
 
 namespace {
 
@@ -101,6 +103,50 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('\\') + 1);
 }
 
+HWND ProcessDialog(DWORD pid, const char* caption)
+{
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == pid && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+std::vector<uint32_t> SpectrumCounts(int s, size_t channels)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, kCountsSectionFmt, s);
+    std::vector<uint32_t> counts;
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!map) return counts;
+    if (const void* view = MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0)) {
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(view, &info, sizeof info);
+        if (info.RegionSize >= channels * sizeof(uint32_t)) {
+            const auto* first = static_cast<const uint32_t*>(view);
+            counts.assign(first, first + channels);
+        }
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(map);
+    return counts;
+}
+
+bool StoredStatusRecord(const std::string& store, int s, StatusData* out)
+{
+    // The library names its store by the variable when it is loaded.
+    SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
+    HMODULE library = LoadLibraryA("ROVUD.dll");
+    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    if (!library) return false;
+    using GetStatusFn = int (*)(StatusData*, int);
+    const auto get = reinterpret_cast<GetStatusFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetStatusData")));
+    const bool ok = get && get(out, s) != 0;
+    FreeLibrary(library);
+    return ok;
+}
+
 std::vector<std::string> ReadLines(const std::string& path)
 {
     std::vector<std::string> lines;
@@ -187,7 +233,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     if (!run.arguments.empty()) commandLine += " " + run.arguments;
     std::string env = EnvironmentBlock({{"ROVUD_STORE", store_},
                                         {"ROVUD_LOG", folder_ + "rovud.log"},
-                                        {"ROVUD_NO_CLIENT", "1"},
+                                        {"ROVUD_NO_CLIENT", run.displayProgram ? "" : "1"},
                                         {"KORV_UI_AUTO", run.uiAnswer},
                                         {"KORV_UI_LOG", folder_ + "ui.log"},
                                         {"FERROXSIM_INI", folder_ + "ferroxsim.ini"}});
@@ -211,16 +257,18 @@ ServerProcess::~ServerProcess()
         }
         CloseHandle(process_);
     }
-    // A ratemeter that the server started outlives it and would hold the scaler blocks that the
-    // next test's server creates: it goes too (a fake ratemeter of this process stays).
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, kScalerClass, nullptr)) != nullptr;) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) continue;
-        if (HANDLE ratemeter = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-            TerminateProcess(ratemeter, 99);
-            WaitForSingleObject(ratemeter, 10000);
-            CloseHandle(ratemeter);
+    // A ratemeter or display program that the server started outlives it and would hold the
+    // sections that the next test's server creates: they go too (windows of this process stay).
+    for (const char* className : {kScalerClass, kFrameClass}) {
+        for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, className, nullptr)) != nullptr;) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId()) continue;
+            if (HANDLE program = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+                TerminateProcess(program, 99);
+                WaitForSingleObject(program, 10000);
+                CloseHandle(program);
+            }
         }
     }
     RemoveFolder(folder_);
@@ -415,7 +463,6 @@ namespace {
 constexpr size_t kSlotOffset = 800;
 constexpr size_t kSlotBytes = 80;
 constexpr size_t kReplyOffset = 1024;
-constexpr size_t kTextSectionBytes = 16384;
 
 } // namespace
 
@@ -435,7 +482,7 @@ char* NearControlClient::Texts()
     if (!view_) {
         map_ = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "KORV_CM_0");
         if (!map_) return nullptr;
-        view_ = static_cast<char*>(MapViewOfFile(map_, FILE_MAP_ALL_ACCESS, 0, 0, kTextSectionBytes));
+        view_ = static_cast<char*>(MapViewOfFile(map_, FILE_MAP_ALL_ACCESS, 0, 0, kTextSectionBytes0));
     }
     return view_;
 }
@@ -457,7 +504,7 @@ bool NearControlClient::WriteSlot(const std::string& bytes, const std::string& a
 bool NearControlClient::WriteReply(const std::string& text)
 {
     char* texts = Texts();
-    if (!texts || text.size() >= kTextSectionBytes - kReplyOffset) return false;
+    if (!texts || text.size() >= kTextSectionBytes0 - kReplyOffset) return false;
     std::memcpy(texts + kReplyOffset, text.c_str(), text.size() + 1);
     return true;
 }
@@ -467,7 +514,7 @@ std::string NearControlClient::Reply()
     const char* texts = Texts();
     if (!texts) return {};
     const char* reply = texts + kReplyOffset;
-    return std::string(reply, strnlen(reply, kTextSectionBytes - kReplyOffset));
+    return std::string(reply, strnlen(reply, kTextSectionBytes0 - kReplyOffset));
 }
 
 NearControlClient::Answer NearControlClient::Run(const std::string& line, UINT code, LPARAM lParam, int timeoutMs)

@@ -253,6 +253,41 @@ TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsTwiceClearsAndStartsItAgai
     EXPECT_FALSE(PostedCommand(CmdStart1));
 }
 
+// The clients read the status records when "KORVStatus" 162 reaches them (the display program
+// goes live or idle by what it reads then): each command publishes the state it left before it
+// posts the broadcast, or a display program sees the run only when it ends.
+TEST_F(SystemCommandTest, TheStateACommandLeftIsPublishedBeforeItsBroadcast)
+{
+    // Spectrum 0's state as each store gives it, and whether the broadcast was posted already.
+    struct Store {
+        uint32_t state;
+        bool afterBroadcast;
+    };
+    static std::vector<Store> stores;
+    gRovud.StoreStatusData = [](const StatusData* rec, int s) {
+        static const UINT status = RegisterWindowMessageA(kStatusMessageName);
+        MSG queued;
+        if (s == 0) stores.push_back({rec->state, PeekMessageA(&queued, nullptr, status, status, PM_NOREMOVE) != 0});
+        return 1;
+    };
+    const UINT status = RegisterWindowMessageA(kStatusMessageName);
+    for (uint32_t id : {CmdStart1, CmdHalt1, CmdContinue1}) {
+        SCOPED_TRACE(id);
+        if (id == CmdContinue1) gStatus[0].state = 0; // the read-out of the halt has ended
+        MSG m;
+        while (PeekMessageA(&m, nullptr, status, status, PM_REMOVE)) {
+        }
+        stores.clear();
+        EXPECT_EQ(Command(id), 1);
+        auto last = std::find_if(stores.rbegin(), stores.rend(), [](const Store& st) { return !st.afterBroadcast; });
+        ASSERT_NE(last, stores.rend());
+        EXPECT_EQ(last->state, gStatus[0].state);
+        EXPECT_TRUE(PeekMessageA(&m, nullptr, status, status, PM_NOREMOVE));
+    }
+    EXPECT_EQ(gStatus[0].state, 1u);
+    gRovud.StoreStatusData = nullptr;
+}
+
 TEST_F(SystemCommandTest, AStartOnTheGoLineWaitsForTheTriggerWithoutStarting)
 {
     gTav[0].digio = 0x10;

@@ -113,7 +113,7 @@ void WriteReg(const Api& a, int m, void* table, unsigned n, uint16_t v)
     a.write(m, table, w, 4, &t);
 }
 
-// Programs a word format with an 8-input window of 4000 bins and arms the module.
+// Programs a word format with an 8-input window of 4000 clock periods and arms the module.
 void Arm(const Api& a, int m, void* table, uint16_t format)
 {
     const uint16_t regs[][2] = {{0x07, 0x0001}, {0x10, 1},      {0x11, 0},      {0x12, 0},      {0x13, 2 * 4000 + 1},

@@ -26,8 +26,8 @@ struct Case {
     uint16_t rise, fall;
     uint64_t sweepPreset;
     bool scalers;          // register 0x50 lets the scalers count (S fields of the counter formats)
-    uint64_t first = 20;   // the window; one across 2^16 gives 16-bit time fields all ones
-    uint64_t end = 1000;
+    uint64_t first = 20;   // the window in clock periods of 64 bins; one across 2^16 bins gives
+    uint64_t end = 1000;   // 16-bit time fields all ones
 };
 
 // One run of every case: reads between steps, the tag mask changed in the middle of the run,
@@ -103,7 +103,7 @@ TEST(SimAhead, FastModeGivesTheWordsOfTheSweepsMadeByTheReadingCall)
                                "events=40,0.5,3,0,1,1,1,35\n",
          0x00FF, 0, 0, false},
         {"scalers count", "seed=14\nrate=3000\nscalerrate=1000,-500\n", 0x00FF, 0, 0, true},
-        {"times across 2^16", "seed=19\nrate=3000\nevents=6\ncounts=fixed\n", 0x00FF, 0, 0, false, 65500, 65570},
+        {"times across 2^16", "seed=19\nrate=3000\nevents=6\ncounts=fixed\n", 0x00FF, 0, 0, false, 1023, 1025},
         {"full FIFO", "seed=15\nrate=20000\nddr=0\nfifowords=300\n", 0x00FF, 0x0003, 0, false},
         {"sweep preset", "seed=16\nrate=8000\n", 0x00FF, 0, 57, false},
         {"rate=max", "seed=17\nrate=max\nddr=0\nfifowords=2048\n", 0x00FF, 0, 0, false},

@@ -55,8 +55,9 @@ TEST(SimAcquisition, EveryFormatKeepsItsFieldsInsideTheProgrammedWindow)
                 continue;
             }
             ASSERT_GE(d.code, 8u);
-            EXPECT_GE(d.time, s.first);
-            EXPECT_LT(d.time, s.end);
+            // The window registers count clock periods of 2^6 bins at this speed code.
+            EXPECT_GE(d.time, s.first << 6);
+            EXPECT_LT(d.time, s.end << 6);
             if (f.sweepBits) {
                 EXPECT_EQ(d.sweep, lastSweep);
             }

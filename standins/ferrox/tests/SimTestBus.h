@@ -20,7 +20,8 @@ struct TestClock {
 // What a run is programmed with (the values, not their register form).
 struct RunSetup {
     uint16_t timePatch = 0x9;
-    uint64_t first = 0;        // first-channel time v (register 2v + 1)
+    // Times as the server writes them: v in clock periods of 2^c time bins (register 2v + 1).
+    uint64_t first = 0;        // first-channel time v
     uint64_t end = 1000;       // sweep end v
     uint64_t holdoff = 1000;   // hold-off end v
     uint16_t rise = 0x00FF;    // register 0x0C
