@@ -32,6 +32,7 @@ constexpr SlotRow kRows[kSlotKinds] = {
     KORV_SLOT(sc, kMaxModules, sizeof(ScSetting), sizeof(ScSetting)),
     KORV_SLOT(scinfo, kMaxModules, sizeof(ScInfo), sizeof(ScInfo)),
     KORV_SLOT(views, kMaxSpectra, sizeof(SpectrumViews), sizeof(SpectrumViews)),
+    KORV_SLOT(mstatus, kClientModules, sizeof(MStatusData), sizeof(MStatusData)),
 };
 #undef KORV_SLOT
 
@@ -59,6 +60,15 @@ bool Put(Store& store, Slot slot, int index, const void* rec)
     const SlotRow* r = RowFor(slot, index);
     if (!r || !rec) return false;
     std::memcpy(reinterpret_cast<char*>(&store) + r->offset + r->stride * index, rec, r->putBytes);
+    store.stored[static_cast<int>(slot)][index] = 1;
+    return true;
+}
+
+bool PutClientForm(Store& store, Slot slot, int index, const void* rec)
+{
+    const SlotRow* r = RowFor(slot, index);
+    if (!r || !rec) return false;
+    std::memcpy(reinterpret_cast<char*>(&store) + r->offset + r->stride * index, rec, r->getBytes);
     store.stored[static_cast<int>(slot)][index] = 1;
     return true;
 }
