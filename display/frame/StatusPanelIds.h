@@ -5,16 +5,16 @@
 
 // A module block; 0 where the block has no such field.
 struct PanelBlockIds {
-    uint16_t state, idButton, caption, time, sweeps, starts, gauge, fifoCaption, temperature, dataLost, clock, usb, dataLength, tempCaption, ext;
+    uint16_t state, idButton, caption, time, sweeps, starts, gauge, fifoCaption, temperature, dataLost, clock, usb, dataLength, tempCaption, ext, lum4Label;
     uint16_t lum4Values[5];  // MStatusData bytes 16, 24, 32, 40, 48 (LUM4)
     uint16_t nubisValues[3]; // the further module values (NUBIS)
 };
 inline constexpr int kPanelBlocks = 4;
 inline constexpr PanelBlockIds kPanelBlockIds[kPanelBlocks] = {
-    {512, 1332, 1322, 593, 531, 1334, 1293, 1294, 379, 381, 1297, 382, 383, 2600, 610, {2610, 2611, 2612, 2613, 2614}, {2650, 2651, 2652}},
-    {1147, 1330, 1323, 1429, 1336, 1328, 1299, 1379, 412, 420, 1320, 415, 413, 1309, 619, {2620, 2621, 2622, 2623, 2624}, {2660, 2661, 2662}},
-    {553, 1331, 1324, 1430, 1329, 1333, 1304, 1372, 416, 405, 1307, 418, 419, 2602, 746, {2630, 2631, 2632, 2633, 2634}, {2670, 2671, 2672}},
-    {782, 1378, 1377, 1439, 1335, 1382, 1375, 1374, 421, 406, 1397, 0, 402, 2603, 747, {2640, 2641, 2642, 2643, 2644}, {2680, 2681, 2682}}
+    {512, 1332, 1322, 593, 531, 1334, 1293, 1294, 379, 381, 1297, 382, 383, 2600, 610, 2615, {2610, 2611, 2612, 2613, 2614}, {2650, 2651, 2652}},
+    {1147, 1330, 1323, 1429, 1336, 1328, 1299, 1379, 412, 420, 1320, 415, 413, 1309, 619, 2625, {2620, 2621, 2622, 2623, 2624}, {2660, 2661, 2662}},
+    {553, 1331, 1324, 1430, 1329, 1333, 1304, 1372, 416, 405, 1307, 418, 419, 2602, 746, 2635, {2630, 2631, 2632, 2633, 2634}, {2670, 2671, 2672}},
+    {782, 1378, 1377, 1439, 1335, 1382, 1375, 1374, 421, 406, 1397, 0, 402, 2603, 747, 2645, {2640, 2641, 2642, 2643, 2644}, {2680, 2681, 2682}}
 };
 
 // Input lines: button, total, ROI sum, ROI rate.

@@ -491,8 +491,10 @@ void InitStatusPanel(PanelControls& c)
     for (const PanelBlockIds& ids : kPanelBlockIds) {
         if (family != FamilyKorv && HasModuleBlocks()) c.SetText(ids.tempCaption, "Tfpga:");
         // The templates that LUM4 shares with other families hold its module values and flags.
-        if (family != FamilyLum4)
+        if (family != FamilyLum4) {
+            c.Show(ids.lum4Label, false);
             for (int id : ids.lum4Values) c.Show(id, false);
+        }
     }
     if (family != FamilyLum4)
         for (const auto& flags : kLum4FlagIds)

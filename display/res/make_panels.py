@@ -38,6 +38,7 @@ BLOCK_IDS = {
     'dataLength':  (383, 413, 419, 402),
     'tempCaption': (2600, 1309, 2602, 2603),
     'ext':         (610, 619, 746, 747),
+    'lum4Label':   (2615, 2625, 2635, 2645),
 }
 # LUM4: the module status values at bytes 16, 24, 32, 40 and 48 of MStatusData, per block.
 LUM4_VALUES = tuple(tuple(2610 + 10 * b + k for k in range(5)) for b in range(BLOCKS))
@@ -160,13 +161,16 @@ class Layout:
             self.out.append(f'    {kind:<15} "{text}", {cid}, {x}, {y}, {w}, {h}')
 
 
-def lum4_rows(lay, b, x, y, flags):
-    """The five LUM4 module values of block b and, for blocks 0 and 1, its two input flags."""
-    lay.add('LTEXT', 'ABCD'[b] + ':', -1, x, y, 10, 8)
+def lum4_rows(lay, b, x, y, labelled):
+    """The five LUM4 module values of block b and, for blocks 0 and 1, its two input flags; below
+    the list-file name `labelled` with the block's letter (in a block, which may show any module
+    in select mode, without)."""
+    if labelled:
+        lay.add('LTEXT', 'ABCD'[b] + ':', BLOCK_IDS['lum4Label'][b], x, y, 10, 8)
     for k, cid in enumerate(LUM4_VALUES[b]):
-        lay.add('RTEXT', '', cid, x + 10 + k * 20, y, 19, 8)
-    y += ROW
-    if flags and b < 2:
+        lay.add('RTEXT', '', cid, x + 10 + (k % 3) * 33, y + (k // 3) * ROW, 32, 8)
+    y += 2 * ROW
+    if b < 2:
         lay.add('AUTOCHECKBOX', 'In A', LUM4_FLAGS[b][0], x, y, 40, 8)
         lay.add('AUTOCHECKBOX', 'In B', LUM4_FLAGS[b][1], x + 50, y, 40, 8)
         y += ROW
@@ -204,7 +208,7 @@ def module_block(lay, p, b, x, y):
             lay.add('RTEXT', '', cid, x + k * 36, y, 34, 8)
         y += ROW
     if p.lum4 == 'block':
-        y = lum4_rows(lay, b, x, y, True)
+        y = lum4_rows(lay, b, x, y, False)
     return y + 4
 
 
