@@ -127,6 +127,16 @@ void ShowInputLine(PanelControls& c, int line, const StatusData& st)
     c.SetText(ids.roiRate, Thousands(st.roirate));
 }
 
+// The fields every spectrum line has: real time, FIFO-full value, total, ROI sum and rate.
+void ShowLineCounts(PanelControls& c, const SpectrumLineIds& ids, const StatusData& st)
+{
+    c.SetText(ids.realtime, Formatted("%.3lf", st.realtime));
+    c.SetText(ids.fifofull, Formatted("%.2lf", st.fifofull));
+    c.SetText(ids.total, Thousands(st.totalsum));
+    c.SetText(ids.roiSum, Thousands(st.roisum));
+    c.SetText(ids.rate, Formatted("%.2lf", st.roirate));
+}
+
 // FIFO caption, gauge visibility and clock of module m in its block.
 void ShowModuleCaptions(PanelControls& c, int block, int m)
 {
@@ -271,11 +281,7 @@ void Lum4FurtherLine(PanelControls& c, int s, int block, int m, int line)
     if (line < 0 || line >= kSpectrumLines) return;
     const SpectrumLineIds& ids = kSpectrumLineIds[line];
     const StatusData& st = StatusOf(s);
-    c.SetText(ids.realtime, Formatted("%.3lf", st.realtime));
-    c.SetText(ids.fifofull, Formatted("%.2lf", st.fifofull));
-    c.SetText(ids.total, Thousands(st.totalsum));
-    c.SetText(ids.roiSum, Thousands(st.roisum));
-    c.SetText(ids.rate, Formatted("%.2lf", st.roirate));
+    ShowLineCounts(c, ids, st);
     c.SetText(ids.starts, Count(st.starts, st.sweeps > 0));
 }
 
@@ -336,11 +342,7 @@ void NubisFurtherLine(PanelControls& c, int s, int line)
     const SpectrumLineIds& ids = kSpectrumLineIds[line];
     const StatusData& st = StatusOf(s);
     c.SetText(ids.sweeps, Formatted("%.3lf", st.sweeps));
-    c.SetText(ids.realtime, Formatted("%.3lf", st.realtime));
-    c.SetText(ids.fifofull, Formatted("%.2lf", st.fifofull));
-    c.SetText(ids.total, Thousands(st.totalsum));
-    c.SetText(ids.roiSum, Thousands(st.roisum));
-    c.SetText(ids.rate, Formatted("%.2lf", st.roirate));
+    ShowLineCounts(c, ids, st);
     c.SetText(ids.further, Thousands(st.spare));
     c.SetText(ids.starts, Count(st.starts, st.sweeps > 0));
 }
@@ -389,11 +391,7 @@ void SystemLines(PanelControls& c, int s)
     const int line = s - 1;
     if (line >= kSpectrumLines) return;
     const SpectrumLineIds& ids = kSpectrumLineIds[line];
-    c.SetText(ids.realtime, Formatted("%.3lf", st.realtime));
-    c.SetText(ids.fifofull, Formatted("%.2lf", st.fifofull));
-    c.SetText(ids.total, Thousands(st.totalsum));
-    c.SetText(ids.roiSum, Thousands(st.roisum));
-    c.SetText(ids.rate, Formatted("%.2lf", st.roirate));
+    ShowLineCounts(c, ids, st);
     c.SetText(ids.sweeps, Count(st.sweeps, st.sweeps > 0));
     if (lum3) return;
     c.SetText(ids.state, (StatusOf(0).state >> line) & 1u ? "ON  " : "OFF ");
