@@ -131,12 +131,16 @@ TEST(StatusPanelTest, TwoModulesShowBothBlocksAndAnIdButtonBlinksItsModule)
     EXPECT_EQ(SendMessageA(lost, BM_GETCHECK, 0, 0), state);
 }
 
+// The family tests read the panel after the server's notices; the update timer runs, slower,
+// only for the live state.
+constexpr char kFamilyCfg[] = "/updaterate=1000\n/statusbox=1\n/statusbar=1\n/confirmstart=0\n";
+
 // VORLIX.EXE for a device family against the peer playing that family's server; the panel's
 // controls are read from this process (texts through WM_GETTEXT, which crosses processes).
 class FamilyPanel {
 public:
     FamilyPanel(const char* device, const std::string& korvIni, const std::string& scenario)
-        : folder_(kCfg, korvIni), peer_(scenario, device), device_(device)
+        : folder_(kFamilyCfg, korvIni), peer_(scenario, device), device_(device)
     {
         log_ = folder_.path() + "\\ui.log";
         SetEnvironmentVariableA("KORV_UI_AUTO", "1");
@@ -146,8 +150,7 @@ public:
         FrameClassName(MatchDeviceFamily(device), device, frameClass, sizeof frameClass);
         if (!program_.Start(rovud_test::ProgramFolder() + "\\VORLIX.exe", std::string("/device=") + device)) return;
         PumpUntil([&] { return (frame_ = FindWindowA(frameClass, nullptr)) != nullptr; }, 30000);
-        PumpUntil([&] { return frame_ && (panel = FindWindowExA(frame_, nullptr, "#32770", nullptr)) != nullptr; },
-                  20000);
+        PumpUntil([&] { return Panel() != nullptr; }, 20000);
     }
     ~FamilyPanel()
     {
@@ -159,13 +162,17 @@ public:
     FamilyPanel(const FamilyPanel&) = delete;
     FamilyPanel& operator=(const FamilyPanel&) = delete;
 
+    // The panel as it stands now (the frame makes it anew on a new connection).
+    HWND Panel() const { return frame_ ? FindWindowExA(frame_, nullptr, "#32770", nullptr) : nullptr; }
+    // A control's text; "<none>" when the panel has no such control. The program may be busy
+    // drawing for a while when the machine is loaded: the read waits for it.
     std::string Text(int id) const
     {
         wchar_t text[128] = {};
         DWORD_PTR n = 0;
-        HWND control = GetDlgItem(panel, id);
-        if (!control || !SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text),
-                                             SMTO_ABORTIFHUNG, 2000, &n))
+        HWND control = GetDlgItem(Panel(), id);
+        if (!control ||
+            !SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 20000, &n))
             return "<none>";
         char out[256] = {};
         WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
@@ -174,13 +181,13 @@ public:
     // Waits until the control shows `text`; the last text it showed.
     std::string Await(int id, const std::string& text) const
     {
-        PumpUntil([&] { return Text(id) == text; }, 5000);
+        PumpUntil([&] { return Text(id) == text; }, 15000);
         return Text(id);
     }
-    LRESULT Ask(int id, UINT msg) const { return SendMessageA(GetDlgItem(panel, id), msg, 0, 0); }
+    LRESULT Ask(int id, UINT msg) const { return SendMessageA(GetDlgItem(Panel(), id), msg, 0, 0); }
     bool Checked(int id) const { return Ask(id, BM_GETCHECK) == BST_CHECKED; }
     int Gauge(int id) const { return static_cast<int>(Ask(id, PBM_GETPOS)); }
-    bool Shown(int id) const { return IsWindowVisible(GetDlgItem(panel, id)) != FALSE; }
+    bool Shown(int id) const { return IsWindowVisible(GetDlgItem(Panel(), id)) != FALSE; }
     // The server's notice that its records changed, as its family's server sends it.
     void Changed(const std::string& directive)
     {
@@ -190,6 +197,7 @@ public:
     // An entry chosen in a combo box, as the user chooses it.
     void Choose(int combo, int entry) const
     {
+        HWND panel = Panel();
         SendMessageA(GetDlgItem(panel, combo), CB_SETCURSEL, entry, 0);
         SendMessageA(panel, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(GetDlgItem(panel, combo)));
@@ -202,8 +210,6 @@ public:
         for (std::string line; std::getline(f, line);) lines.push_back(line);
         return lines;
     }
-
-    HWND panel = nullptr;
 
 private:
     WorkFolder folder_;
@@ -224,7 +230,7 @@ TEST(FamilyPanelTest, Lum3ShowsTheSystemRecordAndTheLastSpectrum)
                   std::string(kFourInputs) +
                       ";@status 0 1 realtime=12.5 fifofull=0.25 totalsum=4000 roisum=2000 roirate=3.5 sweeps=100\r\n"
                       ";@status 4 0 realtime=12.5 fifofull=2 totalsum=1234567 roisum=1000 roirate=7.126 sweeps=3\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     EXPECT_EQ(p.Await(kSystemIds.state, "ON  "), "ON  ");
     EXPECT_EQ(p.Text(kSystemIds.realtime), "12.500");
     EXPECT_EQ(p.Text(kSystemIds.time), "0.250");
@@ -251,7 +257,7 @@ TEST(FamilyPanelTest, RivosShowsEachSpectrumsStateFromTheSystemRecord)
 {
     FamilyPanel p("RIVOS", "[KORV]\r\n",
                   std::string(kFourInputs) + ";@status 0 5 fifofull=1.5\r\n;@status 2 0 sweeps=2500 starts=77.5\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     EXPECT_EQ(p.Await(kSpectrumLineIds[0].state, "ON  "), "ON  ");
     EXPECT_EQ(p.Text(kSpectrumLineIds[1].state), "OFF ");
     EXPECT_EQ(p.Text(kSpectrumLineIds[2].state), "ON  ");
@@ -279,7 +285,7 @@ TEST(FamilyPanelTest, PelnShowsBothModuleBlocksAndTwelveInputs)
                       ";@value 0 17 68451041.28\r\n;@value 0 15 32\r\n"
                       ";@status 0 1 realtime=3.5 sweeps=42000 starts=7 totalsum=100\r\n"
                       ";@status 1 0 realtime=4.25 sweeps=43\r\n;@status 11 0 totalsum=5555 roisum=55 roirate=5\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     const PanelBlockIds& a = kPanelBlockIds[0];
     const PanelBlockIds& b = kPanelBlockIds[1];
     EXPECT_EQ(p.Await(a.state, "      ON"), "      ON");
@@ -313,7 +319,7 @@ TEST(FamilyPanelTest, RizevShowsThreeModulesFromItsDefinition)
                   std::string(kSixInputsA) +
                       ";@def nbase 18\r\n;@tav 2 memmode 0x0d\r\n;@tav 2 extclk 1\r\n;@tav 2 unitnumber 31\r\n"
                       ";@status 0 1\r\n;@status 2 0 realtime=9.125 starts=12345\r\n;@status 17 0 totalsum=1717\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     const PanelBlockIds& c = kPanelBlockIds[2];
     EXPECT_EQ(p.Await(c.time, "9.125"), "9.125");
     EXPECT_EQ(p.Text(c.starts), "12,345");
@@ -337,7 +343,7 @@ TEST(FamilyPanelTest, Lum4ShowsTheChosenModuleWithItsFurtherSpectrumAndFlags)
                   ";@status 0 1 sweeps=1000 totalsum=10\r\n;@status 1 0 sweeps=2000 totalsum=20\r\n"
                   ";@mstatus 0 1 5.5\r\n;@mstatus 1 0 8.25 1.5 2500 3 4 5000\r\n"
                   ";@status 3 0 realtime=2.5 totalsum=333 sweeps=1 starts=4444\r\n;@value 3 15 15\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     const PanelBlockIds& block = kPanelBlockIds[0];
     EXPECT_EQ(p.Await(block.state, "      ON"), "      ON");
     EXPECT_EQ(p.Text(block.time), "5.500");
@@ -377,7 +383,7 @@ TEST(FamilyPanelTest, NubisShowsTheScalerAndTheChosenAnalyzerModule)
                   ";@status 0 1 totalsum=10\r\n;@status 3 0 totalsum=30\r\n;@mstatus 0 1 1 0 0 0 0 4321\r\n"
                   ";@mstatus 2 4 7.5 0 0 0 0 0.5\r\n;@value 2 17 5066719.232\r\n"
                   ";@status 6 0 totalsum=666\r\n;@status 8 0 totalsum=888 sweeps=3.25 starts=99 spare=123456\r\n");
-    ASSERT_NE(p.panel, nullptr);
+    ASSERT_NE(p.Panel(), nullptr);
     const PanelBlockIds& first = kPanelBlockIds[0];
     const PanelBlockIds& second = kPanelBlockIds[1];
     EXPECT_EQ(p.Await(first.state, "      ON"), "      ON");
@@ -405,8 +411,8 @@ TEST(FamilyPanelTest, NubisShowsTheScalerAndTheChosenAnalyzerModule)
     EXPECT_EQ(p.Text(first.ext), "4321.000");
     // The second view's ID button identifies the module shown there.
     const size_t before = p.Commands().size();
-    SendMessageA(GetDlgItem(p.panel, second.idButton), BM_CLICK, 0, 0);
-    PumpUntil([&] { return p.Commands().size() > before; }, 3000);
+    SendMessageA(GetDlgItem(p.Panel(), second.idButton), BM_CLICK, 0, 0);
+    PumpUntil([&] { return p.Commands().size() > before; }, 10000);
     ASSERT_GT(p.Commands().size(), before);
     EXPECT_EQ(p.Commands()[before], "command 282 0");
 }
