@@ -25,6 +25,21 @@ static_assert(offsetof(CDefDataClient, inputcount) == 500);
 static_assert(offsetof(CDefDataClient, resolution) == 532);
 inline constexpr size_t kCDefDataClientBytes = sizeof(CDefDataClient);
 
+// The status of one module that GetMStatusData hands out for the device families LUM4 and NUBIS.
+// No server of this suite fills it; a foreign server stores it (in the tests, the display's
+// server peer with StoreMStatusData).
+struct MStatusData {
+    uint32_t state;    // bit 0 on, bits 1-2 reading out
+    uint32_t reserved4;
+    double time;       // seconds
+    double values[5];  // bytes 16, 24, 32, 40, 48
+    uint8_t unused56[16];
+};
+static_assert(sizeof(MStatusData) == 72);
+static_assert(offsetof(MStatusData, time) == 8);
+static_assert(offsetof(MStatusData, values) == 16);
+static_assert(offsetof(MStatusData, values) + 4 * sizeof(double) == 48);
+
 extern "C" {
 typedef int (*RovudStoreSettingDataFn)(const SettingData* rec, int spectrum);
 typedef int (*RovudGetSettingDataFn)(SettingData* rec, int spectrum);
@@ -40,7 +55,9 @@ typedef int (*RovudStoreCDefDataFn)(const CDefData* rec);
 typedef int (*RovudGetCDefDataFn)(CDefDataClient* rec);
 typedef int (*RovudStoreStatusDataFn)(const StatusData* rec, int spectrum);
 typedef int (*RovudGetStatusDataFn)(StatusData* rec, int spectrum);
-typedef int (*RovudGetMStatusDataFn)(StatusData* rec, int module);
+typedef int (*RovudGetMStatusDataFn)(MStatusData* rec, int module);
+typedef int (*RovudStoreMStatusDataFn)(const MStatusData* rec, int module);
+typedef int (*RovudStoreCDefDataClientFn)(const CDefDataClient* rec);
 typedef int (*RovudStoreDataFn)(const SpectrumViews* views, int spectrum);
 typedef int (*RovudGetSValFn)(int display, int channel);  // -1 channel count, -2 display exists
 typedef int (*RovudSetScSettingFn)(const ScSetting* rec, int module);
@@ -102,6 +119,10 @@ struct RovudApi {
     RovudIntFn LedBlink;
     RovudOpaqueFn SaveSetting;
     RovudOpaqueFn RunCmd;
+    // What a server of another device family stores beyond our server's records: the module
+    // status and the client form of CDefData (bound by the display's server peer only).
+    RovudStoreMStatusDataFn StoreMStatusData;
+    RovudStoreCDefDataClientFn StoreCDefDataClient;
 };
 
 // One row per bound function: its exported name and where its pointer lives in RovudApi.
@@ -128,6 +149,7 @@ inline constexpr RovudEntry kRovudEntries[] = {
     KORV_ROVUD_ENTRY(Erase), KORV_ROVUD_ENTRY(LoadData), KORV_ROVUD_ENTRY(AddData),
     KORV_ROVUD_ENTRY(SaveData), KORV_ROVUD_ENTRY(HardwareDlg), KORV_ROVUD_ENTRY(LedBlink),
     KORV_ROVUD_ENTRY(SaveSetting), KORV_ROVUD_ENTRY(RunCmd),
+    KORV_ROVUD_ENTRY(StoreMStatusData), KORV_ROVUD_ENTRY(StoreCDefDataClient),
 };
 #undef KORV_ROVUD_ENTRY
 static_assert(sizeof(kRovudEntries) / sizeof(kRovudEntries[0]) == sizeof(RovudApi) / sizeof(void*),

@@ -51,7 +51,7 @@ struct ServerConnection {
     StatusData status[kMaxSpectra + 1];  // families 0 and 1: record 0 is the system record
     TAVSetting tav[kModuleRecords];
     uint8_t qd4[kModuleRecords][kQD4SettingBytes];
-    StatusData mstatus[kModuleRecords];
+    MStatusData mstatus[kModuleRecords];
     DatSetting dat;
     ReplaySetting replay;
     CDefDataClient cdef;

@@ -113,6 +113,37 @@ const char* KorvStateText(uint32_t state)
     return "     OFF";
 }
 
+const char* ModuleStateText(int family, uint32_t state)
+{
+    if (family == FamilyLum4) {
+        if (state == 1) return "      ON";
+        if (state & 2u) return "READ OUT";
+        if (state & 8u) return "Initializing";
+        if (state & 16u) return "Calibrating";
+        return "     OFF";
+    }
+    if (family == FamilyNubis) {
+        if (state & 1u) return "      ON";
+        return state & 6u ? "READ OUT" : "     OFF";
+    }
+    return KorvStateText(state);
+}
+
+int IdButtonByState(int family, uint32_t state, uint32_t memory, int modules)
+{
+    const bool offShows = (memory & PanelBits::Present) && modules >= 2;
+    if (family == FamilyLum4) {
+        if (state == 1) return 0;
+        return state & (2u | 8u | 16u) ? -1 : offShows;
+    }
+    if (family == FamilyNubis) {
+        if (state & 1u) return 0;
+        return state & 6u ? -1 : offShows;
+    }
+    // With one module the panel has no ID button at all.
+    return state != 1 && modules >= 2;
+}
+
 const char* KorvFifoCaption(int sizeCode)
 {
     static constexpr const char* kCaptions[6] = {"0GB FIFO:", "1GB FIFO:", "2GB FIFO:", "4GB FIFO:", "8GB FIFO:",
@@ -120,14 +151,69 @@ const char* KorvFifoCaption(int sizeCode)
     return sizeCode >= 0 && sizeCode < 6 ? kCaptions[sizeCode] : "";
 }
 
+namespace {
+
+// A level from the module that is not a number or out of range keeps the gauge in its range.
+int GaugePosition(double level, double divisor)
+{
+    const double position = std::trunc(level / divisor);
+    if (!(position >= 0)) return 0;
+    return static_cast<int>(std::min(position, 100.0));
+}
+
+// NUBIS FIFO sizes by bits 1-2 of the memory word: caption and the level of one percent.
+struct NubisFifo {
+    const char* caption;
+    double divisor;
+};
+// The FIFO of 8 kB: a level in bytes like the other three sizes, so 1 % is 81.92.
+constexpr NubisFifo kNubisFifos[4] = {
+    {"128 MB FIFO:", 1342177.28}, {" 32 MB FIFO:", 335544.32}, {"  8 MB FIFO:", 83886.08}, {"  8 kB FIFO:", 81.92}};
+
+const NubisFifo& NubisFifoOf(uint32_t memory)
+{
+    return kNubisFifos[(memory & PanelBits::NubisFifoMask) >> 1];
+}
+
+} // namespace
+
 int KorvFifoGauge(double level, int sizeCode)
 {
     static constexpr double kDivisors[6] = {0, 10737420.96, 21474839.2, 42949675.68, 85899351.36, 171798702.72};
     if (sizeCode < 1 || sizeCode > 5) return -1;
-    const double position = std::trunc(level / kDivisors[sizeCode]);
-    // A level from the module that is not a number or out of range keeps the gauge in its range.
-    if (!(position >= 0)) return 0;
-    return static_cast<int>(std::min(position, 100.0));
+    return GaugePosition(level, kDivisors[sizeCode]);
+}
+
+const char* FifoCaption(int family, uint32_t memory)
+{
+    if (family == FamilyKorv)
+        return memory & PanelBits::KorvFifoPresent ? KorvFifoCaption(static_cast<int>(memory & 7u)) : nullptr;
+    if (!(memory & PanelBits::Present)) return nullptr;
+    if (family == FamilyNubis) return NubisFifoOf(memory).caption;
+    return memory & PanelBits::Fifo2GB ? "2GB FIFO:" : "1GB FIFO:";
+}
+
+int FifoGauge(int family, double level, uint32_t memory)
+{
+    if (family == FamilyKorv) return KorvFifoGauge(level, static_cast<int>(memory & 7u));
+    if (!(memory & PanelBits::Present)) return -1;
+    if (family == FamilyNubis) return GaugePosition(level, NubisFifoOf(memory).divisor);
+    return GaugePosition(level, memory & PanelBits::Fifo2GB ? 2684354.56 : 1342177.28);
+}
+
+const char* ClockText(int family, int32_t extclk, uint32_t status15, uint32_t memory)
+{
+    if (family == FamilyKorv) {
+        if (!(memory & PanelBits::KorvFifoPresent)) return nullptr;
+        if (extclk != 0) return "Ext. Clk";
+        return status15 & PanelBits::OvenOscillator ? "Oven Osc" : "";
+    }
+    return extclk & 1 ? "Ext. Clk" : "";
+}
+
+int DataLostBit(int family)
+{
+    return family == FamilyKorv ? 13 : 5;
 }
 
 std::string Thousands(double value)
@@ -137,8 +223,31 @@ std::string Thousands(double value)
     return FormatThousands(text, sizeof text);
 }
 
+std::string Formatted(const char* format, double value)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Count(double value, bool separators)
+{
+    return separators ? Thousands(value) : Formatted("%.0lf", value);
+}
+
+uint32_t SlotBits(double value)
+{
+    return value >= 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0;
+}
+
 std::string InputLabel(int module, int input)
 {
     if (module < 0 || module > 5 || input < 0 || input > 7 || (module >= 4 && input >= 2)) return "";
     return std::string(1, static_cast<char>('A' + module)) + std::to_string(input + 1);
+}
+
+std::string FurtherLabel(int module, int index)
+{
+    if (module < 0 || module > 5 || index < 0 || index > 7) return "";
+    return std::string(1, static_cast<char>('a' + module)) + "_" + std::to_string(index + 1);
 }

@@ -1,10 +1,12 @@
-// The status panel's rules: which dialog template a family's panel takes, the KORV panel's
-// control ids, the FIFO gauge and the texts of its fields. Standard C++; the panel itself is in
-// StatusPanel_win.cpp.
+// The status panel's rules that need no window: which dialog template a family's panel takes,
+// the texts of its module fields, the FIFO gauge, and the labels. Standard C++; the lines of the
+// families are in StatusPanelLines.cpp, the panel window in StatusPanel_win.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "StatusPanelIds.h"
 
 // What the template choice looks at.
 struct PanelFacts {
@@ -32,33 +34,46 @@ struct PanelTemplate {
 };
 PanelTemplate ChooseStatusPanel(const PanelFacts& f);
 
-// The KORV panel's controls per module A..D (0 where the module has none).
-struct KorvModuleIds {
-    int state, idButton, caption, time, sweeps, starts, gauge, fifoCaption, temperature, dataLost, clock, usb,
-        dataLength;
-};
-inline constexpr KorvModuleIds kKorvModuleIds[4] = {
-    {512, 1332, 1322, 593, 531, 1334, 1293, 1294, 379, 381, 1297, 382, 383},
-    {1147, 1330, 1323, 1429, 1336, 1328, 1299, 1379, 412, 420, 1320, 415, 413},
-    {553, 1331, 1324, 1430, 1329, 1333, 1304, 1372, 416, 405, 1307, 418, 419},
-    {782, 1378, 1377, 1439, 1335, 1382, 1375, 1374, 421, 406, 1397, 0, 402},
-};
-// The eight input lines: button, total, ROI sum, ROI rate.
-inline constexpr int kInputButtons[8] = {1193, 1195, 762, 763, 764, 765, 766, 767};
-inline constexpr int kInputTotals[8] = {513, 543, 571, 1105, 517, 545, 573, 1106};
-inline constexpr int kInputRoiSums[8] = {516, 547, 579, 1110, 519, 552, 581, 1125};
-inline constexpr int kInputRoiRates[8] = {527, 546, 575, 1107, 529, 549, 577, 1109};
-inline constexpr int kFurtherButtons[8] = {768, 769, 770, 771, 772, 773, 774, 775};
-inline constexpr int kListFileField = 520;
-inline constexpr int kModuleCombo = 1352;
+// Bits of a module's TAVSetting that the panel reads.
+namespace PanelBits {
+inline constexpr uint32_t Present = 1u << 0;        // memory word: module present (not KORV)
+inline constexpr uint32_t Fifo2GB = 1u << 1;        // memory word: 2 GB FIFO (PELN, RIZEV, LUM4)
+inline constexpr uint32_t NubisFifoMask = 6u;       // memory word bits 1-2: NUBIS FIFO size
+inline constexpr uint32_t KorvFifoPresent = 1u << 3; // memory word (KORV)
+inline constexpr uint32_t Extended = 1u << 7;       // memory word: the NUBIS extended value
+inline constexpr uint32_t ScalerMode = (1u << 16) | (1u << 17); // NUBIS sweep word
+inline constexpr uint32_t NoFifoGauge = 1u << 9;    // NUBIS sweep word: gauge and caption hidden
+inline constexpr uint32_t OvenOscillator = 1u << 8; // values slot 15
+} // namespace PanelBits
 
+// A module's state text by its family's rule: "      ON", "READ OUT", "     OFF" and (LUM4)
+// "Initializing", "Calibrating".
+const char* ModuleStateText(int family, uint32_t state);
+// Whether the state shows the module's ID button: 1 shown, 0 hidden, -1 left as it is.
+int IdButtonByState(int family, uint32_t state, uint32_t memory, int modules);
 // "      ON", "READ OUT" or "     OFF" by a KORV module's state word.
 const char* KorvStateText(uint32_t state);
 // The FIFO caption of size code 0..5 ("0GB FIFO:" .. "16GB FIFO:"), "" otherwise.
 const char* KorvFifoCaption(int sizeCode);
 // The gauge position 0..100 of a FIFO level (values slot 17); -1 for code 0 (not set).
 int KorvFifoGauge(double level, int sizeCode);
+// The family's FIFO caption by the memory word; null when the caption is not written.
+const char* FifoCaption(int family, uint32_t memory);
+// The family's gauge position 0..100 of a FIFO level; -1 when the gauge is not set.
+int FifoGauge(int family, double level, uint32_t memory);
+// The clock field: "Ext. Clk", "Oven Osc", "" (hidden) or null (left as it is).
+const char* ClockText(int family, int32_t extclk, uint32_t status15, uint32_t memory);
+// The bit of values slot 15 that says data were lost.
+int DataLostBit(int family);
 // "%.0lf" with thousands separators.
 std::string Thousands(double value);
+// A value as text by a printf format of one double.
+std::string Formatted(const char* format, double value);
+// "%.0lf", with thousands separators only when `separators` holds.
+std::string Count(double value, bool separators);
+// A values slot as its bit word (0 for what no bit word can be).
+uint32_t SlotBits(double value);
 // Input labels of module m: "A1".."D8"; modules E and F only "E1", "E2" / "F1", "F2".
 std::string InputLabel(int module, int input);
+// Further-spectrum labels of module m: "a_1".."f_8".
+std::string FurtherLabel(int module, int index);

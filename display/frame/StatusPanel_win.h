@@ -1,22 +1,11 @@
-// The status panel's window: creation by template, its dialog procedure and the functions that
-// fill its fields. Win32 only.
+// The status panel's window: creation by template, its dialog procedure, and the panel's rules
+// (StatusPanelLines.h) applied to its controls. Win32 only.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
-
 #include "StatusPanel.h"
-
-struct StatusPanelState {
-    int32_t selectMode;
-    int32_t selectedModule;
-    int32_t selectedModule2;
-    int32_t dataLost[4];
-    int32_t flagA[4];
-    int32_t flagB[4];
-};
-extern StatusPanelState gPanel;
+#include "StatusPanelLines.h"
 
 // The facts of the template choice from the server's records.
 PanelFacts CurrentPanelFacts();
@@ -27,10 +16,8 @@ void DestroyStatusPanel();
 INT_PTR CALLBACK StatusPanelDlgProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam);
 void ShowSpectrumStatus(HWND panel, int spectrum);
 void ShowModuleStatus(HWND panel, int module);
-void ShowInputLabels(HWND panel, int module);
-void ShowFurtherLabels(HWND panel, int module);
 void ShowListFileName(HWND panel);
-// The list-file name and every spectrum line again.
+// The list-file name and every line again.
 void RefreshStatusPanel();
 // Command 145: the module lines.
 void RefreshModuleLines();

@@ -27,17 +27,18 @@ int StatusRecords()
     return RunningTestRecords(ClampedModules());
 }
 
-// The status records of the base spectra (and the modules' of families 4 and 5) fetched again;
-// whether an acquisition runs.
+// The status records of the panel's lines fetched again (families 4 and 5 also every module's
+// status); whether an acquisition runs. LUM3 and RIVOS number their records from the system
+// record 0, so spectrum s has record s + 1 and the last spectrum's is record baseSpectra.
 bool FetchStatusRecords()
 {
     const int family = gOptions.family;
     if (family == FamilyLum4 || family == FamilyNubis)
         for (int m = 0; m < std::min(ClampedModules(), kModuleRecords); ++m)
             KORV_ROVUD(GetMStatusData, &gServer.mstatus[m], m);
-    const int base = ClampedBaseSpectra();
-    for (int s = 0; s < base; ++s) KORV_ROVUD(GetStatusData, &gServer.status[s], s);
-    if (family == FamilyLum3 || family == FamilyRivos) gServer.statusRecords = base;
+    const int records = PanelStatusRecords();
+    for (int k = 0; k < records; ++k) KORV_ROVUD(GetStatusData, &gServer.status[k], k);
+    if (family == FamilyLum3 || family == FamilyRivos) gServer.statusRecords = ClampedBaseSpectra();
     return AcquisitionRunning(gServer.status, StatusRecords());
 }
 
@@ -120,7 +121,7 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
         }
         if (gOptions.statusbox && gFrame.statusPanel) {
             running = FetchStatusRecords() ? 1 : 0;
-            for (int s = 0; s < ClampedBaseSpectra(); ++s) ShowSpectrumStatus(gFrame.statusPanel, s);
+            for (int s = 0; s < PanelStatusRecords(); ++s) ShowSpectrumStatus(gFrame.statusPanel, s);
             ShowModuleStatus(gFrame.statusPanel, 0);
             const int family = gOptions.family;
             if ((family == FamilyLum4 || family == FamilyNubis) && ClampedModules() > 1)

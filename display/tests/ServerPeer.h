@@ -16,7 +16,8 @@ public:
     // Writes the scenario (the server's settings lines with ";@" directives) as module A's
     // settings file "peerA.set" into the current folder and starts the peer there ("peerB.set"
     // and so on, written before, are the other modules' files); `ready` once it has started.
-    explicit ServerPeer(const std::string& scenario);
+    // `device` names the device family whose server the peer plays.
+    explicit ServerPeer(const std::string& scenario, const std::string& device = "KORV");
     // Closes the peer's window and waits for its end (ended by force otherwise).
     ~ServerPeer();
     ServerPeer(const ServerPeer&) = delete;

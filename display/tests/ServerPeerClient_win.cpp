@@ -8,12 +8,12 @@
 
 namespace vorlix_test {
 
-ServerPeer::ServerPeer(const std::string& scenario)
+ServerPeer::ServerPeer(const std::string& scenario, const std::string& device)
 {
     WriteFile("peerA.set", scenario);
     log_ = "peer.log";
     DeleteFileA(log_.c_str());
-    if (!process_.Start(rovud_test::ProgramFolder() + "\\vorlix_server_peer.exe", "peerA.set " + log_)) return;
+    if (!process_.Start(rovud_test::ProgramFolder() + "\\vorlix_server_peer.exe", "peerA.set " + log_ + " " + device)) return;
     PumpUntil(
         [&] {
             const std::vector<std::string> log = Log();

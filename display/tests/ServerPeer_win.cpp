@@ -4,7 +4,13 @@
 // and the publication through ROVUD.DLL), so that every section and record the display sees is
 // exactly the server's. It has no modules: it fills the counts itself from patterns.
 //
-//   vorlix_server_peer.exe <scenario> <log>
+//   vorlix_server_peer.exe <scenario> <log> [<device>]
+//
+// With a device string of another family ("LUM3", "RIVOS", "PELN", "RIZEV", "LUM4", "NUBIS") it
+// plays that family's server: its window has the family's server title, its sections the
+// family's device name, its notices the family's status message, and LUM3 and RIVOS get the
+// definition in their compact form. The directives def, cdef, tav and mstatus below then set the
+// records such a server publishes beyond ours, on the published copies only.
 //
 // The scenario is module A's settings file of the server ("<name>A.set"; the server reads
 // "<name>B.set" and so on for the other modules). Comment lines ";@<directive>" of these files
@@ -16,8 +22,21 @@
 //   fill <s> peaks <bg> <channel>:<height>:<sigma> ...   Gaussian peaks on a flat background
 //   fill <s> map <x>:<y>:<height>:<sigma>          a two-parameter peak (x dimension of spectrum s)
 //   set <s> <channel> <v>                          one channel
-//   status <s> <state> [<maxval>]                  spectrum s's status record, stored
-//   notify <code> [<lParam>]                       "KORVStatus" posted to all top-level windows
+//   status <k> <state> [<maxval>] [<field>=<v> ...]  status record k, stored (LUM3 and RIVOS: k 0
+//                                                  is the system record, spectrum s is s + 1);
+//                                                  fields realtime, fifofull, totalsum, roisum,
+//                                                  roirate, sweeps, starts, spare
+//   value <s> <slot> <v>                           slot of spectrum s's values section
+//   def <field> <v>                                the published definition: nbase, nused,
+//                                                  active<s>
+//   cdef <field> <v>                               the published CDefData with the words beyond
+//                                                  it: word0, activeend, baseslots, modules,
+//                                                  further<m>, inputs<m>
+//   tav <m> <field> <v>                            module m's published TAVSetting: sweepmode,
+//                                                  memmode, extclk, unitnumber, cycles
+//   mstatus <m> <state> <time> [<v16> <v24> <v32> <v40> <v48>]  module m's MStatusData, stored
+//   notify <code> [<lParam>]                       the family's status message ("KORVStatus")
+//                                                  posted to all top-level windows
 //   load <file>                                    the server's settings loading with that file as
 //                                                  module A's: a new layout (160, 139, 162), then
 //                                                  the files' ";@" lines
@@ -53,17 +72,26 @@
 
 #include "DataLib.h"
 #include "Defaults.h"
+#include "DeviceFamily.h"
 #include "Evaluation.h"
 #include "Messages.h"
 #include "Notify.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
 #include "SettingsReader.h"
+#include "ServerPeerSections.h"
 #include "SpectrumMemory.h"
 
 namespace {
 
 FILE* gLog = nullptr;
+// The device family the peer plays.
+int gFamily = FamilyKorv;
+
+bool CompactFamily()
+{
+    return gFamily == FamilyLum3 || gFamily == FamilyRivos;
+}
 
 void LogLine(const std::string& line)
 {
@@ -147,6 +175,143 @@ void PublishStatus()
     for (int s = 0; s < kMaxSpectra; ++s) gRovud.StoreStatusData(&gStatus[s], s);
 }
 
+// LUM3 and RIVOS: their library hands out the definition in its compact form, the first five
+// words, then the active words and the system numbers of the first 16 spectra.
+void PublishFamilyDefinition()
+{
+    if (!CompactFamily()) return;
+    uint32_t full[sizeof(DefData) / 4];
+    std::memcpy(full, &gDef, sizeof full);
+    uint32_t compact[sizeof(DefData) / 4] = {};
+    std::memcpy(compact, full, 21 * 4);
+    std::memcpy(compact + 21, full + offsetof(DefData, sysnums) / 4, 16 * 4);
+    DefData record;
+    std::memcpy(&record, compact, sizeof record);
+    gRovud.StoreDefData(&record);
+}
+
+void PostFamilyStatus(uint32_t code, intptr_t lParam)
+{
+    if (gFamily == FamilyKorv) {
+        PostStatusToAll(code, lParam);
+        return;
+    }
+    static const UINT message = RegisterWindowMessageA(FamilyRow(gFamily).statusMessage);
+    PostMessageA(HWND_BROADCAST, message, code, lParam);
+}
+
+// A number of a directive: decimal, or hexadecimal with "0x".
+bool Number(const std::string& text, double* v)
+{
+    char* end = nullptr;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    *v = hex ? static_cast<double>(std::strtoull(text.c_str(), &end, 16)) : std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && !text.empty();
+}
+
+// "<name><index>" as the name and its index 0..count-1.
+bool Indexed(const std::string& word, const char* name, int count, int* index)
+{
+    const size_t n = std::strlen(name);
+    if (word.compare(0, n, name) != 0 || word.size() == n) return false;
+    *index = std::atoi(word.c_str() + n);
+    return *index >= 0 && *index < count && word.find_first_not_of("0123456789", n) == std::string::npos;
+}
+
+// The status record fields by name.
+double* StatusField(StatusData& st, const std::string& name)
+{
+    struct Row {
+        const char* name;
+        double StatusData::*field;
+    };
+    static constexpr Row kRows[] = {{"realtime", &StatusData::realtime}, {"fifofull", &StatusData::fifofull},
+                                    {"totalsum", &StatusData::totalsum}, {"roisum", &StatusData::roisum},
+                                    {"roirate", &StatusData::roirate},   {"sweeps", &StatusData::sweeps},
+                                    {"starts", &StatusData::starts},     {"spare", &StatusData::spare}};
+    for (const Row& r : kRows)
+        if (name == r.name) return &(st.*r.field);
+    return nullptr;
+}
+
+bool SetStatus(std::istream& in)
+{
+    int k = -1;
+    uint32_t state = 0;
+    if (!(in >> k >> state) || k < 0 || k >= kMaxSpectra) return false;
+    gStatus[k].state = state;
+    for (std::string word; in >> word;) {
+        const size_t eq = word.find('=');
+        double v = 0;
+        if (eq == std::string::npos) {
+            if (!Number(word, &v)) return false;
+            gStatus[k].maxval = static_cast<uint32_t>(v);
+            continue;
+        }
+        double* field = StatusField(gStatus[k], word.substr(0, eq));
+        if (!field || !Number(word.substr(eq + 1), &v)) return false;
+        *field = v;
+    }
+    gRovud.StoreStatusData(&gStatus[k], k);
+    return true;
+}
+
+// The published definition (the compact form for LUM3 and RIVOS) with one word changed.
+bool SetDefinition(const std::string& field, double v)
+{
+    DefData record{};
+    if (!gRovud.GetDefData(&record)) return false;
+    uint32_t words[sizeof(DefData) / 4];
+    std::memcpy(words, &record, sizeof words);
+    int s = 0;
+    if (field == "nbase") words[0] = static_cast<uint32_t>(v);
+    else if (field == "nused") words[1] = static_cast<uint32_t>(v);
+    else if (Indexed(field, "active", CompactFamily() ? 16 : kDefDataSpectra, &s)) words[5 + s] = static_cast<uint32_t>(v);
+    else return false;
+    std::memcpy(&record, words, sizeof record);
+    return gRovud.StoreDefData(&record) != 0;
+}
+
+bool SetCDefinition(const std::string& field, double v)
+{
+    CDefDataClient record{};
+    if (!gRovud.GetCDefData(&record)) return false;
+    const int32_t value = static_cast<int32_t>(v);
+    int m = 0;
+    if (field == "word0") record.def.reserved0 = value;
+    else if (field == "activeend") record.def.nactivebase = value;
+    else if (field == "baseslots") record.def.nbaseslots = value;
+    else if (field == "modules") record.def.nmodules = value;
+    else if (Indexed(field, "further", 6, &m)) record.furtherspectra[m] = value;
+    else if (Indexed(field, "inputs", 4, &m)) record.inputcount[m] = value;
+    else return false;
+    return gRovud.StoreCDefDataClient(&record) != 0;
+}
+
+bool SetModuleSetting(int m, const std::string& field, double v)
+{
+    TAVSetting record{};
+    if (!gRovud.GetTAVSetting(&record, m)) return false;
+    const uint32_t value = static_cast<uint32_t>(v);
+    if (field == "sweepmode") record.sweepmode = value;
+    else if (field == "memmode") record.memmode = value;
+    else if (field == "extclk") record.extclk = static_cast<int32_t>(value);
+    else if (field == "unitnumber") record.unitnumber = value;
+    else if (field == "cycles") record.cycles = static_cast<int32_t>(value);
+    else return false;
+    return gRovud.StoreTAVSetting(&record, m) != 0;
+}
+
+bool SetModuleStatus(std::istream& in)
+{
+    int m = -1;
+    MStatusData record{};
+    if (!(in >> m >> record.state >> record.time)) return false;
+    for (double& v : record.values)
+        if (!(in >> v)) break;
+    return gRovud.StoreMStatusData(&record, m) != 0;
+}
+
 void RunScenarioFiles();
 
 // Runs one directive; its answer, -1 when it is not understood.
@@ -170,19 +335,34 @@ LRESULT Directive(const std::string& line)
             }
         }
     } else if (verb == "status") {
-        uint32_t state = 0, maxval = 0;
-        if (in >> s >> state && s >= 0 && s < kMaxSpectra) {
-            gStatus[s].state = state;
-            if (in >> maxval) gStatus[s].maxval = maxval;
-            gRovud.StoreStatusData(&gStatus[s], s);
+        if (SetStatus(in)) return 0;
+    } else if (verb == "value") {
+        int slot = -1;
+        double v = 0;
+        if (in >> s >> slot >> v && s >= 0 && s < kMaxSpectra && SpecValues(s) && slot >= 0 &&
+            slot < SpectrumValue::Count) {
+            SpecValues(s)[slot] = v;
             return 0;
         }
+    } else if (verb == "def" || verb == "cdef") {
+        std::string field, value;
+        double v = 0;
+        if (in >> field >> value && Number(value, &v) &&
+            (verb == "def" ? SetDefinition(field, v) : SetCDefinition(field, v)))
+            return 0;
+    } else if (verb == "tav") {
+        int m = -1;
+        std::string field, value;
+        double v = 0;
+        if (in >> m >> field >> value && Number(value, &v) && SetModuleSetting(m, field, v)) return 0;
+    } else if (verb == "mstatus") {
+        if (SetModuleStatus(in)) return 0;
     } else if (verb == "notify") {
         uint32_t code = 0;
         long long lParam = 0;
         if (in >> code) {
             in >> lParam;
-            PostStatusToAll(code, static_cast<intptr_t>(lParam));
+            PostFamilyStatus(code, static_cast<intptr_t>(lParam));
             return 0;
         }
     } else if (verb == "load") {
@@ -193,6 +373,7 @@ LRESULT Directive(const std::string& line)
             SetSettingsFileName(file.c_str());
             InitDefaults(1);
             PublishStatus();
+            PublishFamilyDefinition();
             RunScenarioFiles();
             return 0;
         }
@@ -322,8 +503,9 @@ int Start(HINSTANCE instance, const std::string& scenario)
     wc.hInstance = instance;
     wc.lpszClassName = kServerClass;
     if (!RegisterClassA(&wc)) return 2;
-    if (!CreateWindowA(kServerClass, kServerClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
-                       nullptr))
+    // The family's server is found by its title; the class stays ours, the one ROVUD.DLL relays to.
+    if (!CreateWindowA(kServerClass, FamilyRow(gFamily).serverTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                       nullptr, instance, nullptr))
         return 2;
     if (LoadDataDll() != 0) return 3;
     if (CreateSharedSections() != 1) return 4;
@@ -332,6 +514,7 @@ int Start(HINSTANCE instance, const std::string& scenario)
     InitDefaults(1);
     gSections.LayoutChanged = 0;
     PublishStatus();
+    PublishFamilyDefinition();
     RunScenarioFiles();
     return 0;
 }
@@ -342,6 +525,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     if (__argc < 3) return 1;
     gLog = std::fopen(__argv[2], "ab");
+    if (__argc > 3) {
+        gFamily = MatchDeviceFamily(__argv[3]);
+        if (gFamily < 0) {
+            LogLine(std::string("failed device ") + __argv[3]);
+            return 5;
+        }
+        SetSectionDevice(FamilyRow(gFamily).device);
+    }
     const int failed = Start(instance, __argv[1]);
     if (failed) {
         LogLine("failed " + std::to_string(failed));

@@ -1,16 +1,23 @@
 // The status panel against the server peer: created with the connection by its template, filled
-// by the update timer, its ID buttons, and the panel-mode commands.
+// by the update timer, its ID buttons, and the panel-mode commands; then VORLIX.EXE for every
+// other device family against the peer playing that family's server, its panel read back from
+// the test's process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "DeviceFamily.h"
 #include "DisplayTestSupport.h"
 #include "Frame.h"
 #include "InProcessServer.h"
 #include "Options.h"
+#include "RovudTestSupport.h"
 #include "ServerPeer.h"
 #include "StatusPanel_win.h"
 #include "UpdateState.h"
@@ -63,6 +70,7 @@ TEST(StatusPanelTest, OneModuleFollowsTheRunAndTheModeCommandsDockOrRemoveIt)
     // 145 from the server: the module's temperature line.
     peer.Send("frame 145 0");
     EXPECT_TRUE(PumpUntil([] { return Field(379) == "    0.0"; }, 3000)) << Field(379);
+    EXPECT_TRUE(Shown(379));
 
     // Large, then none; each a second time does nothing.
     HMENU menu = GetMenu(gFrame.frame);
@@ -121,6 +129,321 @@ TEST(StatusPanelTest, TwoModulesShowBothBlocksAndAnIdButtonBlinksItsModule)
     const LRESULT state = SendMessageA(lost, BM_GETCHECK, 0, 0);
     SendMessageA(lost, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageA(lost, BM_GETCHECK, 0, 0), state);
+}
+
+// The family tests read the panel after the server's notices; the update timer runs, slower,
+// only for the live state.
+constexpr char kFamilyCfg[] = "/updaterate=1000\n/statusbox=1\n/statusbar=1\n/confirmstart=0\n";
+
+// VORLIX.EXE for a device family against the peer playing that family's server; the panel's
+// controls are read from this process (texts through WM_GETTEXT, which crosses processes).
+class FamilyPanel {
+public:
+    FamilyPanel(const char* device, const std::string& korvIni, const std::string& scenario)
+        : folder_(kFamilyCfg, korvIni), peer_(scenario, device), device_(device)
+    {
+        log_ = folder_.path() + "\\ui.log";
+        SetEnvironmentVariableA("KORV_UI_AUTO", "1");
+        SetEnvironmentVariableA("KORV_UI_LOG", log_.c_str());
+        if (!peer_.ready) return;
+        char frameClass[32];
+        FrameClassName(MatchDeviceFamily(device), device, frameClass, sizeof frameClass);
+        if (!program_.Start(rovud_test::ProgramFolder() + "\\VORLIX.exe", std::string("/device=") + device)) return;
+        PumpUntil([&] { return (frame_ = FindWindowA(frameClass, nullptr)) != nullptr; }, 30000);
+        PumpUntil([&] { return Panel() != nullptr; }, 20000);
+    }
+    ~FamilyPanel()
+    {
+        if (frame_ && IsWindow(frame_)) PostMessageA(frame_, WM_CLOSE, 0, 0);
+        program_.WaitPumping(20000);
+        SetEnvironmentVariableA("KORV_UI_AUTO", nullptr);
+        SetEnvironmentVariableA("KORV_UI_LOG", nullptr);
+    }
+    FamilyPanel(const FamilyPanel&) = delete;
+    FamilyPanel& operator=(const FamilyPanel&) = delete;
+
+    // The panel as it stands now (the frame makes it anew on a new connection).
+    HWND Panel() const { return frame_ ? FindWindowExA(frame_, nullptr, "#32770", nullptr) : nullptr; }
+    // A control's text; "<none>" when the panel has no such control. The program may be busy
+    // drawing for a while when the machine is loaded: the read waits for it.
+    std::string Text(int id) const
+    {
+        wchar_t text[128] = {};
+        DWORD_PTR n = 0;
+        HWND control = GetDlgItem(Panel(), id);
+        if (!control ||
+            !SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 20000, &n))
+            return "<none>";
+        char out[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
+        return out;
+    }
+    // Waits until the control shows `text`; the last text it showed.
+    std::string Await(int id, const std::string& text) const
+    {
+        PumpUntil([&] { return Text(id) == text; }, 15000);
+        return Text(id);
+    }
+    LRESULT Ask(int id, UINT msg) const { return SendMessageA(GetDlgItem(Panel(), id), msg, 0, 0); }
+    bool Checked(int id) const { return Ask(id, BM_GETCHECK) == BST_CHECKED; }
+    int Gauge(int id) const { return static_cast<int>(Ask(id, PBM_GETPOS)); }
+    bool Shown(int id) const { return IsWindowVisible(GetDlgItem(Panel(), id)) != FALSE; }
+    // The server's notice that its records changed, as its family's server sends it.
+    void Changed(const std::string& directive)
+    {
+        EXPECT_EQ(peer_.Send(directive), 0) << directive;
+        EXPECT_EQ(peer_.Send("notify 162"), 0);
+    }
+    // An entry chosen in a combo box, as the user chooses it.
+    void Choose(int combo, int entry) const
+    {
+        HWND panel = Panel();
+        SendMessageA(GetDlgItem(panel, combo), CB_SETCURSEL, entry, 0);
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(panel, combo)));
+    }
+    std::vector<std::string> Commands() const { return peer_.Commands(); }
+    std::vector<std::string> UiLog() const
+    {
+        std::ifstream f(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(f, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    WorkFolder folder_;
+    ServerPeer peer_;
+    std::string device_;
+    std::string log_;
+    rovud_test::ChildProcess program_;
+    HWND frame_ = nullptr;
+};
+
+// One module with inputs 1 to 4: the server's layout has eight base spectra, the families below
+// count four.
+constexpr char kFourInputs[] = "[KORV A]\r\nsweepmode=703080\r\n[CHN1]\r\nrange=1024\r\n;@fill 0 flat 5\r\n;@def nbase 4\r\n";
+
+TEST(FamilyPanelTest, Lum3ShowsTheSystemRecordAndTheLastSpectrum)
+{
+    FamilyPanel p("LUM3", "[KORV]\r\n",
+                  std::string(kFourInputs) +
+                      ";@status 0 1 realtime=12.5 fifofull=0.25 totalsum=4000 roisum=2000 roirate=3.5 sweeps=100\r\n"
+                      ";@status 4 0 realtime=12.5 fifofull=2 totalsum=1234567 roisum=1000 roirate=7.126 sweeps=3\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    EXPECT_EQ(p.Await(kSystemIds.state, "ON  "), "ON  ");
+    EXPECT_EQ(p.Text(kSystemIds.realtime), "12.500");
+    EXPECT_EQ(p.Text(kSystemIds.time), "0.250");
+    EXPECT_EQ(p.Text(kSystemIds.total), "4,000");
+    EXPECT_EQ(p.Text(kSystemIds.rate), "3.50");
+    EXPECT_EQ(p.Text(kSystemIds.sweeps), "100.00");
+    // Spectrum 3, the last of four, in line 3.
+    const SpectrumLineIds& last = kSpectrumLineIds[3];
+    EXPECT_EQ(p.Text(last.total), "1,234,567");
+    EXPECT_EQ(p.Text(last.rate), "7.13");
+    EXPECT_EQ(p.Text(last.sweeps), "3");
+    // Four spectra: the four-line panel, without a fifth line.
+    EXPECT_EQ(p.Text(kSpectrumLineIds[4].total), "<none>");
+    // Halted, and the total of spectrum 0 grown.
+    p.Changed("status 1 0 totalsum=77777");
+    EXPECT_EQ(p.Await(kSpectrumLineIds[0].total, "77,777"), "77,777");
+    p.Changed("status 0 0 realtime=13");
+    EXPECT_EQ(p.Await(kSystemIds.state, "OFF "), "OFF ");
+    EXPECT_EQ(p.Text(kSystemIds.realtime), "13.000");
+    EXPECT_TRUE(p.UiLog().empty());
+}
+
+TEST(FamilyPanelTest, RivosShowsEachSpectrumsStateFromTheSystemRecord)
+{
+    FamilyPanel p("RIVOS", "[KORV]\r\n",
+                  std::string(kFourInputs) + ";@status 0 5 fifofull=1.5\r\n;@status 2 0 sweeps=2500 starts=77.5\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    EXPECT_EQ(p.Await(kSpectrumLineIds[0].state, "ON  "), "ON  ");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].state), "OFF ");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[2].state), "ON  ");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[3].state), "OFF ");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].starts), "77.500");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].sweeps), "2,500");
+    EXPECT_EQ(p.Text(kSystemIds.time), "1.500");
+    // The system record's own fields are LUM3's.
+    EXPECT_EQ(p.Text(kSystemIds.state), "<none>");
+    p.Changed("status 0 0");
+    EXPECT_EQ(p.Await(kSpectrumLineIds[0].state, "OFF "), "OFF ");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[2].state), "OFF ");
+}
+
+// Two modules with six inputs each: PELN counts a module per six inputs.
+constexpr char kSixInputsB[] = "[KORV B]\r\nsweepmode=403080\r\n";
+constexpr char kSixInputsA[] = "[KORV A]\r\nsysdef=0\r\nsweepmode=403080\r\n[CHNA1]\r\nrange=1024\r\n;@fill 0 flat 5\r\n";
+
+TEST(FamilyPanelTest, PelnShowsBothModuleBlocksAndTwelveInputs)
+{
+    ServerPeer::WriteFile("peerB.set", kSixInputsB);
+    FamilyPanel p("PELN", "[KORV]\r\ndevices=2\r\n",
+                  std::string(kSixInputsA) +
+                      ";@def nbase 12\r\n;@tav 0 memmode 0x33\r\n;@tav 1 memmode 1\r\n"
+                      ";@value 0 17 68451041.28\r\n;@value 0 15 32\r\n"
+                      ";@status 0 1 realtime=3.5 sweeps=42000 starts=7 totalsum=100\r\n"
+                      ";@status 1 0 realtime=4.25 sweeps=43\r\n;@status 11 0 totalsum=5555 roisum=55 roirate=5\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    const PanelBlockIds& a = kPanelBlockIds[0];
+    const PanelBlockIds& b = kPanelBlockIds[1];
+    EXPECT_EQ(p.Await(a.state, "      ON"), "      ON");
+    EXPECT_FALSE(p.Shown(a.idButton));
+    EXPECT_EQ(p.Text(a.time), "3.500");
+    EXPECT_EQ(p.Text(a.sweeps), "42,000");
+    EXPECT_EQ(p.Text(a.fifoCaption), "2GB FIFO:");
+    EXPECT_EQ(p.Text(a.tempCaption), "Tfpga:");
+    EXPECT_EQ(p.Text(a.dataLength), "8");
+    EXPECT_EQ(p.Gauge(a.gauge), 25);
+    EXPECT_TRUE(p.Checked(a.dataLost));
+    EXPECT_EQ(p.Text(b.time), "4.250");
+    EXPECT_EQ(p.Text(b.fifoCaption), "1GB FIFO:");
+    EXPECT_EQ(p.Text(kInputLineIds[11].total), "5,555");
+    EXPECT_EQ(p.Text(kInputLineIds[11].button), "B6");
+    // The LUM4 fields of the shared template are hidden.
+    EXPECT_FALSE(p.Shown(kLum4FlagIds[0][0]));
+    // Halted: read out, then off with the ID button of a module among two.
+    p.Changed("status 0 3");
+    EXPECT_EQ(p.Await(a.state, "READ OUT"), "READ OUT");
+    p.Changed("status 0 0");
+    EXPECT_EQ(p.Await(a.state, "     OFF"), "     OFF");
+    EXPECT_TRUE(p.Shown(a.idButton));
+}
+
+TEST(FamilyPanelTest, RizevShowsThreeModulesFromItsDefinition)
+{
+    ServerPeer::WriteFile("peerB.set", kSixInputsB);
+    ServerPeer::WriteFile("peerC.set", "[KORV C]\r\nsweepmode=403080\r\n");
+    FamilyPanel p("RIZEV", "[KORV]\r\ndevices=3\r\n",
+                  std::string(kSixInputsA) +
+                      ";@def nbase 18\r\n;@tav 2 memmode 0x0d\r\n;@tav 2 extclk 1\r\n;@tav 2 unitnumber 31\r\n"
+                      ";@status 0 1\r\n;@status 2 0 realtime=9.125 starts=12345\r\n;@status 17 0 totalsum=1717\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    const PanelBlockIds& c = kPanelBlockIds[2];
+    EXPECT_EQ(p.Await(c.time, "9.125"), "9.125");
+    EXPECT_EQ(p.Text(c.starts), "12,345");
+    EXPECT_EQ(p.Text(c.usb), "USB3");
+    EXPECT_EQ(p.Text(c.clock), "Ext. Clk");
+    EXPECT_EQ(p.Text(c.caption), "#31");
+    EXPECT_EQ(p.Text(kInputLineIds[17].total), "1,717");
+    EXPECT_EQ(p.Text(kInputLineIds[17].button), "C6");
+    p.Changed("status 2 0 realtime=10");
+    EXPECT_EQ(p.Await(c.time, "10.000"), "10.000");
+}
+
+// LUM4 with two modules of one input and one further spectrum each: select mode.
+TEST(FamilyPanelTest, Lum4ShowsTheChosenModuleWithItsFurtherSpectrumAndFlags)
+{
+    ServerPeer::WriteFile("peerB.set", "[KORV B]\r\nsweepmode=7c3080\r\n");
+    FamilyPanel p("LUM4", "[KORV]\r\ndevices=2\r\n",
+                  "[KORV A]\r\nsysdef=0\r\nsweepmode=7c3080\r\n[CHNA1]\r\nrange=1024\r\n;@fill 0 flat 5\r\n"
+                  ";@def nbase 4\r\n;@cdef baseslots 2\r\n;@cdef word0 1\r\n;@cdef further0 1\r\n;@cdef further1 1\r\n"
+                  ";@tav 0 memmode 1\r\n;@tav 1 memmode 1\r\n;@tav 1 unitnumber 77\r\n"
+                  ";@status 0 1 sweeps=1000 totalsum=10\r\n;@status 1 0 sweeps=2000 totalsum=20\r\n"
+                  ";@mstatus 0 1 5.5\r\n;@mstatus 1 0 8.25 1.5 2500 3 4 5000\r\n"
+                  ";@status 3 0 realtime=2.5 totalsum=333 sweeps=1 starts=4444\r\n;@value 3 15 15\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    const PanelBlockIds& block = kPanelBlockIds[0];
+    EXPECT_EQ(p.Await(block.state, "      ON"), "      ON");
+    EXPECT_EQ(p.Text(block.time), "5.500");
+    EXPECT_EQ(p.Text(kInputLineIds[0].total), "10");
+    EXPECT_EQ(p.Text(kInputLineIds[0].button), "A1");
+    EXPECT_FALSE(p.Checked(kLum4FlagIds[0][0]));
+    // Module B: its block, its input and its further spectrum with the flags it carries.
+    p.Choose(kModuleCombo, 1);
+    EXPECT_EQ(p.Await(block.state, "     OFF"), "     OFF");
+    EXPECT_EQ(p.Text(block.time), "8.250");
+    EXPECT_EQ(p.Text(block.caption), "#77");
+    EXPECT_EQ(p.Text(block.lum4Values[1]), "2,500");
+    EXPECT_EQ(p.Text(block.lum4Values[4]), "5,000");
+    EXPECT_EQ(p.Text(block.sweeps), "2,000");
+    EXPECT_EQ(p.Text(kInputLineIds[0].total), "20");
+    EXPECT_EQ(p.Text(kInputLineIds[0].button), "B1");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[0].button), "b_1");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[0].total), "333");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[0].starts), "4,444");
+    EXPECT_TRUE(p.Checked(kLum4FlagIds[0][0]));
+    EXPECT_TRUE(p.Checked(kLum4FlagIds[0][1]));
+    EXPECT_TRUE(p.Shown(block.idButton));
+    p.Changed("status 1 2");
+    EXPECT_EQ(p.Await(block.state, "READ OUT"), "READ OUT");
+}
+
+// NUBIS with a scaler module A and analyzer modules B and C: the two views of select mode.
+TEST(FamilyPanelTest, NubisShowsTheScalerAndTheChosenAnalyzerModule)
+{
+    ServerPeer::WriteFile("peerB.set", "[KORV B]\r\nsweepmode=783080\r\n");
+    ServerPeer::WriteFile("peerC.set", "[KORV C]\r\nsweepmode=783080\r\n");
+    FamilyPanel p("NUBIS", "[KORV]\r\ndevices=3\r\n",
+                  "[KORV A]\r\nsysdef=0\r\nsweepmode=783080\r\n[CHNA1]\r\nrange=1024\r\n;@fill 0 flat 5\r\n"
+                  ";@def nbase 9\r\n;@cdef baseslots 6\r\n;@cdef further1 1\r\n;@cdef further2 2\r\n"
+                  ";@tav 0 sweepmode 0x10000\r\n;@tav 0 memmode 0x81\r\n;@tav 1 memmode 0x81\r\n;@tav 2 memmode 0x85\r\n"
+                  ";@tav 2 unitnumber 4711\r\n"
+                  ";@status 0 1 totalsum=10\r\n;@status 3 0 totalsum=30\r\n;@mstatus 0 1 1 0 0 0 0 4321\r\n"
+                  ";@mstatus 2 4 7.5 0 0 0 0 0.5\r\n;@value 2 17 5066719.232\r\n"
+                  ";@status 6 0 totalsum=666\r\n;@status 8 0 totalsum=888 sweeps=3.25 starts=99 spare=123456\r\n");
+    ASSERT_NE(p.Panel(), nullptr);
+    const PanelBlockIds& first = kPanelBlockIds[0];
+    const PanelBlockIds& second = kPanelBlockIds[1];
+    EXPECT_EQ(p.Await(first.state, "      ON"), "      ON");
+    EXPECT_EQ(p.Text(first.sweeps), "4,321");
+    EXPECT_EQ(p.Text(first.ext), "4321.000");
+    EXPECT_EQ(p.Text(kInputLineIds[0].total), "10");
+    EXPECT_EQ(p.Text(kInputLineIds[1].total), "30");
+    EXPECT_EQ(p.Text(kInputLineIds[1].button), "A2");
+    // The second view starts with analyzer module B, halted.
+    EXPECT_EQ(p.Text(second.state), "     OFF");
+    EXPECT_TRUE(p.Shown(second.idButton));
+    EXPECT_EQ(p.Text(kSpectrumLineIds[0].total), "666");
+    // Module C chosen: its unit, state, extended value and gauge, and its further spectra.
+    p.Choose(kModuleCombo2, 1);
+    EXPECT_EQ(p.Await(second.caption, "#4711"), "#4711");
+    EXPECT_EQ(p.Await(second.state, "READ OUT"), "READ OUT");
+    EXPECT_EQ(p.Text(second.time), "7.500");
+    EXPECT_EQ(p.Text(second.ext), "0.500");
+    EXPECT_EQ(p.Text(second.fifoCaption), "  8 MB FIFO:");
+    EXPECT_EQ(p.Gauge(second.gauge), 60);
+    EXPECT_EQ(p.Text(kSpectrumLineIds[0].button), "c_1");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].total), "888");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].sweeps), "3.250");
+    EXPECT_EQ(p.Text(kSpectrumLineIds[1].further), "123,456");
+    EXPECT_EQ(p.Text(first.ext), "4321.000");
+    // The second view's ID button identifies the module shown there.
+    const size_t before = p.Commands().size();
+    SendMessageA(GetDlgItem(p.Panel(), second.idButton), BM_CLICK, 0, 0);
+    PumpUntil([&] { return p.Commands().size() > before; }, 10000);
+    ASSERT_GT(p.Commands().size(), before);
+    EXPECT_EQ(p.Commands()[before], "command 282 0");
+}
+
+// The templates hold every line their rules fill: the last input line, spectrum line and block.
+TEST(FamilyPanelTest, TemplatesHoldTheirLastLines)
+{
+    struct Case {
+        const char* name;
+        int lastId;
+    };
+    const Case cases[] = {
+        {"TAVTAT16", kInputLineIds[15].total},      {"TAVTAT24L", kInputLineIds[23].roiRate},
+        {"TAVTAT18", kInputLineIds[17].total},      {"TAVTAT12", kInputLineIds[11].button},
+        {"STATUS16DLG", kSpectrumLineIds[15].sweeps}, {"RVSTAT16DLGL", kSpectrumLineIds[15].starts},
+        {"TAVTATA16", kSpectrumLineIds[15].starts},  {"TAVTATZOB16X", kPanelBlockIds[3].ext},
+        {"TAVTATZMMLX", kModuleCombo2},              {"TAVTAT6A8", kLum4FlagIds[0][1]},
+        {"TAVTATTAV6", kPanelBlockIds[3].nubisValues[2]}, {"TAVTATM", kInputLineIds[7].roiRate},
+    };
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    InitCommonControls();
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(host, nullptr);
+    const DLGPROC none = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    for (const Case& c : cases) {
+        HWND panel = CreateDialogParamA(instance, c.name, host, none, 0);
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_NE(GetDlgItem(panel, c.lastId), nullptr) << c.name << " " << c.lastId;
+        DestroyWindow(panel);
+    }
+    DestroyWindow(host);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ constexpr SlotRow kRows[kSlotKinds] = {
     KORV_SLOT(sc, kMaxModules, sizeof(ScSetting), sizeof(ScSetting)),
     KORV_SLOT(scinfo, kMaxModules, sizeof(ScInfo), sizeof(ScInfo)),
     KORV_SLOT(views, kMaxSpectra, sizeof(SpectrumViews), sizeof(SpectrumViews)),
+    KORV_SLOT(mstatus, kClientModules, sizeof(MStatusData), sizeof(MStatusData)),
 };
 #undef KORV_SLOT
 
@@ -54,13 +55,28 @@ const SlotRow* RowFor(Slot slot, int index)
 
 } // namespace
 
-bool Put(Store& store, Slot slot, int index, const void* rec)
+namespace {
+
+// Copies `bytes` of the row (its put or its whole read size) into the slot and marks it stored.
+bool Copy(Store& store, Slot slot, int index, const void* rec, size_t SlotRow::*bytes)
 {
     const SlotRow* r = RowFor(slot, index);
     if (!r || !rec) return false;
-    std::memcpy(reinterpret_cast<char*>(&store) + r->offset + r->stride * index, rec, r->putBytes);
+    std::memcpy(reinterpret_cast<char*>(&store) + r->offset + r->stride * index, rec, r->*bytes);
     store.stored[static_cast<int>(slot)][index] = 1;
     return true;
+}
+
+} // namespace
+
+bool Put(Store& store, Slot slot, int index, const void* rec)
+{
+    return Copy(store, slot, index, rec, &SlotRow::putBytes);
+}
+
+bool PutClientForm(Store& store, Slot slot, int index, const void* rec)
+{
+    return Copy(store, slot, index, rec, &SlotRow::getBytes);
 }
 
 bool Get(const Store& store, Slot slot, int index, void* rec)

@@ -28,6 +28,7 @@ enum class Slot : uint8_t {
     Sc,      // ScSetting per module
     ScInfo,  // ScInfo per module
     Views,   // SpectrumViews per spectrum: addresses of the server's process, kept, never followed
+    MStatus, // MStatusData per module (device families LUM4 and NUBIS)
     Count,
 };
 inline constexpr int kSlotKinds = static_cast<int>(Slot::Count);
@@ -47,12 +48,17 @@ struct Store {
     ScSetting sc[kMaxModules];
     ScInfo scinfo[kMaxModules];
     SpectrumViews views[kMaxSpectra];
+    MStatusData mstatus[kClientModules];
     uint8_t stored[kSlotKinds][kMaxSlots]; // 1 once a process stored the slot
 };
 
 // Copies a record into slot `index` of `slot`. False, with nothing touched, for an index out of
 // range or a null record.
 bool Put(Store& store, Slot slot, int index, const void* rec);
+// Copies a record of the slot's whole read size into slot `index` of `slot`: the client form of
+// CDefData, with the words beyond the server's record, as a server of another family stores it.
+// False, with nothing touched, as for Put.
+bool PutClientForm(Store& store, Slot slot, int index, const void* rec);
 // Copies slot `index` of `slot` into `rec`. False, with `rec` untouched, for an index out of
 // range, a null record or a slot that no process has stored yet (so that a caller's live record
 // is never overwritten with zeros).

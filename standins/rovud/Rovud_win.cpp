@@ -21,8 +21,8 @@ using rovud::Slot;
 namespace {
 
 // Names of the shared objects. The version tag keeps a build with another store layout apart.
-constexpr char kStoreMappingName[] = "KORV_ROVUD_STORE_1";
-constexpr char kStoreLockName[] = "KORV_ROVUD_LOCK_1";
+constexpr char kStoreMappingName[] = "KORV_ROVUD_STORE_2";
+constexpr char kStoreLockName[] = "KORV_ROVUD_LOCK_2";
 // Optional suffix of both names (letters, digits, '_' and '-', at most 32): a test run keeps its
 // own store apart from every other process on the desktop.
 constexpr char kStoreSuffixVariable[] = "ROVUD_STORE";
@@ -328,6 +328,13 @@ int GetCDefData(CDefDataClient* rec)
     LogCall(__func__, kNoIndex);
     return GetRecord(Slot::CDef, 0, rec);
 }
+// The whole client form, as a server of another device family stores it.
+int StoreCDefDataClient(const CDefDataClient* rec)
+{
+    LogCall(__func__, kNoIndex);
+    StoreLock lock;
+    return lock && rovud::PutClientForm(*gStore, Slot::CDef, 0, rec) ? 1 : 0;
+}
 int StoreStatusData(const StatusData* rec, int spectrum)
 {
     LogCall(__func__, spectrum);
@@ -339,12 +346,16 @@ int GetStatusData(StatusData* rec, int spectrum)
     return GetRecord(Slot::Status, spectrum, rec);
 }
 
-// The module-wide status stands in the record of the module's first spectrum, spectrum m.
-int GetMStatusData(StatusData* rec, int module)
+// The module status of the families LUM4 and NUBIS: 0 until a server stored one.
+int StoreMStatusData(const MStatusData* rec, int module)
 {
     LogCall(__func__, module);
-    if (module < 0 || module >= rovud::kClientModules) return 0;
-    return GetRecord(Slot::Status, module, rec);
+    return PutRecord(Slot::MStatus, module, rec);
+}
+int GetMStatusData(MStatusData* rec, int module)
+{
+    LogCall(__func__, module);
+    return GetRecord(Slot::MStatus, module, rec);
 }
 
 int GetQD4Setting(void* rec, int module)
@@ -534,6 +545,8 @@ KORV_SAME_TYPE(GetCDefData, RovudGetCDefDataFn);
 KORV_SAME_TYPE(StoreStatusData, RovudStoreStatusDataFn);
 KORV_SAME_TYPE(GetStatusData, RovudGetStatusDataFn);
 KORV_SAME_TYPE(GetMStatusData, RovudGetMStatusDataFn);
+KORV_SAME_TYPE(StoreMStatusData, RovudStoreMStatusDataFn);
+KORV_SAME_TYPE(StoreCDefDataClient, RovudStoreCDefDataClientFn);
 KORV_SAME_TYPE(StoreData, RovudStoreDataFn);
 KORV_SAME_TYPE(GetSVal, RovudGetSValFn);
 KORV_SAME_TYPE(SetScSetting, RovudSetScSettingFn);

@@ -65,6 +65,11 @@ TEST(StatusRulesTest, StatusBarTextsAndColours)
         {FamilyKorv, 0, 2, {3, 0, 0, 0}, 3, 5, "OFF, Reading...                    recording RUN7.lst (5 Mb)", green},
         {FamilyKorv, 0, 2, {0, 0, 0, 0}, 3, 5, "Acquisition: OFF", red},
         {FamilyLum3, 0, 2, {1, 0, 0, 0}, 3, 5, "Acquisition: ON ", green}, // no list files in this family
+        {FamilyNubis, 0, 2, {0, 2, 0, 0}, 3, 5, "OFF, Reading... ", orange},
+        {FamilyPeln, 0, 2, {3, 0, 0, 0}, 3, 0, "OFF, Reading...                    recording RUN7.lst", green},
+        {FamilyRizev, 0, 2, {0, 1, 0, 0}, 3, 0, "Acquisition: OFF", green}, // the list line reads record 0
+        {FamilyRizev, 1, 0, {1, 0, 0, 0}, 3, 0, "REPLAY: ON                      old.lst from 250", green},
+        {FamilyLum4, 1, 0, {1, 0, 0, 0}, 3, 0, "REPLAY: ON                      old.lst from 250 sec", green},
         {FamilyKorv, 1, 2, {1, 0, 0, 0}, 3, 5, "REPLAY: ON                      old.lst from 250", green},
         {FamilyLum3, 1, 0, {1, 0, 0, 0}, 3, 5, "REPLAY: ON                      old.lst from 250 sec", green},
         {FamilyKorv, 1, 0, {0, 1, 0, 0}, 3, 5, "REPLAY: OFF", green},

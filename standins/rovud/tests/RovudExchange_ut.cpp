@@ -118,7 +118,7 @@ TEST_F(RovudLibrary, OutOfRangeIndexesTouchNothing)
         {"GetExtSettingData", [](const RovudApi& a, void* r, int i) { return a.GetExtSettingData(static_cast<SettingData*>(r), i); }, -1},
         {"GetTAVSetting", [](const RovudApi& a, void* r, int i) { return a.GetTAVSetting(static_cast<TAVSetting*>(r), i); }, 6},
         {"GetStatusData", [](const RovudApi& a, void* r, int i) { return a.GetStatusData(static_cast<StatusData*>(r), i); }, INT_MIN},
-        {"GetMStatusData", [](const RovudApi& a, void* r, int i) { return a.GetMStatusData(static_cast<StatusData*>(r), i); }, 6},
+        {"GetMStatusData", [](const RovudApi& a, void* r, int i) { return a.GetMStatusData(static_cast<MStatusData*>(r), i); }, 6},
         {"GetQD4Setting", [](const RovudApi& a, void* r, int i) { return a.GetQD4Setting(r, i); }, -1},
         {"GetScSetting", [](const RovudApi& a, void* r, int i) { return a.GetScSetting(static_cast<ScSetting*>(r), i); }, 4},
         {"GetScInfo", [](const RovudApi& a, void* r, int i) { return a.GetScInfo(static_cast<ScInfo*>(r), i); }, -2},
@@ -140,16 +140,31 @@ TEST_F(RovudLibrary, OutOfRangeIndexesTouchNothing)
     EXPECT_TRUE(got == ExpectedDump(1)) << "a refused store changed a slot";
 }
 
-// The module status is the status of the module's first spectrum; the QD4 record is all zeros;
-// the views are kept as plain numbers (an address that no process could follow is accepted).
+// The module status is a record of its own, not a spectrum's; the client form of CDefData keeps
+// its tail under the server's record; the QD4 record is all zeros; the views are kept as plain
+// numbers (an address that no process could follow is accepted).
 TEST_F(RovudLibrary, ModuleRecordsAndViews)
 {
     ASSERT_TRUE(StoreAll(api_, 3));
-    StatusData want, got;
-    ASSERT_EQ(api_.GetStatusData(&want, 2), 1);
-    std::memset(&got, 0, sizeof got);
-    EXPECT_EQ(api_.GetMStatusData(&got, 2), 1);
-    EXPECT_EQ(std::memcmp(&want, &got, sizeof got), 0);
+    StatusData spectrum{};
+    MStatusData module{};
+    ASSERT_EQ(api_.GetStatusData(&spectrum, 2), 1);
+    EXPECT_EQ(api_.GetMStatusData(&module, 2), 1);
+    EXPECT_NE(std::memcmp(&spectrum, &module, sizeof module), 0);
+
+    CDefDataClient client{};
+    client.def.nmodules = 3;
+    client.furtherspectra[2] = 7;
+    client.inputcount[3] = 5;
+    ASSERT_EQ(api_.StoreCDefDataClient(&client), 1);
+    CDefData server{};
+    server.nmodules = 2;
+    ASSERT_EQ(api_.StoreCDefData(&server), 1);
+    CDefDataClient got{};
+    ASSERT_EQ(api_.GetCDefData(&got), 1);
+    EXPECT_EQ(got.def.nmodules, 2);
+    EXPECT_EQ(got.furtherspectra[2], 7);
+    EXPECT_EQ(got.inputcount[3], 5);
 
     unsigned char qd4[120];
     std::memset(qd4, 0x77, sizeof qd4);

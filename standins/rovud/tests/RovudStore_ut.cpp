@@ -20,7 +20,8 @@ std::unique_ptr<Store> NewStore()
 }
 
 constexpr Slot kSlots[] = {Slot::Setting, Slot::Tav, Slot::Dat, Slot::Replay, Slot::Def,
-                           Slot::CDef, Slot::Status, Slot::Sc, Slot::ScInfo, Slot::Views};
+                           Slot::CDef, Slot::Status, Slot::Sc, Slot::ScInfo, Slot::Views,
+                           Slot::MStatus};
 
 // Indexes outside a kind's slots, null records and unknown kinds change no byte of the store
 // and none of the caller's record.
@@ -68,6 +69,17 @@ TEST(RovudStore, SlotsReadBackOnceStored)
     EXPECT_EQ(std::memcmp(rec, cdef, sizeof cdef), 0);
     for (size_t i = sizeof cdef; i < kCDefDataClientBytes; ++i) ASSERT_EQ(rec[i], 0) << i;
     EXPECT_EQ(rec[kCDefDataClientBytes], 0xA5) << "written past the slot";
+
+    // The client form of another family's server fills the tail; the server's record that
+    // follows keeps it.
+    unsigned char client[kCDefDataClientBytes];
+    std::memset(client, 0x5A, sizeof client);
+    ASSERT_TRUE(PutClientForm(*store, Slot::CDef, 0, client));
+    ASSERT_TRUE(Put(*store, Slot::CDef, 0, cdef));
+    ASSERT_TRUE(Get(*store, Slot::CDef, 0, rec));
+    EXPECT_EQ(std::memcmp(rec, cdef, sizeof cdef), 0);
+    for (size_t i = sizeof cdef; i < kCDefDataClientBytes; ++i) ASSERT_EQ(rec[i], 0x5A) << i;
+    EXPECT_FALSE(PutClientForm(*store, Slot::CDef, 1, client));
 
     Forget(*store, Slot::CDef, 0);
     EXPECT_FALSE(IsStored(*store, Slot::CDef, 0));

@@ -29,6 +29,7 @@ int StoreItem(const RovudApi& api, const ExchangeItem& item, RecordBuffer& b)
     case Slot::Status: return api.StoreStatusData(b.As<StatusData>(), item.index);
     case Slot::Sc: return api.SetScSetting(b.As<ScSetting>(), item.index);
     case Slot::ScInfo: return api.SetScInfo(b.As<ScInfo>(), item.index);
+    case Slot::MStatus: return api.StoreMStatusData(b.As<MStatusData>(), item.index);
     default: return 0;
     }
 }
@@ -47,6 +48,7 @@ int GetItem(const RovudApi& api, const ExchangeItem& item, RecordBuffer& b)
     case Slot::Status: return api.GetStatusData(b.As<StatusData>(), item.index);
     case Slot::Sc: return api.GetScSetting(b.As<ScSetting>(), item.index);
     case Slot::ScInfo: return api.GetScInfo(b.As<ScInfo>(), item.index);
+    case Slot::MStatus: return api.GetMStatusData(b.As<MStatusData>(), item.index);
     default: return 0;
     }
 }
@@ -67,7 +69,7 @@ std::vector<ExchangeItem> ExchangeItems()
 {
     std::vector<ExchangeItem> items;
     for (Slot s : {Slot::Setting, Slot::Tav, Slot::Dat, Slot::Replay, Slot::Def, Slot::CDef,
-                   Slot::Status, Slot::Sc, Slot::ScInfo})
+                   Slot::Status, Slot::Sc, Slot::ScInfo, Slot::MStatus})
         for (int i = 0; i < rovud::SlotCount(s); ++i) items.push_back({s, i});
     return items;
 }
