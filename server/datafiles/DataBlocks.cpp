@@ -29,11 +29,6 @@ constexpr size_t kChunkBytes = 1 << 16;    // text goes out in writes of up to t
 constexpr int kDisplayLineChars = 256;     // lines before "[DATA]" of a 2-D block
 constexpr char kNoMemory[] = "No memory";
 
-bool IsSpectrum(int s)
-{
-    return s >= 0 && s < kMaxSpectra;
-}
-
 void PutLittleEndian(uint8_t* out, uint32_t v)
 {
     out[0] = static_cast<uint8_t>(v);

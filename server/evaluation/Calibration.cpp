@@ -14,11 +14,6 @@ namespace {
 CalibRecord gSaved;
 bool gSavedValid;
 
-bool IsSpectrum(int s)
-{
-    return s >= 0 && s < kMaxSpectra;
-}
-
 // p0..p3 of spectrum s; zero while its values section is not mapped.
 void Coefficients(int s, double p[4])
 {

@@ -205,11 +205,6 @@ bool IsModule(int index)
     return index >= 0 && index < ModuleCount();
 }
 
-bool IsSpectrum(int index)
-{
-    return index >= 0 && index < kMaxSpectra;
-}
-
 bool RefuseModule(const CommandCall& call)
 {
     if (IsModule(call.index)) return false;

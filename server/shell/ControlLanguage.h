@@ -84,7 +84,6 @@ inline constexpr int kCmdSuspended = -2; // "run" left its control file suspende
 
 // Checks that the handlers share.
 bool IsModule(int index);                // 0 .. modules - 1
-bool IsSpectrum(int index);              // 0..63
 // The index as a module or a spectrum record: true (and the reply "module not found" or
 // "invalid parameter") when the row must not go on.
 bool RefuseModule(const CommandCall& call);

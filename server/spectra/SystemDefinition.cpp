@@ -162,11 +162,6 @@ int ApplySystemDefinition(uint32_t systemWord)
 
 namespace {
 
-bool IsSpectrum(int x)
-{
-    return x >= 0 && x < kMaxSpectra;
-}
-
 bool IsActive(int x)
 {
     return IsSpectrum(x) && (gSetting[x].active & ActiveBits::ActiveMask) != 0;
