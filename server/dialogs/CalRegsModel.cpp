@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
+#include "TimeBase.h"
 
 std::string CalRegsText;
 

@@ -237,13 +237,13 @@ int Replay(DataOpsView& view)
     if (!ReplayAvailable()) return -1;
     int code = -1;
     if (view.Checked(IDC_DATA_REPLAY)) {
-        gReplay.use = 1;
+        SetReplayOn(true);
         // A dialog that could not run leaves replay off.
-        if (view.RunReplayDialog() < 0) gReplay.use = 0;
-        view.Check(IDC_DATA_REPLAY, gReplay.use != 0);
-        if (gReplay.use) code = 1;
+        if (view.RunReplayDialog() < 0) SetReplayOn(false);
+        view.Check(IDC_DATA_REPLAY, ReplayOn());
+        if (ReplayOn()) code = 1;
     } else {
-        gReplay.use = 0;
+        SetReplayOn(false);
         view.ReplayMenuOff();
     }
     if (gRovud.StoreReplaySetting) gRovud.StoreReplaySetting(&gReplay);
@@ -353,7 +353,7 @@ void OpenDataView(DataOpsView& view)
 
 void FillDataView(DataOpsView& view)
 {
-    if (ReplayAvailable()) view.Check(IDC_DATA_REPLAY, gReplay.use != 0);
+    if (ReplayAvailable()) view.Check(IDC_DATA_REPLAY, ReplayOn());
     view.SetText(IDC_DATA_POINTS, std::to_string(DlgDatSetting.smoothpts));
     if (Choice() == kChoiceLum) {
         view.Check(IDC_DATA_AUTOINC, DlgDatSetting.autoinc != 0);

@@ -1,20 +1,10 @@
-// What the rest of the server calls in the settings dialogs: threshold conversions, the
-// dialogs' working copies and the refresh of open dialogs.
+// What the rest of the server calls in the settings dialogs: the dialogs' working copies, the
+// delay edit dialog and the refresh of open dialogs.
 #pragma once
 
 #include <cstdint>
 
 #include "SettingsRecords.h"
-
-// 12-bit DAC code of an input threshold in volts, kept to 16 bits.
-uint32_t VoltToDac(double volts);
-double DacToVolt(uint32_t code);
-// The seven input-delay bytes of four delay words as signed values: the high byte of word 0,
-// then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
-void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
-// The reverse: each delay by its low 8 bits, delay 0 in the high byte of word 0 (its low byte 0).
-// A delay outside -127..128 does not come back unchanged; the delay dialog takes none.
-void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
 
 // The delay edit dialog "EDITCALREGS" of a module with the text of a calibration: 1 when it was
 // confirmed (the chosen words are then the module's saved delay words), 0 when cancelled.

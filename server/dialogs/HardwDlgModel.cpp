@@ -9,8 +9,8 @@
 
 #include "Dialogs.h"
 #include "Evaluation.h"
-#include "HardwDlgIds.h"
 #include "Hardware.h"
+#include "HardwDlgIds.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
 #include "SettingsLoader.h"
@@ -19,6 +19,7 @@
 #include "StatusDialog.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
+#include "SystemRun.h"
 #include "WaitInfo.h"
 
 namespace {

@@ -6,14 +6,15 @@
 
 #include "Dialogs.h"
 #include "Evaluation.h"
-#include "HardwDlgModel.h"
 #include "Hardware.h"
+#include "HardwDlgModel.h"
 #include "InspectModel.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "StatusDialog.h"
+#include "SystemRun.h"
 #include "WaitInfo.h"
 
 namespace {

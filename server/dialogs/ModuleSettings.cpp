@@ -8,7 +8,6 @@
 #include "Hardware.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
-#include "SpectrumRefs.h"
 #include "SystemDefinition.h"
 
 namespace {

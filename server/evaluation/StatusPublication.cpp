@@ -40,7 +40,6 @@ bool InputSpectrum(int s) { return s >= 0 && s < InputSpectra(); }
 // Derived spectra follow the base spectra up to the last of the 64 records.
 bool DerivedSpectrum(int s) { return s >= std::clamp(gDef.nbase, 0, kMaxSpectra) && s < kMaxSpectra; }
 bool InUse(int s) { return (gSetting[s].active & ActiveBits::ActiveMask) != 0; }
-bool Replaying() { return std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed) != 0; }
 bool SoftCycles(int m) { return gEval.SeqCycles[m] != 0; }
 
 void PutValue(int s, int index, double x)
@@ -128,7 +127,7 @@ void UpdateSpectrumStatus(int s)
     const bool scaledOff = SoftCycles(m) && !gRun.PresetScaled[m];
     if (!(sm.state & StatusState::Running)) {
         // 1.1 The hardware sweeps of the finished run go into the base.
-        if (!Replaying()) {
+        if (!ReplayOn()) {
             const double hw = static_cast<double>(rec.SweepCount);
             if (!scaledOff) {
                 Put(sm.sweeps, gRun.SweepBase[m] + hw);
@@ -168,7 +167,7 @@ void UpdateSpectrumStatus(int s)
             }
         }
         // 2.3
-        if (!Replaying() && !scaledOff) Put(sm.sweeps, gRun.SweepBase[m] + static_cast<double>(rec.SweepCount));
+        if (!ReplayOn() && !scaledOff) Put(sm.sweeps, gRun.SweepBase[m] + static_cast<double>(rec.SweepCount));
     }
     // 3. - 5.
     PublishValues(s, m);

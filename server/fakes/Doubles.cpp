@@ -36,9 +36,8 @@ void Log(const char* name, long long a, long long b)
 std::atomic<bool> FakeMainWindowOn;
 std::atomic<std::thread::id> FakeMainThreadId;
 
-// The answers of the doubles (server/testdoubles) and of the fakes live here, so that
-// resetting them never pulls in a double or a fake: a test that links the Win32 side of a seam
-// would otherwise get both bodies.
+// The answers of the fakes live here, so that resetting them never pulls in a fake: a test
+// that links the Win32 side of a seam would otherwise get both bodies.
 int (*ExecCmdHook)(const char* line, int spectrum);
 int DoubleCreateBuffersResult[4];
 int DoubleStartThreadsResult[4];

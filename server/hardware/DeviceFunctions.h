@@ -26,6 +26,9 @@ void SoftwareStart(int module);
 // Threshold DACs over SPI: one channel (0..7, 12-bit code); the SPI read data, 0 when the
 // semaphore could not be taken. The NoLock form for a caller that holds it.
 uint16_t WriteDac(int module, int channel, uint16_t code);
+// 12-bit DAC code of an input threshold in volts, kept to 16 bits, and back.
+uint32_t VoltToDac(double volts);
+double DacToVolt(uint32_t code);
 uint16_t WriteDacNoLock(int module, int channel, uint16_t code);
 // Every threshold of a module: the threshold words with the module's offsets.
 void SetDacThresholds(int module);

@@ -15,8 +15,8 @@
 #include "Hardware.h"
 #include "HardwareCommon.h"
 #include "Notify.h"
+#include "SectionTable.h"
 #include "ShellState.h"
-#include "SpectrumMemory.h"
 #include "StatusRecords.h"
 
 uint32_t gListReopenBlocks = kListReopenBlocks;

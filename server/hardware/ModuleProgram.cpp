@@ -18,6 +18,7 @@ std::atomic<uint32_t> HwCalibRunning;
 std::atomic<uint32_t> MeasureCalibRunning;
 int32_t OffsetStage;
 int32_t OffsetResults[9];
+uint16_t HardwareDelayWords[4][4];
 
 namespace {
 
@@ -422,7 +423,7 @@ void ArmModule(int module)
 void DisarmModule(int module)
 {
     if (!ValidModule(module)) return;
-    if (std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed)) return;
+    if (ReplayOn()) return;
     ModuleRecord& rec = gModuleRecord[module];
     if (!TakeRegisterMutex(module, kRegisterWaitTries, kRegisterWaitMs)) {
         rec.StopRetry.store(1, std::memory_order_relaxed);

@@ -12,10 +12,12 @@
 
 #include "DeviceFunctions.h"
 #include "EvalState.h"
+#include "GoLine.h"
 #include "Hardware.h"
 #include "HardwareCommon.h"
 #include "MainJobs.h"
 #include "Messages.h"
+#include "ModuleEnd.h"
 #include "ModuleProgram.h"
 #include "Notify.h"
 #include "ReadoutSeam.h"

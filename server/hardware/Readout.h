@@ -123,14 +123,6 @@ inline constexpr int kJoinMoreMs = 10000;
 // The two bounds in force (tests lower them).
 extern int gJoinFirstMs;
 extern int gJoinMoreMs;
-// 1 when the module was restarted for a further cycle or sequence, 0 when its run is over.
-// Runs on the user-interface thread; the Fifo Watch thread asks for it there.
-int RestartModuleCycle(int module);
-// " - hh:mm:ss.mmm " of the local time into comment line 0 of spectrum m behind the start stamp.
-void WriteStopTime(int module);
-// Clears the stop state of a module for a start: ModuleStopped, FinalReadPending, StopRetry
-// and the claim of its stop.
-void ResetModuleStop(int module);
 
 // List files.
 void WriteConvertedList(int module, const void* block, uint32_t bytes);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "DeviceFunctions.h"
-#include "Dialogs.h"
 #include "StatusRecords.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"

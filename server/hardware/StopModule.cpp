@@ -34,7 +34,7 @@ void StopModule(int module)
     uint32_t free = 0;
     if (!StopClaim[m].compare_exchange_strong(free, 1, std::memory_order_acq_rel)) return;
     // 2.
-    if (gReplay.use) {
+    if (ReplayOn()) {
         rec.ModuleStopped.store(1, relaxed);
         StopReplay();
         return;

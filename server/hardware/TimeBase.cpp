@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "StatusRecords.h"
 #include "HardwareCommon.h"
 #include "RunFlags.h"
+#include "SectionTable.h"
 #include "Settings.h"
-#include "SpectrumMemory.h"
-#include "SpectrumRefs.h"
+#include "StatusRecords.h"
 
 namespace {
 
@@ -125,6 +124,38 @@ int WriteCalDelays(int module)
     return 0;
 }
 
+void UnpackCalDelays(int32_t out[7], const uint16_t words[4])
+{
+    auto byte = [](uint32_t b) { return static_cast<int32_t>(b >= 129 ? b - 256 : b); };
+    out[0] = byte(words[0] >> 8);
+    for (int w = 1; w < 4; ++w) {
+        out[2 * w - 1] = byte(words[w] & 0xFF);
+        out[2 * w] = byte(words[w] >> 8);
+    }
+}
+
+void PackCalDelays(uint16_t words[4], const int32_t delays[7])
+{
+    auto byte = [](int32_t d) { return static_cast<uint32_t>(d) & 0xFFu; };
+    words[0] = static_cast<uint16_t>(byte(delays[0]) << 8);
+    for (int w = 1; w < 4; ++w) words[w] = static_cast<uint16_t>(byte(delays[2 * w - 1]) | byte(delays[2 * w]) << 8);
+}
+
+double CalcBinWidth(double hz, int module, int shift)
+{
+    const int n = gModule[module].speed - shift;
+    if (n == 0) return 6.4e10 / hz;
+    if (n > 0) return 6.4e10 / (hz * std::ldexp(1.0, n));
+    return 6.4e10 * std::ldexp(1.0, -n) / hz;
+}
+
+double AcquisitionDelayNs(int module, double fstchan)
+{
+    const uint32_t pll = gModule[module].PllValue;
+    if (pll == 0) return 0.0;
+    return CalcBinWidth(PllValueToFreq(pll), module, 0) * std::ldexp(1.0, gModule[module].speed) * fstchan;
+}
+
 void CalcBinFactors(int module)
 {
     if (!ValidModule(module)) return;
@@ -135,8 +166,7 @@ void CalcBinFactors(int module)
         const double hz = PllValueToFreq(pll);
         const int shift = static_cast<int>(gSetting[module].bitshift & 0xFFFF);
         first[SpectrumValue::calfact] = CalcBinWidth(hz, module, shift);
-        first[SpectrumValue::caloff] =
-            CalcBinWidth(hz, module, 0) * std::ldexp(1.0, gModule[module].speed) * gTav[module].fstchan;
+        first[SpectrumValue::caloff] = AcquisitionDelayNs(module, gTav[module].fstchan);
     }
     // The module's other input spectra take the first one's factors.
     const int inputs = std::clamp(gModule[module].tofnum, 1, kMaxInputs);

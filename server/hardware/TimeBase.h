@@ -10,6 +10,11 @@ uint32_t FreqToPllValue(double hz);       // round(hz / 10000) * 2
 double PllValueToFreq(uint32_t value);    // value * 5000.0 Hz
 inline constexpr double kClock80ps = 1.25e10;
 inline constexpr double kClock100ps = 1.0e10;
+// Bin width in nanoseconds of module m's time bins with the given shift code at clock hz.
+double CalcBinWidth(double hz, int module, int shift);
+// The acquisition delay in ns of module m's first channel `fstchan` (units of 64 time bins),
+// the offset of a linear calibration; 0 for a module without a PLL value.
+double AcquisitionDelayNs(int module, double fstchan);
 // The largest time value of a sweep in bins (at most 2^48 - 1).
 uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& spectrum);
 
@@ -24,6 +29,12 @@ void LimitTimeResolution(int module);
 // The saved input-delay words of the time base in use to registers 0x40..0x43; -1 for an
 // absent module, else 0.
 int WriteCalDelays(int module);
+// The seven input-delay bytes of four delay words as signed values: the high byte of word 0,
+// then the low and high bytes of words 1, 2 and 3 (a byte of 129 or more is byte - 256).
+void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
+// The reverse: each delay by its low 8 bits, delay 0 in the high byte of word 0 (its low byte 0).
+// A delay outside -127..128 does not come back unchanged; the delay dialog takes none.
+void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
 // The calibration factors (values 11 and 12) of the module's input spectra and its preset ticks.
 void CalcBinFactors(int module);
 // A DAC code taken as a signed 16-bit number and limited to 0..4095.

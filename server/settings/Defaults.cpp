@@ -10,8 +10,6 @@
 #include "Shell.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
-#include "SettingsLoader.h"
-#include "SpectrumRefs.h"
 
 namespace {
 
@@ -101,14 +99,8 @@ void ResetBaseBookkeeping()
     }
 }
 
-void InitDefaults(int mode)
+void InitDefaults()
 {
-    if (mode == 1) {
-        LoadStartupSettings();
-        return;
-    }
-    if (mode != 0) return;
-
     const int devices = ModuleCount();
     const int nbase = gDef.nbase;
 

@@ -2,9 +2,8 @@
 // settings files at start-up repeats.
 #pragma once
 
-// InitDefaults mode 0 applies the built-in defaults; mode 1 loads and applies the settings
-// files.
-void InitDefaults(int mode);
+// Applies the built-in defaults (the settings files are loaded by LoadStartupSettings).
+void InitDefaults();
 
 // Switches a present module to the time base that its clock and sweep mode ask for: 80 ps on a
 // 10 GHz clock without the 100 ps bit when the module can, 100 ps on a 12.5 GHz clock with it.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Dialogs.h"
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "SettingKeys.h"
@@ -13,7 +12,6 @@
 #include "SettingsReader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
-#include "SpectrumRefs.h"
 #include "SystemDefinition.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 // Start-up: reads the settings file of every module, repairs what depends on the clock, lays
 // the spectra out, programs the modules and tells every client ("KORVStatus" 139 when a counts
-// section went away, then 162). InitDefaults in mode 1.
+// section went away, then 162).
 void LoadStartupSettings();
 
 // Clears the spectrum definitions of module m (all its inputs) before its settings are loaded

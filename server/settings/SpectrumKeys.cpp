@@ -14,7 +14,6 @@
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
-#include "SpectrumRefs.h"
 
 namespace {
 

@@ -5,20 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// The one suspended control file: state 0 none, 1 suspended; the name (also that of the
-// running file), the byte offset of the line after the suspending one, and the spectrum index
-// then. A name holds up to 259 characters (a Windows path); a longer one is refused like a
-// file that cannot be opened, so a resumption never opens another file than the one started.
-// `startCmd` is the start or continue (its WM_COMMAND id) that the suspending line posted, until
-// the main window has run it; 0 otherwise.
-inline constexpr int kCmdFileNameChars = 260;
-struct SuspendedCmdFile {
-    int32_t state;
-    char name[kCmdFileNameChars];
-    int64_t pos;
-    int32_t index;
-    uint32_t startCmd;
-};
+#include "ShellState.h"
+
 // The suspended control file is gShell.SuspendedCmdFile (ShellState.h).
 
 // Runs a control file, or resumes the suspended one (then `name` is ignored; pass null).

@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "Notify.h"
 #include "Settings.h"
+#include "SystemRun.h"
 #include "WaitInfo.h"
 
 namespace {

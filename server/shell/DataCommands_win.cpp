@@ -23,11 +23,12 @@
 #include "SettingsWriter.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "ShellWin.h"
 #include "SpectrumDefDlg.h"
 #include "SpectrumMemory.h"
-#include "ShellWin.h"
 #include "SysDefDlg.h"
 #include "SystemDefinition.h"
+#include "SystemRun.h"
 
 namespace {
 

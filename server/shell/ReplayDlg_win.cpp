@@ -106,11 +106,11 @@ void Accept(HWND dialog)
     gReplay.speed = ReplaySpeed(std::sscanf(text, "%d", &speed) == 1 ? speed : before.speed);
     HWND main = static_cast<HWND>(gShell.MainWindow);
     if (HMENU menu = main ? GetMenu(main) : nullptr) {
-        const DWORD was = CheckMenuItem(menu, CmdReplayDlg, gReplay.use ? MF_CHECKED : MF_UNCHECKED);
-        if (was != static_cast<DWORD>(-1) && ((was & MF_CHECKED) != 0) != (gReplay.use != 0))
+        const DWORD was = CheckMenuItem(menu, CmdReplayDlg, ReplayOn() ? MF_CHECKED : MF_UNCHECKED);
+        if (was != static_cast<DWORD>(-1) && ((was & MF_CHECKED) != 0) != ReplayOn())
             InvalidateRect(main, nullptr, TRUE);
     }
-    if (gReplay.use) {
+    if (ReplayOn()) {
         if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
         else CheckReplayFile(gReplay);
     }

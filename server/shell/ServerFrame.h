@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-// The frame's state (main window, instance, start directory, registered messages, the client
-// dialog flag, the math errors of workers) is in gShell (ShellState.h).
-inline constexpr int kStartDirectoryChars = 1024;
+// The frame's state (main window, instance, start directory and kStartDirectoryChars,
+// registered messages, the client dialog flag, the math errors of workers) is in gShell
+// (ShellState.h).
 
 // Start-up steps 1..23 of WinMain. 1: the message loop is to run; 0: the start-up ended early
 // (a second server, a missing library, no sections) and everything it acquired is released.

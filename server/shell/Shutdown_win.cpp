@@ -16,6 +16,7 @@
 #include "SettingsFileNames.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "SystemRun.h"
 
 namespace {
 

@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "DataLib.h"
-#include "MainCommands_win.h"
 #include "Defaults.h"
 #include "EvalDll.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "MainCommands_win.h"
 #include "Messages.h"
 #include "ModalUi.h"
 #include "ProiLib.h"
 #include "ProiLib_win.h"
+#include "resource.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
+#include "SettingsLoader.h"
 #include "SettingsPlatform.h"
 #include "SettingsReader.h"
 #include "Shell.h"
@@ -26,9 +28,9 @@
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "SystemRun.h"
 #include "UniqueHandle_win.h"
 #include "UsbLibrary.h"
-#include "resource.h"
 
 namespace {
 
@@ -262,14 +264,14 @@ int StartServer(void* instanceHandle, const char* commandLine)
     gShell.NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
     // 11. - 13.
     if (!settingsName.empty()) SetSettingsFileName(settingsName.c_str());
-    InitDefaults(0);
+    InitDefaults();
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     // 14. - 15.
     const int hardware = StartHardware();
     if (ClosedDuringStartup(window)) return 0;
-    InitDefaults(1);
+    LoadStartupSettings();
     AllocSpectra();
     UpdateCalcSpectra();
     ApplySystemDefinition(gDef.sysdef);

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "CalibrationState.h"
 #include "CmdFiles.h"
+#include "DataLib.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "FileNames.h"
@@ -21,8 +23,7 @@
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "ShellState.h"
-#include "DataLib.h"
-#include "CalibrationState.h"
+#include "SystemRun.h"
 
 namespace {
 

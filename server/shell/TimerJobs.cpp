@@ -10,6 +10,7 @@
 #include "HardwareCommon.h"
 #include "ShellState.h"
 #include "StatusRecords.h"
+#include "SystemRun.h"
 
 namespace {
 

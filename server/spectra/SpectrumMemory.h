@@ -1,41 +1,10 @@
-// The spectra's named shared sections and their bookkeeping.
+// The spectra's named shared sections: mapping, freeing and sizing them, and telling the
+// clients of a re-layout. The table of views and handles is in SectionTable.h.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "SettingsRecords.h"
-#include "SpectrumSections.h"
-
-// The spectra's sections and their bookkeeping, by spectrum 0..63.
-struct SectionTable {
-    // The views and handles of each spectrum's sections, handed to the data-exchange library.
-    SpectrumViews views[kMaxSpectra] = {};
-    // The "KORV_RN_%d" view and handle of each spectrum.
-    RoiNames* roinameview[kMaxSpectra] = {};
-    void* roinamemap[kMaxSpectra] = {};
-    // The range for which the counts section is mapped (0 while unmapped), its channel count,
-    // and the channel count of the last mapping (kept when the section is freed).
-    uint32_t MappedRange[kMaxSpectra] = {};
-    uint64_t MappedChannels[kMaxSpectra] = {};
-    uint64_t SpecChannels[kMaxSpectra] = {};
-    // Set once the display program was told (status 160) that sections go away; cleared by
-    // the caller that finishes the re-layout and broadcasts 139.
-    std::atomic<uint32_t> LayoutChanged{0};
-};
-
-// The one section table of the server.
-extern SectionTable gSections;
-
-// The largest counts section in channels. Clients take a spectrum's channel count as a signed
-// 32-bit value (GetSVal's count, the published range), so no section may hold more.
-inline constexpr uint64_t kMaxCountsChannels = 0x7FFFFFFF;
-
-// Typed access to a spectrum's mapped sections; null while a section is not mapped.
-inline uint32_t* SpecCounts(int s) { return gSections.views[s].countsview; }
-inline RoiPairs* SpecRois(int s) { return static_cast<RoiPairs*>(gSections.views[s].roiview); }
-inline SpectrumTexts* SpecTexts(int s) { return static_cast<SpectrumTexts*>(gSections.views[s].textview); }
-inline double* SpecValues(int s) { return gSections.views[s].valueview; }
+#include "SectionTable.h"
 
 int CreateSharedSections();            // 1 when every fixed section of spectra 0..63 is mapped
 void CloseSharedSections();

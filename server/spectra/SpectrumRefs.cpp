@@ -1,9 +1,6 @@
 #include "SpectrumRefs.h"
 
-#include <cmath>
-
 #include "Settings.h"
-#include "TimeBase.h"
 
 int DecodeSpecRef(uint16_t reference)
 {
@@ -24,19 +21,4 @@ int ModuleOfSpectrum(int s)
         s = DecodeSpecRef(static_cast<uint16_t>(gSetting[s].param & 0xFFFF));
     }
     return 0;
-}
-
-double CalcBinWidth(double hz, int module, int shift)
-{
-    const int n = gModule[module].speed - shift;
-    if (n == 0) return 6.4e10 / hz;
-    if (n > 0) return 6.4e10 / (hz * std::ldexp(1.0, n));
-    return 6.4e10 * std::ldexp(1.0, -n) / hz;
-}
-
-double AcquisitionDelayNs(int module, double fstchan)
-{
-    const uint32_t pll = gModule[module].PllValue;
-    if (pll == 0) return 0.0;
-    return CalcBinWidth(PllValueToFreq(pll), module, 0) * std::ldexp(1.0, gModule[module].speed) * fstchan;
 }

@@ -1,4 +1,4 @@
-// What a spectrum reference names, the module of a spectrum, and the bin width.
+// What a spectrum reference names, and the module of a spectrum.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,3 @@
 int DecodeSpecRef(uint16_t reference);
 // Module 0..3 of spectrum s.
 int ModuleOfSpectrum(int s);
-// Bin width in nanoseconds of module m's time bins with the given shift code at clock hz.
-double CalcBinWidth(double hz, int module, int shift);
-// The acquisition delay in ns of module m's first channel `fstchan` (units of 64 time bins),
-// the offset of a linear calibration; 0 for a module without a PLL value.
-double AcquisitionDelayNs(int module, double fstchan);

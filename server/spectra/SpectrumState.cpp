@@ -10,8 +10,6 @@
 #include "Settings.h"
 #include "SpectrumMemory.h"
 
-SectionTable gSections;
-
 namespace {
 
 constexpr uint32_t kCycleActiveBits = (1u << 8) | (1u << 11);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "SettingsRecords.h"
@@ -13,6 +14,10 @@ extern SettingData gSetting[kMaxSpectra];
 extern TAVSetting gTav[kMaxModules];
 extern DatSetting gDat;
 extern ReplaySetting gReplay;
+// Whether list-file replay is on (gReplay.use), asked from any thread: the readout, the
+// decoders and the status publication read it while the user-interface thread may switch it.
+inline bool ReplayOn() { return std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed) != 0; }
+inline void SetReplayOn(bool on) { std::atomic_ref<int32_t>(gReplay.use).store(on ? 1 : 0, std::memory_order_relaxed); }
 extern DefData gDef;
 extern CDefData gCDef;
 extern ScSetting gScSetting[kMaxModules];

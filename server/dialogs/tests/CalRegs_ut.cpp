@@ -14,6 +14,7 @@
 #include "ModuleRecord.h"
 #include "ServerState.h"
 #include "Settings.h"
+#include "TimeBase.h"
 
 namespace {
 

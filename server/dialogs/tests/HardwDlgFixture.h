@@ -35,7 +35,7 @@ protected:
     void Start(int devices, std::vector<int> tofnum = {})
     {
         UseModules(devices, tofnum);
-        InitDefaults(0);
+        InitDefaults();
         AllocSpectra();
         ApplySystemDefinition(gDef.sysdef);
         AllocSpectra();

@@ -14,7 +14,6 @@
 #include "HardwDlgModel.h"
 #include "MemorySections.h"
 #include "SettingsFileNames.h"
-#include "SpectrumRefs.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
 #include "TimeBase.h"

@@ -15,8 +15,8 @@
 #include "ModuleRecord.h"
 #include "SpectrumDefIds.h"
 #include "SpectrumDefModel.h"
-#include "SpectrumRefs.h"
 #include "StatusRecords.h"
+#include "TimeBase.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "EvalState.h"
 #include "Hardware.h"
 #include "MainJobs.h"
+#include "ModuleEnd.h"
 #include "RegisterMutex.h"
 #include "RunClock.h"
 #include "RunControl.h"

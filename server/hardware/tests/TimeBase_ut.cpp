@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Hardware.h"
+#include "ServerState.h"
 #include "Settings.h"
 
 TEST(TimeBase, PllValueRoundTrip)
@@ -10,6 +11,18 @@ TEST(TimeBase, PllValueRoundTrip)
     EXPECT_EQ(FreqToPllValue(10004999.0), 2000u); // 1000.4999 rounds down
     EXPECT_EQ(FreqToPllValue(10005000.0), 2002u); // 1000.5 rounds up: 1001 x 2
     EXPECT_DOUBLE_EQ(PllValueToFreq(2500000u), 1.25e10);
+}
+
+TEST(TimeBase, CalcBinWidth)
+{
+    ResetServerState();
+    gModule[0].speed = 6;
+    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 0), 0.1);
+    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 1), 0.2);
+    EXPECT_DOUBLE_EQ(CalcBinWidth(1.25e10, 0, 0), 0.08);
+    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 6), 6.4);
+    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 8), 25.6);
+    ResetServerState();
 }
 
 struct MaxTimeCase {

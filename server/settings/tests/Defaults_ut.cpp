@@ -12,7 +12,6 @@
 #include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
-#include "SpectrumRefs.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ protected:
 TEST_F(InitDefaultsTest, OneModule)
 {
     Start(1);
-    InitDefaults(0);
+    InitDefaults();
 
     const TAVSetting& a = gTav[0];
     EXPECT_EQ(a.sweepmode, 0xB080u);
@@ -122,7 +121,7 @@ TEST_F(InitDefaultsTest, FourModulesCopyModuleAButKeepTheirOwnClockAndModel)
     gModule[1].speed = 5;
     gModule[2].type = 6;
     gTav[2].extclk = 1;
-    InitDefaults(0);
+    InitDefaults();
 
     // Spectrum s is input s / 4 + 1 of module s % 4.
     EXPECT_EQ(Name(0), "A1");
@@ -166,7 +165,7 @@ TEST_F(InitDefaultsTest, InputsBeyondTofnum)
     Start(2);
     gModule[0].tofnum = 4;
     gModule[1].tofnum = 2;
-    InitDefaults(0);
+    InitDefaults();
     // Module A: inputs 5 to 8 (spectra 8, 10, 12, 14) are off.
     for (int k = 0; k < 8; ++k) EXPECT_EQ(gSetting[2 * k].active, k < 4 ? 1u : 0u) << k;
     // Module B takes module A's first spectrum on all its inputs, whatever its tofnum.
@@ -178,7 +177,7 @@ TEST_F(InitDefaultsTest, ModuleAAt100psHasTheWiderBin)
 {
     Start(1);
     gModule[0].speedsel = 1;
-    InitDefaults(0);
+    InitDefaults();
     EXPECT_EQ(gModule[0].PllValue, FreqToPllValue(1e10));
     EXPECT_DOUBLE_EQ(Value(0, SpectrumValue::calfact), 0.1);
     EXPECT_DOUBLE_EQ(Value(7, SpectrumValue::calfact), 0.1);
@@ -188,7 +187,7 @@ TEST_F(InitDefaultsTest, ModuleSetTo100psAt80psClockIsSwitched)
 {
     Start(2);
     gTav[1].sweepmode = SweepMode::Res100ps; // as an earlier setting left it
-    InitDefaults(0);
+    InitDefaults();
     // Register 0x05 of module B at 100 ps, and its clock with it.
     EXPECT_EQ(gModuleRecord[1].ClockCtrlCopy, 0x8020);
     EXPECT_EQ(gModule[1].PllValue, FreqToPllValue(1e10));
@@ -198,7 +197,7 @@ TEST_F(InitDefaultsTest, SectionsNotMappedAreSkipped)
 {
     Start(1);
     for (SpectrumViews& v : gSections.views) v = SpectrumViews{};
-    InitDefaults(0);
+    InitDefaults();
     EXPECT_EQ(gSetting[3].range, 4096u);
 }
 

@@ -6,13 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "Dialogs.h"
 #include "FakeProi.h"
+#include "Hardware.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
-#include "SpectrumRefs.h"
 
 namespace {
 

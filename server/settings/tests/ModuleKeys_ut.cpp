@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Dialogs.h"
+#include "Hardware.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
 #include "SettingsReader.h"

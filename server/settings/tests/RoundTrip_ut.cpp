@@ -108,7 +108,7 @@ protected:
         }
         gShell.ScalerModuleCount = devices;
         InstallFakeRovud();
-        InitDefaults(0);
+        InitDefaults();
         for (int m = 0; m < devices; ++m) {
             ModuleRecord& rec = gModuleRecord[m];
             rec.UnitNumber = 4000 + m;

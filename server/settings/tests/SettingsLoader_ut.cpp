@@ -39,7 +39,7 @@ protected:
     void Start(int devices)
     {
         UseModules(devices);
-        InitDefaults(0);
+        InitDefaults();
         DoubleLog().clear();
     }
 
@@ -117,7 +117,7 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
         PutFile(SettingsFileName[m], std::string("[KORV ") + char('A' + m) + "]\nsweepmode=" +
                                          std::to_string(8080 + m) + "\ntagbits=" + std::to_string(m + 1) + "\n");
 
-    InitDefaults(1);
+    LoadStartupSettings();
 
     for (int m = 0; m < 4; ++m) {
         EXPECT_EQ(gTav[m].sweepmode, 0x8080u + m) << m;
@@ -132,7 +132,7 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
 
     // The same files again: no counts section goes away, so only 162.
     DoubleLog().clear();
-    InitDefaults(1);
+    LoadStartupSettings();
     EXPECT_EQ(LogCount("PostStatusToAll 139 0"), 0);
     EXPECT_EQ(LogCount("PostStatusToAll 162 0"), 1);
 
@@ -142,7 +142,7 @@ TEST_F(SettingsLoaderTest, StartupLoadsEveryModulesFileAndTellsTheClients)
     gShell.wndposx = 30;
     gShell.wndposy = 40;
     DoubleLog().clear();
-    InitDefaults(1);
+    LoadStartupSettings();
     EXPECT_EQ(gSetting[0].range, 1024u);
     ASSERT_GE(LogIndex("PostStatusToAll 139 0"), 0);
     EXPECT_LT(LogIndex("PostStatusToAll 139 0"), LogIndex("PostStatusToAll 162 0"));
@@ -187,7 +187,7 @@ TEST_F(SettingsLoaderTest, AMissingFileAtStartUpKeepsTheDefaults)
     Start(1);
     SetSettingsFileName("korv_absent_A.set");
     const SettingData before = gSetting[0];
-    InitDefaults(1);
+    LoadStartupSettings();
     EXPECT_EQ(SettingsLoadResult, 1);
     EXPECT_EQ(gSetting[0].range, before.range);
     EXPECT_EQ(gTav[0].sweepmode, 0xB080u);

@@ -16,7 +16,7 @@ protected:
     void Start(int devices)
     {
         UseModules(devices);
-        InitDefaults(0);
+        InitDefaults();
         for (int m = 0; m < devices; ++m) {
             gModuleRecord[m].UnitNumber = 1234 + m;
             gModuleRecord[m].RegisterShadow[3] = 0x0354;
@@ -312,7 +312,7 @@ TEST_F(SettingsWriterTest, ListHeaderTailOfEveryWordFormat)
 TEST_F(SettingsWriterTest, LastInputCarriesTheEighthSlotsPairDistance)
 {
     UseModules(1, {4});
-    InitDefaults(0);
+    InitDefaults();
     gSetting[7].bitshift = 0x00050002;
     gSetting[3].bitshift = 0x1;
     const std::vector<std::string> lines = Lines(Write(SettingsMode, ScopeModule, 0));

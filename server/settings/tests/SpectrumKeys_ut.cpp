@@ -7,7 +7,7 @@
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
 #include "SettingsReader.h"
-#include "SpectrumRefs.h"
+#include "TimeBase.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ protected:
     {
         WriterTest::SetUp();
         UseModules(2);
-        InitDefaults(0);
+        InitDefaults();
         gTav[0].sysnum = 1;
         gTav[1].sysnum = 1;
         gShell.ScalerModuleCount = 1;

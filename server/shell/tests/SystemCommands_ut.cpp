@@ -25,15 +25,17 @@
 #include "Hardware.h"
 #include "MainCommands_win.h"
 #include "MainWindowFixture.h"
+#include "Messages.h"
+#include "ModuleEnd.h"
 #include "ProiLib.h"
 #include "Readout.h"
-#include "Messages.h"
 #include "ServerTestKit.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "SystemRun.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ protected:
         ReleaseSections();
         ResetServer(devices);
         ASSERT_EQ(CreateSharedSections(), 1);
-        InitDefaults(0);
+        InitDefaults();
         ASSERT_EQ(AllocSpectra(), 0);
     }
 

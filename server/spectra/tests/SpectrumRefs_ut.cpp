@@ -40,14 +40,4 @@ TEST_F(SpectrumRefsTest, ModuleOfSpectrumFollowsFirstSources)
     EXPECT_EQ(ModuleOfSpectrum(40), 0);
 }
 
-TEST_F(SpectrumRefsTest, CalcBinWidth)
-{
-    gModule[0].speed = 6;
-    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 0), 0.1);
-    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 1), 0.2);
-    EXPECT_DOUBLE_EQ(CalcBinWidth(1.25e10, 0, 0), 0.08);
-    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 6), 6.4);
-    EXPECT_DOUBLE_EQ(CalcBinWidth(1e10, 0, 8), 25.6);
-}
-
 } // namespace

@@ -1,0 +1,329 @@
+// The input-delay calibration by a measurement: the module alone in system 2 measures the
+// calibration pulses that the threshold DACs send into all its inputs at once; the peak of each
+// input gives its delay byte.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CalibrationState.h"
+#include "Dialogs.h"
+#include "Hardware.h"
+#include "HardwareCommon.h"
+#include "Interpreter.h"
+#include "Notify.h"
+#include "RunFlags.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusRecords.h"
+#include "SystemDefinition.h"
+#include "SystemRun.h"
+#include "WaitInfo.h"
+
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr uint32_t kCalibSweepMode = 0xA080;
+constexpr uint16_t kDelayTaps = 0x8040;
+constexpr uint16_t kCtrl0 = 0x8000;
+constexpr uint16_t kCtrl0Calibrated = 1u << 6;
+constexpr uint16_t kPresetTaps = 0x0A0A;
+constexpr uint32_t kThresholdPart = 0x3FFF;
+constexpr uint32_t kCalRange = 128;
+constexpr int kPulseTrains = 21;
+constexpr int kStartPauseMs = 1000;
+constexpr int kMessageMs = 3000;
+// After the halt the module's read-out finishes in the background: the peaks are read once it
+// has (or after this many slices of 50 ms).
+constexpr int kDrainSlices = 40;
+constexpr uint32_t kStartSystem2 = 1114;
+constexpr uint32_t kHaltSystem2 = 1115;
+constexpr uint32_t kEraseSystem1 = 154;
+constexpr uint32_t kPendingDelayRequests = 3;
+constexpr uint32_t kRunning = 2; // the request word while the calibration runs
+
+// Everything the calibration changes, as it was.
+struct SavedSettings {
+    uint32_t sweepmode, prena, range, bitshift, savedata, sysdef, scarm;
+    int32_t sysnum[kMaxModules];
+    double fstchan, holdafter;
+    uint32_t vdac[6];
+    uint16_t thresholds[2];
+    uint32_t rtPreset, ltPreset;
+};
+
+SavedSettings Save(int m)
+{
+    SavedSettings s{};
+    const TAVSetting& tav = gTav[m];
+    const ModuleRecord& rec = gModuleRecord[m];
+    s.sweepmode = tav.sweepmode;
+    s.prena = tav.prena;
+    s.range = gSetting[m].range;
+    s.bitshift = gSetting[m].bitshift;
+    s.savedata = gDat.savedata;
+    s.sysdef = gDef.sysdef;
+    s.scarm = gScSetting[m].scarm;
+    for (int k = 0; k < kMaxModules; ++k) s.sysnum[k] = gTav[k].sysnum;
+    s.fstchan = tav.fstchan;
+    s.holdafter = tav.holdafter;
+    std::copy(std::begin(tav.vdac), std::end(tav.vdac), s.vdac);
+    s.thresholds[0] = rec.Thresholds[6];
+    s.thresholds[1] = rec.Thresholds[7];
+    s.rtPreset = rec.RtPresetEna;
+    s.ltPreset = rec.LtPresetEna;
+    return s;
+}
+
+// The input spectra of the module: m + j x modules for j below its inputs.
+template <typename F>
+void ForEachInputSpectrum(int m, F f)
+{
+    const int modules = ConfiguredModules();
+    const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
+    for (int j = 0; j < inputs; ++j) {
+        const int s = m + j * modules;
+        if (s < kMaxSpectra) f(j, s);
+    }
+}
+
+void Restore(int m, const SavedSettings& s)
+{
+    TAVSetting& tav = gTav[m];
+    ModuleRecord& rec = gModuleRecord[m];
+    tav.sweepmode = s.sweepmode;
+    tav.prena = s.prena;
+    gSetting[m].range = s.range;
+    ForEachInputSpectrum(m, [&](int, int spectrum) { gSetting[spectrum].bitshift = s.bitshift; });
+    gDat.savedata = s.savedata;
+    gDef.sysdef = s.sysdef;
+    gScSetting[m].scarm = s.scarm;
+    for (int k = 0; k < kMaxModules; ++k) gTav[k].sysnum = s.sysnum[k];
+    tav.fstchan = s.fstchan;
+    tav.holdafter = s.holdafter;
+    std::copy(std::begin(s.vdac), std::end(s.vdac), tav.vdac);
+    rec.Thresholds[6] = s.thresholds[0];
+    rec.Thresholds[7] = s.thresholds[1];
+    rec.RtPresetEna = s.rtPreset;
+    rec.LtPresetEna = s.ltPreset;
+}
+
+// The module alone in system 2 with 128 channels, no list file, no presets, no offsets of its
+// window, and the calibration pulses above any threshold.
+void CalibrationSettings(int m, const SavedSettings& s)
+{
+    TAVSetting& tav = gTav[m];
+    ModuleRecord& rec = gModuleRecord[m];
+    rec.RtPresetEna = rec.LtPresetEna = 0;
+    gScSetting[m].scarm = 0;
+    for (uint32_t& v : tav.vdac) v &= kThresholdPart;
+    rec.Thresholds[6] &= kThresholdPart;
+    rec.Thresholds[7] &= kThresholdPart;
+    tav.fstchan = 0;
+    tav.holdafter = 0;
+    ForEachInputSpectrum(m, [](int, int spectrum) { gSetting[spectrum].bitshift = 0; });
+    gDat.savedata = 0;
+    gSetting[m].range = kCalRange;
+    uint32_t mode = kCalibSweepMode | (s.sweepmode & SweepMode::Res100ps);
+    if (rec.ModelType == 6) mode |= SweepMode::FirstChannelOption;
+    tav.sweepmode = DisableMissingInputs(m, mode);
+    tav.prena = 0;
+    for (int k = 0; k < kMaxModules; ++k) gTav[k].sysnum = k == m ? 2 : 1;
+    gDef.sysdef = 1u << (2 * m);
+}
+
+void LayOut(uint32_t systemWord)
+{
+    AllocSpectra();
+    ApplySystemDefinition(systemWord);
+    AllocSpectra();
+}
+
+void RunDisplayCommand(const char* command)
+{
+    char line[16];
+    std::snprintf(line, sizeof line, "%s", command);
+    ExecCmd(line, 0, nullptr, 0);
+}
+
+// The channel of the first maximum among channels 0..127 of spectrum s and its counts.
+int FirstMaximum(int s, uint32_t* counts)
+{
+    *counts = 0;
+    const uint32_t* c = SpecCounts(s);
+    if (!c) return 0;
+    const uint64_t channels = std::min<uint64_t>(kCalRange, gSections.MappedChannels[s]);
+    int peak = 0;
+    for (uint64_t i = 0; i < channels; ++i) {
+        const uint32_t v = std::atomic_ref<const uint32_t>(c[i]).load(relaxed);
+        if (v > *counts) {
+            *counts = v;
+            peak = static_cast<int>(i);
+        }
+    }
+    return peak;
+}
+
+// The words kept for the module's time base: the 100 ps set, or the 80 ps set of a module of
+// the top speed class running at 80 ps.
+uint16_t* KeptWords(int m, uint32_t sweepmode)
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    if (rec.Can80ps && !(sweepmode & SweepMode::Res100ps)) return rec.Cal80Reg;
+    return rec.CalReg;
+}
+
+void StoreWords(int m, uint32_t sweepmode, const uint16_t words[4])
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    std::copy(words, words + 4, KeptWords(m, sweepmode));
+    rec.SavedDelaySets |= (rec.Can80ps && !(sweepmode & SweepMode::Res100ps)) ? 2u : 1u;
+}
+
+bool RequestsRemain()
+{
+    for (int k = 0; k < ConfiguredModules(); ++k)
+        if (gModuleRecord[k].CalibRequest & kPendingDelayRequests) return true;
+    return false;
+}
+
+} // namespace
+
+int DelayScaleShift(int module)
+{
+    int speed = gModule[module].speed;
+    if (speed == 7) speed = 6;
+    return std::clamp(6 - speed, 0, 6);
+}
+
+uint8_t DelayByteOfPeak(int peak, int shift, int* reported)
+{
+    const int r = (10 - peak) * (1 << shift);
+    if (reported) *reported = r;
+    return static_cast<uint8_t>(r & 0xFF);
+}
+
+void PackDelayBytes(int model, const uint8_t bytes[8], uint16_t words[4])
+{
+    std::fill(words, words + 4, uint16_t{0});
+    const int first = model == 6 ? 1 : 0;
+    for (int i = 0; i < 7; ++i) {
+        const int word = (i + 1) / 2, shift = (i % 2 == 0) ? 8 : 0;
+        words[word] = static_cast<uint16_t>(words[word] | bytes[first + i] << shift);
+    }
+}
+
+int CalibrateDelaysByRun(int module)
+{
+    if (!ValidModule(module)) return 0;
+    const int m = module;
+    ModuleRecord& rec = gModuleRecord[m];
+    const int modules = ConfiguredModules();
+    // 1.
+    if (rec.Absent) {
+        rec.CalibRequest = 0;
+        return 0;
+    }
+    if (rec.CalibRequest == kRunning || MeasureCalibRunning.load(relaxed)) return 0;
+    // 2. The interactive calibration shows the module's own measurement beside this one.
+    const bool edit = rec.CalibByUser != 0;
+    if (edit) {
+        uint16_t kept[4];
+        std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), kept);
+        CalibrateDelays(m);
+        std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), HardwareDelayWords[m]);
+        std::copy(kept, kept + 4, rec.CalReg);
+    }
+    // 3.
+    MeasureCalibRunning.store(1, relaxed);
+    rec.CalibRequest = kRunning;
+    if (m == 0) CopySettingsToDlg();
+    // 4., 5.
+    const SavedSettings saved = Save(m);
+    CalibrationSettings(m, saved);
+    // 6.
+    RunDisplayCommand("CLOSEALL");
+    LayOut(gDef.sysdef);
+    gSections.LayoutChanged.store(0, relaxed);
+    PostStatusToAll(139);
+    PostStatusToAll(162);
+    if (modules > 1) HardwareWaitInfo(kMessageMs, "KORV #%d: Calibration of input Delays \n", static_cast<int>(rec.UnitNumber));
+    else ShowWaitInfo(kMessageMs, "Calibration of input Delays \n");
+    RunDisplayCommand("OPENALL");
+    // 7.
+    const int k = DelayScaleShift(m);
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(kPresetTaps << k));
+    // 8. The run of system 2: started while messages flow, pulsed, halted.
+    for (int n = 0; n < modules; ++n) EnableCalPulses(n);
+    CalibBusy.store(2, relaxed);
+    PostMainCommand(kStartSystem2);
+    ShowWaitInfo(kStartPauseMs, nullptr);
+    EnableCalPulses(m);
+    PulseDacTrain(m, kPulseTrains);
+    SendMainCommand(kHaltSystem2);
+    for (int i = 0; i < kDrainSlices && std::atomic_ref<uint32_t>(gStatus[m].state).load(relaxed) != 0; ++i)
+        ShowWaitInfo(50, nullptr);
+    // 9. The peaks; each measured input must have seen its pulses.
+    const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
+    const int firstReported = rec.ModelType == 6 ? 1 : 0;
+    const int lastReported = rec.ModelType == 6 ? inputs - 1 : inputs - 2;
+    uint8_t bytes[8] = {};
+    int reported[8] = {};
+    bool measured = true;
+    ForEachInputSpectrum(m, [&](int j, int s) {
+        uint32_t counts = 0;
+        const int peak = FirstMaximum(s, &counts);
+        bytes[j] = DelayByteOfPeak(peak, k, &reported[j]);
+        if (j >= firstReported && j <= lastReported && counts < kMinPeakCounts) measured = false;
+    });
+    // 10. The new words, or the former ones in place of the preset taps.
+    uint16_t words[4];
+    if (measured) PackDelayBytes(static_cast<int>(rec.ModelType), bytes, words);
+    else std::copy(KeptWords(m, saved.sweepmode), KeptWords(m, saved.sweepmode) + 4, words);
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), words[i]);
+    if (measured) WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>(rec.Ctrl0Copy | kCtrl0Calibrated));
+    // 11.
+    if (measured) StoreWords(m, saved.sweepmode, words);
+    rec.CalibRequest = 0;
+    CalibBusy.store(1, relaxed);
+    const bool remain = RequestsRemain();
+    // 12.
+    Restore(m, saved);
+    // 13.
+    std::string text;
+    char part[48];
+    if (modules > 1) std::snprintf(part, sizeof part, "KORV # %d Result:\n ", static_cast<int>(rec.UnitNumber));
+    else std::snprintf(part, sizeof part, "Result:\n");
+    text = part;
+    for (int j = firstReported; j <= lastReported; ++j) {
+        std::snprintf(part, sizeof part, "%d ", reported[j]);
+        text += part;
+    }
+    if (!measured) ShowWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
+    else if (edit) {
+        if (EditCalRegs(m, text.c_str())) WriteCalDelays(m);
+    } else {
+        ShowWaitInfo(kMessageMs, text.c_str());
+    }
+    rec.CalibByUser = 0;
+    // 14.
+    LayOut(gDef.sysdef);
+    // 15.
+    if (!remain) {
+        PostStatusToAll(139);
+        PostStatusToAll(162);
+        MeasureCalibRunning.store(0, relaxed);
+        for (int n = 0; n < modules; ++n) {
+            DisableCalPulses(n);
+            SetDacThresholds(n);
+            SetModuleHardware(n, 0);
+        }
+        SendMainCommand(kEraseSystem1, 0x10000);
+        CalibBusy.store(0, relaxed);
+    }
+    // 16.
+    MeasureCalibRunning.store(0, relaxed);
+    return remain ? 1 : 0;
+}

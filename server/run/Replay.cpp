@@ -1,0 +1,404 @@
+// List-file replay: the settings of a list file's header, the search for its data, the start,
+// the ticks that read the data block by block into module A's data-block handler, and the end.
+// Standard C++; the timer and the sleeps go through ReplayTimer.h.
+#include "Replay.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "CmdFiles.h"
+#include "DataFiles.h"
+#include "EvalState.h"
+#include "Evaluation.h"
+#include "FileCalls.h"
+#include "Hardware.h"
+#include "Interpreter.h"
+#include "Notify.h"
+#include "ProiLib.h"
+#include "ReplayTimer.h"
+#include "Settings.h"
+#include "SettingsLoader.h"
+#include "SettingsReader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusDialog.h"
+#include "StatusRecords.h"
+#include "SystemDefinition.h"
+#include "WaitInfo.h"
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr uint32_t kStatusRead = 162;
+constexpr uint32_t kStatusLayout = 139;
+constexpr uint32_t kHaltSystem1 = 137;
+constexpr int kBlocksPerSpeed = 5;
+constexpr int kBroadcastBlocks = 50;
+constexpr int kStopInTickMs = 1000;
+constexpr int kMessageMs = 3000;
+constexpr size_t kReadAheadBytes = size_t{1} << 18;
+
+ReplayState& State() { return gShell.ReplayState; }
+
+std::atomic_ref<uint32_t> StateWord0() { return std::atomic_ref<uint32_t>(gStatus[0].state); }
+
+
+int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
+
+void NotFound(ReplaySetting& record)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, "%.256s not found!", record.filename);
+    MainWindowToFront();
+    ServerMessageBox(text, kMbOk);
+    std::atomic_ref<int32_t>(record.use).store(0, relaxed);
+}
+
+// The record's file name, terminated within its field.
+const char* FileName(const ReplaySetting& record)
+{
+    return std::memchr(record.filename, 0, sizeof record.filename) ? record.filename : nullptr;
+}
+
+bool Opens(const char* name)
+{
+    if (!name) return false;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+int HexDigit(int c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool SameNoCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+bool Space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// ASCII list of 4-byte words: hexadecimal numbers separated by white space. A token that is not
+// one (or does not fit 32 bits) ends the data there.
+ReplayBlock ReadAscii32(FILE* file, uint8_t* buffer)
+{
+    ReplayBlock out{};
+    constexpr int kWords = kReplayBlockBytes / 4;
+    int n = 0;
+    while (n < kWords) {
+        int c = std::getc(file);
+        while (c != EOF && Space(c)) c = std::getc(file);
+        if (c == EOF) {
+            out.end = true;
+            break;
+        }
+        const int64_t start = FileTell(file) - 1;
+        uint64_t value = 0;
+        int digits = 0;
+        bool bad = false;
+        for (; c != EOF && !Space(c); c = std::getc(file)) {
+            const int d = HexDigit(c);
+            if (d < 0 || (value >> 28) != 0) bad = true;
+            if (bad) break;
+            value = value << 4 | static_cast<uint64_t>(d);
+            ++digits;
+        }
+        if (bad || digits == 0) {
+            out.end = out.malformed = true;
+            out.stopPos = start;
+            break;
+        }
+        const auto word = static_cast<uint32_t>(value);
+        std::memcpy(buffer + 4 * n, &word, 4);
+        ++n;
+    }
+    out.bytes = static_cast<uint32_t>(n) * 4;
+    return out;
+}
+
+// ASCII list of 8-byte events: lines of at most 19 characters, each 16 hexadecimal digits (digits
+// 12 to 15 the lowest 16 bits, 0 to 3 the highest), white space after them allowed.
+ReplayBlock ReadAscii64(FILE* file, uint8_t* buffer)
+{
+    ReplayBlock out{};
+    constexpr int kEvents = kReplayBlockBytes / 8;
+    int n = 0;
+    char line[20];
+    while (n < kEvents) {
+        const int64_t start = FileTell(file);
+        if (!std::fgets(line, sizeof line, file)) {
+            out.end = true;
+            break;
+        }
+        uint64_t value = 0;
+        bool bad = false;
+        for (int i = 0; i < 16 && !bad; ++i) {
+            const int d = HexDigit(static_cast<unsigned char>(line[i]));
+            if (d < 0) bad = true; // also the terminator of a short line
+            else value = value << 4 | static_cast<uint64_t>(d);
+        }
+        for (int i = 16; !bad && line[i]; ++i)
+            if (!Space(static_cast<unsigned char>(line[i]))) bad = true;
+        if (bad) {
+            out.end = out.malformed = true;
+            out.stopPos = start;
+            break;
+        }
+        std::memcpy(buffer + 8 * n, &value, 8);
+        ++n;
+    }
+    out.bytes = static_cast<uint32_t>(n) * 8;
+    return out;
+}
+
+// The bytes of the tick's block count of blocks: speed x 5, at most kReplayMaxSpeed x 5.
+int TickBlocks() { return ReplaySpeed(std::atomic_ref<int32_t>(gReplay.speed).load(relaxed)) * kBlocksPerSpeed; }
+
+void StopMessage(int64_t pos)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "Replay stopped at byte %lld of %.256s: no list data there",
+                  static_cast<long long>(pos), gReplay.filename);
+    ShowWaitInfo(kMessageMs, text);
+}
+
+} // namespace
+
+int ReplaySpeed(int speed)
+{
+    if (speed < 1) return 1000;
+    return std::min(speed, kReplayMaxSpeed);
+}
+
+ReplayBlock ReadReplayBlock(FILE* file, int listFormat, int width, uint8_t* buffer)
+{
+    if (!file || !buffer || (width != 4 && width != 8)) return ReplayBlock{0, true, false, 0};
+    if (listFormat == 0) return width == 4 ? ReadAscii32(file, buffer) : ReadAscii64(file, buffer);
+    ReplayBlock out{};
+    const size_t size = width == 4 ? 4 : 2;
+    const size_t asked = kReplayBlockBytes / size;
+    const size_t got = std::fread(buffer, size, asked, file);
+    out.end = got < asked;
+    // The bytes of a last word that is not whole are not handed over.
+    out.bytes = static_cast<uint32_t>(got * size / static_cast<size_t>(width) * static_cast<size_t>(width));
+    return out;
+}
+
+int LoadReplaySettings(ReplaySetting& record)
+{
+    // 1.
+    const char* name = FileName(record);
+    if (!name || !name[0]) return 1;
+    if (!record.use || (record.flags & 1)) return 0;
+    // 2.
+    if (!Opens(name)) {
+        NotFound(record);
+        return 1;
+    }
+    // The settings of the measuring modules stay under their readout threads.
+    if (AnyModuleBusy()) {
+        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+        return 0;
+    }
+    // The file's name survives the clearing of the records below (the record may be gReplay).
+    char file[sizeof record.filename];
+    std::memcpy(file, name, sizeof file);
+    const std::unique_ptr<LayoutSettings> before = LayoutSettings::Take();
+    if (!before) {
+        ShowWaitInfo(2000, "no memory");
+        return 0;
+    }
+    // 3.
+    ResetModuleSpectra(0);
+    if (gProi.DeleteAllProis) gProi.DeleteAllProis();
+    ClearConditions();
+    ClearCalcSpectra(0);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        gSetting[s] = SettingData{};
+        gSections.SpecChannels[s] = 0;
+    }
+    gDef.nused = gDef.nbase;
+    // 4. The header is data: none of its lines runs as a command, and its first channel is
+    // the one the run decoded with.
+    LoadSettingsFile(file, 0, LoadListHeader);
+    // 5.
+    State().listFormat = gDat.lumfmt;
+    gDat.savedata &= SaveFlags::SaveAtEnd;
+    // 6. A header that asks for a layout that cannot be made leaves the server's settings.
+    if (LayoutFitsOrRestore(*before)) LayOutSpectra();
+    // 7.
+    for (int s = 0; s < BaseSpectra(); ++s) {
+        StoreSpectrumSetting(s);
+        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
+    }
+    // 8.
+    PublishAllStatus();
+    RebuildStatusDialog();
+    // 9.
+    if (gSections.LayoutChanged.exchange(0)) PostStatusToAll(kStatusLayout);
+    PostStatusToAll(kStatusRead);
+    return 0;
+}
+
+int CheckReplayFile(ReplaySetting& record)
+{
+    if (Opens(FileName(record))) return 0;
+    NotFound(record);
+    return 1;
+}
+
+int FindReplayData()
+{
+    ReplayState& r = State();
+    const char* name = FileName(gReplay);
+    FILE* f = name ? std::fopen(name, "rb") : nullptr;
+    if (!f) {
+        NotFound(gReplay);
+        return 1;
+    }
+    char line[kSettingLineChars + 1];
+    r.dataPos = -1;
+    while (ReadTextLine(f, line, sizeof line) == 0) {
+        if (SameNoCase(line, "[DATA]")) {
+            r.dataPos = FileTell(f);
+            break;
+        }
+    }
+    if (r.dataPos < 0) {
+        std::fseek(f, 0, SEEK_END);
+        r.dataPos = FileTell(f);
+    }
+    std::fclose(f);
+    return 0;
+}
+
+void StartReplay(int)
+{
+    ReplayState& r = State();
+    // 1.
+    if (!ReplayOn() || FindReplayData() == 1) return;
+    // 2.
+    if (!r.buffer) {
+        r.buffer = static_cast<uint8_t*>(std::malloc(kReplayBufferBytes));
+        if (!r.buffer) {
+            ShowWaitInfo(2000, "no memory");
+            return;
+        }
+    }
+    // 3.
+    if (PrepareReplayStart(0) != 0) return;
+    // 4.
+    r.endReached = 0;
+    if (r.file) std::fclose(r.file);
+    r.file = std::fopen(gReplay.filename, "rb");
+    if (!r.file) {
+        NotFound(gReplay);
+        return;
+    }
+    // A read-ahead of many blocks: the file is read in few calls, the blocks copied from it.
+    std::setvbuf(r.file, nullptr, _IOFBF, kReadAheadBytes);
+    if (!FileSeek(r.file, r.dataPos)) {
+        std::fclose(r.file);
+        r.file = nullptr;
+        return;
+    }
+    // 5.
+    r.tick = 0;
+    r.timer = StartReplayTimer();
+    if (!r.timer) {
+        std::fclose(r.file);
+        r.file = nullptr;
+        return;
+    }
+    StateWord0().store(1, relaxed);
+}
+
+void ReplayTimerProc()
+{
+    ReplayState& r = State();
+    // 1.
+    if (r.tick != 0 || r.endReached) return;
+    r.tick = 1;
+    // 2.
+    const int width = gEval.EventWidth[0] == 8 ? 8 : 4;
+    // 3.
+    const int blocks = TickBlocks();
+    for (int i = 0; i < blocks; ++i) {
+        if (!r.file || !r.buffer) break;
+        const ReplayBlock block = ReadReplayBlock(r.file, r.listFormat, width, r.buffer);
+        if (block.end) {
+            r.endReached = 1;
+            if (gShell.AutomationState.load(relaxed) != 0 || OnStopActive())
+                gShell.AutomationState.fetch_or(AutomationBits::HaltRequested, relaxed);
+        }
+        if (block.malformed) StopMessage(block.stopPos);
+        HandleDataBlock(0, r.buffer, block.bytes);
+        if (r.endReached) break;
+    }
+    // 4.
+    if (r.endReached) PostMainCommand(kHaltSystem1);
+    // 5.
+    for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
+    // 6.
+    if (blocks < kBroadcastBlocks) {
+        PostStatusToAll(kStatusRead);
+        ReplaySleep(1);
+    }
+    // 7.
+    if (r.tick == 1) r.tick = 0;
+}
+
+void StopReplay()
+{
+    ReplayState& r = State();
+    // 1.
+    if (!ReplayOn()) return;
+    // 2. A stop from inside a tick (a preset reached in the data-block handler).
+    if (r.tick == 1) {
+        r.tick = 2;
+        ReplaySleep(kStopInTickMs);
+    }
+    r.tick = 2;
+    if (r.timer) KillReplayTimer(r.timer);
+    // 3.
+    if (StateWord0().load(relaxed) == 0) {
+        // 4.
+        r.tick = 0;
+        return;
+    }
+    r.timer = 0;
+    StateWord0().store(0, relaxed);
+    r.tick = 0;
+    for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
+    if (gReplay.rangemode == 1) {
+        gReplay.rangestart += gReplay.preset;
+        gReplay.rangeend = gReplay.rangestart + gReplay.preset;
+    }
+    if (r.file) {
+        std::fclose(r.file);
+        r.file = nullptr;
+    }
+    CommandHooks& hooks = gShell.CommandHooks;
+    if (hooks.onstop.on) {
+        const bool last = hooks.onlast.on && (gIni.RunCounter >= gIni.lastrun || r.endReached);
+        char line[kHookChars + 1];
+        std::snprintf(line, sizeof line, "%s", last ? hooks.onlast.text : hooks.onstop.text);
+        ExecCmd(line, 0, nullptr, 0);
+        ++gIni.RunCounter;
+    }
+    if (gShell.SuspendedCmdFile.state == 1) RunCmdFile(nullptr, gShell.SuspendedCmdFile.index);
+    else if (gReader.SuspendCode == 1) LoadSpectrumData(gReader.SuspendIndex, 1, 0, 1);
+    PostStatusToAll(kStatusRead);
+}

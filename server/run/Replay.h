@@ -1,0 +1,49 @@
+// List-file replay: a recorded list file fed block by block through module A's data-block
+// handler on a 200 ms timer of the user-interface thread, as the readout threads feed live data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "SettingsRecords.h"
+#include "ShellState.h"
+
+// The replay's state (ReplayState, its buffer sizes) is gShell.ReplayState (ShellState.h).
+
+// Start of system 1 in replay mode (the flag is not used: every start replays from the
+// beginning), and its end; StopReplay does nothing unless replay is on.
+void StartReplay(int continueFlag);
+void StopReplay();
+// One tick of the replay timer: speed x 5 blocks handed to the data-block handler of module A;
+// at the end of the data the halt of system 1 is posted.
+void ReplayTimerProc();
+
+// Loads the settings of the record's list file (unless replay is off or the modified settings
+// are chosen). 1 when the record names no file or it cannot be opened, else 0.
+int LoadReplaySettings(ReplaySetting& record);
+// With the modified settings only the file is checked: 1, "%s not found!" shown and the record's
+// replay switched off, when it cannot be opened; else 0.
+int CheckReplayFile(ReplaySetting& record);
+// Finds the first data byte of gReplay's list file. 1 when it cannot be opened (replay is then
+// switched off), else 0.
+int FindReplayData();
+// The blocks of one tick for a speed: below 1 the speed is 1000, above kReplayMaxSpeed it is
+// kReplayMaxSpeed, so that the count of a tick never overflows.
+inline constexpr int kReplayMaxSpeed = 100000;
+int ReplaySpeed(int speed);
+
+// One block read from a list file's data part: `bytes` whole event words in the buffer (at most
+// kReplayBlockBytes); `end` the end of the data was reached; `malformed` it ended at a word that
+// does not parse (an ASCII token that is not hexadecimal, a 64-bit line not of 16 digits), and
+// `stopPos` is the file offset of that word.
+struct ReplayBlock {
+    uint32_t bytes;
+    bool end;
+    bool malformed;
+    int64_t stopPos;
+};
+// Reads one block: binary (listFormat not 0) 1024 4-byte words or 2048 2-byte elements for
+// 8-byte events; ASCII hexadecimal words separated by white space (width 4) or lines of 16
+// hexadecimal digits (width 8). Only whole words are counted in `bytes`.
+ReplayBlock ReadReplayBlock(FILE* file, int listFormat, int width, uint8_t* buffer);

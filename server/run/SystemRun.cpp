@@ -1,0 +1,556 @@
+// Start, continue, halt and finish of a system's run, on the user-interface thread: the input
+// masks, presets and file names of a start, the list files opened and their headers written,
+// the modules armed from the last to the first and launched from the first to the last; the
+// halt that stops them (or, called again, forces the end of their read-out); and the end of a
+// module's run once its readout has drained.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "DataFiles.h"
+#include "EvalState.h"
+#include "Evaluation.h"
+#include "FileCalls.h"
+#include "FileNames.h"
+#include "Hardware.h"
+#include "HardwareCommon.h"
+#include "Interpreter.h"
+#include "ModuleEnd.h"
+#include "Notify.h"
+#include "Readout.h"
+#include "RunControl.h"
+#include "SectionTable.h"
+#include "SettingsReader.h"
+#include "SettingsWriter.h"
+#include "Shell.h"
+#include "ShellState.h"
+#include "SystemRun.h"
+
+namespace {
+
+constexpr uint32_t kRunning = 1;
+constexpr uint32_t kReadingOut = 2;
+constexpr uint32_t kListFiles = 1u << 1;   // DatSetting savedata: write list files
+constexpr uint32_t kSaveAtHalt = 1u << 0;  // DatSetting savedata: save the spectra at the halt
+constexpr uint16_t kFifoReadout = 1u << 0; // control-0 copy: the FIFO is read out
+constexpr uint32_t kCountRuns = 1u << 1;   // module A's digio: the dig outputs count the runs
+constexpr int kFlagWaitMs = 100;           // time for the readout threads to see a flag
+constexpr int kCommentChars = 60;
+
+std::atomic_ref<uint32_t> State(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state); }
+
+bool InSystem(int m, int system) { return gTav[m].sysnum == system; }
+
+bool ListFilesOn() { return (gDat.savedata & kListFiles) != 0; }
+
+bool ReplayInUse() { return gIni.replver && ReplayOn(); }
+
+void AddElapsedTime(int m)
+{
+    gRun.AccumRealTime[m] += static_cast<double>(RunClockMs() - gRun.RunStartClock[m]) / 1000.0;
+}
+
+void PublishRealTime(int m)
+{
+    std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], std::memory_order_relaxed);
+}
+
+// The run of an absent module ends at once (idle), that of a replay with the replay; true for
+// either.
+bool EndAbsentOrReplay(int m)
+{
+    if (gModuleRecord[m].Absent && !ReplayOn()) {
+        State(m).store(0, std::memory_order_relaxed);
+        AddElapsedTime(m);
+        PublishRealTime(m);
+        return true;
+    }
+    if (!ReplayInUse()) return false;
+    AddElapsedTime(m);
+    PublishRealTime(m);
+    StopReplay();
+    return true;
+}
+
+// The local date and time with milliseconds.
+struct LocalStamp {
+    std::tm tm{};
+    int ms = 0;
+};
+LocalStamp Now()
+{
+    const auto now = std::chrono::system_clock::now();
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    LocalStamp stamp;
+    ToLocalTime(ms / 1000, &stamp.tm);
+    stamp.ms = static_cast<int>(ms % 1000);
+    return stamp;
+}
+
+// The start stamp of the module into comment line 0 of every spectrum in use of the system.
+void WriteStartStamp(int m, int system)
+{
+    const LocalStamp t = Now();
+    char stamp[kCommentChars];
+    if (ConfiguredModules() == 1)
+        std::snprintf(stamp, sizeof stamp, "%.2d/%.2d/%.4d %.2d:%.2d:%.2d.%03d ", t.tm.tm_mon + 1, t.tm.tm_mday,
+                      t.tm.tm_year + 1900, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms);
+    else
+        std::snprintf(stamp, sizeof stamp, "%.2d/%.2d/%.4d %.2d:%.2d:%.2d.%03d ZM_%c", t.tm.tm_mon + 1, t.tm.tm_mday,
+                      t.tm.tm_year + 1900, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms, 'A' + m);
+    const int used = std::clamp(gDef.nused, 0, kMaxSpectra);
+    for (int s = 0; s < used; ++s) {
+        if (gSetting[s].active != static_cast<uint32_t>(system)) continue;
+        if (SpectrumTexts* texts = SpecTexts(s)) {
+            std::strncpy(texts->cmline[0], stamp, kCommentChars - 1);
+            texts->cmline[0][kCommentChars - 1] = '\0';
+        }
+    }
+}
+
+// Opens the module's list file for appending ("a+t" text, "a+b" binary) and, on a continue,
+// goes back to the position where the last run ended. False when it cannot be opened.
+bool OpenListFile(int m, int continueFlag)
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    FILE* file = std::fopen(rec.ListFileName, gDat.lumfmt == 0 ? "a+t" : "a+b");
+    if (!file) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Cannot open file %s", rec.ListFileName);
+        ShowWaitInfo(3000, text);
+        return false;
+    }
+    rec.ListFileStream = file;
+    if (continueFlag && rec.ListFilePos != 0 && !FileSeek(file, rec.ListFilePos)) ShowWaitInfo(1000, "fsetpos error");
+    ResetListFileCounters(m);
+    return true;
+}
+
+// The position behind the last byte written. A stream opened for appending reports a position
+// counted from where it was opened until it is moved, so it is flushed and moved to its end
+// first.
+int64_t WrittenEnd(FILE* file)
+{
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_END);
+    return FileTell(file);
+}
+
+// Closes a list file without a trailer, keeping its position for a continue.
+void CloseListFileKeepingPosition(int m)
+{
+    ModuleRecord& rec = gModuleRecord[m];
+    if (rec.ListFileStream) {
+        rec.ListFilePos = WrittenEnd(rec.ListFileStream);
+        std::fclose(rec.ListFileStream);
+    } else {
+        rec.ListFilePos = 0;
+    }
+    rec.ListFileStream = nullptr;
+}
+
+// The module's list-file name: the base name cut at its last ".", the module letter with more
+// than one module, ".lst". False when it does not fit the module record.
+bool MakeListFileName(int m)
+{
+    char base[sizeof gDat.lumname];
+    std::memcpy(base, gDat.lumname, sizeof base);
+    base[sizeof base - 1] = '\0';
+    if (char* dot = std::strrchr(base, '.')) *dot = '\0';
+    char name[sizeof gModuleRecord[m].ListFileName];
+    int n;
+    if (ConfiguredModules() > 1) n = std::snprintf(name, sizeof name, "%s%c.lst", base, 'A' + m);
+    else n = std::snprintf(name, sizeof name, "%s.lst", base);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof name) return false;
+    std::memcpy(gModuleRecord[m].ListFileName, name, static_cast<size_t>(n) + 1);
+    return true;
+}
+
+bool FileExists(const char* name)
+{
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// A question before a start that the user answers; Yes goes on.
+bool AskYes(const char* text)
+{
+    MainWindowToFront();
+    return ServerMessageBox(text, kMbYesNo) == kIdYes;
+}
+
+// Steps 2.1 to 2.4 of a start for module m. False ends the start.
+bool PrepareNames(int m, int continueFlag)
+{
+    const int modules = ConfiguredModules();
+    TAVSetting& tav = gTav[m];
+    const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
+    // 1. Input masks.
+    const uint32_t enabled = ~(tav.sweepmode >> SweepMode::InputOffShift);
+    if (gModuleRecord[m].ModelType == 6) {
+        gRun.InputMask[m] = enabled & 0xFF;
+        gRun.PlanInputMask[m] = enabled & 0xFF;
+    } else {
+        gRun.InputMask[m] = enabled & 0x7F;
+        gRun.PlanInputMask[m] = enabled & 0x7F;
+        if (tav.sweepmode & SweepMode::StartSpectrum) {
+            gRun.InputMask[m] |= 0x80;
+            gRun.PlanInputMask[m] |= 1u << (inputs - 1);
+        }
+    }
+    // 2. Presets.
+    if (CheckPresetsOnContinue(m) == 1) return false;
+    // 3. File names: the base name advanced once per start, then the module's data-file names,
+    // the start channel's once more.
+    const int raise = continueFlag ? 0 : 1;
+    MakeAutoIncName(gDat.lumname, raise, 1, gDat, sizeof gDat.lumname);
+    gRun.BaseNameAdvanced = 1;
+    auto raiseDataName = [&](int64_t s) {
+        if (s < 0 || s >= kMaxSpectra) return;
+        if (SpectrumTexts* texts = SpecTexts(static_cast<int>(s)))
+            MakeAutoIncName(texts->datfile, raise, 0, gDat, sizeof texts->datfile);
+    };
+    for (int k = 0; k < kMaxInputs; ++k) raiseDataName(m + int64_t{k} * modules);
+    raiseDataName(m + int64_t{gRun.LastInputOffset[m]});
+    // 4. The list file.
+    if (ListFilesOn()) {
+        if (!MakeListFileName(m)) {
+            SendFrameCommand(1090);
+            ShowWaitInfo(3000, "Please use a shorter filename!");
+            return false;
+        }
+        if (!continueFlag && !gIni.nomessages && FileExists(gModuleRecord[m].ListFileName)) {
+            char text[600];
+            std::snprintf(text, sizeof text, "Overwrite existing File %s?", gModuleRecord[m].ListFileName);
+            if (!AskYes(text)) return false;
+        }
+    }
+    return true;
+}
+
+// The replay start with the system's first module m; true when the replay runs.
+bool StartReplayRun(int m, int continueFlag)
+{
+    ReadTimePatch(gReplay.filename, 0);
+    SetDataFormat(0, gModuleRecord[0].time_patch, &gTav[0]);
+    if (ListFilesOn()) {
+        if (WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) return false;
+        if (!OpenListFile(m, continueFlag)) return false;
+    }
+    gRun.RunStartClock[0] = RunClockMs();
+    StartReplay(continueFlag);
+    return State(0).load(std::memory_order_relaxed) != 0;
+}
+
+// A module of the system measures.
+bool SystemMeasures(int system)
+{
+    for (int m = 0; m < ConfiguredModules(); ++m)
+        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) & kRunning)) return true;
+    return false;
+}
+
+// The end of a launch that failed after the readout threads were started: the threads ended
+// and joined, the list files opened by this launch closed, nothing left prepared.
+void UndoLaunch(int system, const bool* opened)
+{
+    const int modules = ConfiguredModules();
+    StartStopBusy.store(1, std::memory_order_relaxed);
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system)) continue;
+        ReadoutStop[m].store(1, std::memory_order_relaxed);
+        ReadoutDone[m].store(1, std::memory_order_relaxed);
+        EndModuleThreads(m);
+        if (opened[m] && gModuleRecord[m].ListFileStream) {
+            std::fclose(gModuleRecord[m].ListFileStream);
+            gModuleRecord[m].ListFileStream = nullptr;
+        }
+        ModulePrepared[m].store(0, std::memory_order_relaxed);
+        State(m).store(0, std::memory_order_relaxed);
+    }
+    StartStopBusy.store(0, std::memory_order_relaxed);
+}
+
+// Adds the completed part of a sequential run to SequenceSum.
+void AddRunPartToSequenceSum(int m)
+{
+    auto add = [m](double v) {
+        gRun.SequenceSum[m].store(gRun.SequenceSum[m].load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
+    };
+    if (gEval.StartPresetOn[m].load(std::memory_order_relaxed)) {
+        std::atomic_ref<double> starts(gStatus[m].starts);
+        add(starts.load(std::memory_order_relaxed));
+        starts.store(0, std::memory_order_relaxed);
+    } else if (gEval.RoiPresetOn[m].load(std::memory_order_relaxed)) {
+        std::atomic_ref<double> roisum(gStatus[m].roisum);
+        add(roisum.load(std::memory_order_relaxed));
+        roisum.store(0, std::memory_order_relaxed);
+    } else if (gTav[m].prena & PresetEnable::RealTime) {
+        add(gRun.AccumRealTime[m]);
+        gRun.AccumRealTime[m] = 0;
+    }
+}
+
+// Sets a readout flag that is still clear and gives the threads time to see it.
+void RaiseFlag(std::atomic<uint32_t>& flag)
+{
+    if (flag.load(std::memory_order_relaxed)) return;
+    flag.store(1, std::memory_order_relaxed);
+    ShowWaitInfo(kFlagWaitMs, nullptr);
+}
+
+// The end-of-run command lines of module A and the resumption of what waited for the run.
+void EndOfRunAutomation()
+{
+    CommandHooks& hooks = gShell.CommandHooks;
+    if (hooks.onstop.on) {
+        const bool last = hooks.onlast.on && gIni.RunCounter >= gIni.lastrun;
+        char line[kHookChars + 1];
+        std::snprintf(line, sizeof line, "%s", last ? hooks.onlast.text : hooks.onstop.text);
+        int index = 0;
+        ExecCmdLine(line, &index, nullptr, 0);
+        ++gIni.RunCounter;
+    }
+    if (gShell.SuspendedCmdFile.state == 1) RunCmdFile(nullptr, gShell.SuspendedCmdFile.index);
+    else if (gReader.SuspendCode == 1) LoadSpectrumData(0, 1, 0, 1);
+    if (GoLineStopped.load(std::memory_order_relaxed)) {
+        GoLineStopped.store(0, std::memory_order_relaxed);
+        TriggerWait.store(16, std::memory_order_relaxed);
+        PollDigInputs();
+    }
+}
+
+} // namespace
+
+int FirstModuleOfSystem(int system)
+{
+    for (int m = 0; m < ConfiguredModules(); ++m)
+        if (InSystem(m, system)) return m;
+    return -1;
+}
+
+bool StartSystem(int system, int continueFlag)
+{
+    if (FirstModuleOfSystem(system) < 0) return false;
+    const int modules = ConfiguredModules();
+    // 1.
+    SetInputOffsets(gRun, modules);
+    gRun.BaseNameAdvanced = 0;
+    LumIncDone = 0;
+    // 2.
+    for (int m = 0; m < modules; ++m) {
+        gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
+        if (!InSystem(m, system)) continue;
+        if (!PrepareNames(m, continueFlag)) return false;
+        if (ReplayInUse()) return StartReplayRun(m, continueFlag);
+        ModuleRecord& rec = gModuleRecord[m];
+        if (rec.ModelType == 6 && rec.TestPatternMode) {
+            gTav[m].sweepmode &= ~(1u << 29);
+            if (gTav[m].fstchan == 0.0) {
+                gTav[m].fstchan = 1.0;
+                CalcBinFactors(m);
+            }
+            ResetInputModeBits(m);
+        }
+        SetModuleHardware(m, 0);
+    }
+    // 3.
+    if (StartSystemModules(system, continueFlag) == 0) return false;
+    // 4.
+    if (TriggerWait.load(std::memory_order_relaxed)) {
+        gModuleRecord[0].ModuleStopped.store(0, std::memory_order_relaxed);
+        gModuleRecord[0].FinalReadPending.store(0, std::memory_order_relaxed);
+        State(0).store(0, std::memory_order_relaxed);
+        UpdateDigOutputs();
+        return true;
+    }
+    // 5. Absent modules are not launched: a system of absent modules starts no run.
+    return LaunchSystemModules(system, continueFlag) == 0 && SystemMeasures(system);
+}
+
+bool ContinueSystem(int system) { return StartSystem(system, 1); }
+
+int LaunchSystemModules(int system, int continueFlag)
+{
+    const int modules = ConfiguredModules();
+    bool opened[kMaxModules] = {};
+    auto launched = [&](int m) { return InSystem(m, system) && !gModuleRecord[m].Absent; };
+    // 1. Start stamps, list-file headers, list files.
+    for (int m = 0; m < modules; ++m) {
+        if (!launched(m)) continue;
+        const bool listFile = ListFilesOn() && (gModuleRecord[m].Ctrl0Copy & kFifoReadout);
+        if (!continueFlag) {
+            WriteStartStamp(m, system);
+            if (listFile && WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) {
+                UndoLaunch(system, opened);
+                return 1;
+            }
+        }
+        if (listFile) {
+            if (!OpenListFile(m, continueFlag)) {
+                UndoLaunch(system, opened);
+                return 1;
+            }
+            opened[m] = true;
+        }
+    }
+    // 2. Armed from the last to the first, 3. software starts likewise.
+    for (int m = modules - 1; m >= 0; --m)
+        if (launched(m)) ArmModule(m);
+    for (int m = modules - 1; m >= 0; --m)
+        if (launched(m) && (gTav[m].sweepmode & SweepMode::SoftwareStart)) SoftwareStart(m);
+    // 4. Run clocks and states from the first to the last; the readout takes its first buffer.
+    for (int m = 0; m < modules; ++m) {
+        if (!launched(m)) continue;
+        gRun.RunStartClock[m] = RunClockMs();
+        State(m).store(kRunning, std::memory_order_relaxed);
+        gRun.CycleStartClock[m] = gRun.RunStartClock[m];
+        ReleaseFirstBuffer(m);
+        ModulePrepared[m].store(0, std::memory_order_relaxed);
+    }
+    // 5.
+    UpdateDigOutputs();
+    StartStopBusy.store(0, std::memory_order_relaxed);
+    return 0;
+}
+
+void HaltSystem(int system)
+{
+    if (system < 1 || system > 4) return;
+    const int modules = ConfiguredModules();
+    // A system none of whose modules runs, reads out or waits prepared has nothing to halt.
+    bool active = false;
+    for (int m = 0; m < modules; ++m)
+        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) || ModulePrepared[m].load(std::memory_order_relaxed)))
+            active = true;
+    if (!active) return;
+    // 1.
+    for (int m = modules - 1; m >= 0; --m)
+        if (InSystem(m, system)) DisarmModule(m);
+    // 2.
+    bool stoppedNow = false;
+    bool busy = false;
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
+        ModuleRecord& rec = gModuleRecord[m];
+        if ((rec.Ctrl0Copy & kFifoReadout) && !ReadoutDone[m].load(std::memory_order_relaxed)) busy = true;
+        if (!EndAbsentOrReplay(m) && !rec.ModuleStopped.load(std::memory_order_relaxed)) {
+            stoppedNow = true;
+            gRun.InSequence[m].store(0, std::memory_order_relaxed);
+            StopModule(m);
+        }
+    }
+    // 3. Each stopped module ends through FinishModule once its readout has drained.
+    if (stoppedNow) return;
+    // 4. Forced end.
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
+        if (!gModuleRecord[m].ModuleStopped.load(std::memory_order_relaxed)) {
+            AddElapsedTime(m);
+            PublishRealTime(m);
+            WriteStopTime(m);
+            State(m).store(0, std::memory_order_relaxed);
+            busy = true;
+        }
+    }
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system)) continue;
+        if (!ReadoutStop[m].load(std::memory_order_relaxed) && !ReadoutDone[m].load(std::memory_order_relaxed))
+            busy = true;
+        else
+            State(m).store(0, std::memory_order_relaxed);
+    }
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system)) continue;
+        if (gRun.InSequence[m].load(std::memory_order_relaxed)) AddRunPartToSequenceSum(m);
+        gRun.InSequence[m].store(0, std::memory_order_relaxed);
+    }
+    if (!busy) return;
+    UpdateDigOutputs();
+    StartStopBusy.store(1, std::memory_order_relaxed);
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system)) continue;
+        const bool fifo = (gModuleRecord[m].Ctrl0Copy & kFifoReadout) != 0;
+        if (fifo) RaiseFlag(ReadoutStop[m]);
+        if (fifo) RaiseFlag(ReadoutDone[m]);
+    }
+    for (int m = 0; m < modules; ++m)
+        if (InSystem(m, system)) EndModuleThreads(m);
+    StartStopBusy.store(0, std::memory_order_relaxed);
+    for (int m = 0; m < modules; ++m) {
+        if (!InSystem(m, system)) continue;
+        // Whatever the threads left: the state word of a module whose threads are gone is 0.
+        State(m).store(0, std::memory_order_relaxed);
+        if (ListFilesOn()) CloseListFileKeepingPosition(m);
+    }
+}
+
+void FinishModule(int module)
+{
+    if (!ConfiguredModule(module)) return;
+    const int m = module;
+    ModuleRecord& rec = gModuleRecord[m];
+    const bool launched = ModulePrepared[m].load(std::memory_order_relaxed) == 0;
+    // 1.
+    EndAbsentOrReplay(m);
+    // 2.
+    if (launched) {
+        if (!rec.ModuleStopped.load(std::memory_order_relaxed)) {
+            AddElapsedTime(m);
+            rec.ModuleStopped.store(1, std::memory_order_relaxed);
+        }
+        PublishRealTime(m);
+        WriteStopTime(m);
+    }
+    // 3., 4.
+    State(m).store(0, std::memory_order_relaxed);
+    if (gRun.InSequence[m].load(std::memory_order_relaxed)) AddRunPartToSequenceSum(m);
+    gRun.InSequence[m].store(0, std::memory_order_relaxed);
+    // 5.
+    UpdateDigOutputs();
+    StartStopBusy.store(1, std::memory_order_relaxed);
+    RaiseFlag(ReadoutStop[m]);
+    RaiseFlag(ReadoutDone[m]);
+    EndModuleThreads(m);
+    StartStopBusy.store(0, std::memory_order_relaxed);
+    // 6.
+    if (ListFilesOn()) {
+        if (rec.ListFileStream) {
+            WriteListTrailer(m);
+            std::fflush(rec.ListFileStream);
+            ShowWaitInfo(10, nullptr);
+            rec.ListFilePos = WrittenEnd(rec.ListFileStream);
+            std::fclose(rec.ListFileStream);
+        } else {
+            rec.ListFilePos = 0;
+        }
+        rec.ListFileStream = nullptr;
+    }
+    // 7. The dig outputs count the runs.
+    if (m == 0 && launched && (gTav[0].digio & kCountRuns)) {
+        gTav[0].digval = (gTav[0].digval + 1) % 256;
+        UpdateDigOutputs();
+    }
+    // 8.
+    const int modules = ConfiguredModules();
+    const int system = gTav[m].sysnum;
+    const int bases = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    for (int s = 0; s < bases; ++s)
+        if (gTav[s % modules].sysnum == system) UpdateSpectrumStatus(s);
+    // 9. The system's run is over when every module of it is idle.
+    bool over = true;
+    for (int k = 0; k < modules; ++k)
+        if (InSystem(k, system) && State(k).load(std::memory_order_relaxed) != 0) over = false;
+    if (over) {
+        if (launched && (gDat.savedata & kSaveAtHalt)) SaveSpectrumData(m, 1, modules > 1 ? system : 0);
+        ModulePrepared[m].store(0, std::memory_order_relaxed);
+        if (m == 0) EndOfRunAutomation();
+    }
+    // 10.
+    PostStatusToAll(162, 0);
+}

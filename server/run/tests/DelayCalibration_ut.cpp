@@ -1,0 +1,148 @@
+// The hardware input-delay calibration on the simulated module: the scaled result words, the
+// bytes of missing inputs, the spread check, and the error and not-ready paths, after which the
+// delay registers hold the words the server keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "CalibrationState.h"
+#include "Doubles.h"
+#include "Evaluation.h"
+#include "Hardware.h"
+#include "HardwareFixture.h"
+#include "RunFlags.h"
+#include "Settings.h"
+#include "SystemRun.h"
+
+namespace {
+
+using Words = std::array<uint16_t, 4>;
+
+class CalibrationTest : public HardwareTest {
+protected:
+    void Open(const std::string& extra, int speed, int inputs)
+    {
+        OpenSimulated("devices=1\nmodel=6\n" + extra);
+        gModule[0].speed = speed;
+        gModule[0].tofnum = inputs;
+        gSetting[0].range = 4096;
+        gSetting[0].roimax = 300;
+        gTav[0].sweepmode = SweepMode::Res100ps | 0x4;
+        gTav[0].fstchan = 3;
+        gTav[0].prena = PresetEnable::Sweeps;
+        ModuleRecord& rec = gModuleRecord[0];
+        rec.CalibRequest = 1;
+        for (int i = 0; i < 4; ++i) rec.CalReg[i] = static_cast<uint16_t>(0x1111 * (i + 1));
+        CalibBusy = 1;
+        gStatus[0].state = StatusState::Calibrating;
+        Mark();
+        DoubleLog().clear();
+    }
+    Words Kept() const
+    {
+        const ModuleRecord& rec = gModuleRecord[0];
+        return {rec.CalReg[0], rec.CalReg[1], rec.CalReg[2], rec.CalReg[3]};
+    }
+    // The last words written to the delay registers.
+    Words InRegisters() const
+    {
+        Words w{};
+        for (int i = 0; i < 4; ++i) w[i] = Values(0, static_cast<uint16_t>(0x40 + i)).back();
+        return w;
+    }
+    std::vector<std::string> Messages() const { return Logged("ShowWaitInfo "); }
+    void ExpectEndState()
+    {
+        EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
+        EXPECT_EQ(CalibBusy, 0u);
+        EXPECT_EQ(HwCalibRunning, 0u);
+        EXPECT_EQ(gStatus[0].state, 0u);
+        // The settings are back; the saved registers restored.
+        EXPECT_EQ(gTav[0].sweepmode, SweepMode::Res100ps | 0x4);
+        EXPECT_EQ(gTav[0].fstchan, 3.0);
+        EXPECT_EQ(gTav[0].prena, PresetEnable::Sweeps);
+        EXPECT_EQ(gSetting[0].roimax, 300);
+    }
+};
+
+const std::string kFailed = "Calibration of input Delays failed!\n 3000";
+
+} // namespace
+
+TEST_F(CalibrationTest, ResultWordsAreScaledByTheSpeedCode)
+{
+    const struct {
+        int speed;
+        Words words;
+    } cases[] = {{6, {0x0302, 0x0101, 0x0101, 0x0101}}, {5, {0x0604, 0x0202, 0x0202, 0x0202}}, {7, {0x0302, 0x0101, 0x0101, 0x0101}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Open("calresult=0x0302,0x0101,0x0101,0x0101\n", c.speed, 8);
+        EXPECT_EQ(CalibrateDelays(0), 0);
+        EXPECT_EQ(Kept(), c.words);
+        EXPECT_EQ(InRegisters(), c.words);
+        EXPECT_TRUE(Messages().empty());
+        // The calibration ran with its own window and the module's inputs.
+        const auto taps = Values(0, 0x40);
+        EXPECT_EQ(taps.front(), static_cast<uint16_t>(0x1E1E << (6 - std::min(c.speed, 6))));
+        ExpectEndState();
+    }
+}
+
+TEST_F(CalibrationTest, MissingInputsAndTheSpread)
+{
+    // Three inputs: the bytes of STOP3 to STOP7 are cleared.
+    Open("calresult=0x0101,0x0101,0x0101,0x0101\n", 6, 3);
+    CalibrateDelays(0);
+    EXPECT_EQ(Kept(), (Words{0x0101, 0x0001, 0, 0}));
+    // Four inputs and the bytes 5, -3, 13: the third is looked at and fails the calibration.
+    Open("calresult=0x0500,0x0DFD,0x7F7F,0x7F7F\n", 6, 4);
+    CalibrateDelays(0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kFailed});
+    EXPECT_EQ(Kept(), (Words{0, 0, 0, 0}));
+    EXPECT_EQ(InRegisters(), (Words{0, 0, 0, 0}));
+    ExpectEndState();
+    // Bytes beyond the inputs are not checked.
+    Open("calresult=0x0500,0x7FFD,0x7F7F,0x7F7F\n", 6, 3);
+    CalibrateDelays(0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// An error or no done bit: the kept words stay and go back into the delay registers, which the
+// calibration had preset.
+TEST_F(CalibrationTest, ErrorAndNotReadyKeepTheWordsInTheRegisters)
+{
+    const struct {
+        const char* outcome;
+        std::string message;
+    } cases[] = {{"error", kFailed}, {"never", "Calibration of input Delays not ready!\n 3000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        Open(std::string("caloutcome=") + c.outcome + "\n", 6, 8);
+        const Words before = Kept();
+        CalibrateDelays(0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Kept(), before);
+        EXPECT_EQ(InRegisters(), before);
+        const auto control = Values(0, 0x30);
+        EXPECT_NE(std::find(control.begin(), control.end(), 16), control.end()) << "the calibration aborted";
+        ExpectEndState();
+    }
+}
+
+TEST_F(CalibrationTest, AnAbsentModuleOrACalibrationRunningDoesNothing)
+{
+    Open("", 6, 8);
+    HwCalibRunning = 1;
+    CalibrateDelays(0);
+    EXPECT_TRUE(Writes(0).empty());
+    HwCalibRunning = 0;
+    gModuleRecord[0].Absent = 1;
+    CalibrateDelays(0);
+    EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
+    EXPECT_TRUE(Writes(0).empty());
+    EXPECT_EQ(CalibrateDelays(7), 0);
+}

@@ -1,0 +1,3 @@
+#include "SectionTable.h"
+
+SectionTable gSections;
