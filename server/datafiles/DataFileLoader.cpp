@@ -239,6 +239,88 @@ void AddStatusValues(int s, int sign)
         st.*field = sign > 0 ? st.*field + before.*field : before.*field - st.*field;
 }
 
+namespace {
+
+// The name of the file to load: a LUM file's from the data settings, a spectrum's from its
+// texts. A data file (not a settings file) is named with its own extension, and what it
+// replaces is cleared; a LUM file names the module that `s` and `r` then stand for.
+void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile, int op, int kind)
+{
+    if (kind == kLumKind) {
+        CopyText(name, sizeof name, gDat.lumname);
+    } else {
+        const SpectrumTexts* texts = SpecTexts(s);
+        CopyText(name, sizeof name, texts ? texts->datfile : "");
+    }
+    if (!settingsFile) {
+        CutExtension(name);
+        SetSettingsShortName(name);
+        AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
+    }
+    if (kind == kLumKind) {
+        r = s = FindSettingsModule(name);
+        if (!settingsFile) ClearForLumFile(r, op);
+    } else if (!settingsFile && gProi.DeleteDspProis) {
+        gProi.DeleteDspProis(s);
+    }
+}
+
+// The data file opened at its first block: a combined file at the data block that the header
+// reader found (for a LUM file `s` becomes that block's spectrum), a separate one by its
+// auto-increment name. Null when there is nothing to read.
+UniqueFile OpenDataFile(const char* name, bool combined, int kind, int format, int& s, int r)
+{
+    UniqueFile file;
+    char dataName[kNameBytes];
+    CopyText(dataName, sizeof dataName, name);
+    if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
+    if (combined && gReader.DataBlockPos < 0) {
+        // The header held no data block: there are no data to read.
+    } else if (!(file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb"))) {
+        ReportNotFound(dataName);
+    } else if (combined) {
+        if (!FileSeek(file.get(), gReader.DataBlockPos)) {
+            file.reset();
+        } else if (kind == kLumKind) {
+            s = gReader.DataBlockIndex;
+            if (s < 0) {
+                ReportBadBlock(dataName, "at the end of the header");
+                file.reset();
+                s = r;
+            }
+        }
+    }
+    return file;
+}
+
+// The blocks of the file from spectrum s on: one block of a separate file, every block of a
+// combined one, each published. The spectrum of the last block read.
+int ReadDataBlocks(FILE* f, int s, int r, int op, int format, int64_t rowLength, bool combined,
+                   const LiveCalibrations* live, const char* name)
+{
+    for (;;) {
+        int blockOp = op;
+        if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
+        if (live) SetSavedCalibration(live->record[s]);
+        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f);
+        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
+        if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
+        if (live) RestoreCalibration(s);
+        if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
+        if (!combined) break;
+        const std::string head = NextBlockHead(f, s);
+        if (head.empty()) break;
+        if (gReader.DataBlockIndex < 0) {
+            ReportBadBlock(name, head.c_str());
+            break;
+        }
+        s = gReader.DataBlockIndex;
+    }
+    return s;
+}
+
+} // namespace
+
 void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 {
     // The readout threads write the spectra and read their settings: no load or add while a
@@ -268,23 +350,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     }
 
     char name[kNameBytes];
-    if (kind == kLumKind) {
-        CopyText(name, sizeof name, gDat.lumname);
-    } else {
-        const SpectrumTexts* texts = SpecTexts(s);
-        CopyText(name, sizeof name, texts ? texts->datfile : "");
-    }
-    if (!settingsFile) {
-        CutExtension(name);
-        SetSettingsShortName(name);
-        AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
-    }
-    if (kind == kLumKind) {
-        r = s = FindSettingsModule(name);
-        if (!settingsFile) ClearForLumFile(r, op);
-    } else if (!settingsFile && gProi.DeleteDspProis) {
-        gProi.DeleteDspProis(s);
-    }
+    PrepareLoadName(name, s, r, settingsFile, op, kind);
 
     const char* headerName = name;
     if (settingsFile) {
@@ -337,48 +403,11 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
     UniqueFile file;
-    if (!settingsFile) {
-        char dataName[kNameBytes];
-        CopyText(dataName, sizeof dataName, name);
-        if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
-        if (combined && gReader.DataBlockPos < 0) {
-            // The header held no data block: there are no data to read.
-        } else if (!(file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb"))) {
-            ReportNotFound(dataName);
-        } else if (combined) {
-            if (!FileSeek(file.get(), gReader.DataBlockPos)) {
-                file.reset();
-            } else if (kind == kLumKind) {
-                s = gReader.DataBlockIndex;
-                if (s < 0) {
-                    ReportBadBlock(dataName, "at the end of the header");
-                    file.reset();
-                    s = r;
-                }
-            }
-        }
-    }
+    if (!settingsFile) file = OpenDataFile(name, combined, kind, format, s, r);
     FILE* const f = file.get();
 
     if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
-    while (f) {
-        int blockOp = op;
-        if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
-        if (live) SetSavedCalibration(live->record[s]);
-        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f);
-        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
-        if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
-        if (live) RestoreCalibration(s);
-        if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
-        if (!combined) break;
-        const std::string head = NextBlockHead(f, s);
-        if (head.empty()) break;
-        if (gReader.DataBlockIndex < 0) {
-            ReportBadBlock(name, head.c_str());
-            break;
-        }
-        s = gReader.DataBlockIndex;
-    }
+    if (f) s = ReadDataBlocks(f, s, r, op, format, rowLength, combined, live.get(), name);
     file.reset();
     gDat.sephead = savedSephead;
 

@@ -96,21 +96,21 @@ void InitCalRegsView(CalRegsView& view)
 {
     const int m = Module();
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. The calibration's text.
     view.Show(IDC_CR_USEAFTER, false);
     if (!CalRegsText.empty()) view.SetText(IDC_CR_TEXT, CalRegsText);
-    // 2.
+    // 2. A module with the 80 ps mode edits the words of its time base.
     gUse80 = false;
     if (rec.Can80ps) {
         rec.dontcalib = 0;
         view.Show(IDC_CR_USESAVED, false);
         gUse80 = !(gTav[m].sweepmode & SweepMode::Res100ps);
     }
-    // 3.
+    // 3. The current and the measured delays.
     int32_t current[kCalDelays], measured[kCalDelays];
     UnpackCalDelays(current, CurrentSet(m));
     UnpackCalDelays(measured, HardwareDelayWords[m]);
-    // 4.
+    // 4. One row per delay: those of inputs the model does not have are hidden.
     const int model = Model(m);
     const int inputs = gModule[m].tofnum;
     for (int row = 0; row < kCalDelays; ++row) {
@@ -120,7 +120,7 @@ void InitCalRegsView(CalRegsView& view)
         const bool shown = CalRowShown(model, inputs, row);
         for (int id : {CalRowLabel(row), CalRowEdit(row), CalRowFw(row)}) view.Show(id, shown);
     }
-    // 5.
+    // 5. "Use saved".
     view.Check(IDC_CR_USESAVED, rec.dontcalib > 0);
 }
 
@@ -142,11 +142,11 @@ void StoreCalRegs(CalRegsView& view)
     for (int row = 0; row < kCalDelays; ++row) ParseCalDelay(view.Text(CalRowEdit(row)).substr(0, kEditChars), delays[row]);
     uint16_t words[4];
     PackCalDelays(words, delays);
-    // 2.
+    // 2. "Use saved" taken.
     rec.dontcalib = view.Checked(IDC_CR_USESAVED) ? 1 : 0;
-    // 3.
+    // 3. "Use firmware's" takes the measured words.
     if (view.Checked(IDC_CR_USEFW)) std::copy(HardwareDelayWords[m], HardwareDelayWords[m] + 4, words);
-    // 4.
+    // 4. The words stored as the module's set.
     std::copy(words, words + 4, set);
 }
 

@@ -253,7 +253,7 @@ void InitDacView(DacView& view)
     const int model = Model(m);
     const int inputs = Inputs(m);
     InputSetting& in = In();
-    // 1.
+    // 1. The check boxes titled for the model.
     for (const CheckTitle& t : kCheckTitles) {
         if (t.model != model) continue;
         char title[32];
@@ -270,7 +270,7 @@ void InitDacView(DacView& view)
         view.Show(IDC_DAC_CH8, inputs >= 8);
         if (inputs < 8) in.inputEnable &= ~kStartSampled;
     }
-    // 4.
+    // 4. The threshold scroll bars and level lists.
     for (const DacWordIds& r : kDacWordIds) {
         view.SetScrollRange(r.bar, kDacScrollMin, kDacScrollMax);
         view.Fill(r.level, Entries(std::begin(kLevels), std::end(kLevels)));
@@ -282,7 +282,7 @@ void InitDacView(DacView& view)
     for (int id = kStartCheck; id <= IDC_DAC_CH8; ++id) view.Enable(id, idle);
     view.Enable(1, idle);
     view.Enable(IDC_DAC_APPLY, idle);
-    // 6.
+    // 6. The sampling enables.
     for (int k = 0; k < 7; ++k) view.Check(kStopChecks + k, (in.inputEnable >> k) & 1u);
     view.Check(model == kModelVeror ? IDC_DAC_CH8 : kStartCheck, (in.inputEnable & kStartSampled) != 0);
     if (model == kModelVeror) {
@@ -291,7 +291,7 @@ void InitDacView(DacView& view)
         view.Check(IDC_DAC_STARTINPUT, !multi);
         ShowStartsCheck(view);
     }
-    // 7.
+    // 7. The threshold fields.
     FillDacDialog(view);
     SyncStartEdge(view);
 }
@@ -481,12 +481,12 @@ void CommitDac(DacView& view)
         double v = 0;
         if (ParseDoubleText(view.Text(kDacInputIds[i].count), v)) in.evpreset[i] = v;
     }
-    // 3.
+    // 3. The threshold words into the working and live records.
     for (int k = 0; k < 6; ++k) work.vdac[k] = live.vdac[k] = in.vdac[k];
     gModuleRecord[m].Thresholds[6] = static_cast<uint16_t>(in.vdac[6] & ThresholdWord::LowWord);
     gModuleRecord[m].Thresholds[7] = static_cast<uint16_t>(in.vdac[7] & ThresholdWord::LowWord);
     if (!gModuleRecord[m].Absent) SetDacThresholds(m);
-    // 4.
+    // 4. The sampling enables into the sweep modes.
     work.sweepmode = SweepmodeWithInputEnable(model, work.sweepmode, in.inputEnable);
     live.sweepmode = SweepmodeWithInputEnable(model, live.sweepmode, in.inputEnable);
 }

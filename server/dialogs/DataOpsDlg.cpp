@@ -319,28 +319,28 @@ int FreeSpectrumSlot()
 
 void OpenDataView(DataOpsView& view)
 {
-    // 1.
+    // 1. Replay only where the server offers it; the working copy of the data settings.
     view.Show(IDC_DATA_REPLAY, ReplayAvailable());
     DlgDatSetting = gDat;
-    // 2.
+    // 2. The formats; the 2D ASCII format only in sequential-cycles mode.
     std::vector<std::string> formats = {"ASCII", "Binary", "CSV"};
     if ((gTav[0].sweepmode & 14) == SweepMode::SeqCycles) formats.push_back("ASC (2D)");
     view.Fill(IDC_DATA_FORMAT, formats);
-    // 3.
+    // 3. The status stream's intervals.
     view.Fill(IDC_DATA_STATUS, {"None", "every 10 ms", "every 100 ms", "every 1000 ms"});
     view.Select(IDC_DATA_STATUS, gIni.streamstatus);
     const ModuleRecord& a = gModuleRecord[0];
     const bool oldFirmware = !a.Absent && ((a.FwMajor << 8) | a.FwMinor) < kFirstStatusRecordsFw;
     Show(view, {IDC_DATA_STATUS_LABEL, IDC_DATA_STATUS}, !oldFirmware);
-    // 4.
+    // 4. The spectra and the add options.
     FillSpectra(view);
     view.Check(IDC_DATA_CALIBR, (DlgDatSetting.dataopts & kCalibratedAdd) != 0);
     view.Check(IDC_DATA_SEPHEAD, DlgDatSetting.sephead != 0);
-    // 5.
+    // 5. The LUM file chosen first.
     Choice() = kChoiceLum;
     FillDataView(view);
     Show(view, {IDC_DATA_PTS_LABEL, IDC_DATA_POINTS, IDC_DATA_SMOOTH, IDC_DATA_SPECTRA, IDC_DATA_SPECTRA_LABEL, IDC_DATA_SEPHEAD}, false);
-    // 6.
+    // 6. The short data name.
     MakeDataShortName(-1);
     view.Check(IDC_DATA_LUM, true);
     view.Check(IDC_DATA_SELECTED, false);
@@ -371,10 +371,10 @@ void FillDataView(DataOpsView& view)
 bool ReadDataDlg(DataOpsView& view)
 {
     bool slotFound = true;
-    // 1.
+    // 1. The status stream's interval.
     const int interval = view.Selection(IDC_DATA_STATUS);
     if (interval >= 0) gIni.streamstatus = interval;
-    // 2.
+    // 2. A data file: its header option, format and spectrum.
     if (Choice() != kChoiceLum) {
         DlgDatSetting.sephead = view.Checked(IDC_DATA_SEPHEAD) ? 1 : 0;
         ReadFormat(view, DlgDatSetting.fmt);
@@ -401,10 +401,10 @@ bool ReadDataDlg(DataOpsView& view)
             view.SetText(IDC_DATA_NAME, DataName(Spectrum()));
         }
     } else {
-        // 3.
+        // 3. A LUM file: its name fields.
         ReadLumFields(view);
     }
-    // 4.
+    // 4. The calibrated add.
     if (view.Checked(IDC_DATA_CALIBR))
         DlgDatSetting.dataopts |= kCalibratedAdd;
     else

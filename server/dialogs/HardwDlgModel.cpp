@@ -523,7 +523,7 @@ void FillHardwView(HardwView& view)
     if (Has(w.sweepmode, SweepMode::Endless)) w.holdafter = 0;
     view.SetText(IDC_HW_HOLD, Format("%lg", w.holdafter));
     view.Enable(IDC_HW_HOLD, unit > 0.0 && !Has(w.sweepmode, SweepMode::Endless));
-    // 8.
+    // 8. The PLL frequency.
     view.SetText(IDC_HW_PLLFREQ, Format("PLLfreq = %lg", f));
     // 9. Sync outputs and pulse width.
     view.Select(IDC_HW_SYNC1, SyncPositionOfCode(model, static_cast<int>(w.syncout & 0x3F)));
@@ -557,7 +557,7 @@ void FillHardwView(HardwView& view)
     const bool tags = Has(w.sweepmode, SweepMode::TagBits);
     ShowTagControls(view, tags);
     if (tags) view.Enable(IDC_HW_YRANGE, false);
-    // 13.
+    // 13. Sequences and presets.
     view.SetText(IDC_HW_SEQUENCES, FormatInt(w.sequences));
     view.SetText(IDC_HW_TIMEPRESET, Format("%-12.3lf", w.timepreset));
     view.SetText(IDC_HW_SWPRESET, Format("%-12.0lf", w.swpreset));
@@ -583,7 +583,7 @@ void FillHardwView(HardwView& view)
         w.sweepmode &= ~SweepMode::NoSweepCounter;
         view.Check(IDC_HW_NOSWEEPCOUNTER, false);
     }
-    // 16.
+    // 16. The sweep mode's check boxes.
     view.Check(IDC_HW_STARTEVENTS, Has(w.sweepmode, SweepMode::StartEvents));
     view.Check(IDC_HW_TAGBITS, tags);
     view.Check(IDC_HW_SOFTSTART, Has(w.sweepmode, SweepMode::SoftwareStart));
@@ -592,12 +592,12 @@ void FillHardwView(HardwView& view)
     view.SetText(IDC_HW_LISTFILE, gDat.lumfmt != 0 ? "Write &Listfile (Binary)" : "Write &Listfile (ASCII)");
     view.Check(IDC_HW_LISTFILE, Has(SaveData(), 2u));
     view.Check(IDC_HW_NOHISTO, Has(SaveData(), 4u));
-    // 17.
+    // 17. The name of the settings file.
     view.SetText(IDC_HW_SETUP, SetupNameOf(SettingsFileName[0]));
     // 18. Nothing that programs the module while its first spectrum is busy.
     const bool idle = gStatus[m].state == 0;
     for (uint32_t id : kRunControls) view.Enable(static_cast<int>(id), idle);
-    // 19.
+    // 19. The reference channel.
     ShowRefChannel(view);
 }
 
@@ -775,47 +775,47 @@ int CommitHardw(HardwView& view, int button)
         return -1;
     }
     const int devices = ModuleCount();
-    // 1.
+    // 1. The combos read and the working copies committed; a corrected range is shown.
     ReadHardwCombos(view);
     const int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
     CopySettingsToDlg();
     ShowTagRange(view, Work());
     // 2. Long spectra leave no room for calculated ones beyond the inputs.
     if (gDef.nused > 8 * devices && gSetting[0].range > 65536) ClearCalcSpectra(1);
-    // 3.
+    // 3. The calculated spectra and the sections laid out again.
     UpdateCalcSpectra();
     AllocSpectra();
-    // 4.
+    // 4. Every module's thresholds and programming.
     for (int m = 0; m < devices; ++m) {
         SetDacThresholds(m);
         SetModuleHardware(m, 0);
         LimitTimeResolution(m);
     }
-    // 5.
+    // 5. The system definition applied, every spectrum's setting published.
     ApplySystemDefinition(gDef.sysdef);
     for (int s = 0; s < kMaxSpectra; ++s) {
         StoreSpectrumSetting(s);
         if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
     }
-    // 6.
+    // 6. The input-delay calibrations that the commit asked for.
     bool calibration = false;
     for (int m = 0; m < devices; ++m) {
         if (!(gModuleRecord[m].CalibRequest & 1u)) continue;
         calibration = true;
         if (gIni.fastcalib) CalibrateDelays(m);
     }
-    // 7.
+    // 7. The status published and the clients told of the layout.
     PublishAllStatus();
     RebuildStatusDialog();
     PostLayoutStatus();
-    // 8.
+    // 8. Save: the settings files written from the start directory.
     if (button == IDC_HW_SAVE) {
         if (!TakeSetupName(view)) return -1;
         std::error_code error;
         std::filesystem::current_path(gShell.StartDirectory, error);
         SaveAllSettings();
     }
-    // 9.
+    // 9. A corrected value or Apply keeps the dialog open with the values in force.
     if (!calibration && (corrected || button == IDC_HW_APPLY)) {
         FillHardwView(view);
         return -1;

@@ -108,19 +108,19 @@ void RecomputeTimebase(int m)
 
 void OpenScalerDlg(DlgControls& view)
 {
-    // 1.
+    // 1. The working copies of the scaler settings.
     gShell.ScalerModuleCount = Modules();
     for (int m = 0; m < kMaxModules; ++m) DlgScSetting[m] = gScSetting[m];
-    // 2.
+    // 2. The module and counter shown.
     ScalerDlgModule = DlgModule >= 0 && DlgModule < Modules() ? DlgModule : 0;
     ScalerDlgCounter = Counter();
     const int m = M();
-    // 3.
+    // 3. The time stamps only with a firmware that has them.
     const ModuleRecord& rec = gModuleRecord[m];
     const bool oldFirmware = !rec.Absent && rec.RegisterShadow[3] < kStampFirmware;
     view.Show(IDC_SC_STAMP1, !oldFirmware);
     view.Show(IDC_SC_STAMP12, !oldFirmware);
-    // 4.
+    // 4. The display choice and the module letters.
     SelectDisplayChoice(view, m);
     std::vector<std::string> letters;
     for (int k = 0; k < Modules(); ++k) letters.push_back(std::string(1, static_cast<char>('A' + k)));
@@ -132,9 +132,9 @@ void OpenScalerDlg(DlgControls& view)
     for (int k = 1; k <= kScalerCounterCount; ++k) counters.push_back("#" + std::to_string(k));
     view.Fill(IDC_SC_COUNTER, counters);
     view.Select(IDC_SC_COUNTER, Counter());
-    // 5.
+    // 5. The counting direction.
     ShowUpDownChoice(view, m);
-    // 6.
+    // 6. The fields of the counter shown.
     FillScalerDlg(view);
 }
 

@@ -11,6 +11,7 @@
 
 #include "Dialogs.h"
 #include "DlgControls.h"
+#include "EvalPlan.h"
 #include "SettingsRecords.h"
 
 // The controls as the rules see them. The list box of "SETDISPLAY" has calls of its own.
@@ -65,8 +66,7 @@ extern SectionEdit DlgSectionEdits[kMaxSpectra];
 
 // ----- rules in plain values ------------------------------------------------------------------
 
-// How often a must be doubled to reach at least b; a below 1 counts as 1.
-int Doublings(int64_t a, int64_t b);
+// How often a must be doubled to reach at least b: Doublings (EvalPlan.h).
 // The candidate ranges of a source range R, largest first (R halved above 65536, then halved
 // rounding up down to 2, then 1; at most 17). A combo shows them in reverse.
 std::vector<uint32_t> RangeList(uint32_t r);

@@ -43,14 +43,6 @@ void ResetSpectrumDefState()
     hSetDisplayDlg = nullptr;
 }
 
-int Doublings(int64_t a, int64_t b)
-{
-    // A range of 0 (a source without a counts section) would never grow.
-    int n = 0;
-    for (a = std::max<int64_t>(a, 1); a < b; a *= 2) ++n;
-    return n;
-}
-
 std::vector<uint32_t> RangeList(uint32_t r)
 {
     while (r > 65536) r /= 2;

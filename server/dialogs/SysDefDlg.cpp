@@ -244,15 +244,15 @@ bool ApplySysDefDlg(SysDefView& view)
     // The commit reprograms every module and may lay the spectra out again.
     if (RefusedWhileAcquiring()) return false;
     const int modules = Modules();
-    // 1.
+    // 1. The GO-Line start watches the line and sets it high at the start.
     if (DlgSysDef.flags & DigFlag::GoStart) {
         DlgSysDef.flags = (DlgSysDef.flags & ~DigFlag::Dig4) | DigFlag::Watch | DigFlag::HighAtStart;
         view.Check(IDC_SYS_WATCH, true);
         view.Check(IDC_SYS_HIGHSTART, true);
     }
-    // 2.
+    // 2. The start value of the digital outputs.
     ParseStartValue(view.Text(IDC_SYS_STARTVALUE), gTav[0].digval);
-    // 3.
+    // 3. Each module's system and time base.
     for (int m = 0; m < modules; ++m) {
         gTav[m].sysnum = DlgSysDef.sysnum[m];
         if ((gTav[m].sweepmode ^ DlgSysDef.sweepmode[m]) & SweepMode::Res100ps) {
@@ -264,7 +264,7 @@ bool ApplySysDefDlg(SysDefView& view)
         }
     }
     uint32_t word = ComposeSystemWord(DlgSysDef.sysnum, modules, false);
-    // 4.
+    // 4. Push-pull outputs, for every module.
     if (view.Checked(IDC_SYS_PUSHPULL))
         DlgSysDef.flags |= DigFlag::PushPull;
     else
@@ -282,17 +282,17 @@ bool ApplySysDefDlg(SysDefView& view)
         if (gRovud.StoreTAVSetting) gRovud.StoreTAVSetting(&gTav[m], m);
     }
     UpdateDigOutputs();
-    // 7.
+    // 7. Every base spectrum's setting published.
     for (int s = 0; s < std::clamp(gDef.nbase, 0, kMaxSpectra); ++s) {
         StoreSpectrumSetting(s);
         if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
     }
-    // 8.
+    // 8. Every module's thresholds and programming.
     for (int m = 0; m < modules; ++m) {
         SetDacThresholds(m);
         SetModuleHardware(m, 0);
     }
-    // 9.
+    // 9. The status published.
     PublishAllStatus();
     // 10. 139 when sections went, then 162.
     PostLayoutStatus();

@@ -27,7 +27,7 @@ int SetDataFormat(int module, uint16_t timePatch, TAVSetting* setting)
     const uint64_t mask = WordMaskOf(timePatch, gModule[module].speed);
     if (mask) gEval.TimeMask64[module] = mask;
     else if (!wide) gEval.TimeMask64[module] = WordMaskOf(kPlain32, 0);
-    // 2.
+    // 2. The tag mask of the tag bits in use.
     uint16_t tagMask = 0;
     if (setting && setting->tagbits > 0 && (setting->sweepmode & SweepMode::TagBits))
         tagMask = static_cast<uint16_t>((1u << std::min(setting->tagbits, kMaxTagBits)) - 1);
@@ -36,6 +36,6 @@ int SetDataFormat(int module, uint16_t timePatch, TAVSetting* setting)
     gEval.EventWidth[module] = EventWidthOf(timePatch);
     TAVSetting& own = gTav[module];
     own.memmode = (own.memmode & ~kWordWidthBits) | (wide ? kWords64 : kWords32);
-    // 5.
+    // 5. The setting published.
     return gRovud.StoreTAVSetting ? gRovud.StoreTAVSetting(&own, module) : 0;
 }

@@ -14,6 +14,7 @@
 #include "CompiledConditions.h"
 #include "Conditions.h"
 #include "EvalLibrary.h"
+#include "EvalPlan.h"
 #include "EvalState.h"
 #include "Evaluation.h"
 #include "ModuleRecord.h"
@@ -38,15 +39,13 @@ enum DllLine { kInitName = 4, kInitText = 5, kExitName = 6, kEvalName = 7, kLibr
 // The interleaved pairs' sources (param AND 0x7FFF7FFF) for models 4 and 5, and for model 6.
 constexpr uint32_t kPairs[3][2] = {{0x00020001, 0x00030002}, {0x00040003, 0x00050004}, {0x00060005, 0x00070006}};
 
-// The doublings of `base` needed to reach at least `target`; at most 31.
-uint32_t Doublings(uint64_t base, uint64_t target)
+// The doublings of `base` needed to reach at least `target`, at most 31; a base of 0 never
+// reaches a target above it and takes the largest shift.
+uint32_t PlanDoublings(uint64_t base, uint64_t target)
 {
-    uint32_t n = 0;
-    while (base < target && n < kMaxDoublings) {
-        base <<= 1;
-        ++n;
-    }
-    return n;
+    if (base == 0 && target > 0) return kMaxDoublings;
+    const int n = Doublings(static_cast<int64_t>(base), static_cast<int64_t>(target));
+    return static_cast<uint32_t>(std::min(n, kMaxDoublings));
 }
 
 // A comment line of spectrum s, read within its field.
@@ -153,9 +152,9 @@ private:
         p_.SlotMask[mod] |= static_cast<uint16_t>(p_.InputBit[x] | p_.InputBit[y]);
         // Shifts that the user did not fix are computed; four bits hold each.
         if (!(spec.active & ActiveBits::MapKeepX))
-            spec.active = (spec.active & ~0xF00u) | std::min(Doublings(xdim, gSetting[x].range), 15u) << 8;
+            spec.active = (spec.active & ~0xF00u) | std::min(PlanDoublings(xdim, gSetting[x].range), 15u) << 8;
         if (!(spec.active & ActiveBits::MapKeepY))
-            spec.active = (spec.active & ~0xF000u) | std::min(Doublings(rows, gSetting[y].range), 15u) << 12;
+            spec.active = (spec.active & ~0xF000u) | std::min(PlanDoublings(rows, gSetting[y].range), 15u) << 12;
         spec.PlanXShift = (spec.active >> 8) & 0xF;
         spec.PlanYShift = (spec.active >> 12) & 0xF;
         spec.PlanYSize = rows;
@@ -274,7 +273,7 @@ private:
         spec.PlanYShift = (spec.active >> 12) & 0xF;
         Sources(s, KindDll, x, y);
         spec.PlanSourceZ = static_cast<uint32_t>(z);
-        spec.PlanZShift = Doublings(spec.range, gSetting[z].range);
+        spec.PlanZShift = PlanDoublings(spec.range, gSetting[z].range);
         p_.InputBit[s] = p_.InputBit[x] | p_.InputBit[y] | p_.InputBit[z];
         AttachCondition(p_, s);
         p_.DllList[n] = s;

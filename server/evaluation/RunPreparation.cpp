@@ -221,7 +221,7 @@ bool PrepareEvalState(int m, bool replay)
     // 7. Edge rules of inputs 0..6, then of the start channel (its word is vdac0).
     for (int i = 0; i < kStartInput; ++i) EdgeRules(m + i * modules, m, ThresholdWord(m, i));
     if (start >= 0) EdgeRules(start, m, tav.vdac[0]);
-    // 8.
+    // 8. Time-difference mode and the reference of the sweep.
     e.TimeDiffMode[m] = tav.sweepmode & SweepMode::TimeDiff;
     e.RefWaiting[m] = 1;
     if (gModuleRecord[m].ModelType == kVerorModel) {
@@ -239,7 +239,7 @@ bool PrepareEvalState(int m, bool replay)
     gModuleRecord[m].FinalReadPending.store(0, std::memory_order_relaxed);
     e.PresetStop[m].store(0, std::memory_order_relaxed);
     std::atomic_ref<uint32_t>(gStatus[m].state).store(0, std::memory_order_relaxed);
-    // 10.
+    // 10. The time mask of the range.
     if ((tav.sweepmode & SweepMode::Endless) && !(tav.sweepmode & SweepMode::TimeDiff))
         e.TimeMask[m] = EndlessTimeMask(gSetting[m].range, e.BinShift[m]);
     else
@@ -309,13 +309,13 @@ int StartSystemModules(int system, int continueFlag)
     constexpr int kNotInSystem = -1;
     int prepared[kMaxModules];
     bool anyPrepared = false;
-    // 1.
+    // 1. The system's modules prepared.
     for (int m = 0; m < modules; ++m) {
         prepared[m] = gTav[m].sysnum == system ? PrepareModuleStart(m) : kNotInSystem;
         anyPrepared |= prepared[m] == 0;
     }
     if (!anyPrepared) return 0;
-    // 2.
+    // 2. The readout threads of the prepared modules started.
     bool started = false;
     for (int m = 0; m < modules; ++m) {
         if (prepared[m] != 0 || StartReadoutThreads(m, continueFlag) != 0) continue;
@@ -360,12 +360,12 @@ void SetupRamTest()
         SetSpectrumName(0, "A1");
         SetSpectrumName(1, "A2");
     }
-    // 2.
+    // 2. The memory test runs with module A's RAM test flags, 8-byte events and a test pattern.
     const ModuleRecord& a = gModuleRecord[0];
     const bool on = a.TestFlags == kRamTestFlags && gEval.EventWidth[0] == 8 && gModule[0].TEST_MODE == 1 &&
                     a.TestPattern != 0;
     if (!on) return;
-    // 3.
+    // 3. During the test the first two spectra are named as they are checked.
     SetSpectrumName(0, "wrong 1");
     SetSpectrumName(1, "wrong 0");
     PostStatusToAll(StatusMappingChanged);

@@ -220,14 +220,14 @@ void EraseSpectrum(int s)
     if (!InputSpectrum(s)) return;
     const int modules = Modules();
     const int m = s % modules;
-    // 1. and 2.
+    // 1. and 2. The spectrum's counts and status cleared.
     ClearCountsAndStatus(s);
-    // 3.
+    // 3. The module's sweep count, FIFO-full flag and status latch cleared.
     ModuleRecord& rec = gModuleRecord[m];
     rec.SweepCount = 0;
     rec.FifoFullSeen = 0;
     rec.Status0 &= ~kLatchBit;
-    // 4.
+    // 4. The decoders' sweep counters of the module's input spectra cleared.
     for (int k = 0; k < kMaxInputs; ++k) {
         const int i = m + k * modules;
         if (i >= kInputSpectra) break;
@@ -235,7 +235,7 @@ void EraseSpectrum(int s)
         gEval.Sweep[i].store(0, std::memory_order_relaxed);
         gEval.LastRawSweep[i].store(0, std::memory_order_relaxed);
     }
-    // 5.
+    // 5. The run's accumulated times and sums cleared.
     gRun.AccumRealTime[m] = 0;
     gRun.SequenceSum[m].store(0, std::memory_order_relaxed);
     gRun.RealTimeBase[m] = 0;
@@ -248,7 +248,7 @@ void EraseSpectrum(int s)
     PutValue(s, SpectrumValue::seqnum, 0);
     PutValue(s, 7, 0);
     PutValue(s, 8, 0);
-    // 6.
+    // 6. The spectrum's input events and FIFO-full values cleared.
     PutValue(s, SpectrumValue::inputevents, 0);
     PutValue(s, SpectrumValue::fifofull, 0);
     // 7. - 8.

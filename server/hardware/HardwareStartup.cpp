@@ -196,7 +196,7 @@ int StartHardware()
         CloseModules();
         return kNoHardware;
     }
-    // 8.
+    // 8. More modules plugged in than KORV.INI names.
     if (DeviceCount() > devices) {
         HardwareMessage("There are more modules plugged in! \nPlease edit KORV.INI and set right number of devices!");
         ServerWinExec(kNotepadIni);
@@ -217,12 +217,12 @@ int StartHardware()
         HardwareMessage("Please power down and restart to load right firmware!");
         return CloseForRestart();
     }
-    // 11. and 13.
+    // 11. and 13. The DDR memory checked; a module that needs it restarted.
     if (!CheckDdr()) {
         const int result = RestartModules(&found);
         if (result >= 0) return result;
     }
-    // 12.
+    // 12. The time base of every module.
     SelectTimeBases();
     if (!gModuleRecord[0].Opened) CloseModules();
     return found ? kModulesPresent : kNoHardware;

@@ -114,7 +114,7 @@ void PeriodicReopen(int m)
     const uint32_t every = std::max<uint32_t>(gListReopenBlocks, 1);
     const uint32_t blocks = ListBlockCount[m].fetch_add(1, relaxed) + 1;
     if (blocks % every) return;
-    // 1.
+    // 1. Another module reopens its file: this one waits for its next block.
     if (ListReopenBusy.load(relaxed)) {
         ListReopenDeferred[m].fetch_add(1, relaxed);
         return;
@@ -126,7 +126,7 @@ void PeriodicReopen(int m)
                 ListReopenDeferred[m].fetch_add(1, relaxed);
                 return;
             }
-    // 3.
+    // 3. The reopen claimed; a module that lost the claim waits as well.
     uint32_t idle = 0;
     if (!ListReopenBusy.compare_exchange_strong(idle, 1, relaxed)) {
         ListReopenDeferred[m].fetch_add(1, relaxed);
@@ -221,7 +221,7 @@ void HandleDataBlock(int module, const void* buffer, uint32_t bytes)
     if (!ValidModule(module) || !buffer) return;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. A module without a word width counts the bytes as partial.
     const uint32_t width = WidthOf(m);
     if (!width) {
         gReadoutCounters[m].PartialBytes.fetch_add(bytes, relaxed);
@@ -234,15 +234,15 @@ void HandleDataBlock(int module, const void* buffer, uint32_t bytes)
     ReadoutCounters& counters = gReadoutCounters[m];
     const uint64_t t0 = ReadoutClockNs();
     if (gShell.ReplayState.convertedList) {
-        // 2.
+        // 2. "Write converted .ls file" in replay: the converted list.
         WriteConvertedList(m, block, words * width);
     } else {
-        // 3.
+        // 3. The block into the list file.
         const bool written =
             !(gDat.savedata & SaveFlags::ListFile) || !rec.ListFileStream || WriteBlock(m, block, words, width);
         counters.ListNs.fetch_add(ReadoutClockNs() - t0, relaxed);
         if (!written) return;
-        // 4.
+        // 4. The list file reopened every so many blocks.
         PeriodicReopen(m);
     }
     const uint64_t t1 = ReadoutClockNs();
@@ -294,7 +294,7 @@ void WriteListTrailer(int module)
     if (!ValidModule(module)) return;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. Nothing without a list file.
     if (!(gDat.savedata & SaveFlags::ListFile) || !rec.ListFileStream) return;
     const uint32_t width = 4 + 4 * (rec.time_patch & 1);
     // 2., 3.

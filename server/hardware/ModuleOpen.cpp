@@ -188,7 +188,7 @@ int IdentifyModule(int module, int* found)
         result = 1;
     }
     rec.ModelType = model;
-    // 6.
+    // 6. The board: an unknown one is closed; its fixed-clock bit is kept.
     rec.BoardFixedClock = 0;
     const uint16_t board = rec.RegisterShadow[0];
     if (!KnownBoard(board)) {
@@ -197,7 +197,7 @@ int IdentifyModule(int module, int* found)
         return -1;
     }
     if (board & kFixedClockBit) rec.BoardFixedClock = 1;
-    // 7.
+    // 7. Test-only mode takes the default capabilities.
     if (gIni.testonly) {
         SetCapabilityDefaults(rec);
         if (found) *found = 1;

@@ -153,7 +153,7 @@ int ReadModuleOptions(int module)
     RefreshRegisterShadow(module);
     rec.ClockCtrlCopy = rec.RegisterShadow[5];
     rec.MemCtrlCopy = rec.RegisterShadow[9];
-    // 2.
+    // 2. The DDR memory in use and its size.
     if (!(rec.MemCtrlCopy & kDdrInUse) && v.DDR_USE) {
         rec.MemCtrlCopy &= static_cast<uint16_t>(~kDdrSizeMask);
         rec.MemCtrlCopy |= static_cast<uint16_t>(kDdrInUse | DdrSizeCode(v.DDR_2GB) << 6);
@@ -164,7 +164,7 @@ int ReadModuleOptions(int module)
     rec.FwMajor = static_cast<uint8_t>(rec.RegisterShadow[3] >> 8);
     rec.FwMinor = static_cast<uint8_t>(rec.RegisterShadow[3]);
     if (rec.Capabilities & kCounters) gShell.ScalerModuleCount = ConfiguredModules();
-    // 6.
+    // 6. A dual-rank memory that the setting does not name: the firmware must be reloaded.
     const int32_t dualRank = (rec.Options & kNeedsDualRank) ? 1 : 0;
     if (dualRank != (v.drtype ? 1 : 0)) {
         v.drtype = dualRank;
@@ -174,7 +174,7 @@ int ReadModuleOptions(int module)
     TakeFifoMemory(module);
     int result = CheckInputs(module, 0);
     result = CheckSpeed(module, result);
-    // 10.
+    // 10. A board with a fixed clock: the oven oscillator only with its reference.
     if (rec.BoardFixedClock) {
         const uint16_t reference = rec.RegisterShadow[8] & kRefMask;
         if (reference != kRefOven) v.ovenosc = 0;

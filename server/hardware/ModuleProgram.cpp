@@ -193,15 +193,15 @@ uint64_t FifoDrainLimit(int module)
 
 int SetModuleHardware(int module, int)
 {
-    // 1.
+    // 1. Nothing is programmed in test-only mode.
     if (gIni.testonly == 1 || !ValidModule(module)) return 0;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
     TAVSetting& tav = gTav[m];
     const ScSetting& sc = gScSetting[m];
-    // 2.
+    // 2. An absent module still gets its time patch.
     if (rec.Absent) UpdateTimePatch(m, tav, gSetting[m]);
-    // 3.
+    // 3. The scaler registers.
     if (HasCounters(m)) WriteScalerRegs(m);
     // 4. Stopped: run bit clear, bit 0 set.
     uint16_t ctrl = Shadow(m, 7);
@@ -209,12 +209,12 @@ int SetModuleHardware(int module, int)
     ctrl = static_cast<uint16_t>((ctrl & ~2u) | 1u);
     if (HasCounters(m)) ctrl = static_cast<uint16_t>(sc.scpresetena ? ctrl | 0x100 : ctrl & ~0x100u);
     WriteCopy(m, kControl, rec.CtrlCopy, ctrl);
-    // 5.
+    // 5. The sweep preset registers, and the sweep count cleared.
     WriteSweepPresetRegs(m);
     rec.SweepCount = 0;
-    // 6.
+    // 6. Range, offsets and time registers.
     ProgramTimes(m);
-    // 7.
+    // 7. The two sync outputs; a PLL reference on either turns the reference clock output on.
     rec.Reg21Copy = static_cast<uint16_t>(tav.syncout & 0xFF);
     rec.Reg22Copy = static_cast<uint16_t>((tav.syncout >> 8) & 0xFF);
     if (rec.Reg21Copy == kPllReference || rec.Reg22Copy == kPllReference) {
@@ -223,7 +223,7 @@ int SetModuleHardware(int module, int)
     }
     WriteRegister(m, kSync1, rec.Reg21Copy);
     WriteRegister(m, kSync2, rec.Reg22Copy);
-    // 8.
+    // 8. The inputs' edges.
     const InputControl edges = ProgramEdges(m);
     // 9. The enabled inputs.
     uint16_t input;
@@ -238,20 +238,20 @@ int SetModuleHardware(int module, int)
     }
     if (rec.TestFlags & 3) input = 0;
     rec.DacCtrlCopy = input;
-    // 10.
+    // 10. The input enables (model 5 has its two inputs on bits 1 and 4).
     uint16_t enable = input & 0xFF;
     if (rec.ModelType == kModel5) enable = static_cast<uint16_t>((Bit(input, 0) << 1) | (Bit(input, 1) << 4));
     WriteCopy(m, kInputEnable, rec.AuxCopy, enable);
-    // 11.
+    // 11. The test modes.
     ProgramTestModes(m);
-    // 12.
+    // 12. The input control, with the first-channel variant bit of model 6.
     const bool variantClear = rec.ModelType == kModel6 && !(tav.sweepmode & SweepMode::FirstChannelOption);
     WriteRegister(m, kInputCtrl, variantClear ? static_cast<uint16_t>(rec.DacCtrlCopy | 0x100) : rec.DacCtrlCopy);
     // 13. - 14.
     UpdateTimePatch(m, tav, gSetting[m]);
     WriteRegister(m, kTimePatch, static_cast<uint16_t>(rec.time_patch & 0xFD));
     WriteRegister(m, kTagMask, rec.TagMask);
-    // 15.
+    // 15. Module A's digital outputs.
     if (m == 0) UpdateDigOutputs();
     return 0;
 }
@@ -263,13 +263,13 @@ void SetupModuleCounters(int module)
     ModuleRecord& rec = gModuleRecord[m];
     const TAVSetting& tav = gTav[m];
     const ScSetting& sc = gScSetting[m];
-    // 1.
+    // 1. The clock control copy: 100 ps, one decoder, low-pass filter.
     uint16_t clock = 0x20;
     if (tav.sweepmode & SweepMode::Res100ps) clock |= 0x8000;
     if (tav.sweepmode & SweepMode::OneDecoder) clock |= 0x4000;
     if (gIni.lowpass) clock |= 0x2000;
     rec.ClockCtrlCopy = clock;
-    // 2.
+    // 2. The control register with the sweep preset loaded.
     const bool sweepPreset = (tav.prena & PresetEnable::Sweeps) != 0;
     uint16_t ctrl = rec.CtrlCopy;
     if ((tav.digio & (1u << 10)) && sweepPreset) ctrl = static_cast<uint16_t>((ctrl | 0x40) & ~0x20u);
@@ -282,10 +282,10 @@ void SetupModuleCounters(int module)
         ctrl |= 0x10;
         WriteRegister(m, kControl, ctrl);
     }
-    // 3.
+    // 3. Control bit 0 as test flag 2 asks.
     ctrl = static_cast<uint16_t>((rec.TestFlags & 2) ? ctrl | 1 : ctrl & ~1u);
     WriteRegister(m, kControl, ctrl);
-    // 4.
+    // 4. The module's events are accepted from now on.
     gEval.AcceptEvents[m].store(1, std::memory_order_relaxed);
     // 5. The armed control value, written by ArmModule.
     ctrl = static_cast<uint16_t>((ctrl & ~0x80u) | 2);
@@ -295,7 +295,7 @@ void SetupModuleCounters(int module)
     ctrl = static_cast<uint16_t>(rec.RtPresetEna ? ctrl | 0x400 : ctrl & ~0x400u);
     ctrl = static_cast<uint16_t>(rec.LtPresetEna ? ctrl | 0x200 : ctrl & ~0x200u);
     rec.CtrlCopy = ctrl;
-    // 6.
+    // 6. The scalers' go/watch, load and arm registers.
     WriteCopy(m, kScalerGoWatch, rec.ScalerCopies[kCopy51], static_cast<uint16_t>((sc.scgowatch & 63) << 8));
     WriteRegister(m, kScalerLoad, static_cast<uint16_t>(rec.ScalerCopies[kCopy55] | 0x3F00));
     WriteRegister(m, kScalerLoad, rec.ScalerCopies[kCopy55]);
@@ -314,10 +314,10 @@ void ResetModuleFifo(int module)
     ReadRegister(m, 1, &status);
     const uint16_t mem = ReadOrShadow(m, 9);
     WriteRegister(m, kMemCtrl, static_cast<uint16_t>(mem & ~6u));
-    // 2.
+    // 2. The clock control's bits 0xC8 set for the reset of the FIFO.
     WriteRegister(m, kClockCtrl, static_cast<uint16_t>(rec.ClockCtrlCopy | 0xC8));
     HardwareDelayMs(kFifoPollMs);
-    // 3.
+    // 3. Control 0: readout off, reset pulsed; the clock control restored.
     WriteRegister(m, kCtrl0, static_cast<uint16_t>(c0 & ~1u));
     WriteRegister(m, kCtrl0, static_cast<uint16_t>((c0 & ~1u) | 8));
     HardwareDelayMs(kFifoPollMs);
@@ -342,10 +342,10 @@ void ResetModuleFifo(int module)
         }
         HardwareDelayMs(kFifoPollMs);
     }
-    // 6.
+    // 6. The sweep preset registers again (at least one sweep).
     if (rec.HwSweepPreset == 0) rec.HwSweepPreset = 1;
     WriteSweepPresetRegs(m);
-    // 7.
+    // 7. Status 0 bit 12 set: clock control bit 7 pulsed to clear it.
     if (s0 & 0x1000) {
         WriteRegister(m, kClockCtrl, static_cast<uint16_t>(rec.ClockCtrlCopy | 0x80));
         rec.ClockCtrlCopy &= static_cast<uint16_t>(~0x80u);
@@ -375,7 +375,7 @@ void ResetModuleFifo(int module)
         ReadBulkData(m, buffer.data(), chunk, &got);
         ReadRegister(m, 1, &status);
     }
-    // 10.
+    // 10. The FIFO-full flag cleared and the status read afresh.
     rec.FifoFullSeen = 0;
     ReadModuleStatus(m);
 }
@@ -400,20 +400,20 @@ void ArmModule(int module)
         WriteRegister(m, kMode, rec.ModeCopy);
         return;
     }
-    // 3.
+    // 3. The counter presets, loaded by clock control bit 8.
     WriteRegister(m, kClockCtrl, r5);
     WriteCounterPresets(m);
     WriteRegister(m, kClockCtrl, static_cast<uint16_t>(r5 | 0x100));
     WriteRegister(m, kClockCtrl, rec.ClockCtrlCopy);
-    // 4.
+    // 4. The memory control's minimum-rate bits.
     if (gModule[m].MIN_RATE) rec.MemCtrlSetup |= 6;
     else rec.MemCtrlSetup &= static_cast<uint16_t>(~6u);
     WriteRegister(m, kMemCtrl, rec.MemCtrlSetup);
-    // 5.
+    // 5. A test pattern generator on.
     if (rec.TestPatternMode) WriteRegister(m, kMode, static_cast<uint16_t>(rec.ModeCopy | 0x40));
     // 6. The module runs.
     WriteRegister(m, kControl, r7);
-    // 7.
+    // 7. The inputs, the scalers and the status stream on.
     WriteRegister(m, kInputCtrl, rec.DacCtrlCopy);
     StartScalers(m);
     WriteRegister(m, kInputEnable, rec.AuxCopy);
@@ -451,7 +451,7 @@ int ReadModuleStatus(int module)
     if (!ValidModule(module)) return 0;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. The status registers under the register semaphore.
     const uint16_t previous = rec.Status1;
     if (!TakeRegisterMutex(m, kStatusWaitTries, kStatusWaitMs)) return 0;
     // 2. A failed read takes the shadow.
@@ -483,7 +483,7 @@ int ReadModuleStatus(int module)
     } else {
         rec.FifoLevel = 0;
     }
-    // 6.
+    // 6. The semaphore released.
     ReleaseRegisterMutex(m);
     return status;
 }

@@ -148,7 +148,7 @@ void FifoWatchThread(int m)
     uint32_t size = x;
     uint32_t bursts = 0;
     for (int b = 0;; b ^= 1) {
-        // 2.
+        // 2. A stop asked for ends the loop before a new pair of buffers.
         if (b == 0 && ReadoutStop[m].load(relaxed)) break;
         // 3. Every slice looks at the flags.
         bool free = false;
@@ -156,9 +156,9 @@ void FifoWatchThread(int m)
         while (!(free = WaitReadoutEvent(rb.WriteEvent[b], kSliceMs)))
             if (Over(m)) break;
         CountSince(counters.FreeWaitNs, waited);
-        // 4.
+        // 4. No free buffer, or a stop: the loop ends.
         if (!free || ReadoutStop[m].load(relaxed)) break;
-        // 5.
+        // 5. The buffer filled from the module's FIFO.
         uint8_t* buffer = rb.Buffer[b];
         uint32_t count = 0;
         int r = 0;
@@ -338,7 +338,7 @@ int CreateReadoutBuffers(int module)
         HardwareWaitInfo(3000, "blocksize=%d does not suit the modules: %u is used", gIni.blocksize, rb.Bytes);
     }
     ResetReadoutCounters(m);
-    // 1.
+    // 1. The two read buffers.
     for (uint8_t*& buffer : rb.Buffer) {
         buffer = gReadoutResources.allocateBuffer(rb.Bytes);
         if (!buffer) {
@@ -347,7 +347,7 @@ int CreateReadoutBuffers(int module)
         }
     }
     rb.Count[0] = rb.Count[1] = 0;
-    // 2.
+    // 2. The four events of the buffer pair.
     struct Step {
         ReadoutEvent** event;
         const char* name;
@@ -384,26 +384,26 @@ int StartReadoutThreads(int module, int)
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
     ReadoutBuffers& rb = gReadout[m];
-    // 1.
+    // 1. The real-time limit of this run part.
     RealTimeLimit[m].store(gTav[m].timepreset + gRun.RealTimeBase[m], relaxed);
-    // 2.
+    // 2. An absent module has no readout; threads of a former run must have ended.
     if (rec.Absent) return 1;
     if (!ReapThreads(m)) {
         RefuseUnended(m);
         return 1;
     }
-    // 3.
+    // 3. The flags of a new readout.
     StartStopBusy.store(1, relaxed);
     ReadoutDone[m].store(0, relaxed);
     ReadoutStop[m].store(0, relaxed);
     if (!rec.ModuleStopped.load(relaxed)) StopClaim[m].store(0, relaxed);
-    // 4.
+    // 4. No readout while readout is off in control 0; without buffers and events none can start.
     if (!(rec.Ctrl0Copy & 1)) return 0;
     if (!rb.Buffer[0] || !rb.Buffer[1] || !rb.ReadEvent[0] || !rb.ReadEvent[1] || !rb.WriteEvent[0] ||
         !rb.WriteEvent[1])
         return 1;
     FifoWatchEnded[m].store(0, relaxed);
-    // 5.
+    // 5. The Fifo Watch thread, created suspended.
     rb.FifoWatchThread = CreateFifoWatchThread(m, gShell.MainWindow);
     if (!rb.FifoWatchThread) {
         HardwareWaitInfo(2000, "Error creating Fifo Watch thread");
@@ -420,10 +420,10 @@ int StartReadoutThreads(int module, int)
         if (JoinReadoutThread(rb.FifoWatchThread, gJoinFirstMs + gJoinMoreMs)) rb.FifoWatchThread = nullptr;
         return 1;
     }
-    // 7.
+    // 7. Both threads run.
     ResumeReadoutThread(rb.FifoWatchThread);
     ResumeReadoutThread(rb.BufferWriteThread);
-    // 8.
+    // 8. Buffer 1 is offered first.
     SignalReadoutEvent(rb.WriteEvent[1]);
     return 0;
 }
@@ -510,11 +510,11 @@ void FifoStatusStep(int module)
     if (!ValidModule(module)) return;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. The module's status read.
     ReadModuleStatus(m);
-    // 2.
+    // 2. Nothing more for a stopped module.
     if (rec.ModuleStopped.load(relaxed)) return;
-    // 3.
+    // 3. A stop that could not take the register semaphore is tried again.
     if (rec.StopRetry.exchange(0, relaxed)) StopModule(m);
     // 4. Hardware presets, unless the memory test pattern runs.
     if (!(rec.TestPatternMode & 2)) {
@@ -547,7 +547,7 @@ void FifoStatusStep(int module)
     }
     // 6. The GO-Line of module A during a run it started.
     if (m == 0 && GoStartActive.load(relaxed)) WatchGoLine();
-    // 7.
+    // 7. A temperature read that was asked for.
     if (TempReadRequest[m].exchange(0, relaxed)) ReadModuleTemperature(m);
     // 8. A hung ratemeter never holds the readout up.
     if (ScalerReadRequest[m].exchange(0, relaxed)) {

@@ -146,14 +146,14 @@ void WriteScalerRegs(int m)
     // 1. 2.
     sc.sccontrl = ScalerControlWord(sc);
     ScalerRegisterImages(sc, sc.sccontrl, gModuleRecord[m].ScalerCopies);
-    // 3.
+    // 3. The six scaler registers from their copies.
     WriteCopy(m, kScalerCtrlReg, kScCopy50);
     WriteCopy(m, kScalerGoReg, kScCopy51);
     WriteCopy(m, kScalerGateReg, kScCopy52);
     WriteCopy(m, kScalerPolarityReg, kScCopy53);
     WriteCopy(m, kScalerPresetReg, kScCopy54);
     WriteCopy(m, kScalerClearReg, kScCopy55);
-    // 4.
+    // 4. The presets of counters 5 and 6 that are enabled.
     const uint64_t presets[2] = {sc.scpreset1, sc.scpreset2};
     for (int k = 0; k < 2; ++k) {
         if (!(sc.scpresetena & (1u << k))) continue;
@@ -161,7 +161,7 @@ void WriteScalerRegs(int m)
         ScalerPresetWords(presets[k], words);
         for (int w = 0; w < 3; ++w) WriteRegister(m, static_cast<uint16_t>(kScalerPreset5Reg + 3 * k + w), words[w]);
     }
-    // 5.
+    // 5. The counters cleared and the presets loaded.
     ClearStrobe(m);
     WriteRegister(m, kScalerPresetReg, static_cast<uint16_t>(Copy(m, kScCopy54) | kScalerLoadStrobe));
     WriteCopy(m, kScalerPresetReg, kScCopy54);
@@ -173,7 +173,7 @@ void WriteScalerRegs(int m)
         Put(block, ScalerWord::counter + i, 0);
         Put(block, ScalerWord::counteroffset + i, TruncToInt64(sc.scoffset[i]));
     }
-    // 7.
+    // 7. The setting published, the time base recomputed, the ratemeter told.
     PublishSetting(m);
     RecomputeTimebase(m);
     NotifyRatemeter();
@@ -183,20 +183,20 @@ void InitScalers(int m)
 {
     if (!ValidScalerModule(m)) return;
     ScSetting& sc = gScSetting[m];
-    // 1.
+    // 1. Every counter's go bit off.
     Copy(m, kScCopy51) = static_cast<uint16_t>(Copy(m, kScCopy51) & ~kScalerCounterMask);
     WriteCopy(m, kScalerGoReg, kScCopy51);
-    // 2.
+    // 2. With all counters enabled the module's counting stops.
     if (AllCountersEnabled(sc)) StopCounting(m);
-    // 3.
+    // 3. The counters cleared.
     ClearStrobe(m);
-    // 4.
+    // 4. The block's counters, clock and offsets at 0.
     ScalerBlock* block = Block(m);
     for (int w = ScalerWord::counter; w <= ScalerWord::clock; ++w) Put(block, w, 0);
     for (int w = ScalerWord::counteroffset; w <= ScalerWord::clockoffset; ++w) Put(block, w, 0);
     for (double& offset : sc.scoffset) offset = 0.0;
     gShell.ScalerLastRead[m] = 0.0;
-    // 5.
+    // 5. The setting published and read back, the ratemeter told.
     PublishSetting(m);
     ReadScalers(m);
     NotifyRatemeter();
@@ -224,16 +224,16 @@ void StartScalers(int m)
 {
     if (!ValidScalerModule(m)) return;
     ScSetting& sc = gScSetting[m];
-    // 1.
+    // 1. The start time of the scalers.
     const double start = static_cast<double>(gScalerClockMs());
     gShell.scrtstart[m] = start;
-    // 2.
+    // 2. The clock offset and clock word of the block from the start time.
     sc.scoffset[kScRtimeOffset] -= start;
     ScalerBlock* block = Block(m);
     Put(block, ScalerWord::clockoffset, TruncToInt64(sc.scoffset[kScRtimeOffset]));
     Put(block, ScalerWord::clock, static_cast<int64_t>(start));
     sc.scrunning = 1;
-    // 3.
+    // 3. The armed counters go.
     if (sc.scarm & kScalerCounterMask) {
         WriteCopy(m, kScalerGoReg, kScCopy51);
         PublishSetting(m);
@@ -245,9 +245,9 @@ void HaltScalers(int m)
 {
     if (!ValidScalerModule(m)) return;
     ScSetting& sc = gScSetting[m];
-    // 1.
+    // 1. With all counters enabled the module's counting stops.
     if (sc.scrunning && AllCountersEnabled(sc)) StopCounting(m);
-    // 2.
+    // 2. The counters read once more, the ratemeter told.
     ReadScalers(m);
     NotifyRatemeter();
     // 3. The time of this run goes into the offset; the clock word rests at 0.
@@ -297,7 +297,7 @@ void ReadScalers(int m)
         WriteRegisterNoLock(m, kScalerCtrlReg, ctrl);
         ReleaseRegisterMutex(m);
     }
-    // 4.
+    // 4. The block's times, the update flag cleared first.
     Put(block, ScalerWord::updating, 0);
     const double timebase = gShell.ScalerTimebase[m];
     Put(block, ScalerWord::realtime, ScalerTimeMs(rec.RealTimeCount, rec.RealTimeOffset, timebase));

@@ -33,16 +33,16 @@ void StopModule(int module)
     if (rec.ModuleStopped.load(relaxed)) return;
     uint32_t free = 0;
     if (!StopClaim[m].compare_exchange_strong(free, 1, std::memory_order_acq_rel)) return;
-    // 2.
+    // 2. In replay mode the module only stops the replay.
     if (ReplayOn()) {
         rec.ModuleStopped.store(1, relaxed);
         StopReplay();
         return;
     }
-    // 3.
+    // 3. The mode and control copies as they stand before the stop.
     const uint16_t mode = rec.ModeCopy;
     const uint16_t ctrl = std::atomic_ref<uint16_t>(rec.CtrlCopy).load(relaxed);
-    // 4.
+    // 4. A test pattern generator is switched off.
     if (rec.TestPatternMode) {
         rec.ModeCopy = static_cast<uint16_t>(rec.ModeCopy & ~0x40);
         WriteRegister(m, 0x8002, rec.ModeCopy);
@@ -53,7 +53,7 @@ void StopModule(int module)
         StopClaim[m].store(0, std::memory_order_release);
         return;
     }
-    // 6.
+    // 6. Test modes left, the run bit cleared and bit 0 set (stopped).
     if (rec.ModeCopy & 3) WriteRegisterNoLock(m, 0x8002, static_cast<uint16_t>(mode & ~0x08));
     if (rec.ModeCopy & 0x10) {
         WriteRegisterNoLock(m, 0x8039, 0);
@@ -64,18 +64,18 @@ void StopModule(int module)
     std::atomic_ref<uint16_t>(rec.CtrlCopy).store(stopped, relaxed);
     WriteRegisterNoLock(m, 0x8007, stopped);
     ReleaseRegisterMutex(m);
-    // 7.
+    // 7. The scalers halt with the module.
     HaltScalers(m);
-    // 8.
+    // 8. A stop that another caller finished meanwhile ends here.
     if (rec.ModuleStopped.load(relaxed)) return;
-    // 9.
+    // 9. The elapsed time added, the module marked stopped and reading out.
     gRun.AccumRealTime[m] += static_cast<double>(RunClockMs() - gRun.RunStartClock[m]) / 1000.0;
     rec.ModuleStopped.store(1, relaxed);
     std::atomic_ref<uint32_t> state(gStatus[m].state);
     state.fetch_or(StatusState::ReadingOut, relaxed);
     std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], relaxed);
     gRun.RealTimeBase[m] = 0;
-    // 10.
+    // 10. "Any preset stops all": the other modules of the system stop in hardware at once.
     if (PresetStopsAll())
         for (int n = 0; n < kMaxModules; ++n)
             if (SameSystem(m, n)) {
@@ -84,7 +84,7 @@ void StopModule(int module)
                 WriteRegister(n, 0x8007, static_cast<uint16_t>(copy & ~0x0002));
                 WriteRegister(n, 0x8007, static_cast<uint16_t>(copy | 0x0001));
             }
-    // 11.
+    // 11. The status stream off.
     SetStreamStatus(m, 0);
     // 12. The pause is a plain sleep off the user-interface thread.
     if (gModule[m].MIN_RATE) {
@@ -103,10 +103,10 @@ void StopModule(int module)
     WriteRegister(m, 0x800D, 0);
     rec.DacCtrlCopy = static_cast<uint16_t>(rec.DacCtrlCopy & 0xFF00);
     WriteRegister(m, 0x800B, rec.DacCtrlCopy);
-    // 14.
+    // 14. "Any preset stops all": the other modules' stop is finished.
     if (PresetStopsAll())
         for (int n = 0; n < kMaxModules; ++n)
             if (SameSystem(m, n)) StopModule(n);
-    // 15.
+    // 15. The digital outputs follow the stopped state.
     UpdateDigOutputs();
 }

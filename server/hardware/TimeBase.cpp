@@ -44,7 +44,7 @@ void SetTimeBase(int m, bool mode80)
         known = status == 0 && v != 65535;
         was100 = (v & k100psBit) != 0;
     }
-    // 2.
+    // 2. The clock control of the new mode.
     uint16_t value = mode80 ? k80psControl : static_cast<uint16_t>(k80psControl | k100psBit);
     if (gIni.lowpass) value |= kLowPass;
     if (gTav[m].sweepmode & SweepMode::OneDecoder) value |= kSweepModeBit30;
@@ -62,7 +62,7 @@ void SetTimeBase(int m, bool mode80)
             gStatus[m].state |= StatusState::Calibrating;
         }
     }
-    // 4.
+    // 4. The PLL value and bin factors of the new clock.
     gModule[m].PllValue = FreqToPllValue(mode80 ? kClock80ps : kClock100ps);
     CalcBinFactors(m);
 }

@@ -91,19 +91,19 @@ void SelectTimePatch(int module, TAVSetting& setting, SettingData& spectrum)
         SelectScalerTimePatch(module, setting, spectrum);
         return;
     }
-    // 3.
+    // 3. The largest time value of the sweep.
     const uint32_t mode = setting.sweepmode;
     const int64_t t = (mode & SweepMode::TimeDiff) ? gModule[module].lstchan : Signed(MaxTimeValue(module, setting, spectrum));
     const bool n = (mode & SweepMode::NoSweepCounter) != 0;
     const bool tags = (mode & SweepMode::TagBits) != 0;
     if (mode & SweepMode::Endless) {
-        // 4.
+        // 4. Endless mode: 42 time bits with six or more tag bits.
         if (tags && setting.tagbits >= 6) {
             code = 0x5;
             ClampRangeToTimeField(t, 42, module, spectrum);
         }
     } else if (!tags) {
-        // 5.
+        // 5. Without tag bits: the narrowest format that holds the time and the sweep counter.
         if (t <= kSweepCounterLimit && !n) {
             code = 0x1c;
         } else if (t <= kWord32Limit) {
@@ -116,7 +116,7 @@ void SelectTimePatch(int module, TAVSetting& setting, SettingData& spectrum)
             ClampRangeToTimeField(t, 53, module, spectrum);
         }
     } else {
-        // 6.
+        // 6. With tag bits: the narrowest format that holds time and tags.
         if (t <= kSweepCounterLimit) {
             code = 0x15;
         } else if (t <= kTag16Limit) {
@@ -140,7 +140,7 @@ void SelectTimePatch(int module, TAVSetting& setting, SettingData& spectrum)
             }
         }
     }
-    // 7.
+    // 7. The format stored.
     Store(module, code, setting);
 }
 

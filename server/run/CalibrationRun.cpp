@@ -221,7 +221,7 @@ int CalibrateDelaysByRun(int module)
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
     const int modules = ConfiguredModules();
-    // 1.
+    // 1. An absent module drops its request; one calibration at a time.
     if (rec.Absent) {
         rec.CalibRequest = 0;
         return 0;
@@ -236,14 +236,14 @@ int CalibrateDelaysByRun(int module)
         std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), HardwareDelayWords[m]);
         std::copy(kept, kept + 4, rec.CalReg);
     }
-    // 3.
+    // 3. The calibration runs: the module's request marked, the dialogs' copies taken.
     MeasureCalibRunning.store(1, relaxed);
     rec.CalibRequest = kRunning;
     if (m == 0) CopySettingsToDlg();
     // 4., 5.
     const SavedSettings saved = Save(m);
     CalibrationSettings(m, saved);
-    // 6.
+    // 6. The display program's windows closed, the spectra laid out for the calibration and reopened.
     RunDisplayCommand("CLOSEALL");
     LayOut(gDef.sysdef);
     gSections.LayoutChanged.store(0, relaxed);
@@ -252,7 +252,7 @@ int CalibrateDelaysByRun(int module)
     if (modules > 1) HardwareWaitInfo(kMessageMs, "KORV #%d: Calibration of input Delays \n", static_cast<int>(rec.UnitNumber));
     else ShowWaitInfo(kMessageMs, "Calibration of input Delays \n");
     RunDisplayCommand("OPENALL");
-    // 7.
+    // 7. The preset taps in the delay registers.
     const int k = DelayScaleShift(m);
     for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(kPresetTaps << k));
     // 8. The run of system 2: started while messages flow, pulsed, halted.
@@ -284,14 +284,14 @@ int CalibrateDelaysByRun(int module)
     else std::copy(KeptWords(m, saved.sweepmode), KeptWords(m, saved.sweepmode) + 4, words);
     for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), words[i]);
     if (measured) WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>(rec.Ctrl0Copy | kCtrl0Calibrated));
-    // 11.
+    // 11. The measured words kept for the module's time base.
     if (measured) StoreWords(m, saved.sweepmode, words);
     rec.CalibRequest = 0;
     CalibBusy.store(1, relaxed);
     const bool remain = RequestsRemain();
-    // 12.
+    // 12. The module's own settings back.
     Restore(m, saved);
-    // 13.
+    // 13. The result shown, or offered for editing.
     std::string text;
     char part[48];
     if (modules > 1) std::snprintf(part, sizeof part, "KORV # %d Result:\n ", static_cast<int>(rec.UnitNumber));
@@ -308,9 +308,9 @@ int CalibrateDelaysByRun(int module)
         ShowWaitInfo(kMessageMs, text.c_str());
     }
     rec.CalibByUser = 0;
-    // 14.
+    // 14. The spectra laid out with the module's settings.
     LayOut(gDef.sysdef);
-    // 15.
+    // 15. After the last request: the clients told, pulses and thresholds back, system 1 erased.
     if (!remain) {
         PostStatusToAll(139);
         PostStatusToAll(162);
@@ -323,7 +323,7 @@ int CalibrateDelaysByRun(int module)
         SendMainCommand(kEraseSystem1, 0x10000);
         CalibBusy.store(0, relaxed);
     }
-    // 16.
+    // 16. The measurement no longer runs.
     MeasureCalibRunning.store(0, relaxed);
     return remain ? 1 : 0;
 }

@@ -55,7 +55,7 @@ int CalibrateDelays(int module)
     if (!ValidModule(module)) return 0;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
-    // 1.
+    // 1. An absent module drops its request; one calibration at a time.
     if (rec.Absent) {
         rec.CalibRequest = 0;
         return 0;
@@ -64,7 +64,7 @@ int CalibrateDelays(int module)
     if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
     TAVSetting& tav = gTav[m];
     SettingData& first = gSetting[m];
-    // 2.
+    // 2. The settings the calibration changes, kept.
     const uint32_t savedRange = first.range;
     const int32_t savedRoiMax = first.roimax;
     const double savedFirst = tav.fstchan, savedHold = tav.holdafter;
@@ -89,7 +89,7 @@ int CalibrateDelays(int module)
     tav.fstchan = 0;
     tav.holdafter = 0;
     first.range = 2048;
-    // 4.
+    // 4. The spectra and the module programmed for the calibration, its FIFO reset.
     AllocSpectra();
     SetModuleHardware(m, 0);
     ResetModuleFifo(m);
@@ -107,7 +107,7 @@ int CalibrateDelays(int module)
     WriteRegister(m, kClockCtrl, static_cast<uint16_t>(0x4020 | (savedClock & 0x8000)));
     WriteRegister(m, kMemCtrl, 0);
     HardwareDelayMs(kPollMs);
-    // 8.
+    // 8. The module's calibration started and polled until it is done.
     WriteRegister(m, kCalibCtrl, kCalibStart);
     HardwareDelayMs(8);
     uint16_t status = 0;
@@ -116,7 +116,7 @@ int CalibrateDelays(int module)
         if (status & kCalibDone) break;
         HardwareDelayMs(kPollMs);
     }
-    // 9.
+    // 9. The measured words taken unless the module reports an error, no result or too wide a spread.
     bool keepOld = true;
     if (status & kCalibError) {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
@@ -148,7 +148,7 @@ int CalibrateDelays(int module)
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays not ready!\n");
         WriteRegister(m, kCalibCtrl, kCalibAbort);
     }
-    // 10.
+    // 10. The registers and settings back.
     WriteRegister(m, kMemCtrl, savedMem);
     WriteRegister(m, kClockCtrl, savedClock);
     WriteRegister(m, kInputCtrl, savedInput);
@@ -169,7 +169,7 @@ int CalibrateDelays(int module)
     // A failed calibration leaves the preset taps in the delay registers: the module runs with
     // the words the server keeps instead.
     if (keepOld) WriteCalDelays(m);
-    // 11.
+    // 11. The spectra, thresholds and programming of the module's own settings.
     AllocSpectra();
     SetDacThresholds(m);
     SetModuleHardware(m, 0);

@@ -75,14 +75,14 @@ int RestartModuleCycle(int module)
     ModuleRecord& rec = gModuleRecord[m];
     const TAVSetting& tav = gTav[m];
     CommandHooks& hooks = gShell.CommandHooks;
-    // 1.
+    // 1. The spectrum's status published.
     UpdateSpectrumStatus(m);
-    // 2.
+    // 2. A preset scaled to the series or a run outside a sequence ends here.
     if (gRun.PresetScaled[m] || !gRun.InSequence[m].load(relaxed)) return 0;
     const bool countedPreset = gEval.StartPresetOn[m].load(relaxed) || gEval.RoiPresetOn[m].load(relaxed);
     const uint32_t range = gSetting[m].range;
     bool restart = false;
-    // 3.
+    // 3. Sequential cycles: the next cycle block, with its oncycle line.
     if (gEval.SeqCycles[m] &&
         uint64_t{gEval.CycleOffset[m].load(relaxed)} + range < gSections.MappedChannels[m]) {
         if (countedPreset) return 0;
@@ -99,10 +99,10 @@ int RestartModuleCycle(int module)
         gEval.CycleCount[m].store(cycle + 1, relaxed);
         restart = true;
     } else {
-        // 4.
+        // 4. The next sequence, unless a counted preset ended the run.
         if (countedPreset) return 0;
         const int32_t sequences = gEval.SequenceCount[m].fetch_add(1, relaxed) + 1;
-        // 5.
+        // 5. After the last sequence the sums of the series are the module's.
         if (sequences >= tav.sequences) {
             if (tav.prena & PresetEnable::Sweeps) {
                 const double sum = gRun.SequenceSum[m].load(relaxed) + Sweeps(m);

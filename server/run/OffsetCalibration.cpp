@@ -128,7 +128,7 @@ int CalibrateOffsets(int module)
     const uint32_t model = rec.ModelType;
     const uint32_t request = rec.CalibRequest;
     if (request & kStage3Waits) {
-        // 3.
+        // 3. Stage 3: the peaks of the last control file's spectra.
         char text[160];
         if (model == 5) {
             if (MustWait(rec, 4, 2)) return 0;
@@ -150,25 +150,25 @@ int CalibrateOffsets(int module)
                 std::snprintf(text, sizeof text, "Result: %d   %d %d %d %d %d %d %d", r[0], r[1], r[2], r[3], r[4], r[5],
                               r[6], r[7]);
         }
-        // 4.
+        // 4. The results shown.
         ServerMessageBox(text, kMbOk);
         OffsetStage = 0;
-        // 5.
+        // 5. The offsets reduced by the results.
         int16_t* off = rec.DacOffsets;
         for (int i = 1; i <= 5; ++i) off[i] = Reduced(off[i], OffsetResults[i]);
         const bool eightInputs = model == 6 && gModule[m].tofnum >= 8;
         off[6] = Reduced(off[6], eightInputs ? (OffsetResults[6] + OffsetResults[8]) / 2 : OffsetResults[6]);
         off[7] = Reduced(off[7], OffsetResults[7]);
-        // 6.
+        // 6. The new offsets written to the EEPROM when the user agrees.
         std::snprintf(text, sizeof text, "New offsets: %d   %d %d %d %d %d %d %d\nSave to eeprom?", off[0], off[1], off[2],
                       off[3], off[4], off[5], off[6], off[7]);
         if (ServerMessageBox(text, kMbYesNo) == kIdYes) WriteDacOffsets(m);
-        // 7.
+        // 7. The timer ticks of the timer jobs back.
         RestoreTicks();
         return 0;
     }
     if (request & kStage2Waits) {
-        // 2.
+        // 2. Stage 2: the first peak, then the stage's control file.
         const int n = model == 5 ? 4 : 2;
         if (MustWait(rec, n, 1)) return 0;
         OffsetStage = 1;
@@ -183,7 +183,7 @@ int CalibrateOffsets(int module)
         return 0;
     }
     if (request & kOffsetRequest) {
-        // 1.
+        // 1. Stage 1: the display program must run; the first control file.
         if (!FrameExists()) {
             ShowWaitInfo(kMessageMs, "VORLIX must be running!");
             rec.CalibRequest = 0;

@@ -67,11 +67,11 @@ int CheckPresetsOnContinue(int module)
     const bool seqCycles = (tav.sweepmode & kSeqCyclesMask) == kSeqCycles && !gShell.CommandHooks.oncycle.on;
     // The whole sequential run: cycles x sequences, each at least 1, in floating point.
     const double runs = std::max(tav.cycles, 1) * static_cast<double>(std::max(tav.sequences, 1));
-    // 1.
+    // 1. The sweeps preset: the hardware's sweep preset of what is left.
     gRun.PresetScaled[m] = 0;
     const double sweeps = st.sweeps > 0 ? std::trunc(st.sweeps) : 0;
     if (tav.prena & PresetEnable::Sweeps) {
-        // 2.
+        // 2. In sequential cycles the preset counts every run of the series.
         double p = PresetCount(tav.swpreset);
         if (seqCycles) {
             p = std::min(p * runs, kMax48);
@@ -88,7 +88,7 @@ int CheckPresetsOnContinue(int module)
         }
         gModuleRecord[m].HwSweepPreset = static_cast<uint64_t>(std::clamp(remaining, 0.0, kMax48));
     } else if (tav.prena & PresetEnable::Starts) {
-        // 3.
+        // 3. The starts preset: the limit of the decoders.
         const double preset = PresetCount(tav.swpreset);
         double limit = preset;
         if (!(preset > st.starts)) {
@@ -101,7 +101,7 @@ int CheckPresetsOnContinue(int module)
         }
         gRun.StartsLimit[m].store(limit, std::memory_order_relaxed);
     }
-    // 4.
+    // 4. The ROI presets of the inputs in use.
     for (const RoiRow& row : kRoiRows) {
         if (!(tav.prena & (1u << row.prenaBit)) || !(gRun.InputMask[m] & (1u << row.maskBit))) continue;
         const int64_t s = row.input ? m + int64_t{row.input - 1} * modules : m + int64_t{gRun.LastInputOffset[m]};
@@ -111,7 +111,7 @@ int CheckPresetsOnContinue(int module)
             gRun.RoiPresetBase[s] = gStatus[s].roisum;
         }
     }
-    // 5.
+    // 5. The real-time preset; without an input in use it is switched off.
     if (tav.prena & PresetEnable::RealTime) {
         if (gRun.InputMask[m] == 0) {
             tav.prena &= ~PresetEnable::RealTime;

@@ -198,11 +198,11 @@ ReplayBlock ReadReplayBlock(FILE* file, int listFormat, int width, uint8_t* buff
 
 int LoadReplaySettings(ReplaySetting& record)
 {
-    // 1.
+    // 1. Nothing to load without a file, with replay off or with the modified settings.
     const char* name = FileName(record);
     if (!name || !name[0]) return 1;
     if (!record.use || (record.flags & 1)) return 0;
-    // 2.
+    // 2. A file that cannot be opened switches replay off.
     if (!Opens(name)) {
         NotFound(record);
         return 1;
@@ -220,7 +220,7 @@ int LoadReplaySettings(ReplaySetting& record)
         ShowWaitInfo(2000, "no memory");
         return 0;
     }
-    // 3.
+    // 3. Module A's spectra, the shaped ROIs, conditions and calculated spectra cleared.
     ResetModuleSpectra(0);
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     ClearConditions();
@@ -233,20 +233,20 @@ int LoadReplaySettings(ReplaySetting& record)
     // 4. The header is data: none of its lines runs as a command, and its first channel is
     // the one the run decoded with.
     LoadSettingsFile(file, 0, LoadListHeader);
-    // 5.
+    // 5. The list format of the header; only the save at the end is kept.
     State().listFormat = gDat.lumfmt;
     gDat.savedata &= SaveFlags::SaveAtEnd;
     // 6. A header that asks for a layout that cannot be made leaves the server's settings.
     if (LayoutFitsOrRestore(*before)) LayOutSpectra();
-    // 7.
+    // 7. The spectra's settings published to the display program and the status dialog.
     for (int s = 0; s < BaseSpectra(); ++s) {
         StoreSpectrumSetting(s);
         if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
     }
-    // 8.
+    // 8. The status of every spectrum published, the status dialog rebuilt.
     PublishAllStatus();
     RebuildStatusDialog();
-    // 9.
+    // 9. The clients told of the layout and of the new data.
     if (gSections.LayoutChanged.exchange(0)) PostStatusToAll(kStatusLayout);
     PostStatusToAll(kStatusRead);
     return 0;
@@ -287,9 +287,9 @@ int FindReplayData()
 void StartReplay(int)
 {
     ReplayState& r = State();
-    // 1.
+    // 1. Nothing without replay on and the file's data part found.
     if (!ReplayOn() || FindReplayData() == 1) return;
-    // 2.
+    // 2. The read buffer, kept until the server ends.
     if (!r.buffer) {
         r.buffer = static_cast<uint8_t*>(std::malloc(kReplayBufferBytes));
         if (!r.buffer) {
@@ -297,9 +297,9 @@ void StartReplay(int)
             return;
         }
     }
-    // 3.
+    // 3. The start prepared as a start of system 1.
     if (PrepareReplayStart(0) != 0) return;
-    // 4.
+    // 4. The list file opened afresh at its data part.
     r.endReached = 0;
     if (r.file) std::fclose(r.file);
     r.file = std::fopen(gReplay.filename, "rb");
@@ -314,7 +314,7 @@ void StartReplay(int)
         r.file = nullptr;
         return;
     }
-    // 5.
+    // 5. The tick timer started.
     r.tick = 0;
     r.timer = StartReplayTimer();
     if (!r.timer) {
@@ -328,12 +328,12 @@ void StartReplay(int)
 void ReplayTimerProc()
 {
     ReplayState& r = State();
-    // 1.
+    // 1. One tick at a time, none after the end of the data.
     if (r.tick != 0 || r.endReached) return;
     r.tick = 1;
-    // 2.
+    // 2. The event width of module A's format.
     const int width = gEval.EventWidth[0] == 8 ? 8 : 4;
-    // 3.
+    // 3. The tick's blocks through module A's data-block handler.
     const int blocks = TickBlocks();
     for (int i = 0; i < blocks; ++i) {
         if (!r.file || !r.buffer) break;
@@ -347,23 +347,23 @@ void ReplayTimerProc()
         HandleDataBlock(0, r.buffer, block.bytes);
         if (r.endReached) break;
     }
-    // 4.
+    // 4. At the end of the data system 1 is halted.
     if (r.endReached) PostMainCommand(kHaltSystem1);
-    // 5.
+    // 5. The base spectra's status updated.
     for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
-    // 6.
+    // 6. A short tick tells the clients itself and lets the data settle.
     if (blocks < kBroadcastBlocks) {
         PostStatusToAll(kStatusRead);
         ReplaySleep(1);
     }
-    // 7.
+    // 7. The tick is over unless a stop came meanwhile.
     if (r.tick == 1) r.tick = 0;
 }
 
 void StopReplay()
 {
     ReplayState& r = State();
-    // 1.
+    // 1. Nothing while replay is off.
     if (!ReplayOn()) return;
     // 2. A stop from inside a tick (a preset reached in the data-block handler).
     if (r.tick == 1) {
@@ -372,9 +372,9 @@ void StopReplay()
     }
     r.tick = 2;
     if (r.timer) KillReplayTimer(r.timer);
-    // 3.
+    // 3. Module A idle: no run to end.
     if (StateWord0().load(relaxed) == 0) {
-        // 4.
+        // 4. Only the tick state is cleared.
         r.tick = 0;
         return;
     }

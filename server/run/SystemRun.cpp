@@ -338,11 +338,11 @@ bool StartSystem(int system, int continueFlag)
 {
     if (FirstModuleOfSystem(system) < 0) return false;
     const int modules = ConfiguredModules();
-    // 1.
+    // 1. The input offsets of the layout; the base names not advanced yet.
     SetInputOffsets(gRun, modules);
     gRun.BaseNameAdvanced = 0;
     LumIncDone = 0;
-    // 2.
+    // 2. Names and programming of the system's modules (a replay starts here instead).
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
         if (!InSystem(m, system)) continue;
@@ -359,9 +359,9 @@ bool StartSystem(int system, int continueFlag)
         }
         SetModuleHardware(m, 0);
     }
-    // 3.
+    // 3. The modules' start; nothing began when it fails.
     if (StartSystemModules(system, continueFlag) == 0) return false;
-    // 4.
+    // 4. A start that waits for the GO-Line ends here, module A idle.
     if (TriggerWait.load(std::memory_order_relaxed)) {
         gModuleRecord[0].ModuleStopped.store(0, std::memory_order_relaxed);
         gModuleRecord[0].FinalReadPending.store(0, std::memory_order_relaxed);
@@ -413,7 +413,7 @@ int LaunchSystemModules(int system, int continueFlag)
         ReleaseFirstBuffer(m);
         ModulePrepared[m].store(0, std::memory_order_relaxed);
     }
-    // 5.
+    // 5. The digital outputs follow the run.
     UpdateDigOutputs();
     StartStopBusy.store(0, std::memory_order_relaxed);
     return 0;
@@ -429,10 +429,10 @@ void HaltSystem(int system)
         if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) || ModulePrepared[m].load(std::memory_order_relaxed)))
             active = true;
     if (!active) return;
-    // 1.
+    // 1. The system's modules disarmed, the last first.
     for (int m = modules - 1; m >= 0; --m)
         if (InSystem(m, system)) DisarmModule(m);
-    // 2.
+    // 2. The running modules stopped; one still reading out keeps the system busy.
     bool stoppedNow = false;
     bool busy = false;
     for (int m = 0; m < modules; ++m) {
@@ -496,9 +496,9 @@ void FinishModule(int module)
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
     const bool launched = ModulePrepared[m].load(std::memory_order_relaxed) == 0;
-    // 1.
+    // 1. An absent module or a replay ends without its hardware.
     EndAbsentOrReplay(m);
-    // 2.
+    // 2. A launched module: elapsed time, real time and the stop time in its comment.
     if (launched) {
         if (!rec.ModuleStopped.load(std::memory_order_relaxed)) {
             AddElapsedTime(m);
@@ -511,14 +511,14 @@ void FinishModule(int module)
     State(m).store(0, std::memory_order_relaxed);
     if (gRun.InSequence[m].load(std::memory_order_relaxed)) AddRunPartToSequenceSum(m);
     gRun.InSequence[m].store(0, std::memory_order_relaxed);
-    // 5.
+    // 5. The readout threads ended and joined.
     UpdateDigOutputs();
     StartStopBusy.store(1, std::memory_order_relaxed);
     RaiseFlag(ReadoutStop[m]);
     RaiseFlag(ReadoutDone[m]);
     EndModuleThreads(m);
     StartStopBusy.store(0, std::memory_order_relaxed);
-    // 6.
+    // 6. The list file closed with its trailer.
     if (ListFilesOn()) {
         if (rec.ListFileStream) {
             WriteListTrailer(m);
@@ -536,7 +536,7 @@ void FinishModule(int module)
         gTav[0].digval = (gTav[0].digval + 1) % 256;
         UpdateDigOutputs();
     }
-    // 8.
+    // 8. The status of the system's base spectra.
     const int modules = ConfiguredModules();
     const int system = gTav[m].sysnum;
     const int bases = std::clamp(gDef.nbase, 0, kMaxSpectra);
@@ -551,6 +551,6 @@ void FinishModule(int module)
         ModulePrepared[m].store(0, std::memory_order_relaxed);
         if (m == 0) EndOfRunAutomation();
     }
-    // 10.
+    // 10. The clients told that the run ended.
     PostStatusToAll(162, 0);
 }

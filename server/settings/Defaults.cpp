@@ -104,13 +104,13 @@ void InitDefaults()
     const int devices = ModuleCount();
     const int nbase = gDef.nbase;
 
-    // 1.
+    // 1. Module A's record cleared; no status dialog yet.
     ClearModuleRecord(gModuleRecord[0]);
     gShell.hStatusDlg = nullptr;
-    // 2.
+    // 2. The remote link's defaults.
     SetupRemoteLink();
 
-    // 3.
+    // 3. Module A's presets and first spectrum: range and ROI of 4096 channels, 1000 s.
     TAVSetting& a = gTav[0];
     SettingData& s0 = gSetting[0];
     a.sequences = 1;
@@ -122,7 +122,7 @@ void InitDefaults()
     s0.evpreset = 0.0;
     a.timepreset = 1000.0;
 
-    // 4.
+    // 4. The data-file defaults.
     gDat.savedata = 0;
     gDat.fmt = 1;
     gDat.autoinc = 0;
@@ -131,7 +131,7 @@ void InitDefaults()
     gDat.sephead = 0;
     std::snprintf(gDat.lumname, sizeof gDat.lumname, "TEST");
 
-    // 5.
+    // 5. Module A's sweep, clock, thresholds and calibration words.
     a.cycles = 1;
     a.sweepmode = kDefaultSweepMode;
     a.syncout = 0;
@@ -152,7 +152,7 @@ void InitDefaults()
     recA.time_patch = 0x1c;
     recA.ModelType = static_cast<uint32_t>(gModule[0].type);
 
-    // 6.
+    // 6. Module A's sweep preset, first channel, system and status.
     a.swpreset = 1.0;
     a.fstchan = 0.0;
     s0.active = 1;
@@ -161,13 +161,13 @@ void InitDefaults()
     s0.roicount = 0;
     gStatus[0] = StatusData{};
 
-    // 7.
+    // 7. The base spectra's defaults.
     for (int s = 0; s < nbase && s < kMaxSpectra; ++s) DefaultBaseSpectrum(s);
 
-    // 8.
+    // 8. Module A's last channel from its largest time value.
     gModule[0].lstchan = static_cast<int64_t>(MaxTimeValue(0, a, s0));
 
-    // 9.
+    // 9. Module A's other inputs like its first; the spectra beyond the inputs cleared.
     for (int k = 1; k < kMaxInputs; ++k) {
         const int s = InputSpectrum(0, k);
         CopyDialogPart(gSetting[s], s0);
@@ -175,15 +175,15 @@ void InitDefaults()
     }
     for (int s = kMaxInputs * devices; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
 
-    // 10.
+    // 10. The clocks of modules B to D.
     for (int m = 1; m < kMaxModules; ++m) gModule[m].PllValue = FreqToPllValue(ModuleClock(m));
 
-    // 11.
+    // 11. The inputs beyond a module's input count off.
     for (int m = 0; m < devices; ++m)
         for (int k = gModule[m].tofnum; k < kMaxInputs; ++k)
             if (k >= 0) gSetting[InputSpectrum(m, k)].active = 0;
 
-    // 12. and 14.
+    // 12. and 14. Modules B to D copy module A's record and settings but keep their model and clock.
     for (int m = 1; m < devices; ++m) {
         CopyModuleRecord(gModuleRecord[m], gModuleRecord[0]);
         gModuleRecord[m].ModelType = static_cast<uint32_t>(gModule[m].type);
@@ -196,9 +196,9 @@ void InitDefaults()
         for (int k = 1; k < kMaxInputs; ++k) CopyDialogPart(gSetting[InputSpectrum(m, k)], gSetting[m]);
     }
 
-    // 13.
+    // 13. The bin widths of modules B to D.
     SetModuleClockCalibrations();
 
-    // 15. and 16.
+    // 15. and 16. The next LUM name and the base spectra's bookkeeping.
     ResetBaseBookkeeping();
 }

@@ -112,38 +112,38 @@ bool AnyModuleAcquiring()
 void LoadStartupSettings()
 {
     const int devices = ModuleCount();
-    // 1.
+    // 1. The inputs beyond each module's input count off.
     for (int m = 0; m < devices; ++m)
         for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
-    // 2.
+    // 2. Module A's settings file.
     LoadModuleFile(0);
     // 3. Modules B to D are checked with the settings they have before their own files.
     for (int m = 0; m < devices; ++m)
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
-    // 4.
+    // 4. The settings files of modules B to D, each switched to its time base.
     for (int m = 1; m < devices; ++m) {
         LoadModuleFile(m);
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
     }
-    // 5.
+    // 5. The bin widths of modules B to D and the base spectra's bookkeeping.
     SetModuleClockCalibrations();
     ResetBaseBookkeeping();
-    // 6.
+    // 6. The sections, calculated spectra and system definition of the loaded settings.
     AllocSpectra();
     UpdateCalcSpectra();
     ApplySystemDefinition(gDef.sysdef);
-    // 7.
+    // 7. Every module's thresholds and programming.
     for (int m = 0; m < devices; ++m) {
         if (!gModuleRecord[m].Absent) SetDacThresholds(m);
         SetModuleHardware(m, 0);
     }
-    // 8.
+    // 8. The sections again, every spectrum's setting published.
     AllocSpectra();
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
     ApplySystemDefinition(gDef.sysdef);
-    // 9.
+    // 9. The clients told of the layout.
     PostLayoutStatus();
-    // 10.
+    // 10. The main window placed where the settings say.
     if (gShell.wndposx > 0) PlaceMainWindow(gShell.wndposx, gShell.wndposy);
 }
 

@@ -95,7 +95,7 @@ LRESULT NewSettingCmd(HWND, uint32_t, LPARAM)
         if (gRovud.GetSettingData) gRovud.GetSettingData(&gSetting[s], s);
         gSetting[s].range = range;
     }
-    // 2.
+    // 2. The data, replay and module A's settings taken from the data-exchange library.
     if (gRovud.GetDatSetting) gRovud.GetDatSetting(&gDat);
     if (gIni.replver && gRovud.GetReplaySetting) gRovud.GetReplaySetting(&gReplay);
     if (gRovud.GetTAVSetting) gRovud.GetTAVSetting(&gTav[0], 0);
@@ -177,7 +177,7 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
         CopyName(texts->datfile, gDat.datname);
         MakeAutoIncName(texts->datfile, 0, 0, gDat, sizeof texts->datfile);
     }
-    // 3.
+    // 3. Load, add or subtract (the calibrated form when the data settings ask for it).
     const int calibrated = (gDat.dataopts & kCalibratedAdd) ? 2 : 1;
     if (id == CmdLoadData) {
         // Only after a settings or control file that the data dialog ran through the LUM name,
@@ -193,7 +193,7 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
         LoadSpectrumData(s, 0, -calibrated, kind);
         SplitComment(s, -1);
     }
-    // 4.
+    // 4. The auto-increment as it was.
     gDat.autoinc = autoinc;
     return 1;
 }

@@ -9,8 +9,9 @@
 // registered messages, the client dialog flag, the math errors of workers) is in gShell
 // (ShellState.h).
 
-// Start-up steps 1..23 of WinMain. 1: the message loop is to run; 0: the start-up ended early
-// (a second server, a missing library, no sections) and everything it acquired is released.
+// The start-up of WinMain, in its fixed order. 1: the message loop is to run; 0: the start-up
+// ended early (a second server, a missing library, no sections) and everything it acquired is
+// released.
 int StartServer(void* instance, const char* commandLine);
 // The message loop; returns the wParam of WM_QUIT.
 intptr_t RunMessageLoop();

@@ -1,4 +1,4 @@
-// Start-up of the server (WinMain steps 1..23), its window classes and libraries, and the
+// Start-up of the server (WinMain, in its fixed order), its window classes and libraries, and the
 // release after the message loop.
 #include <windows.h>
 
@@ -219,7 +219,7 @@ void ReleaseSpectraAndSections()
 int StartServer(void* instanceHandle, const char* commandLine)
 {
     HINSTANCE instance = static_cast<HINSTANCE>(instanceHandle);
-    // 1.
+    // 1. One server: the named mutex, and no main window of another one.
     if (!TakeServerMutex()) return 0;
     if (FindWindowA(kServerClass, nullptr)) {
         DropServerMutex();
@@ -258,7 +258,7 @@ int StartServer(void* instanceHandle, const char* commandLine)
         DropServerMutex();
         return 0;
     }
-    // 10.
+    // 10. The common controls and the registered messages.
     InitCommonControlsByName();
     gShell.StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
     gShell.NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
@@ -287,7 +287,7 @@ int StartServer(void* instanceHandle, const char* commandLine)
     gStatus[0].state &= ~kStateInitialising;
     RebuildStatusDialog();
     for (int s = 0; s < std::clamp(gDef.nbase, 0, kMaxSpectra); ++s) UpdateSpectrumStatus(s);
-    // 21.
+    // 21. The timer of the timer jobs.
     SetTimer(window, 1, static_cast<UINT>(gIni.updaterate), nullptr);
     gShell.TimerJobTicks = 10000 / std::max(gIni.updaterate, 1);
     // 22. - 23.

@@ -64,7 +64,7 @@ void ShowModuleSpectra(HWND dialog, int module)
 
 void CreateStatusDialog()
 {
-    // 1.
+    // 1. The layout of the dialog for the modules and inputs in use.
     gShell.StatusModuleSelect = 0;
     StatusLayoutInput in{};
     in.modules = Modules();
@@ -111,10 +111,10 @@ void ShowStatusValues(void* statusDialog, int s)
     PutValue(dialog, kStatusTimeIds[m], ValueOf(m, SpectrumValue::realtime), 2);
     PutValue(dialog, kStatusSweepsIds[m], ValueOf(m, SpectrumValue::sweeps), 2);
     PutValue(dialog, kStatusStartsIds[m], ValueOf(m, SpectrumValue::starts), 2);
-    // 3.
+    // 3. The row of the spectrum, if the dialog shows it.
     const int row = StatusRow(s, modules, gShell.StatusModuleSelect != 0, gShell.StatusSelectedModule);
     if (row < 0 || row >= kStatusRows) return;
-    // 4.
+    // 4. The row's values.
     const uint16_t* ids = kStatusRowIds[row];
     PutValue(dialog, ids[0], ValueOf(s, SpectrumValue::fifofull), 0);
     PutValue(dialog, ids[1], ValueOf(s, SpectrumValue::totalsum), 0);

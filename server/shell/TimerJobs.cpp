@@ -35,18 +35,18 @@ void RunTimerJobs()
 {
     for (int m = 0; m < ConfiguredModules(); ++m) {
         if (!PresentModule(m)) continue;
-        // 1.
+        // 1. The module's job is due every so many ticks.
         if (++gShell.TimerJobCount[m] < gShell.TimerJobTicks) continue;
         const uint32_t request = gModuleRecord[m].CalibRequest;
         // The settings dialog of the modules and its inspection dialog edit what a calibration
         // would change.
         const bool dialogOpen = hHardwDlg != nullptr || hInspectDlg != nullptr;
         if ((request & kDelayRequest) && !dialogOpen) {
-            // 2.
+            // 2. The input-delay calibration by a measurement, while no module acquires.
             if (AnyModuleActive()) return;
             CalibrateDelaysByRun(m);
         } else if ((request & kOffsetRequest) && !dialogOpen) {
-            // 3.
+            // 3. The offset calibration, while no module acquires.
             if (AnyModuleActive()) return;
             CalibrateOffsets(m);
         } else if (!MeasureCalibRunning.load(std::memory_order_relaxed) &&

@@ -152,3 +152,12 @@ extern uint32_t Evaluated[kMaxModules][kMaxSpectra];
 extern uint32_t CondEvaluated[kMaxModules][kMaxCompiledConds];
 extern uint32_t CondResult[kMaxModules][kMaxCompiledConds];
 extern SlotExtraValues SlotExtra[kMaxModules];
+
+// How often a must be doubled to reach at least b; a below 1 counts as 1 (a source without a
+// counts section would never grow). The shifts of MAP, calculated and DLL spectra.
+inline int Doublings(int64_t a, int64_t b)
+{
+    int n = 0;
+    for (a = a < 1 ? 1 : a; a < b; a *= 2) ++n;
+    return n;
+}
