@@ -65,6 +65,10 @@ int PairIsumEventA(int module, uint32_t j, int code, int64_t t, uint64_t w, Slot
 // Files the first channel of input spectrum `spectrum` (0..15) in sweep slot `slot` (the sweep
 // number modulo 65536) and hands on every slot that is complete or more than 10 sweeps old.
 void CollectSweepEvent(uint16_t channel, int spectrum, int slot);
+// The same for a caller that knows the spectrum's module (spectrum modulo the number of
+// modules) and the sweep number the event was unwrapped to, which CollectSweepEvent reads from
+// the spectrum's current sweep.
+void CollectSweepEventAt(uint16_t channel, int spectrum, int slot, int module, uint64_t sweep);
 // Hands slot `slot` of `module` to the evaluation of the derived spectra and clears it.
 void FlushSweepSlot(int slot, int module);
 

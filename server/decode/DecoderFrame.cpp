@@ -46,6 +46,7 @@ void ReadSlots(BlockState& b)
         const int s = SlotSpectrum(m, k);
         v.spectrum = s;
         if (s < 0) continue;
+        v.module = s % ModuleCount();
         const SettingData& spec = gSetting[s];
         v.write = gEval.WritePtr[s];
         v.room = SectionRoom(s);
@@ -179,6 +180,7 @@ void CloseBlock(BlockState& b)
 namespace {
 std::atomic<int> gDecodePath{static_cast<int>(DecodePath::Auto)};
 std::atomic<unsigned long long> gBatchedBlocks{0};
+std::atomic<unsigned long long> gFastBlocks[static_cast<int>(FastPath::Count)];
 } // namespace
 
 namespace frame::detail {
@@ -186,11 +188,21 @@ void CountBatchedBlock()
 {
     gBatchedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
+void CountFastBlock(FastPath path)
+{
+    gFastBlocks[static_cast<int>(path)].fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace frame::detail
 
 unsigned long long BatchedBlocks()
 {
     return gBatchedBlocks.load(std::memory_order_relaxed);
+}
+
+unsigned long long FastBlocks(FastPath path)
+{
+    const int i = static_cast<int>(path);
+    return i >= 0 && i < static_cast<int>(FastPath::Count) ? gFastBlocks[i].load(std::memory_order_relaxed) : 0;
 }
 
 void SetDecodePath(DecodePath path)

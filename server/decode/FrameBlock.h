@@ -55,6 +55,7 @@ struct alignas(64) SlotView {
     int32_t roimax;
     uint32_t refEdge;  // edge value of a reference word of this input
     int32_t spectrum;  // -1: the slot has no spectrum
+    int32_t module;    // the spectrum's module (spectrum modulo the number of modules)
     uint32_t inputBit; // the spectrum's bit in the evaluation plan (InputBit)
     double evpreset;
 };

@@ -118,6 +118,22 @@ inline int32_t CycleBlock(const CycleRule& rule, uint64_t sweep)
     return step - sequence * rule.cycles;
 }
 
+// Loop D's cycle block of a sweep, computed again only when the sweep number changes.
+struct CycleCache {
+    uint64_t sweep = 0;
+    int32_t block = 0;
+    bool known = false;
+    int32_t Block(const CycleRule& rule, uint64_t s)
+    {
+        if (!known || s != sweep) {
+            sweep = s;
+            block = CycleBlock(rule, s);
+            known = true;
+        }
+        return block;
+    }
+};
+
 // Loops C (tags, in the tag formats while the module records tag bits) and D (software
 // sequential cycles). Neither tests AcceptEvents, and neither drops a waiting leading edge on a
 // new sweep: a pulse pairs across sweeps.
@@ -133,6 +149,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
     const int m = b.m;
     const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
     const CycleRule rule = CycleRuleOf(m);
+    CycleCache cycle;
     const TagPlace tagPlace = TagPlaceOf(b.tagField);
     for (uint32_t n = 0; n < count; ++n) {
         const Word raw = LoadWord<Word>(words, n);
@@ -195,7 +212,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
 
         int32_t block = 0;
         if constexpr (!kTags) {
-            block = CycleBlock(rule, sweep);
+            block = cycle.Block(rule, sweep);
             if (block < 0) continue;
             ++b.nges[k];
             if constexpr (kLostCounted) b.nofl[k] += x.lost;

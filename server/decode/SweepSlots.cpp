@@ -62,14 +62,19 @@ void CollectSweepEvent(uint16_t channel, int s, int n)
     // The plan gives spectra from 16 on no slot bit; a call for one would mix its bit into the
     // epoch.
     if (KORV_REPORT_IF(s < 0 || s >= kSlotSpectra)) return;
-    const int m = s % ModuleCount();
+    CollectSweepEventAt(channel, s, n, s % ModuleCount(), gEval.Sweep[s].load(std::memory_order_relaxed));
+}
+
+void CollectSweepEventAt(uint16_t channel, int s, int n, int m, uint64_t sweep)
+{
+    if (KORV_REPORT_IF(s < 0 || s >= kSlotSpectra || m < 0 || m >= kMaxModules)) return;
     if (n < 0 || n >= kSlotCount || n == gEval.LastSlot[m]) return; // handed on already
     const SlotTables t{gEval.SlotTag[m], gEval.SlotInputs[m]};
     uint32_t* first = gEval.SlotFirst[s];
     const uint32_t bit = gEval.SlotBit[s] & kBitsMask;
     if (!t.tag || !t.inputs || !first || !bit) return;
 
-    const uint32_t epoch = static_cast<uint32_t>(gEval.Sweep[s].load(std::memory_order_relaxed)) & kEpochMask;
+    const uint32_t epoch = static_cast<uint32_t>(sweep) & kEpochMask;
     ClearIfStale(t, n, epoch);
     if ((t.tag[n] & bit) || channel < gEval.SlotMinChannel[s]) return;
 

@@ -1,6 +1,7 @@
 // Fuzz target of the event decoders: random settings of a run and random blocks
-// (DecoderFuzzInput.h), decoded through the decoder choice word by word and with the batched
-// plain loops (SSE2 and AVX2); all must leave the same counts, statistics and status.
+// (DecoderFuzzInput.h), decoded through the decoder choice by the word-by-word loops alone and
+// with the faster forms of the loops (SSE2 and AVX2); all must leave the same counts,
+// statistics, status, sweep state and hand-offs.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
 // for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
 #include <cstdint>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // of the batched path for the checks below.
     for (DecodePath path : {DecodePath::Sse2, DecodePath::Avx2}) {
         if (RunInput(run, data, size, path, settings) == wordByWord) continue;
-        std::fprintf(stderr, "the batched plain loops (%s) and the word-by-word loop differ\n",
+        std::fprintf(stderr, "the faster forms of the loops (%s) and the word-by-word loops differ\n",
                      path == DecodePath::Sse2 ? "SSE2" : "AVX2");
         std::abort();
     }

@@ -112,6 +112,8 @@ void EvalRun::Start(const RunSetup& runSetup)
             uint32_t copy = setup.sweepmode & 0x700;
             if ((setup.sweepmode & SweepMode::PulseWidth) && edgeMode == 2) copy |= SweepMode::PulseWidth;
             spec.active = k < setup.tofnum ? 1u | copy : 0;
+            values[s].assign(SpectrumValue::Count, 0.0);
+            gSections.views[s].valueview = values[s].data();
             // The counts section holds `cycles` blocks with sequential cycles, tags or pulse width.
             if (k < setup.tofnum) {
                 const bool blocks = seq || (spec.active & (SweepMode::TagBits | SweepMode::PulseWidth));

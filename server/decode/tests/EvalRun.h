@@ -87,6 +87,9 @@ public:
 
     RunSetup setup;
     std::vector<uint32_t> counts[kMaxSpectra];
+    // The value sections ("KORV_CT_%d") of the input spectra, where the decoders add their
+    // block statistics.
+    std::vector<double> values[kInputSpectra];
 
 private:
     void ReleaseMemory();
