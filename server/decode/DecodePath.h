@@ -18,6 +18,9 @@ enum class DecodePath : int {
 void SetDecodePath(DecodePath path);
 // The path in use: Scalar, Sse2 or Avx2.
 DecodePath ActiveDecodePath();
+// The faster forms that need no vectors are in use: unless Scalar is asked for (also without
+// AVX2).
+bool FasterForms();
 // Blocks walked by the batched path since the program started (for tests and benchmarks).
 unsigned long long BatchedBlocks();
 

@@ -126,6 +126,9 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.sweeps = rules.sweeps;
     if (rules.sField && plan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
     ReadSlots(b);
+    bool collects = false;
+    for (int k = 0; k < kMaxInputs; ++k) collects = collects || b.slot[k].collect;
+    if (collects && FasterForms()) OpenSweepCollector(b.collector, m, plan);
     // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
     if (b.sweeps) {
         for (int8_t& k : b.slotOf)
@@ -208,6 +211,11 @@ unsigned long long FastBlocks(FastPath path)
 void SetDecodePath(DecodePath path)
 {
     gDecodePath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+
+bool FasterForms()
+{
+    return gDecodePath.load(std::memory_order_relaxed) != static_cast<int>(DecodePath::Scalar);
 }
 
 DecodePath ActiveDecodePath()

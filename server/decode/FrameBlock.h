@@ -103,6 +103,9 @@ struct BlockState {
     bool sweeps;
     int64_t highest;
     uint32_t* sTable;
+    // The sweep collection of the block in its faster form (`on` when a slot collects and the
+    // faster forms are in use).
+    SweepCollector collector;
 };
 
 // What the loops need to know of a decoder to set up a block.
@@ -184,6 +187,14 @@ inline void FlushStops(BlockState& b, uint64_t ref)
 {
     if constexpr (N == Numbering::Veror) FlushStopBuffersA(b.m, ref, b.nroi, b.ntot);
     else FlushStopBuffers(b.m, ref, b.nroi, b.ntot);
+}
+
+// The first channel of spectrum s in sweep slot n to the sweep collection, which takes the
+// epoch from the spectrum's current sweep.
+inline void CollectEvent(const BlockState& b, uint16_t c, int s, int n)
+{
+    if (b.collector.on) CollectSweep(b.collector, c, s, n, gEval.Sweep[s].load(std::memory_order_relaxed));
+    else CollectSweepEvent(c, s, n);
 }
 
 // Adds one count at channel `c` of the slot's spectrum, inside its section only.

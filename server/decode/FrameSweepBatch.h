@@ -276,8 +276,7 @@ inline void SweepSteps(const BlockState& b, const SweepChunk& out, uint32_t j, c
     const SlotView& v = b.slot[b.slotOf[code]];
     if (a & kActSw) AddSwValue(v.inputBit, static_cast<uint32_t>(sweep));
     if ((a & kActCollect) && out.chan[j] >= 0)
-        CollectSweepEventAt(static_cast<uint16_t>(out.chan[j]), v.spectrum, static_cast<int>(sweep & 0xFFFF), v.module,
-                            sweep);
+        CollectSweep(b.collector, static_cast<uint16_t>(out.chan[j]), v.spectrum, static_cast<int>(sweep & 0xFFFF), sweep);
 }
 
 // Loops A and C after the vector pass, word by word in the order of the stream: the count and

@@ -222,7 +222,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
             continue;
         const int32_t c = ChannelOf<R>(b, v, value);
         if (c < 0) continue;
-        if (v.collect) CollectSweepEvent(static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
+        if (v.collect) CollectEvent(b, static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
 
         if (InRoi(v, c)) {
             ++b.nroi[k];
@@ -399,7 +399,7 @@ void SweepTimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         if (c < 0) continue;
         if (v.collect) {
             const int refSlot = static_cast<int>((gEval.RefRingIndex[m] + gEval.RefRingBase[m]) & (kSlotCount - 1));
-            CollectSweepEvent(static_cast<uint16_t>(c), s, refSlot);
+            CollectEvent(b, static_cast<uint16_t>(c), s, refSlot);
         }
         if (InRoi(v, c)) {
             if (v.roiPreset && gEval.RoiPresetOn[s].load(std::memory_order_relaxed)) {

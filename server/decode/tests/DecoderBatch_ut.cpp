@@ -49,6 +49,7 @@ struct Pick {
         // every input has its spectrum and none pairs edges.
         s.swMask = in.Chance(40) ? static_cast<uint16_t>(in.U32()) : 0;
         s.slotMask = in.Chance(50) ? static_cast<uint16_t>(in.U32()) : 0;
+        if (s.derivedRange) s.slotMask |= static_cast<uint16_t>(1u | 1u << s.modules);
         if (in.Chance(70)) s.tofnum = kMaxInputs;
         if (in.Chance(70))
             for (uint32_t& t : s.threshold) t = in.Chance(50) ? 0x2092Cu : 0x92Cu;

@@ -105,6 +105,15 @@ inline RunSetup RandomSetup(Source& in)
     s.presetScaled = in.Chance(15);
     s.roiPresetBase = in.Chance(20) ? in.Below(8) : 0;
     if (in.Chance(20)) s.evpreset = in.Pick({0.0, -1.0, std::nan(""), 1e300});
+    // Derived spectra of inputs 1 and 2, whose sweep slots then exist.
+    if (in.Chance(25)) {
+        s.derivedRange = 1 + in.Below(2048);
+        s.derivedXdim = 1 + static_cast<int32_t>(in.Below(80));
+        s.derivedRoiLow = static_cast<int32_t>(in.Below(s.range + 8)) - 4;
+        s.derivedRoiHigh = s.derivedRoiLow + static_cast<int32_t>(in.Below(600));
+        s.derivedSw = in.Chance(50);
+        s.slotMask |= static_cast<uint16_t>(1u | 1u << s.modules);
+    }
     return s;
 }
 
