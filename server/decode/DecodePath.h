@@ -33,6 +33,7 @@ enum class FastPath : int {
     SweepPlain,  // loop A of the formats with sweep counter, batched
     SweepTags,   // loop C (tags), batched
     SweepCycles, // loop D (software sequential cycles), batched
+    SweepDiff,   // loop B (time differences) with its common events in their faster form
     Count
 };
 unsigned long long FastBlocks(FastPath path);

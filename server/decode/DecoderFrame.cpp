@@ -69,6 +69,7 @@ void ReadSlots(BlockState& b)
         v.sw = gEval.SwBit[s] != 0;
         v.inputBit = plan.InputBit[s];
         v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
+        v.diffCommon = !v.special && !v.sw;
         // The sweep-counter decoders hand events on to the derived spectra in their plain
         // loops too.
         if (b.sweeps) v.special = v.special || v.collect || v.sw;
@@ -85,6 +86,7 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
 {
     b = BlockState{};
     b.m = m;
+    b.fast = FasterForms();
     const uint32_t inputMask = gRun.InputMask[m];
     for (int code = 0; code < 16; ++code) b.slotOf[code] = SlotOfCode(rules.codes[code], inputMask, rules.counterHigh);
     // START words as events: the start channel's bit in KORV/DUZIR1 numbering; the first input's
@@ -128,7 +130,7 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     ReadSlots(b);
     bool collects = false;
     for (int k = 0; k < kMaxInputs; ++k) collects = collects || b.slot[k].collect;
-    if (collects && FasterForms()) OpenSweepCollector(b.collector, m, plan);
+    if (collects && b.fast) OpenSweepCollector(b.collector, m, plan);
     // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
     if (b.sweeps) {
         for (int8_t& k : b.slotOf)

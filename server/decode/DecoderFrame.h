@@ -71,7 +71,13 @@ void SweepLoops(BlockState& b, const void* words, uint32_t count)
             return SweepCycleLoop<R, N, CycleLoop::Tags>(b, words, count);
         }
     }
-    if (gEval.TimeDiffMode[m]) return SweepTimeDiffLoop<R, N>(b, words, count);
+    if (gEval.TimeDiffMode[m]) {
+        if (b.fast) {
+            CountFastBlock(FastPath::SweepDiff);
+            return SweepTimeDiffFastLoop<R, N>(b, words, count);
+        }
+        return SweepTimeDiffLoop<R, N>(b, words, count);
+    }
     if (BatchedSweepLoop<R, N, SweepLoop::Plain>(b, words, count)) return;
     WordByWordLoop<R, N, false, false>(b, words, count);
 }

@@ -52,6 +52,8 @@ struct alignas(64) SlotView {
     bool roiPreset;    // the spectrum's ROI preset is armed
     bool collect;      // first channels go to the per-sweep collection (SlotBit)
     bool sw;           // sweep numbers go to the sweep-history spectra (SwBit)
+    bool diffCommon;   // the time-difference loops need only their common steps for the slot:
+                       // written, no pairing or width rows, no ROI preset, no folding, no SW_
     int32_t roimax;
     uint32_t refEdge;  // edge value of a reference word of this input
     int32_t spectrum;  // -1: the slot has no spectrum
@@ -62,6 +64,7 @@ struct alignas(64) SlotView {
 
 struct BlockState {
     int m;
+    bool fast;              // the faster forms of the loops are in use (FasterForms)
     int8_t slotOf[16];      // input code -> slot 0..7, kNoSlot or kCounterWord
     bool startEvents;       // a START word goes on as an event of its slot
     // Block counters per slot (the stop-buffer flush adds to nroi and ntot as well).
@@ -195,6 +198,14 @@ inline void CollectEvent(const BlockState& b, uint16_t c, int s, int n)
 {
     if (b.collector.on) CollectSweep(b.collector, c, s, n, gEval.Sweep[s].load(std::memory_order_relaxed));
     else CollectSweepEvent(c, s, n);
+}
+
+// A word waits in a stop buffer of module m (a flush of them all has something to do).
+inline bool AnyStopBuffered(int m)
+{
+    uint32_t any = 0;
+    for (uint32_t n : gEval.StopCount[m]) any |= n;
+    return any != 0;
 }
 
 // Adds one count at channel `c` of the slot's spectrum, inside its section only.

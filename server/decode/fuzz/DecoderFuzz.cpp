@@ -3,7 +3,8 @@
 // with the faster forms of the loops (SSE2 and AVX2); all must leave the same counts,
 // statistics, status, sweep state and hand-offs.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
-// for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
+// for the pair and derived spectra, whose sums are taken when asked for, be accounted for in
+// the status of its spectrum.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Source in(data, size); // for the layout texts below
 
     // Every count lies in the mapped part of its section and was added to its spectrum's
-    // status (pair spectra have none).
-    const bool pairs = gEval.IsumPairs[0] != 0;
+    // status (the spectra from nbase up, pair and derived, have none).
     for (int s = 0; s < kMaxSpectra; ++s) {
         const std::vector<uint32_t>& counts = run.counts[s];
         for (size_t c = gSections.MappedChannels[s]; c < counts.size(); ++c) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "spectrum %d: count at channel %zu beyond the section\n", s, c);
             std::abort();
         }
-        if (pairs && s >= gDef.nbase) continue;
+        if (s >= gDef.nbase) continue;
         if (static_cast<double>(run.Total(s)) == gStatus[s].totalsum) continue;
         std::fprintf(stderr, "spectrum %d: %llu counts, total %.0f\n", s,
                      static_cast<unsigned long long>(run.Total(s)), gStatus[s].totalsum);

@@ -30,7 +30,8 @@ struct Pick {
         s.timePatch = code;
         s.model = model;
         if (!calm) return Change::Tamper;
-        s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0);
+        s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0) |
+                       (in.Chance(30) ? SweepMode::TimeDiff | SweepMode::RefInput2 | SweepMode::RefStart : 0);
         s.evpreset = 0;
         s.prena = 0;
         s.swpreset = 0;
@@ -70,12 +71,12 @@ struct Pick {
 
 // The faster forms that the runs of a code must walk: the batched plain loops, or in the
 // formats with sweep counter the batched loops A, C (the tag formats) and D (not 0x1c, which
-// takes its start word before the unwrap there).
+// takes its start word before the unwrap there) and loop B.
 std::vector<FastPath> FastPathsOf(uint16_t code)
 {
     const WordFormat& f = *FindWordFormat(code);
     if (f.sweeps.bits == 0) return {FastPath::PlainBatch};
-    std::vector<FastPath> paths = {FastPath::SweepPlain};
+    std::vector<FastPath> paths = {FastPath::SweepPlain, FastPath::SweepDiff};
     if (f.bytes == 8) paths.push_back(FastPath::SweepCycles);
     if (f.tags.bits != 0) paths.push_back(FastPath::SweepTags);
     return paths;
