@@ -185,9 +185,20 @@ inline int BufferStop(int m, int code, uint64_t w)
     else return BufferStopEvent(m, code, w);
 }
 
+// A word waits in a stop buffer of module m (a flush of them all has something to do).
+inline bool AnyStopBuffered(int m)
+{
+    uint32_t any = 0;
+    for (uint32_t n : gEval.StopCount[m]) any |= n;
+    return any != 0;
+}
+
 template <Numbering N>
 inline void FlushStops(BlockState& b, uint64_t ref)
 {
+    // A flush of empty buffers changes nothing: the faster forms leave it out (a reference
+    // per sweep would walk every input's buffer for nothing).
+    if (b.fast && !AnyStopBuffered(b.m)) return;
     if constexpr (N == Numbering::Veror) FlushStopBuffersA(b.m, ref, b.nroi, b.ntot);
     else FlushStopBuffers(b.m, ref, b.nroi, b.ntot);
 }
@@ -198,14 +209,6 @@ inline void CollectEvent(const BlockState& b, uint16_t c, int s, int n)
 {
     if (b.collector.on) CollectSweep(b.collector, c, s, n, gEval.Sweep[s].load(std::memory_order_relaxed));
     else CollectSweepEvent(c, s, n);
-}
-
-// A word waits in a stop buffer of module m (a flush of them all has something to do).
-inline bool AnyStopBuffered(int m)
-{
-    uint32_t any = 0;
-    for (uint32_t n : gEval.StopCount[m]) any |= n;
-    return any != 0;
 }
 
 // Adds one count at channel `c` of the slot's spectrum, inside its section only.

@@ -252,7 +252,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
 
 // Remembers a reference of loop B: its reference time in the ring, the per-sweep value of its
 // slot for the TOF spectrum (its time within the sweep, shifted), then the flush of the stop
-// buffers against it (in the faster form only when a word waits in one).
+// buffers against it.
 template <DecoderTraits R, Numbering N>
 void RememberSweepReference(BlockState& b, int64_t ref, uint64_t t)
 {
@@ -270,7 +270,7 @@ void RememberSweepReference(BlockState& b, int64_t ref, uint64_t t)
         if constexpr (R.time32) b.slotTime[slot] = static_cast<uint32_t>(t) >> (b.slotTimeShift & 31);
         else b.slotTime[slot] = static_cast<uint32_t>(t >> (b.slotTimeShift & 63));
     }
-    if (!b.fast || AnyStopBuffered(m)) FlushStops<N>(b, static_cast<uint64_t>(ref));
+    FlushStops<N>(b, static_cast<uint64_t>(ref));
     FollowCycle(b);
 }
 
