@@ -358,7 +358,9 @@ void EvalRun::AllocTables(int m)
         }
         for (int j = 0; j < kMaxInputs; ++j) {
             if (!(gRun.InputMask[m] & (1u << j))) continue;
-            stopBuffers[m][j].assign(kSlotCount, 0);
+            // Only the words below StopCount are read: the buffer keeps what an earlier run
+            // left beyond them (zeroing megabytes per run slowed the comparisons of many runs).
+            stopBuffers[m][j].resize(kSlotCount);
             e.StopBuffer[m][j] = stopBuffers[m][j].data();
             e.StopCount[m][j] = 0;
         }
