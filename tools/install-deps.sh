@@ -18,6 +18,7 @@ packages=(
   python3-scipy                                 # the fit tests' reference fits (scipy.optimize)
   socat                                         # pty pairs for the serial-link tests
   ghostscript                                   # gs reads the PostScript of the print tests
+  valgrind                                      # callgrind counts the decoders' instructions (decode-ipw.sh)
 )
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

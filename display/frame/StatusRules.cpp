@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DeviceFamily.h"
+#include "ServerData.h"
 #include "TextLines.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::string Format(const char* format, const std::string& name, double value)
 
 int RunningTestRecords(int modules)
 {
-    return modules >= 4 ? 4 : 3;
+    return std::clamp(modules, 3, kModuleRecords);
 }
 
 bool AcquisitionRunning(const StatusData* status, int records)

@@ -9,8 +9,8 @@
 #include "SettingsRecords.h"
 #include "UpdateState.h"
 
-// Status records that the running test reads: 0, 1 and 2, and record 3 too with four modules,
-// so that a run of module D alone is seen.
+// Status records that the running test reads: 0, 1 and 2, and with four to six modules one per
+// module, so that a run of module D, E or F alone is seen.
 int RunningTestRecords(int modules);
 
 // Whether one of the first `records` status records has a state word that is not 0.

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "EvalState.h"
+#include "Evaluation.h"
+
 // --- Counter words ---------------------------------------------------------------------------
 // Keep a counter word in the module's record; while a list file is replayed, also put the
 // value where the live readout would have put it (scaler block, real and live time).
@@ -65,8 +68,35 @@ int PairIsumEventA(int module, uint32_t j, int code, int64_t t, uint64_t w, Slot
 // Files the first channel of input spectrum `spectrum` (0..15) in sweep slot `slot` (the sweep
 // number modulo 65536) and hands on every slot that is complete or more than 10 sweeps old.
 void CollectSweepEvent(uint16_t channel, int spectrum, int slot);
+// The same for a caller that knows the sweep number the event was unwrapped to, which
+// CollectSweepEvent reads from the spectrum's current sweep.
+void CollectSweepEventAt(uint16_t channel, int spectrum, int slot, uint64_t sweep);
 // Hands slot `slot` of `module` to the evaluation of the derived spectra and clears it.
 void FlushSweepSlot(int slot, int module);
+// The same matching for one decoded block of `module` in its faster form: the module's tables,
+// the spectra's slot bits and the plan's steps taken once for the block (they do not change
+// while the module decodes), each completed slot evaluated on those steps (EvaluateSteps).
+struct SweepCollector {
+    bool on;
+    int m;
+    const EvalPlan* plan;
+    uint32_t* tag;
+    uint32_t* inputs;
+    uint32_t slotMask;
+    bool ready[kSlotSpectra];        // a spectrum of the module, with its table and bit
+    uint32_t* first[kSlotSpectra];
+    uint32_t bit[kSlotSpectra];
+    uint32_t minChannel[kSlotSpectra];
+    int nbase;                       // input spectra whose first channels a slot hands on
+    int parts;                       // ... of which those with a slot bit and table:
+    int8_t part[kSlotSpectra];
+    const uint32_t* sTable;          // the S values, where the plan has scaler spectra
+    const uint32_t* tofTable;        // the reference times, where it has a TOF spectrum
+    EvalSteps steps;
+};
+void OpenSweepCollector(SweepCollector& collector, int module, const EvalPlan& plan);
+// CollectSweepEvent of an event unwrapped to `sweep`.
+void CollectSweep(const SweepCollector& collector, uint16_t channel, int spectrum, int slot, uint64_t sweep);
 
 // --- Sequential cycles -------------------------------------------------------------------------
 // An ROI preset ended the current cycle: the module's spectra move on to the next cycle block,

@@ -46,6 +46,7 @@ void ReadSlots(BlockState& b)
         const int s = SlotSpectrum(m, k);
         v.spectrum = s;
         if (s < 0) continue;
+        v.module = s % ModuleCount();
         const SettingData& spec = gSetting[s];
         v.write = gEval.WritePtr[s];
         v.room = SectionRoom(s);
@@ -68,6 +69,7 @@ void ReadSlots(BlockState& b)
         v.sw = gEval.SwBit[s] != 0;
         v.inputBit = plan.InputBit[s];
         v.special = !v.write || v.pairOrRows || v.roiPreset || b.fold;
+        v.diffCommon = !v.special && !v.sw;
         // The sweep-counter decoders hand events on to the derived spectra in their plain
         // loops too.
         if (b.sweeps) v.special = v.special || v.collect || v.sw;
@@ -84,6 +86,7 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
 {
     b = BlockState{};
     b.m = m;
+    b.fast = FasterForms();
     const uint32_t inputMask = gRun.InputMask[m];
     for (int code = 0; code < 16; ++code) b.slotOf[code] = SlotOfCode(rules.codes[code], inputMask, rules.counterHigh);
     // START words as events: the start channel's bit in KORV/DUZIR1 numbering; the first input's
@@ -125,6 +128,9 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     b.sweeps = rules.sweeps;
     if (rules.sField && plan.ScaList.count > 0) b.sTable = gEval.SlotS[m];
     ReadSlots(b);
+    bool collects = false;
+    for (int k = 0; k < kMaxInputs; ++k) collects = collects || b.slot[k].collect;
+    if (collects && b.fast) OpenSweepCollector(b.collector, m, plan);
     // The sweep-counter formats unwrap per spectrum: an input without one takes no words.
     if (b.sweeps) {
         for (int8_t& k : b.slotOf)
@@ -179,12 +185,17 @@ void CloseBlock(BlockState& b)
 namespace {
 std::atomic<int> gDecodePath{static_cast<int>(DecodePath::Auto)};
 std::atomic<unsigned long long> gBatchedBlocks{0};
+std::atomic<unsigned long long> gFastBlocks[static_cast<int>(FastPath::Count)];
 } // namespace
 
 namespace frame::detail {
 void CountBatchedBlock()
 {
     gBatchedBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+void CountFastBlock(FastPath path)
+{
+    gFastBlocks[static_cast<int>(path)].fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace frame::detail
 
@@ -193,9 +204,20 @@ unsigned long long BatchedBlocks()
     return gBatchedBlocks.load(std::memory_order_relaxed);
 }
 
+unsigned long long FastBlocks(FastPath path)
+{
+    const int i = static_cast<int>(path);
+    return i >= 0 && i < static_cast<int>(FastPath::Count) ? gFastBlocks[i].load(std::memory_order_relaxed) : 0;
+}
+
 void SetDecodePath(DecodePath path)
 {
     gDecodePath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+
+bool FasterForms()
+{
+    return gDecodePath.load(std::memory_order_relaxed) != static_cast<int>(DecodePath::Scalar);
 }
 
 DecodePath ActiveDecodePath()

@@ -18,6 +18,7 @@
 #include "FrameBatch.h"
 #include "FrameBlock.h"
 #include "FramePlain.h"
+#include "FrameSweepBatch.h"
 #include "FrameSweepLoops.h"
 #include "FrameTimeDiff.h"
 #include "ReportIf.h"
@@ -60,12 +61,25 @@ template <DecoderTraits R, Numbering N>
 void SweepLoops(BlockState& b, const void* words, uint32_t count)
 {
     const int m = b.m;
-    if (gRun.PresetScaled[m]) return SweepCycleLoop<R, N, CycleLoop::Software>(b, words, count);
-    if constexpr (R.tags.bits != 0) {
-        if (gTav[m].sweepmode & SweepMode::TagBits) return SweepCycleLoop<R, N, CycleLoop::Tags>(b, words, count);
+    if (gRun.PresetScaled[m]) {
+        if (BatchedSweepLoop<R, N, SweepLoop::Cycles>(b, words, count)) return;
+        return SweepCycleLoop<R, N, CycleLoop::Software>(b, words, count);
     }
-    if (gEval.TimeDiffMode[m]) return SweepTimeDiffLoop<R, N>(b, words, count);
-    PlainLoops<R, N, false, false>(b, words, count);
+    if constexpr (R.tags.bits != 0) {
+        if (gTav[m].sweepmode & SweepMode::TagBits) {
+            if (BatchedSweepLoop<R, N, SweepLoop::Tags>(b, words, count)) return;
+            return SweepCycleLoop<R, N, CycleLoop::Tags>(b, words, count);
+        }
+    }
+    if (gEval.TimeDiffMode[m]) {
+        if (b.fast) {
+            CountFastBlock(FastPath::SweepDiff);
+            return SweepTimeDiffFastLoop<R, N>(b, words, count);
+        }
+        return SweepTimeDiffLoop<R, N>(b, words, count);
+    }
+    if (BatchedSweepLoop<R, N, SweepLoop::Plain>(b, words, count)) return;
+    WordByWordLoop<R, N, false, false>(b, words, count);
 }
 
 } // namespace detail
@@ -85,21 +99,20 @@ void DecodeBlock(int m, const void* words, uint32_t count)
                R.tags, R.speedTags, R.endless, R.sweeps.bits != 0, R.sField.bits != 0});
     if constexpr (R.sweeps.bits != 0) {
         SweepLoops<R, N>(b, words, count);
-        CloseBlock(b);
-        return;
-    }
-    const uint32_t sweepmode = gTav[m].sweepmode;
-    bool tags = false;
-    bool diff = false;
-    if constexpr (R.tags.bits != 0) tags = (sweepmode & SweepMode::TagBits) != 0;
-    if constexpr (R.timeDiff) diff = gEval.TimeDiffMode[m] != 0;
-    if (diff) {
-        if constexpr (R.timeDiff) TimeDiffLoops<R, N>(b, tags, words, count);
-    } else if constexpr (!R.diffOnly) {
-        if (tags) {
-            if constexpr (R.tags.bits != 0) PlainLoopsOf<R, N, true>(b, words, count);
-        } else {
-            PlainLoopsOf<R, N, false>(b, words, count);
+    } else {
+        const uint32_t sweepmode = gTav[m].sweepmode;
+        bool tags = false;
+        bool diff = false;
+        if constexpr (R.tags.bits != 0) tags = (sweepmode & SweepMode::TagBits) != 0;
+        if constexpr (R.timeDiff) diff = gEval.TimeDiffMode[m] != 0;
+        if (diff) {
+            if constexpr (R.timeDiff) TimeDiffLoops<R, N>(b, tags, words, count);
+        } else if constexpr (!R.diffOnly) {
+            if (tags) {
+                if constexpr (R.tags.bits != 0) PlainLoopsOf<R, N, true>(b, words, count);
+            } else {
+                PlainLoopsOf<R, N, false>(b, words, count);
+            }
         }
     }
     CloseBlock(b);

@@ -1,20 +1,12 @@
-// The batched form of the plain loops A and C (FramePlain.h), taken by a block whose slots
-// need only the common steps and share their range, ROI, section room and shift: a vector pass
-// over a chunk of words settles for each word its outcome (the word's input code and outcome
-// bits as one key) and the index of its count; a scalar pass then adds the counts and tallies
-// the keys. The block counters come from the tally after the block, the starts from the vector
-// pass's sums. Counter words go to their decoding in the scalar pass, in the order of the
-// stream. Any other block is walked word by word (PlainLoop): the two give the same counts,
-// statistics and status.
-//
-// The formats with sweep counter take the batched form in loop A only. What a word's sweep
-// number decides there (the replay window drops it, the starts preset stops at it) cannot
-// happen while neither is on, and in a block whose slots need only the common steps only
-// another thread can switch them on: so they are read before every chunk, and from the first
-// chunk that finds one on, the rest of the block is walked word by word. The unwrap of the
-// sweep counter, the block's highest sweep and the S value of a start word stay in the scalar
-// pass, word by word in the order of the stream, with the same reads and writes of the
-// spectrum's sweep state as the word-by-word loop.
+// The batched form of the plain loops A and C (FramePlain.h) of the formats without sweep
+// counter, taken by a block whose slots need only the common steps and share their range, ROI,
+// section room and shift: a vector pass over a chunk of words settles for each word its outcome
+// (the word's input code and outcome bits as one key) and the index of its count; a scalar pass
+// then adds the counts and tallies the keys. The block counters come from the tally after the
+// block, the starts from the vector pass's sums. Counter words go to their decoding in the
+// scalar pass, in the order of the stream. Any other block is walked word by word (PlainLoop):
+// the two give the same counts, statistics and status. The formats with sweep counter have
+// their own batched form (FrameSweepBatch.h), built on the block constants of this one.
 //
 // The vector pass is written once with the compiler's generic vectors (four 64-bit lanes, or
 // eight 32-bit lanes for the 32-bit words) and compiled twice: for SSE2, which every x86-64
@@ -28,7 +20,6 @@
 #include "DecodePath.h"
 #include "FrameBlock.h"
 #include "FramePlain.h"
-#include "FrameSweepLoops.h" // TakeSweepWord
 
 namespace frame::detail {
 
@@ -85,19 +76,16 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
     constexpr int kTopBit = R.wide ? 63 : 31;
     constexpr uint64_t T = R.timeField;
     constexpr uint64_t kLow32 = 0xFFFFFFFFu;
-    constexpr bool kSweep = R.sweeps.bits != 0;
-    static_assert(!kSweep || (!Tags && !Endless && !R.ngesAtDispatch && R.plainSplits));
+    static_assert(R.sweeps.bits == 0 && !R.time32);
     const U4 zero = {};
-    const U4 ones = zero - 1;
     const U4 mask = zero + kc.mask;
     const U4 offset = zero + kc.offset;
-    const uint32_t sh1 = static_cast<uint32_t>(kc.shift - 1) & (R.time32 ? 31 : 63);
+    const uint32_t sh1 = static_cast<uint32_t>(kc.shift - 1) & 63;
     const bool shifted = kc.shift > 0;
     const I4 range = (I4)zero + kc.range;
     const I4 roimin = (I4)zero + kc.roimin;
     const U4 roiSpan = zero + kc.roiSpan;
     const U4 room = zero + kc.room;
-    const U4 placeLimit = zero + kc.placeLimit;
     const U4 startsGoOn = zero + kc.startsGoOn;
     const U4 slotCodes = zero + kc.slotCodes;
     const U4 counterCodes = zero + kc.counterCodes;
@@ -142,27 +130,16 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
         // A START that goes no further, and a word of a spectrum that is not written, count
         // only their dispatch.
         const U4 on = (~start | startsGoOn) & (U4)(((unwrittenCodes >> code) & 1) == 0);
-        U4 placed = ones;
+        U4 placed;
         I4 c;
-        if constexpr (R.time32) {
-            const U4 t32 = (t - offset) & kLow32;
-            const U4 value = shifted ? (((t32 >> sh1) + 1) & kLow32) >> 1 : t32;
-            c = (I4)((value ^ 0x80000000u) - 0x80000000u);
-            // Below the range, and a channel of 32 bits that is not negative.
-            if constexpr (kSweep) placed = (U4)(value < placeLimit);
+        U4 value = t - offset;
+        if (shifted) value = ((value >> sh1) + 1) >> 1;
+        if constexpr (Endless) {
+            c = (I4)((((value & (U4)(zero + kc.endlessMask)) & kLow32) ^ 0x80000000u) - 0x80000000u);
+            placed = (U4)(c < range);
         } else {
-            U4 value = t - offset;
-            if (shifted) value = ((value >> sh1) + 1) >> 1;
-            if constexpr (kSweep) {
-                placed = (U4)(value < placeLimit);
-                c = (I4)(((value & kLow32) ^ 0x80000000u) - 0x80000000u);
-            } else if constexpr (Endless) {
-                c = (I4)((((value & (U4)(zero + kc.endlessMask)) & kLow32) ^ 0x80000000u) - 0x80000000u);
-                placed = (U4)(c < range);
-            } else {
-                placed = (U4)((I4)value < range);
-                c = (I4)(((value & kLow32) ^ 0x80000000u) - 0x80000000u);
-            }
+            placed = (U4)((I4)value < range);
+            c = (I4)(((value & kLow32) ^ 0x80000000u) - 0x80000000u);
         }
         const U4 inRoi = placed & (U4)((U4)(c - roimin) < roiSpan);
         U4 inRange = placed & (U4)((U4)c < (U4)range);
@@ -184,10 +161,6 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
         if constexpr (R.ngesAtDispatch) {
             bits = ((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (lost & counted & 1) * Tally::kOfl) & on;
             bits |= Tally::kGes;
-        } else if constexpr (kSweep && R.lostAt == LostAt::Event) {
-            // data_lost counted for every word of a slot, a START that goes no further too.
-            bits = (((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (seen & Tally::kGes)) & on) |
-                   (lost & hasSlot & 1) * Tally::kOfl;
         } else {
             bits = ((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (lost & seen & 1) * Tally::kOfl |
                     (seen & Tally::kGes)) &
@@ -206,16 +179,11 @@ __attribute__((always_inline)) inline void BatchVectorPass(const BatchConsts& kc
 // The vector pass of the 32-bit words with 32-bit time arithmetic, eight words at a time in
 // 32-bit lanes: the 64-bit steps of the loop give the same values here, since the block's
 // range, half offset and room keep every channel and index below 2^32 (BatchConstsOf).
-// `VerorNeg`: a time before the first channel is dropped (the 32-bit format with sweep counter
-// in VEROR numbering).
-template <DecoderTraits R, bool VerorNeg>
+template <DecoderTraits R>
 __attribute__((always_inline)) inline void BatchVectorPass32(const BatchConsts& kc, const void* words, uint32_t n,
                                                              BatchOut& out)
 {
-    constexpr bool kSweep = R.sweeps.bits != 0;
-    static_assert(!R.wide && R.time32 && R.saturateRaw && R.tags.bits == 0 && !R.endless);
-    static_assert(!kSweep || (R.lostAt == LostAt::Event && !R.ngesAtDispatch && R.fold32));
-    static_assert(kSweep || !VerorNeg);
+    static_assert(!R.wide && R.time32 && R.saturateRaw && R.tags.bits == 0 && !R.endless && R.sweeps.bits == 0);
     typedef uint32_t U8 __attribute__((vector_size(32)));
     typedef int32_t I8 __attribute__((vector_size(32)));
     typedef uint16_t U16x8 __attribute__((vector_size(16)));
@@ -259,24 +227,14 @@ __attribute__((always_inline)) inline void BatchVectorPass32(const BatchConsts& 
         const U8 on = (~start | startsGoOn) & (U8)((cls & 0x10000) == 0);
         const U8 t32 = t - offset;
         const I8 c = (I8)(shifted ? ((t32 >> sh1) + 1) >> 1 : t32);
-        // The sweep-counter format places only a channel that is not negative (and, with
-        // VerorNeg, a time not before the first channel); the other one tests the ROI on any.
-        U8 placed = ~zero;
-        if constexpr (kSweep) placed = (U8)(c >= 0);
-        if constexpr (VerorNeg) placed &= (U8)((I8)t32 >= 0);
-        const U8 inRoi = placed & (U8)(c >= roiLo) & (U8)(c < roiHi);
-        const U8 inRange = placed & (U8)(c >= 0) & (U8)((U8)c < range);
+        // The ROI is tested on any channel, also a negative one.
+        const U8 inRoi = (U8)(c >= roiLo) & (U8)(c < roiHi);
+        const U8 inRange = (U8)(c >= 0) & (U8)((U8)c < range);
         const U8 i = (U8)c + (half & (U8)(((raw ^ invert) & kEdge) != 0));
         const U8 counted = inRange & (U8)(i < room) & hasSlot & on;
         using Tally = OutcomeTally;
-        U8 bits;
-        if constexpr (kSweep) {
-            bits = (((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (placed & Tally::kGes)) & on) |
-                   (lost & hasSlot & 1) * Tally::kOfl;
-        } else {
-            bits = (((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (lost & counted & 1) * Tally::kOfl) & on) |
-                   Tally::kGes;
-        }
+        const U8 bits =
+            (((inRoi & Tally::kRoi) | (counted & Tally::kTot) | (lost & counted & 1) * Tally::kOfl) & on) | Tally::kGes;
         const U8 key = code | bits << 4 | (empty & kKeyEmpty);
         const U16x8 key16 = __builtin_convertvector(key, U16x8);
         const U8 index = i & counted;
@@ -295,27 +253,38 @@ __attribute__((always_inline)) inline void BatchVectorPass32(const BatchConsts& 
 
 // The 32-bit words in 32-bit lanes, the 64-bit words (also those with a 32-bit time word) in
 // 64-bit lanes.
-template <DecoderTraits R, bool Tags, bool Endless, bool VerorNeg>
+template <DecoderTraits R, bool Tags, bool Endless>
 void BatchVectorPassSse2(const BatchConsts& kc, const void* words, uint32_t n, BatchOut& out)
 {
-    if constexpr (!R.wide) BatchVectorPass32<R, VerorNeg>(kc, words, n, out);
+    if constexpr (!R.wide) BatchVectorPass32<R>(kc, words, n, out);
     else BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
 }
 
-template <DecoderTraits R, bool Tags, bool Endless, bool VerorNeg>
+template <DecoderTraits R, bool Tags, bool Endless>
 __attribute__((target("avx2"))) void BatchVectorPassAvx2(const BatchConsts& kc, const void* words, uint32_t n,
                                                          BatchOut& out)
 {
-    if constexpr (!R.wide) BatchVectorPass32<R, VerorNeg>(kc, words, n, out);
+    if constexpr (!R.wide) BatchVectorPass32<R>(kc, words, n, out);
     else BatchVectorPass<R, Tags, Endless>(kc, words, n, out);
+}
+
+// A slot that takes words needs more than the common steps of the batched loops: no write
+// position, edge pairing or width rows, an ROI preset, or the module folds. (The hand-offs of
+// the sweep-counter formats are made by their batched form; the other formats make none in
+// these loops.)
+inline bool NeedsOwnSteps(const BlockState& b, const SlotView& v)
+{
+    return !v.write || v.pairOrRows || v.roiPreset || b.fold;
 }
 
 // The block's batch constants, or false when the block needs more than the common steps (the
 // starts preset armed, a slot that takes words with more steps of its own), a slot that
 // takes words departs from the others, a room is too large for 32-bit indices, or the tags
 // are one-hot: then the block is walked word by word. Slots that take no words do not matter.
+// `halves`: the loop places falling edges in the second half of a spectrum (EdgeHalves); the
+// loops that do not take the half offset as 0.
 template <DecoderTraits R, bool Tags>
-bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
+bool BatchConstsOf(const BlockState& b, BatchConsts& kc, bool halves = true)
 {
     kc = BatchConsts{};
     if (b.startsPreset) return false;
@@ -330,24 +299,21 @@ bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
             kc.unwrittenCodes |= 1u << code;
             continue;
         }
-        if (v.special || v.room > 0xFFFFFFFFu) return false;
+        if (NeedsOwnSteps(b, v) || v.room > 0xFFFFFFFFu) return false;
         if (!first) {
             first = &v;
             continue;
         }
         if (v.range != first->range || v.roimin != first->roimin || v.roiSpan != first->roiSpan ||
-            v.room != first->room || v.shift != first->shift || v.halfOffset != first->halfOffset)
+            v.room != first->room || v.shift != first->shift)
             return false;
-        if (v.halfOffset != 0 && v.invert != first->invert) return false;
+        if (halves && (v.halfOffset != first->halfOffset || (v.halfOffset != 0 && v.invert != first->invert)))
+            return false;
     }
     if constexpr (Tags) {
         if (b.tags.oneHot) return false;
     }
     // 32-bit lanes: every channel with its half offset and every index below 2^32.
-    if constexpr (R.time32) {
-        if (first && static_cast<uint64_t>(first->range) + static_cast<uint64_t>(first->halfOffset) > 0xFFFFFFFFu)
-            return false;
-    }
     if (first) {
         kc.shift = first->shift;
         kc.range = first->range;
@@ -355,8 +321,11 @@ bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
         kc.roiSpan = first->roiSpan;
         kc.placeLimit = first->placeLimit; // from the range, alike with it
         kc.room = first->room;
-        kc.halfOffset = first->halfOffset;
+        kc.halfOffset = halves ? first->halfOffset : 0;
         kc.invert = first->invert;
+    }
+    if constexpr (R.time32) {
+        if (static_cast<uint64_t>(kc.range) + static_cast<uint64_t>(kc.halfOffset) > 0xFFFFFFFFu) return false;
     }
     kc.mask = R.time32 ? b.timeMask32 : b.timeMask64;
     kc.offset = R.time32 ? b.timeOffset32 : b.timeOffset64;
@@ -371,87 +340,53 @@ bool BatchConstsOf(const BlockState& b, BatchConsts& kc)
     return true;
 }
 
-// The counts of one chunk and its tally: four copies of the tally, so that the words of one
-// outcome in a row do not wait for each other's increment.
-template <DecoderTraits R>
-inline void BatchScalarPass(BlockState& b, const BatchOut& out, uint32_t* const* cell, uint32_t (*tally)[kKeys],
-                            const void* words, uint32_t n)
+// The counts of one chunk and its tally: four copies of the tally (of `Keys` keys), so that
+// the words of one outcome in a row do not wait for each other's increment.
+template <uint32_t Keys, typename Key>
+inline void CountKeys(const Key* key, const uint32_t* index, uint32_t n, uint32_t* const* cell,
+                      uint32_t (*tally)[Keys])
 {
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4) {
-        const uint32_t k0 = out.key[j], k1 = out.key[j + 1], k2 = out.key[j + 2], k3 = out.key[j + 3];
-        ++cell[k0][out.index[j]];
-        ++cell[k1][out.index[j + 1]];
-        ++cell[k2][out.index[j + 2]];
-        ++cell[k3][out.index[j + 3]];
+        const uint32_t k0 = key[j], k1 = key[j + 1], k2 = key[j + 2], k3 = key[j + 3];
+        ++cell[k0][index[j]];
+        ++cell[k1][index[j + 1]];
+        ++cell[k2][index[j + 2]];
+        ++cell[k3][index[j + 3]];
         ++tally[0][k0];
         ++tally[1][k1];
         ++tally[2][k2];
         ++tally[3][k3];
     }
     for (; j < n; ++j) {
-        ++cell[out.key[j]][out.index[j]];
-        ++tally[0][out.key[j]];
+        ++cell[key[j]][index[j]];
+        ++tally[0][key[j]];
     }
+}
+
+// The counts of one chunk and its tally, then its counter words in their order.
+template <DecoderTraits R>
+inline void BatchScalarPass(BlockState& b, const BatchOut& out, uint32_t* const* cell, uint32_t (*tally)[kKeys],
+                            const void* words, uint32_t n)
+{
+    CountKeys<kKeys>(out.key, out.index, n, cell, tally);
     if (out.counters) {
-        for (j = 0; j < n; ++j) {
+        for (uint32_t j = 0; j < n; ++j) {
             const WordOf<R> raw = LoadWord<WordOf<R>>(words, j);
             if (!EmptyWord<R>(raw) && b.slotOf[raw & 15] == kCounterWord) CounterWord<R>(b.m, raw);
         }
     }
 }
 
-// The counts and tally of one chunk of a sweep-counter format, with the sweep steps of every
-// word of a slot in the order of the stream: the unwrap (the spectrum's sweep state read and
-// written as the word-by-word loop does), the block's highest sweep and, at a start word, the
-// S value in its sweep's slot. Counter words are decoded in their place.
-template <DecoderTraits R>
-inline void BatchSweepScalarPass(BlockState& b, const BatchOut& out, uint32_t* const* cell, uint32_t (*tally)[kKeys],
-                                 const void* words, uint32_t n, int64_t& highest)
-{
-    using Word = WordOf<R>;
-    const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
-    uint32_t* const sTable = b.sTable;
-    uint32_t sScratch = 0;
-    for (uint32_t j = 0; j < n; ++j) {
-        const uint32_t key = out.key[j];
-        ++cell[key][out.index[j]];
-        ++tally[j & 3][key];
-        if (key & kKeyEmpty) continue;
-        const int k = b.slotOf[key & 15];
-        if (k < 0) {
-            if (k == kCounterWord) CounterWord<R>(b.m, LoadWord<Word>(words, j));
-            continue;
-        }
-        const Word raw = LoadWord<Word>(words, j);
-        const uint64_t sweep = SweepNumber<R, false>(b.slot[k].spectrum, raw, false);
-        if (static_cast<int64_t>(sweep) > highest) highest = static_cast<int64_t>(sweep);
-        if constexpr (R.sField.bits != 0 && !R.startAfterPreset) {
-            if (sTable) {
-                // Every word writes its S value: a start word into its sweep's slot, the others
-                // into a scratch cell, chosen by arithmetic (no branch on where starts fall).
-                const uint32_t start = TakeSweepWord<R>(raw, mask).start;
-                const uintptr_t slotCell = reinterpret_cast<uintptr_t>(sTable + (sweep & 0xFFFF));
-                const uintptr_t scratch = reinterpret_cast<uintptr_t>(&sScratch);
-                *reinterpret_cast<uint32_t*>(scratch ^ ((slotCell ^ scratch) & (uintptr_t{0} - start))) = SValue<R>(raw);
-            }
-        }
-    }
-}
-
 // Loops A and C of a block batched; false (nothing done) when the block does not qualify.
 template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
-bool BatchedPlainLoopOf(BlockState& b, const void* words, uint32_t count)
+bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
 {
-    constexpr bool kSweep = R.sweeps.bits != 0;
+    static_assert(R.sweeps.bits == 0, "the formats with sweep counter have their own batched form");
     const DecodePath path = ActiveDecodePath();
     if (path == DecodePath::Scalar) return false;
     BatchConsts kc;
     if (!BatchConstsOf<R, Tags>(b, kc)) return false;
-    // Every slot that takes words of a sweep-counter format has its spectrum written (else
-    // the block is not one of the common steps only).
-    if (kSweep && kc.unwrittenCodes != 0) return false;
-    constexpr bool kVerorNeg = R.negativeTimeVeror && N == Numbering::Veror;
     // Where the count of each key goes: the slot's section when the key has the count bit,
     // else the block's scratch cell (its index is then 0).
     uint32_t* cell[kKeys];
@@ -464,30 +399,20 @@ bool BatchedPlainLoopOf(BlockState& b, const void* words, uint32_t count)
     BatchOut out;
     const int m = b.m;
     uint32_t nstarts = b.nstarts;
-    int64_t highest = b.highest;
-    uint32_t at = 0;
-    for (; at < count; at += kBatchChunk) {
+    for (uint32_t at = 0; at < count; at += kBatchChunk) {
         if constexpr (R.acceptTest) {
             if (!Accepting(m)) break;
         }
-        if constexpr (kSweep) {
-            // The starts preset armed or a replay window from another thread: the rest of the
-            // block word by word.
-            if (gEval.StartPresetOn[m].load(std::memory_order_relaxed) != 0) break;
-            if (ReplayActive() && std::atomic_ref<int32_t>(gReplay.rangemode).load(std::memory_order_relaxed) != 0)
-                break;
-        }
         const uint32_t n = count - at < kBatchChunk ? count - at : kBatchChunk;
         const void* chunk = static_cast<const unsigned char*>(words) + size_t{at} * sizeof(WordOf<R>);
-        if (path == DecodePath::Avx2) BatchVectorPassAvx2<R, Tags, Endless, kVerorNeg>(kc, chunk, n, out);
-        else BatchVectorPassSse2<R, Tags, Endless, kVerorNeg>(kc, chunk, n, out);
+        if (path == DecodePath::Avx2) BatchVectorPassAvx2<R, Tags, Endless>(kc, chunk, n, out);
+        else BatchVectorPassSse2<R, Tags, Endless>(kc, chunk, n, out);
         nstarts += out.starts;
-        if constexpr (kSweep) BatchSweepScalarPass<R>(b, out, cell, tally, chunk, n, highest);
-        else BatchScalarPass<R>(b, out, cell, tally, chunk, n);
+        BatchScalarPass<R>(b, out, cell, tally, chunk, n);
     }
     b.nstarts = nstarts;
-    b.highest = highest;
     CountBatchedBlock();
+    CountFastBlock(FastPath::PlainBatch);
     // The tally into the block counters of the slots.
     OutcomeTally fold;
     for (uint32_t key = 0; key < kKeyEmpty; ++key) {
@@ -496,21 +421,7 @@ bool BatchedPlainLoopOf(BlockState& b, const void* words, uint32_t count)
         fold.n[k][key >> 4] += tally[0][key] + tally[1][key] + tally[2][key] + tally[3][key];
     }
     fold.Fold(b);
-    if constexpr (kSweep) {
-        if (at < count) { // the rest word by word
-            const void* rest = static_cast<const unsigned char*>(words) + size_t{at} * sizeof(WordOf<R>);
-            WordByWordLoop<R, N, false, false>(b, rest, count - at);
-        }
-    }
     return true;
-}
-
-// A sweep-counter format takes the batched path in loop A only.
-template <DecoderTraits R, Numbering N, bool Tags, bool Endless>
-bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
-{
-    if constexpr (R.sweeps.bits != 0 && Tags) return false;
-    else return BatchedPlainLoopOf<R, N, Tags, Endless>(b, words, count);
 }
 
 } // namespace frame::detail

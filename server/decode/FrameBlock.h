@@ -52,15 +52,19 @@ struct alignas(64) SlotView {
     bool roiPreset;    // the spectrum's ROI preset is armed
     bool collect;      // first channels go to the per-sweep collection (SlotBit)
     bool sw;           // sweep numbers go to the sweep-history spectra (SwBit)
+    bool diffCommon;   // the time-difference loops need only their common steps for the slot:
+                       // written, no pairing or width rows, no ROI preset, no folding, no SW_
     int32_t roimax;
     uint32_t refEdge;  // edge value of a reference word of this input
     int32_t spectrum;  // -1: the slot has no spectrum
+    int32_t module;    // the spectrum's module (spectrum modulo the number of modules)
     uint32_t inputBit; // the spectrum's bit in the evaluation plan (InputBit)
     double evpreset;
 };
 
 struct BlockState {
     int m;
+    bool fast;              // the faster forms of the loops are in use (FasterForms)
     int8_t slotOf[16];      // input code -> slot 0..7, kNoSlot or kCounterWord
     bool startEvents;       // a START word goes on as an event of its slot
     // Block counters per slot (the stop-buffer flush adds to nroi and ntot as well).
@@ -102,6 +106,9 @@ struct BlockState {
     bool sweeps;
     int64_t highest;
     uint32_t* sTable;
+    // The sweep collection of the block in its faster form (`on` when a slot collects and the
+    // faster forms are in use).
+    SweepCollector collector;
 };
 
 // What the loops need to know of a decoder to set up a block.
@@ -178,11 +185,30 @@ inline int BufferStop(int m, int code, uint64_t w)
     else return BufferStopEvent(m, code, w);
 }
 
+// A word waits in a stop buffer of module m (a flush of them all has something to do).
+inline bool AnyStopBuffered(int m)
+{
+    uint32_t any = 0;
+    for (uint32_t n : gEval.StopCount[m]) any |= n;
+    return any != 0;
+}
+
 template <Numbering N>
 inline void FlushStops(BlockState& b, uint64_t ref)
 {
+    // A flush of empty buffers changes nothing: the faster forms leave it out (a reference
+    // per sweep would walk every input's buffer for nothing).
+    if (b.fast && !AnyStopBuffered(b.m)) return;
     if constexpr (N == Numbering::Veror) FlushStopBuffersA(b.m, ref, b.nroi, b.ntot);
     else FlushStopBuffers(b.m, ref, b.nroi, b.ntot);
+}
+
+// The first channel of spectrum s in sweep slot n to the sweep collection, which takes the
+// epoch from the spectrum's current sweep.
+inline void CollectEvent(const BlockState& b, uint16_t c, int s, int n)
+{
+    if (b.collector.on) CollectSweep(b.collector, c, s, n, gEval.Sweep[s].load(std::memory_order_relaxed));
+    else CollectSweepEvent(c, s, n);
 }
 
 // Adds one count at channel `c` of the slot's spectrum, inside its section only.

@@ -149,7 +149,7 @@ inline int PlainEvent(BlockState& b, const PlainConsts& kc, OutcomeTally& tally,
 
     // The sweep-slot hand-off: the channel of an event that passed the range.
     if constexpr (kSweep && !Simple) {
-        if (v.collect && placed) CollectSweepEvent(static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
+        if (v.collect && placed) CollectEvent(b, static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
     }
 
     // ROI and its preset, which needs the exact count of the block.

@@ -118,6 +118,22 @@ inline int32_t CycleBlock(const CycleRule& rule, uint64_t sweep)
     return step - sequence * rule.cycles;
 }
 
+// Loop D's cycle block of a sweep, computed again only when the sweep number changes.
+struct CycleCache {
+    uint64_t sweep = 0;
+    int32_t block = 0;
+    bool known = false;
+    int32_t Block(const CycleRule& rule, uint64_t s)
+    {
+        if (!known || s != sweep) {
+            sweep = s;
+            block = CycleBlock(rule, s);
+            known = true;
+        }
+        return block;
+    }
+};
+
 // Loops C (tags, in the tag formats while the module records tag bits) and D (software
 // sequential cycles). Neither tests AcceptEvents, and neither drops a waiting leading edge on a
 // new sweep: a pulse pairs across sweeps.
@@ -133,6 +149,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
     const int m = b.m;
     const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
     const CycleRule rule = CycleRuleOf(m);
+    CycleCache cycle;
     const TagPlace tagPlace = TagPlaceOf(b.tagField);
     for (uint32_t n = 0; n < count; ++n) {
         const Word raw = LoadWord<Word>(words, n);
@@ -195,7 +212,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
 
         int32_t block = 0;
         if constexpr (!kTags) {
-            block = CycleBlock(rule, sweep);
+            block = cycle.Block(rule, sweep);
             if (block < 0) continue;
             ++b.nges[k];
             if constexpr (kLostCounted) b.nofl[k] += x.lost;
@@ -205,7 +222,7 @@ void SweepCycleLoop(BlockState& b, const void* words, uint32_t count)
             continue;
         const int32_t c = ChannelOf<R>(b, v, value);
         if (c < 0) continue;
-        if (v.collect) CollectSweepEvent(static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
+        if (v.collect) CollectEvent(b, static_cast<uint16_t>(c), s, static_cast<int>(sweep & 0xFFFF));
 
         if (InRoi(v, c)) {
             ++b.nroi[k];
@@ -282,6 +299,149 @@ inline SweepSearch SearchRing(const uint64_t* ring, uint32_t top, int64_t ref, i
     return r;
 }
 
+// A word of loop B after its intake (the unwrap of its sweep counter, its data_lost mark, the
+// replay window and the block's highest sweep): the word as taken, its slot and spectrum, its
+// sweep number, and the word a stop buffer keeps with its reference time (the sweep number from
+// bit 32 up, over the time word).
+template <DecoderTraits R>
+struct SweepDiffWord {
+    SweepWord<R> x;
+    int k;
+    int s;
+    uint64_t sweep;
+    uint64_t bufferWord;
+    int64_t ref;
+};
+
+// The intake of a word of loop B into `in`; false when the word ends there. The data_lost mark
+// and the highest sweep go to `nofl` and `highest`.
+template <DecoderTraits R>
+inline bool SweepDiffIntake(const BlockState& b, WordOf<R> raw, WordOf<R> mask, uint32_t* nofl, int64_t& highest,
+                            SweepDiffWord<R>& in)
+{
+    constexpr bool kLostCounted = R.lostAt == LostAt::Counted; // 0x9: with nges
+    if (EmptyWord<R>(raw)) return false;
+    in.x = TakeSweepWord<R>(raw, mask);
+    in.k = b.slotOf[in.x.code];
+    if (in.k < 0) {
+        if (in.k == kCounterWord) CounterWord<R>(b.m, raw);
+        return false;
+    }
+    in.s = b.slot[in.k].spectrum;
+    in.sweep = SweepNumber<R, true>(in.s, raw, b.slot[in.k].pairOrRows);
+    if constexpr (!kLostCounted) nofl[in.k] += in.x.lost;
+    if (OutsideReplayWindow<true>(in.sweep)) return false;
+    if (static_cast<int64_t>(in.sweep) > highest) highest = static_cast<int64_t>(in.sweep);
+    in.bufferWord = in.x.w | (in.sweep << 32);
+    in.ref = static_cast<int64_t>(in.bufferWord) >> 5;
+    return true;
+}
+
+// The rest of a word of loop B after its intake; false when the loop ends.
+template <DecoderTraits R, Numbering N>
+bool SweepDiffEvent(BlockState& b, const SweepDiffWord<R>& in)
+{
+    constexpr bool kLostCounted = R.lostAt == LostAt::Counted; // 0x9: with nges
+    constexpr bool kNoRangeTest = !R.rangeTest;                // 0x1c: no range test, no nges
+    const int m = b.m;
+    const int64_t window = b.sweepLength;
+    const SweepWord<R>& x = in.x;
+    const int k = in.k;
+    const int s = in.s;
+    const uint64_t sweep = in.sweep;
+    const uint64_t bufferWord = in.bufferWord;
+    const int64_t ref = in.ref;
+    // SW_ hand-off, start word with its starts preset and S value, null spectrum and the
+    // starts preset for every event, in the member's order of its plain loop.
+    const int slot = SweepStart<R, false>(b.slot[k], m, b.sTable, k, x.start, b.startEvents, sweep,
+                                          SValue<R>(x.raw), b.nstarts);
+    if (slot < 0 || slot == kSinkSlot) return true;
+    const SlotView& v = b.slot[k];
+    const uint32_t edge = x.edge ^ v.invert;
+    const uint64_t* ring = gEval.RefRing[m];
+    if (!ring) return true; // no ring (a replay that changed the format, a failed allocation)
+    const bool reference = static_cast<uint32_t>(x.code) == b.refCode && edge == v.refEdge;
+
+    if (gEval.RefWaiting[m]) {
+        if (!reference) {
+            BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
+            return true;
+        }
+        gEval.RefWaiting[m] = 0;
+        RememberSweepReference<R, N>(b, ref, x.t);
+    }
+    SweepSearch found = SearchRing(ring, gEval.RefRingIndex[m], ref, v.shift);
+    int64_t d = found.d;
+    int64_t binned = found.binned;
+    if (found.found && binned >= window && found.passedLater) {
+        // Beyond the window of an older reference while a later one is known.
+        if (reference) RememberSweepReference<R, N>(b, ref, x.t);
+        return true;
+    }
+    // Beyond the window of the newest reference before the event, or no entry at or before
+    // it at all (the sweep numbers started again after an erase): the event opens a new
+    // window if it is a reference (as at the start of a run), else it waits for one.
+    if (!found.found || binned >= window) {
+        if (!reference) {
+            BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
+            return true;
+        }
+        gEval.RefWaiting[m] = 0;
+        RememberSweepReference<R, N>(b, ref, x.t);
+        d = 0;
+        binned = 0;
+    }
+
+    // Pulse pairing on the difference (`v` refers to the slot's view, which a flush that
+    // moved the cycle block has taken again).
+    int32_t width = 0;
+    if (v.pairOrRows) {
+        uint64_t pulse;
+        if (!PairEdges(s, d, edge, &width) || !PulseValue<true>(s, v.pair, width, v.shift, &pulse)) return true;
+        binned = static_cast<int64_t>(pulse);
+    }
+    int32_t c;
+    if (b.fold) {
+        if constexpr (R.fold32) {
+            if (binned >= b.foldLimit32) return true;
+            c = binned < 0 ? -1 : FoldChannel32(m, static_cast<int32_t>(binned));
+        } else {
+            if (binned >= b.foldLimit) return true;
+            c = FoldChannel64(m, binned);
+        }
+    } else if constexpr (kNoRangeTest) {
+        c = binned >= 0 && binned <= 0x7FFFFFFF ? static_cast<int32_t>(binned) : -1;
+    } else {
+        if (binned >= v.range) return true;
+        c = binned >= 0 && binned <= 0x7FFFFFFF ? static_cast<int32_t>(binned) : -1;
+    }
+    if (c < 0) return true;
+    if (v.collect) {
+        const int refSlot = static_cast<int>((gEval.RefRingIndex[m] + gEval.RefRingBase[m]) & (kSlotCount - 1));
+        CollectEvent(b, static_cast<uint16_t>(c), s, refSlot);
+    }
+    if (InRoi(v, c)) {
+        if (v.roiPreset && gEval.RoiPresetOn[s].load(std::memory_order_relaxed)) {
+            if (RoiPresetReached(m, s, s, v.evpreset, b.nroi[k]) && b.seqCycles) ReadSlots(b);
+            if (!Accepting(m)) return false;
+        }
+        ++b.nroi[k];
+    }
+    if constexpr (!kNoRangeTest) {
+        ++b.nges[k];
+        if constexpr (kLostCounted) b.nofl[k] += x.lost;
+    }
+    if (c < window) {
+        int64_t i = c;
+        i += static_cast<int64_t>(edge >> 4) * v.halfOffset;
+        if (v.rows) i += int64_t{width} * window;
+        AddCount(b, k, i);
+    } else if (reference) {
+        RememberSweepReference<R, N>(b, ref, x.t);
+    }
+    return true;
+}
+
 // Loop B: every event measured against the newest remembered reference at or before it, in the
 // window W (the range of the module's first spectrum). Reference times place the sweep number
 // from bit 27 up, above the time within the sweep: they order the events of a module while the
@@ -292,118 +452,116 @@ template <DecoderTraits R, Numbering N>
 void SweepTimeDiffLoop(BlockState& b, const void* words, uint32_t count)
 {
     using Word = WordOf<R>;
-    constexpr bool kLostCounted = R.lostAt == LostAt::Counted; // 0x9: with nges
-    constexpr bool kNoRangeTest = !R.rangeTest;                // 0x1c: no range test, no nges
+    const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
+    SweepDiffWord<R> in;
+    for (uint32_t n = 0; n < count; ++n) {
+        if (!Accepting(b.m)) break;
+        if (!SweepDiffIntake<R>(b, LoadWord<Word>(words, n), mask, b.nofl, b.highest, in)) continue;
+        if (!SweepDiffEvent<R, N>(b, in)) break;
+    }
+}
+
+// Loop B in its faster form: the common events, each of a slot with the common steps only
+// (SlotView::diffCommon) while no starts preset is armed, the first reference is known and the
+// event lies at or after the newest reference, are taken here with the block's counters and
+// values in locals: a START that goes no further counts a start; an event within the window of
+// that reference is counted at its difference; a reference beyond it opens the next window
+// (RememberSweepReference) and is counted at 0. Every other word takes the steps of loop B
+// (SweepDiffEvent) with the counters handed back to the block first.
+template <DecoderTraits R, Numbering N>
+void SweepTimeDiffFastLoop(BlockState& b, const void* words, uint32_t count)
+{
+    using Word = WordOf<R>;
+    constexpr bool kLostCounted = R.lostAt == LostAt::Counted;
+    constexpr bool kNoRangeTest = !R.rangeTest;
     const int m = b.m;
     const Word mask = static_cast<Word>(R.time32 ? b.timeMask32 : b.timeMask64);
     const int64_t window = b.sweepLength;
+    const uint32_t refCode = b.refCode;
+    const bool startsGoOn = b.startEvents || b.sTable;
+    SlotView slot[kMaxInputs];
+    std::memcpy(slot, b.slot, sizeof slot);
+    uint32_t cycleOffset = b.cycleOffset;
+    SlotCounters nroi = {}, ntot = {}, nges = {}, nofl = {};
+    uint32_t nstarts = 0;
+    int64_t highest = b.highest;
+    // The counters into the block, before steps that read or add to them.
+    auto handBack = [&] {
+        for (int k = 0; k < kMaxInputs; ++k) {
+            b.nroi[k] += nroi[k];
+            b.ntot[k] += ntot[k];
+            b.nges[k] += nges[k];
+            b.nofl[k] += nofl[k];
+            nroi[k] = ntot[k] = nges[k] = nofl[k] = 0;
+        }
+        b.nstarts += nstarts;
+        nstarts = 0;
+        b.highest = highest;
+    };
+    // A reference remembered: the slot views again when a flush moved the cycle block.
+    auto remember = [&](int64_t ref, uint64_t t) {
+        RememberSweepReference<R, N>(b, ref, t);
+        if (b.cycleOffset != cycleOffset) {
+            std::memcpy(slot, b.slot, sizeof slot);
+            cycleOffset = b.cycleOffset;
+        }
+    };
+    SweepDiffWord<R> in;
     for (uint32_t n = 0; n < count; ++n) {
         if (!Accepting(m)) break;
-        const Word raw = LoadWord<Word>(words, n);
-        if (EmptyWord<R>(raw)) continue;
-        const SweepWord<R> x = TakeSweepWord<R>(raw, mask);
-        const int k = b.slotOf[x.code];
-        if (k < 0) {
-            if (k == kCounterWord) CounterWord<R>(m, raw);
-            continue;
-        }
-        const int s = b.slot[k].spectrum;
-        const uint64_t sweep = SweepNumber<R, true>(s, raw, b.slot[k].pairOrRows);
-        if constexpr (!kLostCounted) b.nofl[k] += x.lost;
-        if (OutsideReplayWindow<true>(sweep)) continue;
-        if (static_cast<int64_t>(sweep) > b.highest) b.highest = static_cast<int64_t>(sweep);
-        // The buffer word: the sweep number from bit 32 up, over the time word.
-        const uint64_t bufferWord = x.w | (sweep << 32);
-        const int64_t ref = static_cast<int64_t>(bufferWord) >> 5;
-        // SW_ hand-off, start word with its starts preset and S value, null spectrum and the
-        // starts preset for every event, in the member's order of its plain loop.
-        const int slot = SweepStart<R, false>(b.slot[k], m, b.sTable, k, x.start, b.startEvents, sweep,
-                                              SValue<R>(raw), b.nstarts);
-        if (slot < 0 || slot == kSinkSlot) continue;
-        const SlotView& v = b.slot[k];
-        const uint32_t edge = x.edge ^ v.invert;
+        if (!SweepDiffIntake<R>(b, LoadWord<Word>(words, n), mask, nofl, highest, in)) continue;
+        const int k = in.k;
+        const SlotView& v = slot[k];
         const uint64_t* ring = gEval.RefRing[m];
-        if (!ring) continue; // no ring (a replay that changed the format, a failed allocation)
-        const bool reference = static_cast<uint32_t>(x.code) == b.refCode && edge == v.refEdge;
-
-        if (gEval.RefWaiting[m]) {
-            if (!reference) {
-                BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
+        if (v.diffCommon && !gEval.StartPresetOn[m].load(std::memory_order_relaxed) && !gEval.RefWaiting[m] && ring) {
+            if (in.x.start && !startsGoOn) {
+                ++nstarts;
                 continue;
             }
-            gEval.RefWaiting[m] = 0;
-            RememberSweepReference<R, N>(b, ref, x.t);
-        }
-        SweepSearch found = SearchRing(ring, gEval.RefRingIndex[m], ref, v.shift);
-        int64_t d = found.d;
-        int64_t binned = found.binned;
-        if (found.found && binned >= window && found.passedLater) {
-            // Beyond the window of an older reference while a later one is known.
-            if (reference) RememberSweepReference<R, N>(b, ref, x.t);
-            continue;
-        }
-        // Beyond the window of the newest reference before the event, or no entry at or before
-        // it at all (the sweep numbers started again after an erase): the event opens a new
-        // window if it is a reference (as at the start of a run), else it waits for one.
-        if (!found.found || binned >= window) {
-            if (!reference) {
-                BufferWord<N>(b, x.code, bufferWord, static_cast<uint64_t>(ref));
+            const int64_t newest = static_cast<int64_t>(ring[(gEval.RefRingIndex[m] - 1) & (kSlotCount - 1)]);
+            const uint32_t edge = in.x.edge ^ v.invert;
+            const bool reference = static_cast<uint32_t>(in.x.code) == refCode && edge == v.refEdge;
+            int64_t binned = RoundShiftI64(in.ref - newest, v.shift);
+            const bool beyond = binned >= window;
+            if (!in.x.start && in.ref >= newest && (!beyond || reference)) {
+                if (beyond) {
+                    remember(in.ref, in.x.t);
+                    binned = 0;
+                }
+                if (!kNoRangeTest && binned >= v.range) continue;
+                if (binned > 0x7FFFFFFF) continue;
+                const int32_t c = static_cast<int32_t>(binned);
+                if (v.collect) {
+                    const int refSlot = static_cast<int>((gEval.RefRingIndex[m] + gEval.RefRingBase[m]) & (kSlotCount - 1));
+                    CollectEvent(b, static_cast<uint16_t>(c), v.spectrum, refSlot);
+                }
+                nroi[k] += InRoi(v, c);
+                if constexpr (!kNoRangeTest) {
+                    ++nges[k];
+                    if constexpr (kLostCounted) nofl[k] += in.x.lost;
+                }
+                if (c < window) {
+                    const int64_t i = c + static_cast<int64_t>(edge >> 4) * v.halfOffset;
+                    if (static_cast<uint64_t>(i) < v.room) {
+                        ++v.write[i];
+                        ++ntot[k];
+                    }
+                } else if (reference) {
+                    remember(in.ref, in.x.t);
+                }
                 continue;
             }
-            gEval.RefWaiting[m] = 0;
-            RememberSweepReference<R, N>(b, ref, x.t);
-            d = 0;
-            binned = 0;
         }
-
-        // Pulse pairing on the difference (`v` refers to the slot's view, which a flush that
-        // moved the cycle block has taken again).
-        int32_t width = 0;
-        if (v.pairOrRows) {
-            uint64_t pulse;
-            if (!PairEdges(s, d, edge, &width) || !PulseValue<true>(s, v.pair, width, v.shift, &pulse)) continue;
-            binned = static_cast<int64_t>(pulse);
+        handBack();
+        const bool goesOn = SweepDiffEvent<R, N>(b, in);
+        highest = b.highest;
+        if (b.cycleOffset != cycleOffset) {
+            std::memcpy(slot, b.slot, sizeof slot);
+            cycleOffset = b.cycleOffset;
         }
-        int32_t c;
-        if (b.fold) {
-            if constexpr (R.fold32) {
-                if (binned >= b.foldLimit32) continue;
-                c = binned < 0 ? -1 : FoldChannel32(m, static_cast<int32_t>(binned));
-            } else {
-                if (binned >= b.foldLimit) continue;
-                c = FoldChannel64(m, binned);
-            }
-        } else if constexpr (kNoRangeTest) {
-            c = binned >= 0 && binned <= 0x7FFFFFFF ? static_cast<int32_t>(binned) : -1;
-        } else {
-            if (binned >= v.range) continue;
-            c = binned >= 0 && binned <= 0x7FFFFFFF ? static_cast<int32_t>(binned) : -1;
-        }
-        if (c < 0) continue;
-        if (v.collect) {
-            const int refSlot = static_cast<int>((gEval.RefRingIndex[m] + gEval.RefRingBase[m]) & (kSlotCount - 1));
-            CollectSweepEvent(static_cast<uint16_t>(c), s, refSlot);
-        }
-        if (InRoi(v, c)) {
-            if (v.roiPreset && gEval.RoiPresetOn[s].load(std::memory_order_relaxed)) {
-                if (RoiPresetReached(m, s, s, v.evpreset, b.nroi[k]) && b.seqCycles) ReadSlots(b);
-                if (!Accepting(m)) break;
-            }
-            ++b.nroi[k];
-        }
-        if constexpr (!kNoRangeTest) {
-            ++b.nges[k];
-            if constexpr (kLostCounted) b.nofl[k] += x.lost;
-        }
-        if (c < window) {
-            int64_t i = c;
-            i += static_cast<int64_t>(edge >> 4) * v.halfOffset;
-            if (v.rows) i += int64_t{width} * window;
-            AddCount(b, k, i);
-        } else if (reference) {
-            RememberSweepReference<R, N>(b, ref, x.t);
-        }
+        if (!goesOn) break;
     }
+    handBack();
 }
 
 } // namespace frame::detail

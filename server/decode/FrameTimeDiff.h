@@ -267,7 +267,7 @@ void TimeDiffLoop(BlockState& b, const void* words, uint32_t count)
         if (c < 0) continue;
         if (v.collect) {
             const int slot = static_cast<int>((gEval.RefRingIndex[m] + gEval.RefRingBase[m]) & (kSlotCount - 1));
-            CollectSweepEvent(static_cast<uint16_t>(c), s, slot);
+            CollectEvent(b, static_cast<uint16_t>(c), s, slot);
         }
 
         // B8: ROI and its preset, which ends the sweep (and may end the cycle).

@@ -56,8 +56,11 @@ struct Slot {
     }
 };
 
+// The steps of the usual derived spectra are inlined into the walk of the steps: a slot
+// evaluates several of them, and a call for each would save and restore the registers.
+
 // SUM and DIF of steps 0 and 4.
-void SumOrDif(const Slot& slot, int s, const PlanSpectrum& w)
+[[gnu::always_inline]] inline void SumOrDif(const Slot& slot, int s, const PlanSpectrum& w)
 {
     const uint32_t x = w.SourceX;
     const uint32_t y = w.SourceY;
@@ -72,7 +75,7 @@ void SumOrDif(const Slot& slot, int s, const PlanSpectrum& w)
     }
 }
 
-void PlainStep(const Slot& slot, int s, bool twoParameterCondition)
+[[gnu::always_inline]] inline void PlainStep(const Slot& slot, int s, bool twoParameterCondition)
 {
     const PlanSpectrum& w = slot.plan.Work[s];
     const uint32_t r = slot.Condition(w);
@@ -87,7 +90,7 @@ void PlainStep(const Slot& slot, int s, bool twoParameterCondition)
     }
 }
 
-void MapStep(const Slot& slot, int s)
+[[gnu::always_inline]] inline void MapStep(const Slot& slot, int s)
 {
     const PlanSpectrum& w = slot.plan.Work[s];
     if (slot.Condition(w) == 0) return;
@@ -146,7 +149,7 @@ void ScaStep(const Slot& slot, int s)
     if (c < w.range) slot.Count(s, static_cast<int64_t>(c));
 }
 
-void TofStep(const Slot& slot, int s)
+[[gnu::always_inline]] inline void TofStep(const Slot& slot, int s)
 {
     const PlanSpectrum& w = slot.plan.Work[s];
     if (slot.Condition(w) == 0) return;
@@ -160,14 +163,28 @@ int Next(const SpectrumList& list, int& pos)
     return list.items[pos++];
 }
 
-} // namespace
-
-void EvaluateEvent(uint32_t bits, int m)
+// One step of the evaluation of a slot: spectrum s by the step code.
+[[gnu::always_inline]] inline void Step(const Slot& slot, uint32_t code, int s, int dll)
 {
-    if (m < 0 || m >= kMaxModules) return;
-    const EvalPlan& plan = EvalPlanOf(m);
-    if (plan.CompiledCount) ResetCondResults(plan, m);
-    const Slot slot{plan, m, bits, EvalValue[m], Evaluated[m]};
+    slot.evaluated[s] = 0;
+    slot.value[s] = 0;
+    switch (code) {
+    case 0: PlainStep(slot, s, false); break;
+    case 3: MapStep(slot, s); break;
+    case 4: PlainStep(slot, s, true); break;
+    case 5: DllStep(slot, s, dll); break;
+    case 6: ScaStep(slot, s); break;
+    case 7: TofStep(slot, s); break;
+    default: break;
+    }
+}
+
+// The walk of the steps: each step code takes the next spectrum of its list (a DLL step the
+// next library slot); a step whose list gives no spectrum is passed over. `f`(code, s, dll)
+// for every step that has one.
+template <typename F>
+void WalkSteps(const EvalPlan& plan, F f)
+{
     int plain = 0, map = 0, condMap = 0, dll = 0, sca = 0, tof = 0;
     const int steps = std::clamp(plan.StepCount, 0, kMaxSpectra);
     for (int i = 0; i < steps; ++i) {
@@ -183,18 +200,35 @@ void EvaluateEvent(uint32_t bits, int m)
         default: break;
         }
         if (s < 0 || s >= kMaxSpectra) continue;
-        slot.evaluated[s] = 0;
-        slot.value[s] = 0;
-        switch (code) {
-        case 0: PlainStep(slot, s, false); break;
-        case 3: MapStep(slot, s); break;
-        case 4: PlainStep(slot, s, true); break;
-        case 5: DllStep(slot, s, dll++); break;
-        case 6: ScaStep(slot, s); break;
-        case 7: TofStep(slot, s); break;
-        default: break;
-        }
+        f(code, s, code == 5 ? dll++ : 0);
     }
+}
+
+} // namespace
+
+void EvaluateEvent(uint32_t bits, int m)
+{
+    if (m < 0 || m >= kMaxModules) return;
+    const EvalPlan& plan = EvalPlanOf(m);
+    if (plan.CompiledCount) ResetCondResults(plan, m);
+    const Slot slot{plan, m, bits, EvalValue[m], Evaluated[m]};
+    WalkSteps(plan, [&](uint32_t code, int s, int dll) { Step(slot, code, s, dll); });
+}
+
+void TakeEvalSteps(const EvalPlan& plan, EvalSteps& steps)
+{
+    steps.count = 0;
+    WalkSteps(plan, [&](uint32_t code, int s, int dll) {
+        steps.step[steps.count++] = {static_cast<uint8_t>(code), static_cast<uint8_t>(dll), static_cast<int16_t>(s)};
+    });
+}
+
+void EvaluateSteps(const EvalPlan& plan, const EvalSteps& steps, uint32_t bits, int m)
+{
+    if (m < 0 || m >= kMaxModules) return;
+    if (plan.CompiledCount) ResetCondResults(plan, m);
+    const Slot slot{plan, m, bits, EvalValue[m], Evaluated[m]};
+    for (int i = 0; i < steps.count; ++i) Step(slot, steps.step[i].code, steps.step[i].spectrum, steps.step[i].dll);
 }
 
 void AddSwValue(uint32_t bit, uint32_t value)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "EvalPlan.h"
 #include "SettingsRecords.h"
 #include "StatusRecords.h" // gStatus, which the evaluation keeps and publishes
 
@@ -47,6 +48,22 @@ EvalTableMemory StandardEvalTableMemory();
 void BuildEvalPlan();
 void ResetEvalPlan();
 void EvaluateEvent(uint32_t spectrumBits, int module);
+// The order in which EvaluateEvent walks the derived spectra of a plan: per step its code, the
+// spectrum the step's list gives it and, for a DLL spectrum, its library slot. Taken once for a
+// decoded block (the plan is pinned for the block), so that the evaluation of each slot walks
+// the steps without looking up their lists.
+struct EvalSteps {
+    struct Step {
+        uint8_t code;
+        uint8_t dll;
+        int16_t spectrum;
+    };
+    int32_t count;
+    Step step[kMaxSpectra];
+};
+void TakeEvalSteps(const EvalPlan& plan, EvalSteps& steps);
+// EvaluateEvent on the steps taken from `plan`, the plan in force for the module.
+void EvaluateSteps(const EvalPlan& plan, const EvalSteps& steps, uint32_t spectrumBits, int module);
 // Appends `value` (the low 32 bits of an event's sweep number) to every sweep-history spectrum
 // of the plan whose sources' spectrum bits are all in `bits`. Called by the sweep-counter
 // decoders for every event of an input whose SwBit is set, on the decoding thread.

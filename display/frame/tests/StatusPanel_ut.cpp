@@ -387,6 +387,24 @@ TEST_F(PanelLinesTest, PelnShowsTheKorvLinesWithItsOwnGaugeAndDataLostBit)
     EXPECT_EQ(panel_.Text(kInputLineIds[0].total), "100");
 }
 
+// Four KORV modules of four inputs: select mode keeps a block per module; choosing C shows C's
+// four inputs (spectra 2, 6, 10, 14) in the first four lines.
+TEST_F(PanelLinesTest, KorvSelectModeShowsTheChosenModulesInputs)
+{
+    Family("KORV", 4, 16, 16);
+    gPanel.selectMode = 1;
+    for (int s = 0; s < 16; ++s) gServer.status[s] = Status(s == 2 ? 1 : 0, 1, 1000 + s);
+    SelectPanelModule(panel_, 2);
+    EXPECT_EQ(gPanel.selectedModule, 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(panel_.Text(kInputLineIds[i].button), "C" + std::to_string(i + 1)) << i;
+        EXPECT_EQ(panel_.Text(kInputLineIds[i].total), Thousands(1002 + 4 * i)) << i;
+    }
+    EXPECT_EQ(panel_.Text(kInputLineIds[4].total), "<unset>");
+    EXPECT_EQ(panel_.Text(kPanelBlockIds[2].state), "      ON");
+    EXPECT_EQ(panel_.Text(kPanelBlockIds[0].state), "     OFF");
+}
+
 // LUM4 in select mode: the chosen module in block 0, its input spectra in lines s / M, its
 // further spectra numbered within the module, and their input flags.
 TEST_F(PanelLinesTest, Lum4SelectModeShowsTheChosenModuleAndItsFurtherSpectra)

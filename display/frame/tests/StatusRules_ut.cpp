@@ -22,6 +22,19 @@ TEST(StatusRulesTest, ARunOfModuleDAloneCountsWithFourModules)
     EXPECT_TRUE(AcquisitionRunning(status, RunningTestRecords(1)));
 }
 
+// LUM4 and NUBIS have up to six modules, each with its status record: a run of module E or F
+// alone is a run too.
+TEST(StatusRulesTest, ARunOfModuleEOrFAloneCountsWithFiveOrSixModules)
+{
+    for (int modules : {5, 6}) {
+        StatusData status[6]{};
+        status[modules - 1].state = 1;
+        EXPECT_TRUE(AcquisitionRunning(status, RunningTestRecords(modules))) << modules;
+        status[modules - 1].state = 0;
+        EXPECT_FALSE(AcquisitionRunning(status, RunningTestRecords(modules))) << modules;
+    }
+}
+
 TEST(StatusRulesTest, AChangeOfTheRunningStateIsTakenOnTheSecondTick)
 {
     UpdateState u{};

@@ -171,6 +171,17 @@ double ReadOnlyRate(uint32_t width)
     return rate[width] = kWords / best;
 }
 
+// One pass of a decoder over a stream in blocks of the readout's size; kept a function of its
+// own so that tools/decode-ipw.sh counts the instructions of the decoding alone.
+__attribute__((noinline)) void DecodeStream(EventDecoder decoder, const std::vector<unsigned char>& stream,
+                                            uint32_t width)
+{
+    for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
+        const size_t bytes = std::min<size_t>(kBlockBytes, stream.size() - at);
+        decoder(0, stream.data() + at, static_cast<uint32_t>(bytes / width));
+    }
+}
+
 void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup, bool tags,
             void (*afterStart)() = nullptr)
 {
@@ -198,13 +209,11 @@ void Decode(benchmark::State& state, EventDecoder decoder, const RunSetup& setup
             if (afterStart) afterStart();
             state.ResumeTiming();
         }
-        for (size_t at = 0; at < stream.size(); at += kBlockBytes) {
-            const size_t bytes = std::min<size_t>(kBlockBytes, stream.size() - at);
-            decoder(0, stream.data() + at, static_cast<uint32_t>(bytes / width));
-        }
+        DecodeStream(decoder, stream, width);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWords);
+    state.counters["words"] = kWords; // per pass
     // Against the pass that only reads the same words: its time over the decoder's.
     state.counters["of_read"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kWords / ReadOnlyRate(width), benchmark::Counter::kIsRate);

@@ -1,8 +1,10 @@
 // Fuzz target of the event decoders: random settings of a run and random blocks
-// (DecoderFuzzInput.h), decoded through the decoder choice word by word and with the batched
-// plain loops (SSE2 and AVX2); all must leave the same counts, statistics and status.
+// (DecoderFuzzInput.h), decoded through the decoder choice by the word-by-word loops alone and
+// with the faster forms of the loops (SSE2 and AVX2); all must leave the same counts,
+// statistics, status, sweep state and hand-offs.
 // Every count must land inside a mapped section (the sanitizers watch the sections) and, but
-// for the pair spectra, which keep no status, be accounted for in the status of its spectrum.
+// for the pair and derived spectra, whose sums are taken when asked for, be accounted for in
+// the status of its spectrum.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,15 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // of the batched path for the checks below.
     for (DecodePath path : {DecodePath::Sse2, DecodePath::Avx2}) {
         if (RunInput(run, data, size, path, settings) == wordByWord) continue;
-        std::fprintf(stderr, "the batched plain loops (%s) and the word-by-word loop differ\n",
+        std::fprintf(stderr, "the faster forms of the loops (%s) and the word-by-word loops differ\n",
                      path == DecodePath::Sse2 ? "SSE2" : "AVX2");
         std::abort();
     }
     Source in(data, size); // for the layout texts below
 
     // Every count lies in the mapped part of its section and was added to its spectrum's
-    // status (pair spectra have none).
-    const bool pairs = gEval.IsumPairs[0] != 0;
+    // status (the spectra from nbase up, pair and derived, have none).
     for (int s = 0; s < kMaxSpectra; ++s) {
         const std::vector<uint32_t>& counts = run.counts[s];
         for (size_t c = gSections.MappedChannels[s]; c < counts.size(); ++c) {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "spectrum %d: count at channel %zu beyond the section\n", s, c);
             std::abort();
         }
-        if (pairs && s >= gDef.nbase) continue;
+        if (s >= gDef.nbase) continue;
         if (static_cast<double>(run.Total(s)) == gStatus[s].totalsum) continue;
         std::fprintf(stderr, "spectrum %d: %llu counts, total %.0f\n", s,
                      static_cast<unsigned long long>(run.Total(s)), gStatus[s].totalsum);

@@ -1,11 +1,14 @@
-// The batched plain loops against the word-by-word loop: random runs of the fuzz target's
-// generator, for every decoder and both numberings, decoded both ways (the batched path with
-// SSE2 and, where the processor has it, AVX2) must leave the same counts, statistics and
-// status, and the formats with sweep counter the same sweep state and S values. Half of the runs keep to the settings the batched path takes (no presets, pairing,
-// folding or time differences, nothing changed behind the decoders' back but, now and then,
-// ranges beyond 2^31), so that it is walked often; the rest are the fuzz target's own.
+// The faster forms of the loops against the word-by-word loops: random runs of the fuzz
+// target's generator, for every decoder and both numberings, decoded both ways (the faster
+// forms with SSE2 and, where the processor has it, AVX2) must leave the same counts,
+// statistics and status, the formats with sweep counter the same sweep state, S values, sweep
+// slots and hand-offs. Half of the runs keep to the settings the faster forms take (no presets,
+// pairing or folding, nothing changed behind the decoders' back but, now and then, ranges
+// beyond 2^31), so that each of them is walked often; the rest are the fuzz target's own.
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,17 +30,27 @@ struct Pick {
         s.timePatch = code;
         s.model = model;
         if (!calm) return Change::Tamper;
-        s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0);
+        s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0) |
+                       (in.Chance(30) ? SweepMode::TimeDiff | SweepMode::RefInput2 | SweepMode::RefStart : 0);
         s.evpreset = 0;
         s.prena = 0;
         s.swpreset = 0;
         s.folding = 0;
         s.presetScaled = false;
         s.isumPairs = 0;
-        // The sweep-counter formats hand nothing on to derived spectra (mostly); mostly every
-        // input has its spectrum and none pairs edges.
-        s.swMask = 0;
-        if (!in.Chance(20)) s.slotMask = 0;
+        // Software sequential cycles of the sweep-counter formats, with sections of `cycles`
+        // blocks.
+        if (in.Chance(30)) {
+            s.presetScaled = true;
+            s.sweepmode |= 4;
+            s.swpreset = in.Chance(80) ? 1 + in.Below(8) : 0.5 + in.Below(4);
+            s.sequences = 1 + static_cast<int32_t>(in.Below(4));
+        }
+        // Hand-offs to the derived spectra: sweep-history sources, sweep slots, S values; mostly
+        // every input has its spectrum and none pairs edges.
+        s.swMask = in.Chance(40) ? static_cast<uint16_t>(in.U32()) : 0;
+        s.slotMask = in.Chance(50) ? static_cast<uint16_t>(in.U32()) : 0;
+        if (s.derivedRange) s.slotMask |= static_cast<uint16_t>(1u | 1u << s.modules);
         if (in.Chance(70)) s.tofnum = kMaxInputs;
         if (in.Chance(70))
             for (uint32_t& t : s.threshold) t = in.Chance(50) ? 0x2092Cu : 0x92Cu;
@@ -56,37 +69,66 @@ struct Pick {
     }
 };
 
-TEST(DecoderBatch, BatchedPathCountsAsTheWordByWordLoop)
+// The faster forms that the runs of a code must walk: the batched plain loops, or in the
+// formats with sweep counter the batched loops A, C (the tag formats) and D (not 0x1c, which
+// takes its start word before the unwrap there) and loop B.
+std::vector<FastPath> FastPathsOf(uint16_t code)
+{
+    const WordFormat& f = *FindWordFormat(code);
+    if (f.sweeps.bits == 0) return {FastPath::PlainBatch};
+    std::vector<FastPath> paths = {FastPath::SweepPlain, FastPath::SweepDiff};
+    if (f.bytes == 8) paths.push_back(FastPath::SweepCycles);
+    if (f.tags.bits != 0) paths.push_back(FastPath::SweepTags);
+    return paths;
+}
+
+// One code: 150 runs in each numbering, each decoded word by word and by the faster forms.
+class DecoderBatch : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(DecoderBatch, FasterFormsCountAsTheWordByWordLoops)
 {
     static EvalRun run;
-    std::mt19937_64 seeds(20261215);
+    const uint16_t code = GetParam();
+    std::mt19937_64 seeds(20261215u + code);
     const DecodePath paths[] = {DecodePath::Sse2, DecodePath::Avx2};
-    for (uint16_t code : kCodes) {
-        const unsigned long long batchedBefore = BatchedBlocks();
-        for (uint32_t model : {4u, 6u}) {
-            for (int n = 0; n < 150; ++n) {
-                std::vector<uint8_t> data(16 + seeds() % 64);
-                for (uint8_t& byte : data) byte = static_cast<uint8_t>(seeds());
-                const Pick pick{code, model, n % 2 == 0};
-                const DecodeOutcome expected = RunInput(run, data.data(), data.size(), DecodePath::Scalar, pick);
-                for (DecodePath path : paths) {
-                    const DecodeOutcome got = RunInput(run, data.data(), data.size(), path, pick);
-                    ASSERT_TRUE(got.counts == expected.counts) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.status, expected.status) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.values, expected.values) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.modules, expected.modules) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.flags, expected.flags) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.log, expected.log) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_EQ(got.sweeps, expected.sweeps) << "code " << code << " model " << model << " run " << n;
-                    ASSERT_TRUE(got.slotS == expected.slotS) << "code " << code << " model " << model << " run " << n;
-                }
+    const std::vector<FastPath> fast = FastPathsOf(code);
+    std::vector<unsigned long long> fastBefore;
+    for (FastPath f : fast) fastBefore.push_back(FastBlocks(f));
+    for (uint32_t model : {4u, 6u}) {
+        for (int n = 0; n < 150; ++n) {
+            SCOPED_TRACE(testing::Message() << "model " << model << " run " << n);
+            std::vector<uint8_t> data(16 + seeds() % 64);
+            for (uint8_t& byte : data) byte = static_cast<uint8_t>(seeds());
+            const Pick pick{code, model, n % 2 == 0};
+            const DecodeOutcome expected = RunInput(run, data.data(), data.size(), DecodePath::Scalar, pick);
+            for (DecodePath path : paths) {
+                const DecodeOutcome got = RunInput(run, data.data(), data.size(), path, pick);
+                ASSERT_TRUE(got.counts == expected.counts);
+                ASSERT_EQ(got.status, expected.status);
+                ASSERT_EQ(got.values, expected.values);
+                ASSERT_EQ(got.modules, expected.modules);
+                ASSERT_EQ(got.flags, expected.flags);
+                ASSERT_EQ(got.log, expected.log);
+                ASSERT_EQ(got.sweeps, expected.sweeps);
+                ASSERT_TRUE(got.slotS == expected.slotS);
+                ASSERT_EQ(got.slots, expected.slots);
+                ASSERT_EQ(got.handedOn, expected.handedOn);
             }
         }
-        // The comparison means something only when the batched path was walked, for every
-        // format.
-        EXPECT_GT(BatchedBlocks() - batchedBefore, 100u) << "code " << code;
-        std::printf("code 0x%X: %llu blocks batched\n", code, BatchedBlocks() - batchedBefore);
+    }
+    // The comparison means something only when each faster form was walked.
+    for (size_t i = 0; i < fast.size(); ++i) {
+        const unsigned long long walked = FastBlocks(fast[i]) - fastBefore[i];
+        EXPECT_GT(walked, 20u) << "form " << static_cast<int>(fast[i]);
+        std::printf("code 0x%X form %d: %llu blocks\n", code, static_cast<int>(fast[i]), walked);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, DecoderBatch, testing::ValuesIn(kCodes),
+                         [](const testing::TestParamInfo<uint16_t>& info) {
+                             char name[8];
+                             std::snprintf(name, sizeof name, "x%X", info.param);
+                             return std::string(name);
+                         });
 
 } // namespace

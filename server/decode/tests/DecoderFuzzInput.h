@@ -105,6 +105,15 @@ inline RunSetup RandomSetup(Source& in)
     s.presetScaled = in.Chance(15);
     s.roiPresetBase = in.Chance(20) ? in.Below(8) : 0;
     if (in.Chance(20)) s.evpreset = in.Pick({0.0, -1.0, std::nan(""), 1e300});
+    // Derived spectra of inputs 1 and 2, whose sweep slots then exist.
+    if (in.Chance(25)) {
+        s.derivedRange = 1 + in.Below(2048);
+        s.derivedXdim = 1 + static_cast<int32_t>(in.Below(80));
+        s.derivedRoiLow = static_cast<int32_t>(in.Below(s.range + 8)) - 4;
+        s.derivedRoiHigh = s.derivedRoiLow + static_cast<int32_t>(in.Below(600));
+        s.derivedSw = in.Chance(50);
+        s.slotMask |= static_cast<uint16_t>(1u | 1u << s.modules);
+    }
     return s;
 }
 
@@ -224,7 +233,9 @@ inline void DecodeRandomBlocks(Source& in, const RunSetup& setup, int m)
 // What a run leaves behind: every count, the status of every spectrum, the value words of
 // their sections, the module records (counter words), the preset stop and acceptance of
 // each module, the calls of the test doubles, the sweep state of every input spectrum
-// (unwrap, current sweep) and the S values left in the sweeps' slots.
+// (unwrap, current sweep), the S values left in the sweeps' slots, the sweep slots of the
+// derived spectra with the last slot handed on and its values, and the write channel of
+// every sweep-history spectrum.
 struct DecodeOutcome {
     std::vector<std::vector<uint32_t>> counts;
     std::vector<unsigned char> status;
@@ -234,8 +245,20 @@ struct DecodeOutcome {
     std::vector<std::string> log;
     std::vector<uint64_t> sweeps;
     std::vector<std::vector<uint32_t>> slotS;
+    std::vector<uint64_t> slots; // a digest of each table
+    std::vector<int64_t> handedOn;
     bool operator==(const DecodeOutcome&) const = default;
 };
+
+// A digest of a table of the sweep slots: each entry that is not 0 with its index.
+inline uint64_t TableDigest(const uint32_t* table)
+{
+    uint64_t h = 0;
+    for (uint32_t i = 0; i < kSlotCount; ++i) {
+        if (table[i]) h = (h ^ (uint64_t{i} << 32 | table[i])) * 0x9E3779B97F4A7C15ull;
+    }
+    return h;
+}
 
 inline DecodeOutcome TakeOutcome(EvalRun& run)
 {
@@ -262,6 +285,19 @@ inline DecodeOutcome TakeOutcome(EvalRun& run)
     for (int m = 0; m < kMaxModules; ++m) {
         if (const uint32_t* slots = gEval.SlotS[m]) o.slotS.emplace_back(slots, slots + kSlotCount);
     }
+    for (const uint32_t* table : {gEval.SlotTag[0], gEval.SlotTag[1], gEval.SlotTag[2], gEval.SlotTag[3],
+                                  gEval.SlotInputs[0], gEval.SlotInputs[1], gEval.SlotInputs[2], gEval.SlotInputs[3]})
+        if (table) o.slots.push_back(TableDigest(table));
+    for (const uint32_t* first : gEval.SlotFirst)
+        if (first) o.slots.push_back(TableDigest(first));
+    for (int m = 0; m < kMaxModules; ++m) {
+        o.handedOn.push_back(gEval.LastSlot[m]);
+        o.handedOn.insert(o.handedOn.end(), EvalValue[m], EvalValue[m] + kMaxSpectra);
+        o.handedOn.insert(o.handedOn.end(), Evaluated[m], Evaluated[m] + kMaxSpectra);
+        o.handedOn.push_back(SlotExtra[m].S);
+        o.handedOn.push_back(SlotExtra[m].TofTime);
+    }
+    for (const SettingData& spec : gSetting) o.handedOn.push_back(spec.PlanSourceY);
     return o;
 }
 

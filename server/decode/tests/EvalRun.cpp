@@ -1,5 +1,6 @@
 #include "EvalRun.h"
 
+#include "Conditions.h"
 #include "DecodeHelpers.h"
 #include "Doubles.h"
 #include "Evaluation.h"
@@ -113,6 +114,8 @@ void EvalRun::Start(const RunSetup& runSetup)
             uint32_t copy = setup.sweepmode & 0x700;
             if ((setup.sweepmode & SweepMode::PulseWidth) && edgeMode == 2) copy |= SweepMode::PulseWidth;
             spec.active = k < setup.tofnum ? 1u | copy : 0;
+            values[s].assign(SpectrumValue::Count, 0.0);
+            gSections.views[s].valueview = values[s].data();
             // The counts section holds `cycles` blocks with sequential cycles, tags or pulse width.
             if (k < setup.tofnum) {
                 const bool blocks = seq || (spec.active & (SweepMode::TagBits | SweepMode::PulseWidth));
@@ -126,19 +129,88 @@ void EvalRun::Start(const RunSetup& runSetup)
     }
     // The pair spectra, derived spectra of twice the input range.
     if (n == 1 && setup.isumPairs) {
-        int32_t* pairSpectra[] = {&TestEvalPlan().IsumSpectrum1, &TestEvalPlan().IsumSpectrum2, &TestEvalPlan().IsumSpectrum3};
         for (int pair = 0; pair < 3; ++pair) {
             if (!(setup.isumPairs & (1u << pair))) continue;
             const int s = gDef.nbase + pair;
-            *pairSpectra[pair] = s;
             gSetting[s].range = 2 * setup.range;
-            counts[s].assign(gSetting[s].range, 0);
-            gSections.views[s].countsview = counts[s].data();
-            gSections.MappedRange[s] = gSetting[s].range;
-            gSections.MappedChannels[s] = gSections.SpecChannels[s] = gSetting[s].range;
+            UseSection(s, gSetting[s].range);
         }
     }
     for (int m = 0; m < n; ++m) PrepareModule(m);
+    if (setup.derivedRange) PlanDerivedSpectra();
+    SetTestPlan();
+}
+
+void EvalRun::UseSection(int s, uint32_t channels)
+{
+    counts[s].assign(channels, 0);
+    gSections.views[s].countsview = counts[s].data();
+    gSections.MappedRange[s] = channels;
+    gSections.MappedChannels[s] = gSections.SpecChannels[s] = channels;
+}
+
+void EvalRun::PlanDerivedSpectra()
+{
+    const int n = setup.modules;
+    const uint32_t sources = 0x8000u | (0x8000u | static_cast<uint32_t>(n)) << 16; // inputs 1 and 2
+    const struct {
+        uint32_t active;
+        uint32_t param;
+        uint32_t range;
+        int32_t xdim;
+    } spectra[] = {
+        {KindSum | 1u << 8, sources, setup.derivedRange, 0},
+        {KindDif, sources, setup.derivedRange, 0},
+        {KindMap, sources, 4096, setup.derivedXdim},
+        {KindCop | 1u << ActiveBits::CondShift, 0x8000u, setup.derivedRange, 0},
+        {KindSweepHistory, 0x8000u, setup.derivedRange, 0},
+    };
+    const int base = gDef.nbase + (setup.isumPairs ? 3 : 0);
+    const int count = setup.derivedSw ? 5 : 4;
+    for (int k = 0; k < count; ++k) {
+        const int s = base + k;
+        gSetting[s].active = spectra[k].active;
+        gSetting[s].param = spectra[k].param;
+        gSetting[s].range = spectra[k].range;
+        gSetting[s].xdim = spectra[k].xdim;
+        UseSection(s, spectra[k].range);
+    }
+    // Condition 1: input 2 in its first ROI.
+    derivedRois.pair[0] = RoiPair{setup.derivedRoiLow, setup.derivedRoiHigh};
+    gSetting[n].roicount = 1;
+    gSections.views[n].roiview = &derivedRois;
+    ConditionTable[0] = ConditionDef{};
+    ConditionTable[0].flags = CondRect;
+    ConditionTable[0].ref = static_cast<uint32_t>(n) | 1u << 16;
+    ConditionCount = 1;
+    gDef.nused = base + count;
+    BuildEvalPlan();
+}
+
+// What the run sets in the plan beside (or in place of) what a plan build gives: the spectrum
+// bits of the inputs, the sweep-history sources and slot bits of the run, the scaler and TOF
+// spectra, the pair spectra.
+void EvalRun::SetTestPlan()
+{
+    const int n = setup.modules;
+    EvalPlan& plan = TestEvalPlan();
+    for (int m = 0; m < n; ++m) {
+        for (int k = 0; k < kMaxInputs; ++k) plan.InputBit[m + k * n] = 1u << (m + k * n);
+        plan.SwMask[m] |= setup.swMask;
+        plan.SlotMask[m] |= setup.slotMask;
+    }
+    if (setup.scaler) {
+        plan.ScaList.count = 1;
+        plan.ScaList.items[0] = 60;
+    }
+    if (setup.tof) {
+        plan.TofList.count = 1;
+        plan.TofList.items[0] = 61;
+        plan.Work[61].Shift = setup.tofShift;
+    }
+    int32_t* pairSpectra[] = {&plan.IsumSpectrum1, &plan.IsumSpectrum2, &plan.IsumSpectrum3};
+    for (int pair = 0; n == 1 && pair < 3; ++pair)
+        if (setup.isumPairs & (1u << pair)) *pairSpectra[pair] = gDef.nbase + pair;
 }
 
 // The module's part of the evaluation state as the preparation of a start sets it.
@@ -246,33 +318,21 @@ void EvalRun::AllocTables(int m)
 {
     const int n = setup.modules;
     EvalState& e = gEval;
-    // The plan's spectrum bits and its sweep-history sources.
+    // The inputs that feed the sweep-history spectra (the plan's bits are set by SetTestPlan).
     for (int k = 0; k < kMaxInputs; ++k) {
         const int s = m + k * n;
-        TestEvalPlan().InputBit[s] = 1u << s;
-        TestEvalPlan().SwMask[m] = setup.swMask;
-        e.SwBit[s] = s < kSlotSpectra ? setup.swMask & TestEvalPlan().InputBit[s] & 0xFFFF : 0;
+        e.SwBit[s] = s < kSlotSpectra ? setup.swMask & (1u << s) & 0xFFFF : 0;
     }
     // Scaler and TOF spectra: derived spectra 60 and 61 of the plan.
-    if (setup.scaler) {
-        TestEvalPlan().ScaList.count = 1;
-        TestEvalPlan().ScaList.items[0] = 60;
-        if (setup.timePatch & 0x20) {
-            slotS[m].assign(kSlotCount, 0);
-            e.SlotS[m] = slotS[m].data();
-        }
+    if (setup.scaler && (setup.timePatch & 0x20)) {
+        slotS[m].assign(kSlotCount, 0);
+        e.SlotS[m] = slotS[m].data();
     }
-    if (setup.tof) {
-        TestEvalPlan().TofList.count = 1;
-        TestEvalPlan().TofList.items[0] = 61;
-        TestEvalPlan().Work[61].Shift = setup.tofShift;
-        if (e.TimeDiffMode[m]) {
-            slotTime[m].assign(kSlotCount, 0);
-            e.SlotTime[m] = slotTime[m].data();
-        }
+    if (setup.tof && e.TimeDiffMode[m]) {
+        slotTime[m].assign(kSlotCount, 0);
+        e.SlotTime[m] = slotTime[m].data();
     }
     if (setup.slotMask) {
-        TestEvalPlan().SlotMask[m] = setup.slotMask;
         slotInputs[m].assign(kSlotCount, 0);
         slotTag[m].assign(kSlotCount, 0);
         e.SlotInputs[m] = slotInputs[m].data();
@@ -299,7 +359,9 @@ void EvalRun::AllocTables(int m)
         }
         for (int j = 0; j < kMaxInputs; ++j) {
             if (!(gRun.InputMask[m] & (1u << j))) continue;
-            stopBuffers[m][j].assign(kSlotCount, 0);
+            // Only the words below StopCount are read: the buffer keeps what an earlier run
+            // left beyond them (zeroing megabytes per run slowed the comparisons of many runs).
+            stopBuffers[m][j].resize(kSlotCount);
             e.StopBuffer[m][j] = stopBuffers[m][j].data();
             e.StopCount[m][j] = 0;
         }

@@ -16,6 +16,7 @@
 #include "EvalState.h"
 #include "RunControl.h"
 #include "SettingsRecords.h"
+#include "SpectrumSections.h"
 
 // What a run chooses before the start; every module of the run gets the same settings.
 struct RunSetup {
@@ -64,6 +65,16 @@ struct RunSetup {
     bool presetScaled = false;
     // The ROI sum of each input spectrum when the run began ("new measurement without clear").
     double roiPresetBase = 0;
+    // Derived spectra of inputs 1 and 2 of module A (spectra 0 and `modules`), planned as a
+    // start plans them (after the pair spectra): a SUM of `derivedRange` channels, a DIF, a MAP
+    // of `derivedXdim` columns in 4096 channels, a COP of input 1 gated by a condition on
+    // input 2 in its channels derivedRoiLow..derivedRoiHigh - 1 and, `derivedSw`, a sweep
+    // history of input 1. 0: none.
+    uint32_t derivedRange = 0;
+    int32_t derivedXdim = 64;
+    int32_t derivedRoiLow = 0;
+    int32_t derivedRoiHigh = 0;
+    bool derivedSw = false;
 };
 
 class EvalRun {
@@ -87,12 +98,18 @@ public:
 
     RunSetup setup;
     std::vector<uint32_t> counts[kMaxSpectra];
+    // The value sections ("KORV_CT_%d") of the input spectra, where the decoders add their
+    // block statistics.
+    std::vector<double> values[kInputSpectra];
 
 private:
     void ReleaseMemory();
     void PrepareModule(int m);
     void AllocTables(int m);
     void PreparePairs(int m);
+    void PlanDerivedSpectra();
+    void SetTestPlan();
+    void UseSection(int s, uint32_t channels);
 
     std::vector<uint64_t> stopBuffers[kMaxModules][kMaxInputs];
     std::vector<uint64_t> refRing[kMaxModules];
@@ -103,4 +120,5 @@ private:
     std::vector<uint32_t> slotFirst[kInputSpectra];
     std::vector<uint32_t> slotS[kMaxModules];
     std::vector<uint32_t> slotTime[kMaxModules];
+    RoiPairs derivedRois{};
 };
