@@ -70,7 +70,7 @@ void DecodeCounterWord32(int module, uint32_t word)
     // A high word completes the value with the last low word of its register.
     const uint64_t full = (static_cast<uint64_t>(value) << 24) | rec.CounterWordHigh[reg];
     rec.CounterValues[reg] = full;
-    if (ReplayActive()) ReplayCounter(module, reg, full);
+    if (ReplayOn()) ReplayCounter(module, reg, full);
 }
 
 void DecodeCounterWord64(int module, uint64_t word)
@@ -80,5 +80,5 @@ void DecodeCounterWord64(int module, uint64_t word)
     if (KORV_REPORT_IF(module < 0 || module >= kMaxModules)) return;
     if (reg >= CounterReg::Count) return; // a register the modules do not have
     gModuleRecord[module].CounterValues[reg] = value;
-    if (ReplayActive()) ReplayCounter(module, reg, value);
+    if (ReplayOn()) ReplayCounter(module, reg, value);
 }

@@ -158,9 +158,3 @@ inline void StatusAdd(double& v, double x)
     StatusPut(v, StatusGet(v) + x);
 }
 
-// True while a list file is replayed (the replay setting's use flag, written by the
-// user-interface thread).
-inline bool ReplayActive()
-{
-    return std::atomic_ref<int32_t>(gReplay.use).load(std::memory_order_relaxed) != 0;
-}

@@ -145,7 +145,7 @@ void CloseBlock(BlockState& b)
     // E0: during a replay, the sweeps of the module are those of the block's highest sweep
     // number (from the range start in range mode) on top of those counted before the run; a
     // block without an evaluated event leaves them.
-    if (b.sweeps && ReplayActive()) {
+    if (b.sweeps && ReplayOn()) {
         double x = static_cast<double>(b.highest);
         if (x > 0.0) {
             if (gReplay.rangemode != 0) {

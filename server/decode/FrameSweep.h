@@ -83,7 +83,7 @@ inline uint64_t SweepNumber(int s, Word raw, bool pairs)
 template <bool TimeDiff>
 inline bool OutsideReplayWindow(uint64_t sweep)
 {
-    if (!ReplayActive()) return false;
+    if (!ReplayOn()) return false;
     if (std::atomic_ref<int32_t>(gReplay.rangemode).load(std::memory_order_relaxed) == 0) return false;
     const double x = static_cast<double>(static_cast<int64_t>(sweep));
     const double first = std::atomic_ref<double>(gReplay.rangestart).load(std::memory_order_relaxed);

@@ -363,7 +363,7 @@ bool BatchedSweepLoop(BlockState& b, const void* words, uint32_t count)
         // The starts preset armed or a replay window from another thread: the rest of the
         // block word by word.
         if (gEval.StartPresetOn[m].load(std::memory_order_relaxed) != 0) break;
-        if (ReplayActive() && std::atomic_ref<int32_t>(gReplay.rangemode).load(std::memory_order_relaxed) != 0) break;
+        if (ReplayOn() && std::atomic_ref<int32_t>(gReplay.rangemode).load(std::memory_order_relaxed) != 0) break;
         const uint32_t n = count - at < kBatchChunk ? count - at : kBatchChunk;
         const void* part = static_cast<const unsigned char*>(words) + size_t{at} * sizeof(WordOf<R>);
         bool steps = true;
