@@ -3,8 +3,8 @@
 
 #include "AnalysisDialogs.h"
 #include "AnalysisState.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 
 bool AnalysisCommand(HWND frame, UINT id, int spectrum, DisplayRecord* active)
 {

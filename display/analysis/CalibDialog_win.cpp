@@ -12,7 +12,7 @@
 #include "AnalysisSeam.h"
 #include "CalibMath.h"
 #include "Calibration.h"
-#include "DialogText_win.h"
+#include "DialogItems_win.h"
 #include "FileCommands.h"
 #include "FitEngine.h"
 #include "Frame.h"
@@ -20,6 +20,10 @@
 #include "Options.h"
 #include "PeakEval.h"
 #include "ServerData.h"
+
+using DialogItems::SetItemF;
+using DialogItems::ItemDouble;
+using DialogItems::ShowItem;
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "AnalysisState.h"
 #include "CustomForm.h"
 #include "DisplayRecord.h"
+#include "DisplayState.h"
 
 inline constexpr int kCustomTitleBytes = 40;  // 39 characters
 inline constexpr int kCustomTextBytes = 160;

@@ -11,12 +11,15 @@
 #include "Autoscale.h"
 #include "BindByName.h"
 #include "CustomTransform.h"
-#include "DialogText_win.h"
+#include "DialogItems_win.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "Options.h"
 #include "Redraw.h"
 #include "ServerData.h"
+
+using DialogItems::SetItemF;
+using DialogItems::ItemInt;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "AnalysisIds.h"
 #include "AnalysisSeam.h"
 #include "CalibMath.h"
-#include "DialogText_win.h"
+#include "DialogItems_win.h"
 #include "FitEngine.h"
 #include "FitLog.h"
 #include "Frame.h"
@@ -17,6 +17,11 @@
 #include "Options.h"
 #include "PeakEval.h"
 #include "ServerData.h"
+
+using DialogItems::SetItemF;
+using DialogItems::ItemInt;
+using DialogItems::ItemDouble;
+using DialogItems::ShowItem;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ColorCommands.h"
 
 #include "ColorTable.h"
+#include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "Redraw.h"
 #include "TextLines.h"
 #include "resource.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "DisplayRecord.h"
+#include "CompareDialog.h"
 #include "DisplayWindows.h"
-#include "FrameCommands.h"
 
 namespace {
 

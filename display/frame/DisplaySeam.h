@@ -38,6 +38,10 @@ struct ShapedRoiRef {
 bool SeamShapedRoi(int32_t handle, ShapedRoiRef* ref);
 // True when cell (x, y) lies inside the shaped ROI of the entry (PointInProi of the library).
 bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y);
+// The ROI library's work on the shape drawn in a display: its kind and bounds (SetMinSurrRect),
+// and its mask renewed (CreateRegionMask; the old mask block freed). Nothing without the library.
+void SeamBoundShape(RoiRegion& shape);
+void SeamRenewShapeMask(RoiRegion& shape);
 // The scope semaphore of a spectrum (NUBIS family): whether it has one, a wait of at most 100
 // times 2 ms for it, and its release after a successful wait.
 bool SeamHasScope(int spectrum);

@@ -2,10 +2,7 @@
 
 #include <memory>
 
-#include "ColorTable.h"
-#include "CurvePlot.h"
 #include "DisplayRecord.h"
-#include "Layout.h"
 #include "Options.h"
 #include "ServerData.h"
 #include "UpdateState.h"
@@ -18,6 +15,17 @@ DisplayRecord* DisplayAt(int index)
     return index >= 0 && index < kMaxDisplays ? gDisplays.records[index] : nullptr;
 }
 
+DisplayRef RefOf(const DisplayRecord* d)
+{
+    return d ? DisplayRef{d->displayIndex, d->window} : DisplayRef{};
+}
+
+DisplayRecord* Lookup(const DisplayRef& ref)
+{
+    DisplayRecord* d = DisplayAt(ref.index);
+    return d && d->window == ref.window ? d : nullptr;
+}
+
 void ResetDisplayState()
 {
     gOptions = ClientOptions{};
@@ -26,9 +34,4 @@ void ResetDisplayState()
     std::construct_at(&gServer);
     gDisplays = DisplayTable{};
     gUpdate = UpdateState{};
-    std::destroy_at(&gColors);
-    std::construct_at(&gColors);
-    gColorState = ColorState{};
-    gPlotScale = PlotScale{};
-    gReadout = ReadoutLayout{};
 }

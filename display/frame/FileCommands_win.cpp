@@ -8,7 +8,6 @@
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "ModalUi.h"
 #include "Options.h"
@@ -51,19 +50,6 @@ int ChooseFile(bool save, HWND owner, int code, char* file, const char* title, c
 void PostToServer(UINT id)
 {
     if (gFrame.server && IsWindow(gFrame.server)) PostMessageA(gFrame.server, WM_COMMAND, id, 0);
-}
-
-// The spectrum's text section, or null when it is not mapped in full.
-const SpectrumTexts* TextsOf(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
-    return static_cast<const SpectrumTexts*>(gServer.views[s].textview);
-}
-
-const double* ValuesOf(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes) return nullptr;
-    return gServer.views[s].valueview;
 }
 
 void ReadDatSetting()

@@ -1,12 +1,14 @@
-// Message boxes of the string table, the active display, closing all displays, the About box.
+// The frame's state, the message boxes of the string table, the active display, closing all
+// displays, the About box.
 #include <cstdio>
 
-#include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
 #include "ModalUi.h"
 #include "resource.h"
+
+FrameState gFrame;
 
 namespace {
 
@@ -70,13 +72,6 @@ void CloseAllChildren()
         SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
         child = GetWindow(gFrame.mdiClient, GW_CHILD); // the walk starts again at the first child
     }
-}
-
-void FillBackground(HDC dc, const RECT* rect)
-{
-    HBRUSH brush = CreateSolidBrush(gColors.TxtBg);
-    FillRect(dc, rect, brush);
-    DeleteObject(brush);
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)

@@ -1,5 +1,5 @@
 // The frame window: classes, start-up, layout, close and destroy.
-#include "Frame.h"
+#include "Program.h"
 #include "Printing.h"
 #include "UpdateTimer.h"
 
@@ -12,6 +12,7 @@
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "FrameCommands.h"
+#include "Frame.h"
 #include "FrameLibraries.h"
 #include "Geometry.h"
 #include "PlotMath.h"
@@ -23,7 +24,6 @@
 #include "UpdateState.h"
 #include "resource.h"
 
-FrameState gFrame;
 
 namespace {
 
@@ -297,7 +297,7 @@ int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, i
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         // The modeless SLICE dialog takes its keys first (Enter is its OK).
-        if (gSliceDialog.dialog && IsDialogMessageA(gSliceDialog.dialog, &m)) continue;
+        if (gFrame.sliceDialog && IsDialogMessageA(gFrame.sliceDialog, &m)) continue;
         if (!TranslateAcceleratorA(gFrame.frame, gFrame.accelerators, &m)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);

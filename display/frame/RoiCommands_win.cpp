@@ -6,9 +6,9 @@
 #include "AnalysisSeam.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Redraw.h"
+#include "RoiCommands.h"
 #include "RoiList.h"
 #include "RoiSums.h"
 #include "ServerData.h"
@@ -24,21 +24,16 @@ enum RoiCommandId : UINT {
     CmdSelectNamedRoi = 1302,
 };
 
-bool ValidSpectrum(int s)
-{
-    return s >= 0 && s < kMaxSpectra;
-}
-
 bool ActiveSpectrum(int s)
 {
-    return ValidSpectrum(s) && gServer.settings[s].active != 0;
+    return IsSpectrum(s) && gServer.settings[s].active != 0;
 }
 
 // The setting of spectrum s with its shaped-ROI count, published; the data notice follows a
 // change of the rectangular list.
 void PublishRois(int s, bool rectangular)
 {
-    if (!ValidSpectrum(s)) return;
+    if (!IsSpectrum(s)) return;
     if (ProiLoaded()) gServer.settings[s].proicount = static_cast<uint32_t>(std::max(gFrame.proi.GetRoiCnt(s), 0));
     SeamPublishSetting(s);
     if (rectangular) KORV_ROVUD0(NewData);
@@ -73,7 +68,7 @@ void CloseShapedProjections(int32_t handle)
 int CreateRectRoi(DisplayRecord& d)
 {
     const int s = d.spectrum;
-    if (!ValidSpectrum(s) || !(d.rubberFlags & 2)) return 0;
+    if (!IsSpectrum(s) || !(d.rubberFlags & 2)) return 0;
     int64_t first = 0, last = 0;
     BandToRoiRange(d, &first, &last);
     if (first < 0 || last < first || last >= UINT32_MAX) return 0;
@@ -110,7 +105,7 @@ int DeleteRectRoi(DisplayRecord& d)
 int DeleteAllRectRois(DisplayRecord* d, int spectrum)
 {
     const int s = spectrum >= 0 ? spectrum : d ? d->spectrum : -1;
-    if (!ValidSpectrum(s)) return 0;
+    if (!IsSpectrum(s)) return 0;
     const int32_t n = RectRoiCount(s);
     for (int32_t k = 0; k < n; ++k) CloseRectProjections(s, k);
     const bool cleared = ClearRectRois(s);
@@ -128,7 +123,7 @@ int DeleteAllRectRois(DisplayRecord* d, int spectrum)
 // Deletes every shaped ROI of spectrum s through the library; needs no display.
 void DeleteShapedRois(int s)
 {
-    if (!ProiLoaded() || !ValidSpectrum(s)) return;
+    if (!ProiLoaded() || !IsSpectrum(s)) return;
     // At most one pass per slot of the library's table: a library that kept answering a ROI
     // would otherwise hold the frame here.
     for (int guard = 0; guard < 200 && gFrame.proi.GetRoiCnt(s) > 0; ++guard) {
@@ -153,7 +148,7 @@ void DeleteShapedRois(int s)
 int CreateRoiCmd(DisplayRecord& d)
 {
     if (d.regShape >= 0 && d.regShape <= 2) return CreateRectRoi(d);
-    if (!ProiLoaded() || !ValidSpectrum(d.spectrum) || d.shape.points <= 0) return 1;
+    if (!ProiLoaded() || !IsSpectrum(d.spectrum) || d.shape.points <= 0) return 1;
     const int handle = gFrame.proi.CreateRoiFromReg(d.spectrum, &d.shape);
     if (handle < 0x10000) return 1;
     ProiEntry* entry = nullptr;
@@ -190,7 +185,7 @@ int DeleteAllRoisCmd(DisplayRecord* d, int spectrum)
 {
     // Every step runs on one spectrum: the one named, else the display's.
     const int s = spectrum >= 0 ? spectrum : d ? d->spectrum : -1;
-    if (!ValidSpectrum(s)) return 0;
+    if (!IsSpectrum(s)) return 0;
     DeleteAllRectRois(d, s);
     DeleteShapedRois(s);
     ForEachWindowRecord([&](DisplayRecord& w) {
@@ -292,7 +287,7 @@ bool RoiCommand(HWND, UINT id, LPARAM lParam, LRESULT* result)
         DisplayRecord* d = GetActiveDisplay();
         if (lParam >= 100) {
             const int s = static_cast<int>(lParam - 100);
-            if (ValidSpectrum(s)) DeleteAllRoisCmd(d && d->spectrum == s ? d : nullptr, s);
+            if (IsSpectrum(s)) DeleteAllRoisCmd(d && d->spectrum == s ? d : nullptr, s);
         } else if (d) {
             DeleteAllRoisCmd(d, -1);
         }

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "FrameLibraries.h"
+#include "DisplaySeam.h"
 #include "Geometry.h"
 #include "ShapeGeometry.h"
 
@@ -164,7 +164,7 @@ void UpdateShapeChannels(DisplayRecord& d)
     Free(&d.shape.pointsblock);
     if (!Write(&d.shape.pointsblock, channels)) return;
     d.shape.limits = ProiRect{d.full.xFirst, d.full.yLast, d.full.xLast, d.full.yFirst};
-    if (ProiLoaded()) gFrame.proi.SetMinSurrRect(&d.shape);
+    SeamBoundShape(d.shape);
 }
 
 // Point i moves to p: what depends on it is removed, moved and drawn again.
@@ -419,10 +419,7 @@ int FinishShape(DisplayRecord& d)
     if (d.shape.shape == ProiPolygon || d.shape.shape == ProiPie) CloseShapeSegment(d);
     UpdateShapeChannels(d);
     ReleaseMouse(d);
-    if (ProiLoaded()) {
-        Free(&d.shape.maskblock);
-        d.shape.maskblock = gFrame.proi.CreateRegionMask(&d.shape);
-    }
+    SeamRenewShapeMask(d.shape);
     d.rubberFlags &= static_cast<uint8_t>(~kDrawing);
     return 1;
 }

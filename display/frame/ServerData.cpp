@@ -28,6 +28,24 @@ uint32_t CountAt(int spectrum, int64_t channel)
     return gServer.views[spectrum].countsview[channel];
 }
 
+SpectrumTexts* TextsOf(int spectrum)
+{
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].textview || gServer.bytes[spectrum].text < sizeof(SpectrumTexts)) return nullptr;
+    return static_cast<SpectrumTexts*>(gServer.views[spectrum].textview);
+}
+
+double* ValuesOf(int spectrum)
+{
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].valueview || gServer.bytes[spectrum].values < kValueSectionBytes) return nullptr;
+    return gServer.views[spectrum].valueview;
+}
+
+RoiPairs* RoisOf(int spectrum)
+{
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].roiview || gServer.bytes[spectrum].roi < sizeof(RoiPairs)) return nullptr;
+    return static_cast<RoiPairs*>(gServer.views[spectrum].roiview);
+}
+
 int32_t SettingXdim(int spectrum)
 {
     return spectrum >= 0 && spectrum < kMaxSpectra ? gServer.settings[spectrum].xdim : 0;

@@ -68,6 +68,11 @@ void CopyDefDataCompact(DefDataCompact* compact, const DefData* full);
 int64_t MappedChannels(int spectrum);
 // The count at a channel of spectrum s's view; 0 outside the view or without one.
 uint32_t CountAt(int spectrum, int64_t channel);
+// Spectrum s's text, values and ROI views; null for an index outside the records, a view that
+// is not mapped, or a section smaller than its record (a section mapped in part is never read).
+SpectrumTexts* TextsOf(int spectrum);
+double* ValuesOf(int spectrum);  // kValueSectionBytes
+RoiPairs* RoisOf(int spectrum);
 // The spectrum's x dimension from its setting copy (0 outside 0..63).
 int32_t SettingXdim(int spectrum);
 // The spectrum's range (channel count) from its setting copy.

@@ -8,6 +8,7 @@
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"
+#include "Program.h"
 #include "UpdateTimer.h"
 #include "FrameLibraries.h"
 #include "Messages.h"
@@ -229,27 +230,6 @@ int ConnectServerData()
     if (gOptions.statusbox != 0) CreateStatusPanel();
     for (int d = gDisplays.baseCount - 1; d >= 0; --d) OpenSpectrumDisplay(d);
     return 1;
-}
-
-void UpdateSystemMenus()
-{
-    const bool compact = gOptions.family < FamilyPeln;
-    const int limit = compact ? 16 : kDefDataSpectra;
-    const int base = std::clamp(gServer.compact.baseSpectra, 0, limit);
-    HMENU menu = gFrame.frame ? GetMenu(gFrame.frame) : nullptr;
-    for (int s = 1; s <= 4; ++s) {
-        bool present = false;
-        for (int i = 0; i < base; ++i) {
-            const uint32_t system = compact ? gServer.compact.systemNumbers[i] : gServer.def.sysnums[i];
-            if (system == static_cast<uint32_t>(s)) present = true;
-        }
-        if ((s == 1 || gOptions.systems >= 2) && menu && gFrame.actionMenuEnabled[s - 1] != present) {
-            EnableMenuItem(menu, 3 + s, MF_BYPOSITION | (present ? MF_ENABLED : MF_GRAYED));
-            gFrame.actionMenuEnabled[s - 1] = present;
-        }
-        ShowSystemButtons(s - 1, present);
-    }
-    if (gFrame.frame) DrawMenuBar(gFrame.frame);
 }
 
 LRESULT OnServerStatus(WPARAM code)

@@ -7,8 +7,8 @@
 
 // The one SLICE dialog: its target is kept as a window and looked up before each use (a closed
 // target is no target).
+// The SLICE dialog's state; its window is the frame's (FrameState::sliceDialog).
 struct SliceDialogState {
-    HWND dialog;
     HWND target;
     int32_t kind;      // 1 x = const., 2 y = const.
     int32_t position;
@@ -17,8 +17,6 @@ struct SliceDialogState {
 };
 extern SliceDialogState gSliceDialog;
 
-// The spectrum's text section when it is mapped in full, else null.
-char* TextSection(int spectrum);
 INT_PTR CALLBACK CommentsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // Every display record's title from its spectrum's name line, and every window's text.
 void UpdateDisplayTitles();

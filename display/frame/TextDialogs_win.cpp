@@ -9,7 +9,6 @@
 #include "DisplayTexts.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "Geometry.h"
 #include "Options.h"
 #include "Redraw.h"
@@ -17,12 +16,6 @@
 #include "TextLines.h"
 
 SliceDialogState gSliceDialog;
-
-char* TextSection(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
-    return static_cast<char*>(gServer.views[s].textview);
-}
 
 namespace {
 
@@ -42,7 +35,7 @@ void InitComments(HWND dialog)
 {
     const int s = CommentSpectrum();
     SetWindowLongPtrA(dialog, GWLP_USERDATA, s);
-    const char* texts = TextSection(s);
+    const char* texts = reinterpret_cast<const char*>(TextsOf(s));
     for (int i = 0; i < kCommentLines; ++i) {
         char label[kCommentLabelBytes + 1];
         CopyBounded(label, sizeof label, gOptions.commentLabels[i], kCommentLabelBytes);
@@ -56,7 +49,7 @@ void InitComments(HWND dialog)
 
 void StoreComments(HWND dialog)
 {
-    char* texts = TextSection(static_cast<int>(GetWindowLongPtrA(dialog, GWLP_USERDATA)));
+    char* texts = reinterpret_cast<char*>(TextsOf(static_cast<int>(GetWindowLongPtrA(dialog, GWLP_USERDATA))));
     if (!texts) return;
     for (int i = 0; i < kCommentLines; ++i) {
         char line[kCommentLineBytes] = {};
@@ -161,7 +154,7 @@ void UpdateDisplayTitles()
     for (int i = 0; i < total; ++i) {
         DisplayRecord* d = DisplayAt(i);
         if (!d) continue;
-        const char* texts = TextSection(d->spectrum);
+        const char* texts = reinterpret_cast<const char*>(TextsOf(d->spectrum));
         FormatDisplayTitle(d->title, sizeof d->title, texts ? texts + kNameLineOffset : nullptr, kCommentLineBytes,
                            d->spectrum, i >= gDisplays.baseCount ? i : -1);
     }
@@ -223,7 +216,7 @@ INT_PTR CALLBACK SliceDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        gSliceDialog.dialog = dialog;
+        gFrame.sliceDialog = dialog;
         gSliceDialog.target = reinterpret_cast<HWND>(lParam);
         RECT frame{}, own{};
         GetWindowRect(gFrame.frame, &frame);
@@ -270,7 +263,7 @@ INT_PTR CALLBACK SliceDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     case WM_DESTROY:
-        gSliceDialog.dialog = nullptr;
+        gFrame.sliceDialog = nullptr;
         return FALSE;
     default:
         return FALSE;
@@ -288,7 +281,7 @@ bool TextDialogCommand(HWND frame, UINT id)
     }
     case 1075: {
         DisplayRecord* active = GetActiveDisplay();
-        if (gSliceDialog.dialog || !active || active->rowLength < 1) return true;
+        if (gFrame.sliceDialog || !active || active->rowLength < 1) return true;
         CreateDialogParamA(gFrame.instance, "SLICE", frame, SliceDlgProc, reinterpret_cast<LPARAM>(active->window));
         return true;
     }

@@ -8,7 +8,6 @@
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "Options.h"
 #include "ToolTable.h"
 

@@ -18,7 +18,6 @@
 #include "ReadoutLines.h"
 #include "Redraw.h"
 #include "ServerData.h"
-#include "TextDialogs.h"
 #include "TextLines.h"
 
 namespace {
@@ -171,7 +170,7 @@ void DrawTitleLine(HDC page, const DisplayRecord& d, const PrintQueueEntry& e, c
         if (n > 0) used = std::min(sizeof line - 1, used + static_cast<size_t>(n));
     };
     if (s.FF & (1u << 2)) add(d.title, kTitleBytes, true);
-    const char* texts = TextSection(d.spectrum);
+    const char* texts = reinterpret_cast<const char*>(TextsOf(d.spectrum));
     for (int i = 0; i < 3; ++i)
         if ((s.bComment & (1u << i)) && texts) add(texts + kCommentOffsets[i], kCommentLineBytes, i < 2);
     if (!line[0]) return;

@@ -12,7 +12,6 @@
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Options.h"
 #include "ReadoutLines.h"

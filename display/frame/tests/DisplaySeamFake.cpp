@@ -43,6 +43,10 @@ bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y)
     return r && std::find(r->cells.begin(), r->cells.end(), std::make_pair(x, y)) != r->cells.end();
 }
 
+// The host build draws no shaped ROI: the library's work on a drawn shape is not asked for.
+void SeamBoundShape(RoiRegion&) {}
+void SeamRenewShapeMask(RoiRegion&) {}
+
 bool SeamHasScope(int spectrum)
 {
     return std::find(gSeamFake.scopes.begin(), gSeamFake.scopes.end(), spectrum) != gSeamFake.scopes.end();
