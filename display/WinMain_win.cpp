@@ -2,7 +2,7 @@
 // the tests link too.
 #include <windows.h>
 
-#include "Frame.h"
+#include "Program.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 {

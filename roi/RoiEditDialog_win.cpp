@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "DialogItems_win.h"
 #include "Messages.h"
 #include "ProiGeometry.h"
 #include "ProiInternal_win.h"
 #include "RoiEditModel.h"
 #include "resource.h"
+
+using DialogItems::ItemText;
 
 namespace {
 
@@ -77,14 +80,6 @@ std::vector<LoadedProi> DisplayRois(int display)
         rois.push_back(std::move(roi));
     }
     return rois;
-}
-
-std::string ItemText(HWND dialog, int id, int size)
-{
-    std::string text(static_cast<size_t>(size), '\0');
-    const UINT n = GetDlgItemTextA(dialog, id, text.data(), size);
-    text.resize(n);
-    return text;
 }
 
 void FillList(HWND list, const std::vector<std::string>& lines, int selected)

@@ -8,17 +8,6 @@ PeakEvalState gPeakEval;
 CalibWork gCalibWork;
 int32_t gLogRoiIndex = -1;
 
-DisplayRef RefOf(const DisplayRecord* d)
-{
-    return d ? DisplayRef{d->displayIndex, d->window} : DisplayRef{};
-}
-
-DisplayRecord* Lookup(const DisplayRef& ref)
-{
-    DisplayRecord* d = DisplayAt(ref.index);
-    return d && d->window == ref.window ? d : nullptr;
-}
-
 void ResetAnalysisState()
 {
     gPeakEval = PeakEvalState{};

@@ -7,19 +7,10 @@
 
 #include "DisplayHandles.h"
 #include "DisplayRecord.h"
+#include "DisplayState.h"
 
 inline constexpr double kFwhmPerSigma = 2.35482004503;
 inline constexpr double kSqrtTwoPi = 2.50662827463;
-
-// A display kept by the analysis between user actions: its table index and its window, looked
-// up again before each use (a closed display is gone, its index may hold another one). Base
-// records have no window; they are found by index alone.
-struct DisplayRef {
-    int32_t index = -1;
-    WindowHandle window = nullptr;
-};
-DisplayRef RefOf(const DisplayRecord* d);
-DisplayRecord* Lookup(const DisplayRef& ref);
 
 struct PeakProjection {
     int32_t kind; // 0 none, 1 rectangle, 2 shaped ROI, 3 rectangle on a source with a value offset

@@ -23,6 +23,7 @@
 #include "DisplayState.h"
 #include "DisplayWindows.h"
 #include "Options.h"
+#include "PlotState.h"
 #include "Redraw.h"
 #include "ServerData.h"
 #include "UpdateState.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
     wc.lpszClassName = "VorlixBench";
     RegisterClassA(&wc);
     ResetDisplayState();
+    ResetPlotState();
     ParseOptionLine("/device=KORV");
     SetOptionDefaults();
     DetectScreenColors();

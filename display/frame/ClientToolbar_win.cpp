@@ -6,6 +6,8 @@
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "MbToolbar.h"
+#include "Options.h"
+#include "ServerData.h"
 #include "ToolTable.h"
 
 namespace {
@@ -138,4 +140,25 @@ void ShowToolbar()
     const WPARAM type = IsIconic(gFrame.frame) ? SIZE_MINIMIZED : IsZoomed(gFrame.frame) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     SendMessageA(gFrame.frame, WM_SIZE, type, MAKELPARAM(r.right, r.bottom));
     DrawMenuBar(gFrame.frame);
+}
+
+void UpdateSystemMenus()
+{
+    const bool compact = gOptions.family < FamilyPeln;
+    const int limit = compact ? 16 : kDefDataSpectra;
+    const int base = std::clamp(gServer.compact.baseSpectra, 0, limit);
+    HMENU menu = gFrame.frame ? GetMenu(gFrame.frame) : nullptr;
+    for (int s = 1; s <= 4; ++s) {
+        bool present = false;
+        for (int i = 0; i < base; ++i) {
+            const uint32_t system = compact ? gServer.compact.systemNumbers[i] : gServer.def.sysnums[i];
+            if (system == static_cast<uint32_t>(s)) present = true;
+        }
+        if ((s == 1 || gOptions.systems >= 2) && menu && gFrame.actionMenuEnabled[s - 1] != present) {
+            EnableMenuItem(menu, 3 + s, MF_BYPOSITION | (present ? MF_ENABLED : MF_GRAYED));
+            gFrame.actionMenuEnabled[s - 1] = present;
+        }
+        ShowSystemButtons(s - 1, present);
+    }
+    if (gFrame.frame) DrawMenuBar(gFrame.frame);
 }

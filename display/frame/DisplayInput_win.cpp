@@ -8,7 +8,6 @@
 #include "Autoscale.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "Geometry.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"

@@ -42,6 +42,18 @@ bool SeamPointInShapedRoi(const void* entry, int32_t x, int32_t y)
     return entry && ProiLoaded() && gFrame.proi.PointInProi(static_cast<const ProiEntry*>(entry), x, y) != 0;
 }
 
+void SeamBoundShape(RoiRegion& shape)
+{
+    if (ProiLoaded()) gFrame.proi.SetMinSurrRect(&shape);
+}
+
+void SeamRenewShapeMask(RoiRegion& shape)
+{
+    if (!ProiLoaded()) return;
+    if (shape.maskblock) GlobalFree(shape.maskblock);
+    shape.maskblock = gFrame.proi.CreateRegionMask(&shape);
+}
+
 bool SeamHasScope(int spectrum)
 {
     return spectrum >= 0 && spectrum < kMaxSpectra && gServer.scopeSemaphores[spectrum] != nullptr;

@@ -8,9 +8,7 @@
 #include "DisplayInput.h"
 #include "DisplayRules.h"
 #include "DisplayWindows.h"
-#include "TextDialogs.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "PlotMath.h"
 #include "Redraw.h"
 #include "TextLines.h"
@@ -456,7 +454,7 @@ LRESULT CALLBACK DisplayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_MDIACTIVATE:
         if (reinterpret_cast<HWND>(lParam) == hwnd) {
             gDisplayWindows.ignoreNextClick = 1;
-            if (gSliceDialog.dialog) PostMessageA(gSliceDialog.dialog, WM_COMMAND, IDOK, 0);
+            if (gFrame.sliceDialog) PostMessageA(gFrame.sliceDialog, WM_COMMAND, IDOK, 0);
             UpdateViewButtons(RecordOf(hwnd));
             SetFocus(hwnd);
         }

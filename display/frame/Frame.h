@@ -1,6 +1,5 @@
-// The frame window of VORLIX and everything that hangs on it: window classes, start-up, the
-// server's notifications, the message boxes of the string table and the libraries loaded by
-// name. Win32 only.
+// The frame window's state and what every window of VORLIX asks of it: the message boxes of the
+// string table, the active display, closing all displays. Win32 only.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +29,7 @@ struct FrameState {
     HWND statusBar;
     HWND toolbar;
     HWND statusPanel;
+    HWND sliceDialog;          // the modeless SLICE dialog, null when closed
     HWND server;               // found by its title
     HACCEL accelerators;       // "IDWEPWACC"
     UINT statusMessage;        // "KORVStatus" (per family)
@@ -49,17 +49,6 @@ struct FrameState {
 };
 extern FrameState gFrame;
 
-// The body of WinMain: options, single instance, classes, start-up and the message loop.
-int RunVorlix(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
-BOOL RegisterClasses();
-BOOL InitInstance(const char* commandLine, int show);
-LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The registered status message's handler.
-LRESULT OnServerStatus(WPARAM code);
-void UpdateSystemMenus();
-// Clears the frame state before a start-up (tests run several in one process).
-void ResetFrameState();
-
 // Message boxes with string-table texts, owned by the frame, captioned with string 18.
 int ResMessageBox(UINT flags, UINT id);
 int ResMessageBoxInt(UINT flags, UINT id, int number);
@@ -70,10 +59,4 @@ int ShowFrameMessage(const char* text, UINT flags);
 DisplayRecord* GetActiveDisplay();
 // Destroys every display window.
 void CloseAllChildren();
-void FillBackground(HDC dc, const RECT* rect);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// The server connection (maps the sections and opens a display per spectrum): 1 connected.
-int ConnectServerData();
-void DisconnectServerData();
-void OpenScopeSemaphores();

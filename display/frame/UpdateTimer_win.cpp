@@ -9,7 +9,6 @@
 #include "DeviceFamily.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "Redraw.h"
 #include "RoiSums.h"

@@ -22,6 +22,13 @@ int TextWidth(HDC dc, const char* text)
 
 } // namespace
 
+void FillBackground(HDC dc, const RECT* rect)
+{
+    HBRUSH brush = CreateSolidBrush(gColors.TxtBg);
+    FillRect(dc, rect, brush);
+    DeleteObject(brush);
+}
+
 BOOL GetTextExtentDev(HDC dc, const char* text, int length, int* cx, int* cy)
 {
     SIZE size{};

@@ -33,21 +33,16 @@ std::string Thousands(std::string text)
     return FormatThousands(buffer, sizeof buffer);
 }
 
-bool ValidSpectrum(int s)
-{
-    return s >= 0 && s < kMaxSpectra;
-}
-
 const double* Values(int s)
 {
-    if (!ValidSpectrum(s) || !gServer.views[s].valueview) return nullptr;
+    if (!IsSpectrum(s) || !gServer.views[s].valueview) return nullptr;
     if (gServer.bytes[s].values < kValueSectionBytes) return nullptr;
     return gServer.views[s].valueview;
 }
 
 const SpectrumTexts* Texts(int s)
 {
-    if (!ValidSpectrum(s) || !gServer.views[s].textview) return nullptr;
+    if (!IsSpectrum(s) || !gServer.views[s].textview) return nullptr;
     if (gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
     return static_cast<const SpectrumTexts*>(gServer.views[s].textview);
 }
@@ -64,12 +59,12 @@ bool CalibrationFinite(int s)
 
 int CalFlag(int s)
 {
-    return ValidSpectrum(s) ? (gServer.settings[s].caluse & 1) : 0;
+    return IsSpectrum(s) ? (gServer.settings[s].caluse & 1) : 0;
 }
 
 uint32_t Kind(int s)
 {
-    return ValidSpectrum(s) ? gServer.settings[s].active & ActiveBits::KindMask : 0;
+    return IsSpectrum(s) ? gServer.settings[s].active & ActiveBits::KindMask : 0;
 }
 
 int Decode(uint32_t ref)
@@ -112,7 +107,7 @@ CalibValues Calc(const DisplayRecord& d, double x, double y, bool withSlope)
 {
     CalibValues c;
     const int s = d.spectrum;
-    if (!ValidSpectrum(s)) return c;
+    if (!IsSpectrum(s)) return c;
     const SettingData& set = gServer.settings[s];
     const uint32_t kind = Kind(s);
     const uint16_t derived = d.derivedKind;
@@ -181,7 +176,7 @@ AxisSpectra GetAxisSpectra(const DisplayRecord& d)
     AxisSpectra a;
     const int s = d.spectrum;
     a.x = a.y = s;
-    if (!ValidSpectrum(s)) return a;
+    if (!IsSpectrum(s)) return a;
     a.xCalibrated = a.yCalibrated = CalFlag(s);
     const uint32_t kind = s < 64 ? Kind(s) : 0;
     const SettingData& set = gServer.settings[s];
@@ -241,7 +236,7 @@ double SpectrumCalfact3(int spectrum)
 
 bool IsOddEvenSpectrum(int spectrum)
 {
-    return ValidSpectrum(spectrum) && (gServer.settings[spectrum].active & 0x85) == 0x85;
+    return IsSpectrum(spectrum) && (gServer.settings[spectrum].active & 0x85) == 0x85;
 }
 
 std::string StartTimeText(const char* startTime, size_t size)

@@ -9,7 +9,6 @@
 
 #include "Axes.h"
 #include "ColorTable.h"
-#include "Frame.h"
 #include "Geometry.h"
 #include "Layout.h"
 #include "Options.h"
@@ -78,12 +77,6 @@ bool TwoParameter(const DisplayRecord& d)
 bool IsFormula6(const DisplayRecord& d)
 {
     return (d.derivedKind & DerivedKind::FormulaMask) == 0x600;
-}
-
-const RoiPairs* RoisOf(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || !gServer.views[s].roiview || gServer.bytes[s].roi < sizeof(RoiPairs)) return nullptr;
-    return static_cast<const RoiPairs*>(gServer.views[s].roiview);
 }
 
 int32_t RoiCount(int s)

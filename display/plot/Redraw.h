@@ -37,6 +37,8 @@ void LayoutDisplay(DisplayRecord& d);
 void PaintDisplay(DisplayRecord& d);
 // The paint into another device context (WM_PRINTCLIENT): the plot bitmap at the plot rectangle.
 void PaintDisplayTo(DisplayRecord& d, HDC target);
+// Fills the rectangle with the text background colour.
+void FillBackground(HDC dc, const RECT* rect);
 void StretchDataBitmap(DisplayRecord& d);
 BOOL GetTextExtentDev(HDC dc, const char* text, int length, int* cx, int* cy);
 BOOL GetTextMetricsDev(HDC dc, TEXTMETRICA* metrics);

@@ -9,7 +9,7 @@
 #include "MapView.h"
 #include "MapViewDraw.h"
 #include "IsoViewDraw.h"
-#include "FrameLibraries.h"
+#include "DisplaySeam.h"
 #include "Geometry.h"
 #include "Options.h"
 #include "ProiGeometry.h"
@@ -291,15 +291,13 @@ void BuildRoiMask(DisplayRecord& d)
             if (x1 <= x2 && y1 <= y2)
                 PatBlt(dc, x1, static_cast<int>(rows - (y2 + 1)), x2 - x1 + 1, y2 + 1 - y1, DSTINVERT);
         }
-    } else if (ProiLoaded()) {
+    } else if (ShapedRoiRef roi{}; SeamShapedRoi(d.selectedShapeRoi, &roi)) {
         // A shaped ROI: its mask (a clear bit inside) ANDed in at its bounds.
-        ProiEntry* entry = nullptr;
-        const int32_t handle = d.selectedShapeRoi;
-        if (gFrame.proi.GetRoi(handle & 0xFFFF, &entry) && entry && entry->mask && entry->desc.id == (handle >> 16)) {
-            const ProiRect b = entry->desc.bounds;
+        if (roi.mask) {
+            const ProiRect b{roi.left, roi.top, roi.right, roi.bottom};
             const int64_t w = ProiBoundsWidth(b), h = ProiBoundsHeight(b);
-            if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && entry->desc.masksize >= ProiMaskBytes(b)) {
-                HBITMAP shape = CreateBitmap(static_cast<int>(w), static_cast<int>(h), 1, 1, entry->mask);
+            if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && roi.maskBytes >= ProiMaskBytes(b)) {
+                HBITMAP shape = CreateBitmap(static_cast<int>(w), static_cast<int>(h), 1, 1, roi.mask);
                 HDC src = CreateCompatibleDC(nullptr);
                 HGDIOBJ oldSrc = SelectObject(src, shape);
                 BitBlt(dc, b.left, static_cast<int>(rows - b.top), static_cast<int>(w), static_cast<int>(h), src, 0, 0,

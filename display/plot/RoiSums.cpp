@@ -13,15 +13,10 @@ namespace {
 
 enum RoiSum { Gross = 0, Net = 1, Mean = 2, CentroidX = 3, CentroidY = 4, CalCentroid = 5 };
 
-bool ValidSpectrum(int s)
-{
-    return s >= 0 && s < kMaxSpectra;
-}
-
 // Writes gross and net of ROI slot i into the value section of an active spectrum.
 void StoreRoiValues(int s, int i, double gross, double net)
 {
-    if (!ValidSpectrum(s) || gServer.settings[s].active == 0) return;
+    if (!IsSpectrum(s) || gServer.settings[s].active == 0) return;
     double* v = gServer.views[s].valueview;
     if (!v || gServer.bytes[s].values < kValueSectionBytes || i < 0 || i >= kMaxRois) return;
     v[192 + 2 * i] = gross;
@@ -129,12 +124,12 @@ int TwoParameterSums(DisplayRecord& d, int64_t first, int64_t end, int roiIndex)
 
 bool RoiPairUsable(int spectrum, uint32_t first, uint32_t end)
 {
-    return ValidSpectrum(spectrum) && first < end && end <= static_cast<uint32_t>(SettingRange(spectrum));
+    return IsSpectrum(spectrum) && first < end && end <= static_cast<uint32_t>(SettingRange(spectrum));
 }
 
 bool ReadRoiPair(int spectrum, int index, uint32_t* first, uint32_t* end)
 {
-    if (!ValidSpectrum(spectrum)) return false;
+    if (!IsSpectrum(spectrum)) return false;
     const int32_t count = std::clamp(gServer.settings[spectrum].roicount, 0, kMaxRois);
     const auto* rois = static_cast<const RoiPairs*>(gServer.views[spectrum].roiview);
     if (index < 0 || index >= count || !rois || gServer.bytes[spectrum].roi < sizeof(RoiPairs)) return false;
@@ -252,7 +247,7 @@ bool HitTestRoiBar(DisplayRecord& d, int32_t x, int32_t y, int32_t* index)
     if (d.viewKind != ViewSingle) return false;
     const int32_t top = RoiBarTop(d), left = d.full.xPixStart;
     if (y < top || y >= top + 10 || x < left || x >= left + d.full.xPixels) return false;
-    const int32_t n = ValidSpectrum(d.spectrum) ? std::clamp(gServer.settings[d.spectrum].roicount, 0, kMaxRois) : 0;
+    const int32_t n = IsSpectrum(d.spectrum) ? std::clamp(gServer.settings[d.spectrum].roicount, 0, kMaxRois) : 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t from = 0, to = 0;
         if (RoiBarSegment(d, i, &from, &to) && x - left >= from && x - left <= to) {
@@ -308,7 +303,7 @@ double SumPolygonRoi(const DisplayRecord& d, const ShapedRoiRef& roi, PolygonSum
 int ComputeRoiSums(DisplayRecord& d)
 {
     const int s = d.spectrum;
-    if (!ValidSpectrum(s)) return 0;
+    if (!IsSpectrum(s)) return 0;
     double* sums = d.roiSums;
     if (d.viewKind != ViewSingle && d.selectedShapeRoi > 65535) {
         ShapedRoiRef roi{};

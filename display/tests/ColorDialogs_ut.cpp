@@ -12,6 +12,7 @@
 #include "ColorTable.h"
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "InProcessServer.h"

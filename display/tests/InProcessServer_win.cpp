@@ -8,6 +8,8 @@
 #include "DisplayState.h"
 #include "Frame.h"
 #include "Messages.h"
+#include "PlotState.h"
+#include "Program.h"
 #include "RovudBind.h"
 #include "SpectrumSections.h"
 
@@ -126,6 +128,7 @@ void InProcessServer::Publish(const FixtureLayout& layout)
 FrameRun::FrameRun(const char* commandLine, int show)
 {
     ResetDisplayState();
+    ResetPlotState();
     ResetFrameState();
     gFrame.instance = GetModuleHandleA(nullptr);
     InitOptions(commandLine);
@@ -150,6 +153,7 @@ FrameRun::~FrameRun()
     const char* classes[] = {gFrame.frameClass, "qevclient", "qevchild", "StatClass"};
     for (const char* name : classes) UnregisterClassA(name, instance);
     ResetDisplayState();
+    ResetPlotState();
     ResetFrameState();
 }
 

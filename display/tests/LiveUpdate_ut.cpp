@@ -9,8 +9,8 @@
 
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "InProcessServer.h"
 #include "Options.h"
 #include "ServerPeer.h"

@@ -18,7 +18,6 @@
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
 #include "ColorTable.h"

@@ -10,8 +10,8 @@
 
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "InProcessServer.h"
 #include "Options.h"
 #include "ServerData.h"
@@ -79,14 +79,14 @@ TEST_F(TextDialogsTest, TheSliceDialogCreatesASliceAndMovesIt)
     ASSERT_TRUE(run.started);
     ASSERT_EQ(run.Displays().size(), 1u);
     Command(1075);
-    const HWND dialog = gSliceDialog.dialog;
+    const HWND dialog = gFrame.sliceDialog;
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, 1273)), "&Create");
     EXPECT_EQ(gSliceDialog.kind, 2);
     EXPECT_EQ(gSliceDialog.count, 64);
     // A second command opens no second dialog.
     Command(1075);
-    EXPECT_EQ(gSliceDialog.dialog, dialog);
+    EXPECT_EQ(gFrame.sliceDialog, dialog);
 
     SetDlgItemTextA(dialog, 1272, "5");
     SendMessageA(dialog, WM_COMMAND, 1273, 0);
@@ -122,7 +122,7 @@ TEST_F(TextDialogsTest, TheSliceDialogCreatesASliceAndMovesIt)
     GetWindowRect(gFrame.frame, &frame);
     SetWindowPos(dialog, nullptr, frame.left + 40, frame.top + 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SendMessageA(dialog, WM_CLOSE, 0, 0);
-    EXPECT_EQ(gSliceDialog.dialog, nullptr);
+    EXPECT_EQ(gFrame.sliceDialog, nullptr);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(gOptions.slicexpos, 40);
     EXPECT_EQ(gOptions.sliceypos, 50);

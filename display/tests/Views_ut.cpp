@@ -15,7 +15,6 @@
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
-#include "FrameCommands.h"
 #include "InProcessServer.h"
 #include "Options.h"
 #include "Redraw.h"

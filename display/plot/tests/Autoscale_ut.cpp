@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "Autoscale.h"
-#include "DisplayFixture.h"
+#include "PlotFixture.h"
 #include "PlotMath.h"
 
 namespace {
 
-class AutoscaleTest : public DisplayFixture {
+class AutoscaleTest : public PlotFixture {
 protected:
     DisplayRecord& Spectrum(std::vector<uint32_t> counts)
     {

@@ -14,10 +14,11 @@
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "Options.h"
+#include "PlotState.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
-#include "ServerData.h"
 #include "resource.h"
+#include "ServerData.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         ParseOptionLine("/device=KORV");
         SetOptionDefaults();
         gServer.connected = 1;
@@ -58,6 +60,7 @@ protected:
         gFrame.markerImages[0] = gFrame.markerImages[1] = nullptr;
         DeleteColorObjects();
         ResetDisplayState();
+        ResetPlotState();
     }
     // A W x H surface filled with `fill`, selected into dc_.
     void Surface(int W, int H, COLORREF fill)
@@ -305,6 +308,7 @@ TEST_F(CursorMarkerTest, ACursorOutsideTheVisibleRangeDrawsNone)
 TEST(NubisOffsetTest, ThresholdOffsetOfTheInputInvertedByItsPolarityBitAndShiftedByTheResolution)
 {
     ResetDisplayState();
+    ResetPlotState();
     ParseOptionLine("/device=NUBIS");
     SetOptionDefaults();
     gServer.compact.baseSpectra = 8;
@@ -334,6 +338,7 @@ TEST(NubisOffsetTest, ThresholdOffsetOfTheInputInvertedByItsPolarityBitAndShifte
         EXPECT_EQ(NubisCountOffset(d), c.expected) << c.spectrum << " " << c.periods;
     }
     ResetDisplayState();
+    ResetPlotState();
 }
 
 } // namespace

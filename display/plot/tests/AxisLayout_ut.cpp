@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "AxisLayout.h"
-#include "DisplayFixture.h"
+#include "PlotFixture.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(NumberFormat, WidthAndDecimalsFromDigitsAndExponent)
     }
 }
 
-class AxisLayoutTest : public DisplayFixture {
+class AxisLayoutTest : public PlotFixture {
 protected:
     DisplayRecord& Display(int32_t channels, int32_t W, int32_t H)
     {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ColorTable.h"
-#include "DisplayFixture.h"
+#include "PlotFixture.h"
 
 namespace {
 
@@ -14,11 +14,16 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         gColorState.ScreenColors = 256;
         SetDefaultIndices(table_, 256);
         for (int i = 0; i < 256; ++i) table_.RGB[i] = 0x10101u * i;
     }
-    void TearDown() override { ResetDisplayState(); }
+    void TearDown() override
+    {
+        ResetDisplayState();
+        ResetPlotState();
+    }
     // Reads `text` as a colour file into the test's table; 1 when it was taken.
     int Read(const std::string& text)
     {

@@ -14,6 +14,7 @@
 #include "DisplayTestSupport.h"
 #include "Layout.h"
 #include "Options.h"
+#include "PlotState.h"
 #include "Redraw.h"
 #include "ServerData.h"
 
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         ParseOptionLine("/device=KORV");
         SetOptionDefaults();
         gServer.connected = 1;
@@ -42,6 +44,7 @@ protected:
         if (d_.plotDC) DeleteDC(d_.plotDC);
         DeleteColorObjects();
         ResetDisplayState();
+        ResetPlotState();
     }
 
     // Draws `counts` (all visible) into a W x H data bitmap with the count scale 0..upper and
@@ -277,6 +280,7 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         ParseOptionLine("/device=KORV");
         SetOptionDefaults();
     }
@@ -285,6 +289,7 @@ protected:
         DeleteColorObjects();
         DeleteTextFonts();
         ResetDisplayState();
+        ResetPlotState();
     }
 };
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "AnalysisState.h"
 #include "ColorTable.h"
-#include "DeviceFamily.h"
 #include "CurvePlot.h"
 #include "CustomTransform.h"
-#include "DisplayFixture.h"
-#include "AnalysisState.h"
+#include "DeviceFamily.h"
+#include "PlotFixture.h"
 #include "UpdateState.h"
 
 namespace {
@@ -64,11 +64,11 @@ private:
     bool symbols_ = false;
 };
 
-class CurvePlotTest : public DisplayFixture {
+class CurvePlotTest : public PlotFixture {
 protected:
     void SetUp() override
     {
-        DisplayFixture::SetUp();
+        PlotFixture::SetUp();
         for (int k = 0; k < 16; ++k) gColors.S[k] = 100 + k;
     }
     // A display of `counts` in a plot W x H, scale 0..upper, curve type `type`.

@@ -12,6 +12,7 @@
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
 #include "Options.h"
+#include "PlotState.h"
 #include "Redraw.h"
 #include "ServerData.h"
 
@@ -24,6 +25,7 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         ParseOptionLine("/device=KORV");
         SetOptionDefaults();
         gServer.connected = 1;
@@ -38,6 +40,7 @@ protected:
         Release();
         DeleteColorObjects();
         ResetDisplayState();
+        ResetPlotState();
     }
     void Release()
     {

@@ -2,12 +2,12 @@
 // the cells by precession, the values, heights and points of a curve, and the point colours.
 #include <gtest/gtest.h>
 
-#include "DisplayFixture.h"
 #include "IsoView.h"
+#include "PlotFixture.h"
 
 namespace {
 
-class IsoRules : public DisplayFixture {
+class IsoRules : public PlotFixture {
 protected:
     // A 2-D display of `columns` x `rows` cells in a W x H plot.
     DisplayRecord& Iso(int columns, int rows, int W, int H, double height, double tilt, double precession)

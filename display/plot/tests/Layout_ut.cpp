@@ -2,12 +2,12 @@
 // outline.
 #include <gtest/gtest.h>
 
-#include "DisplayFixture.h"
 #include "Layout.h"
+#include "PlotFixture.h"
 
 namespace {
 
-class LayoutTest : public DisplayFixture {
+class LayoutTest : public PlotFixture {
 protected:
     DisplayRecord& Display(uint16_t viewKind)
     {

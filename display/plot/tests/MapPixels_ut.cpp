@@ -13,6 +13,7 @@
 #include "DisplayTestSupport.h"
 #include "MapView.h"
 #include "Options.h"
+#include "PlotState.h"
 #include "Redraw.h"
 #include "ServerData.h"
 #include "UpdateState.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         ResetDisplayState();
+        ResetPlotState();
         ParseOptionLine("/device=KORV");
         SetOptionDefaults();
         gServer.connected = 1;
@@ -40,6 +42,7 @@ protected:
         Release();
         DeleteColorObjects();
         ResetDisplayState();
+        ResetPlotState();
     }
     void Release()
     {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "DisplayFixture.h"
 #include "MapView.h"
+#include "PlotFixture.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST(MapColor, ContourLevelsAndTheirColours)
     EXPECT_NE(ContourLevelColor(3, other), MapColorOf(79, other));
 }
 
-class MapRules : public DisplayFixture {};
+class MapRules : public PlotFixture {};
 
 TEST_F(MapRules, ScaleRaiseByTheScaling)
 {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "CalibMath.h"
-#include "DisplayFixture.h"
+#include "PlotFixture.h"
 #include "Readouts.h"
 
 namespace {
@@ -181,11 +181,11 @@ TEST(ColorScaleLabels, LinearAndLogarithmicBands)
     EXPECT_EQ(l.top, 0u);
 }
 
-class CalibTest : public DisplayFixture {
+class CalibTest : public PlotFixture {
 protected:
     void SetUp() override
     {
-        DisplayFixture::SetUp();
+        PlotFixture::SetUp();
         std::memset(values_, 0, sizeof values_);
         std::memset(&texts_, 0, sizeof texts_);
         SetSpectrum(0, std::vector<uint32_t>(1024));

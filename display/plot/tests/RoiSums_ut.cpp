@@ -7,25 +7,25 @@
 #include <vector>
 
 #include "CustomTransform.h"
-#include "DisplayFixture.h"
 #include "Geometry.h"
+#include "PlotFixture.h"
 #include "RoiSums.h"
 #include "SpectrumSections.h"
 
 namespace {
 
-class RoiSumsTest : public DisplayFixture {
+class RoiSumsTest : public PlotFixture {
 protected:
     static constexpr int32_t kPairCount = INT32_MIN; // the count of the pairs given
     void SetUp() override
     {
-        DisplayFixture::SetUp();
+        PlotFixture::SetUp();
         gCustom = CustomFormState{};
     }
     void TearDown() override
     {
         gCustom = CustomFormState{};
-        DisplayFixture::TearDown();
+        PlotFixture::TearDown();
     }
     // The ROI list and the value section of spectrum s; `count` pairs in use.
     void SetRois(int s, std::vector<RoiPair> pairs, int32_t count = kPairCount)

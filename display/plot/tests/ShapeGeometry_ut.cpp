@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "DisplayFixture.h"
 #include "Geometry.h"
+#include "PlotFixture.h"
 #include "ShapeGeometry.h"
 
 namespace {
 
-class ShapeGeometryTest : public DisplayFixture {
+class ShapeGeometryTest : public PlotFixture {
 protected:
     // 100 x 50 cells in a plot of 400 x 100 pixels at (40, 20): a cell is 4 x 2 pixels.
     DisplayRecord& Map()

@@ -2,7 +2,7 @@
 // and the raise of a count scale.
 #include <gtest/gtest.h>
 
-#include "DisplayFixture.h"
+#include "PlotFixture.h"
 #include "ViewRules.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST(ViewRules, AxisFields)
     EXPECT_EQ(v, 7);
 }
 
-class ScaleCommandsTest : public DisplayFixture {};
+class ScaleCommandsTest : public PlotFixture {};
 
 TEST_F(ScaleCommandsTest, TargetIsTheLastWindowOfTheSpectrum)
 {
