@@ -14,7 +14,7 @@ wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 named=$(cd "$src" &&
   grep -rnoE --include='*.cpp' --include='*.h' '"[A-Za-z0-9_.-]+\.([dD][lL][lL]|[eE][xX][eE])"' \
        server display scaler roi toolbar shared standins \
-       --exclude-dir=tests --exclude-dir=bench --exclude-dir=fakes --exclude-dir=testdoubles |
+       --exclude-dir=tests --exclude-dir=bench --exclude-dir=fakes |
   awk -F: '$1 !~ /DeviceFamily\.h$/ || index($0, "{\"KORV\"") { gsub(/"/, "", $3); print tolower($3) }' | sort -u)
 [ -n "$named" ] || { echo "FAIL: no program or library names found in $src"; exit 1; }
 
