@@ -1,4 +1,4 @@
-// The server peer's side of the section seam (server/spectra/SectionSeam.h): the server's own
+// The server peer's side of the section seam (server/state/SectionSeam.h): the server's own
 // Win32 side, compiled here under another name for its section creation, and a creation that
 // renames the section to the family's device before it.
 #include "ServerPeerSections.h"
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../../server/spectra/SectionSeam.h"
+#include "../../server/state/SectionSeam.h"
 
 // The server's functions; only the creation is renamed, so that the peer's version below is the
 // one the server's section code calls.

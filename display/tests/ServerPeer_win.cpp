@@ -78,6 +78,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ServerPeerSections.h"
 #include "SpectrumMemory.h"
@@ -371,7 +372,7 @@ LRESULT Directive(const std::string& line)
             // The server's loading of a settings file: the layout follows it, with 160 to the
             // display before the first section goes, then 139 and 162.
             SetSettingsFileName(file.c_str());
-            InitDefaults(1);
+            LoadStartupSettings();
             PublishStatus();
             PublishFamilyDefinition();
             RunScenarioFiles();
@@ -509,9 +510,9 @@ int Start(HINSTANCE instance, const std::string& scenario)
         return 2;
     if (LoadDataDll() != 0) return 3;
     if (CreateSharedSections() != 1) return 4;
-    InitDefaults(0);
+    InitDefaults();
     SetSettingsFileName(scenario.c_str());
-    InitDefaults(1);
+    LoadStartupSettings();
     gSections.LayoutChanged = 0;
     PublishStatus();
     PublishFamilyDefinition();
