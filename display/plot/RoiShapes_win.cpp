@@ -190,7 +190,7 @@ void CloseShapeSegment(DisplayRecord& d)
         for (size_t k = 0; k + 1 < counts.size(); ++k) earlier += counts[k];
         counts.back() = d.shape.points - earlier;
         Write(&d.shape.countsblock, counts);
-        // The closing edge: the moving point goes onto the part's first point.
+        // The closing edge: the moving point goes onto the first point of the polygon's last run of points.
         if (earlier >= 0 && earlier < d.shape.points) MovePoint(d, pixels.size() - 1, pixels[earlier]);
     } else if (d.shape.shape == ProiPie && pixels.size() >= 3) {
         MovePoint(d, 2, FitPieEndToCircle(d, pixels[0], pixels[1], pixels[2]));

@@ -43,7 +43,7 @@ const char* InspectTemplate();
 // "Inspect KORV module %c #%d".
 std::string InspectCaption();
 
-// The dialog's parts, each for DlgModule.
+// The monitor values, the list-data format and the test modes of the dialog, each for DlgModule.
 void ShowMonitorValues(InspectView& view);
 void ShowListFormat(InspectView& view);
 void ShowTestMode(InspectView& view);
