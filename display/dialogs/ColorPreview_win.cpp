@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ColorDialogs.h"
+#include "GdiPen_win.h"
 
 namespace {
 
@@ -24,27 +25,6 @@ void Line(HDC dc, int x0, int y0, int x1, int y1)
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
 }
-
-// A pen selected for the lifetime of the object.
-class Pen {
-public:
-    Pen(HDC dc, int style, int width, COLORREF color)
-        : dc_(dc), pen_(CreatePen(style, width, color)), old_(SelectObject(dc, pen_))
-    {
-    }
-    ~Pen()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(pen_);
-    }
-    Pen(const Pen&) = delete;
-    Pen& operator=(const Pen&) = delete;
-
-private:
-    HDC dc_;
-    HPEN pen_;
-    HGDIOBJ old_;
-};
 
 void Text(HDC dc, HFONT font, int x, int y, const char* text, COLORREF fg, COLORREF bg, UINT align = TA_LEFT)
 {

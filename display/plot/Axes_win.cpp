@@ -9,6 +9,7 @@
 
 #include "ColorTable.h"
 #include "DeviceFamily.h"
+#include "GdiPen_win.h"
 #include "Geometry.h"
 #include "Options.h"
 #include "PlotMath.h"
@@ -31,25 +32,6 @@ int32_t HalfWidth(int32_t w)
 {
     return w % 2 ? (w + 1) / 2 : w / 2;
 }
-
-struct Pen {
-    Pen(HDC dc, int style, int width, COLORREF color) : dc_(dc), pen_(CreatePen(style, width, color))
-    {
-        old_ = SelectObject(dc_, pen_);
-    }
-    ~Pen()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(pen_);
-    }
-    Pen(const Pen&) = delete;
-    Pen& operator=(const Pen&) = delete;
-
-private:
-    HDC dc_;
-    HPEN pen_;
-    HGDIOBJ old_;
-};
 
 void Line(HDC dc, int x0, int y0, int x1, int y1)
 {
