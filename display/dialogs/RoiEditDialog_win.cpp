@@ -176,12 +176,7 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
-        // The display closed while the dialog was open (the server's notices and Close All are
-        // handled in its loop): the dialog ends as Cancel does and writes nothing.
-        if (gEditRoi.display.Gone()) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        if (EndedForClosedDisplay(dialog, gEditRoi.display)) return TRUE;
         switch (LOWORD(wParam)) {
         case IDC_ROIEDIT_LIST:
             if (HIWORD(wParam) == LBN_SELCHANGE) {

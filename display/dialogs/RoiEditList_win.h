@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "DialogItems_win.h"
+#include "DisplayWindows.h"
 #include "Frame.h"
 #include "RoiEdit.h"
 #include "RoiEditIds.h"
@@ -18,18 +20,11 @@
 
 namespace RoiEditList {
 
-inline std::string ItemText(HWND dialog, int id)
-{
-    char text[64] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
+using DialogItems::ItemText;
 
 inline void SetNumber(HWND dialog, int id, int64_t value)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    SetDlgItemTextA(dialog, id, text);
+    DialogItems::SetItemInt(dialog, id, value);
 }
 
 inline HWND List(HWND dialog)
@@ -45,8 +40,7 @@ inline int LineCount(HWND dialog)
 // The selected line's index, -1 for none.
 inline int Selection(HWND dialog)
 {
-    const LRESULT sel = SendMessageA(List(dialog), LB_GETCURSEL, 0, 0);
-    return sel == LB_ERR ? -1 : static_cast<int>(sel);
+    return DialogItems::ListSelection(dialog, IDC_ROIEDIT_LIST);
 }
 
 // The line selected and its number (index + 1) shown beside the edits.
@@ -54,6 +48,15 @@ inline void SelectLine(HWND dialog, int index)
 {
     SendMessageA(List(dialog), LB_SETCURSEL, index, 0);
     SetNumber(dialog, IDC_ROIEDIT_NUMBER, index + 1);
+}
+
+// The display closed while the dialog was open (the server's notices and Close All are handled
+// in its loop): true after the dialog was ended as Cancel does, so that nothing is written.
+inline bool EndedForClosedDisplay(HWND dialog, const DisplayTarget& display)
+{
+    if (!display.Gone()) return false;
+    EndDialog(dialog, 0);
+    return true;
 }
 
 inline void Inform(const char* text)

@@ -144,12 +144,7 @@ INT_PTR CALLBACK EditRoiRectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
-        // The display closed while the dialog was open (the server's notices and Close All are
-        // handled in its loop): the dialog ends as Cancel does and writes nothing.
-        if (gEditRect.display.Gone()) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        if (EndedForClosedDisplay(dialog, gEditRect.display)) return TRUE;
         switch (LOWORD(wParam)) {
         case IDC_ROIEDIT_LIST:
             if (HIWORD(wParam) == LBN_SELCHANGE) {
