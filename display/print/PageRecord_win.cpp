@@ -227,8 +227,10 @@ void DeleteBitmaps(DisplayRecord& d)
     d.dataBitmap = d.plotBitmap = nullptr;
 }
 
-// Places the display on the page and draws it there.
-void DrawFigure(HDC page, DisplayRecord& d, const PrintQueueEntry& e, const PrintSettings& s)
+// Places the display on the page and draws it there; false when its map bitmap could not be
+// stretched onto the page (said once the page is recorded: a message box's loop handles the
+// server's notices, which may close the display while its record is in use here).
+bool DrawFigure(HDC page, DisplayRecord& d, const PrintQueueEntry& e, const PrintSettings& s)
 {
     for (DisplayRegion* r : {&d.full, &d.view}) {
         r->xPixels = e.width;
@@ -255,13 +257,14 @@ void DrawFigure(HDC page, DisplayRecord& d, const PrintQueueEntry& e, const Prin
     d.fullRedraw = 1;
     RedrawDisplay(d, 3);
     const bool iso = d.viewKind == ViewIso;
+    bool stretched = true;
     if (d.drawKind == 1 && d.dataBitmap && d.dataDC) {
         HGDIOBJ old = SelectObject(d.dataDC, d.dataBitmap);
         DrawTicksAndGrid(d.dataDC, d, true, true, iso);
         SetStretchBltMode(page, COLORONCOLOR);
         const SourceRect src = GetMapSourceRect(d);
-        if (!StretchBlt(page, e.left, e.top, e.width, e.height, d.dataDC, src.x, src.y, src.width, src.height, SRCCOPY))
-            ShowFrameMessage("Cannot stretch Bitmap to Metafile!", MB_OK);
+        stretched = StretchBlt(page, e.left, e.top, e.width, e.height, d.dataDC, src.x, src.y, src.width, src.height,
+                               SRCCOPY) != 0;
         SelectObject(d.dataDC, old);
     } else if (d.plotBitmap && d.plotDC) {
         // The plot bitmap holds the picture with its ticks and grid (the redraw's last step).
@@ -277,6 +280,7 @@ void DrawFigure(HDC page, DisplayRecord& d, const PrintQueueEntry& e, const Prin
     if ((d.viewKind == ViewMap && s.Colors != 0) || (iso && s.Colors == 1)) DrawColorScale(page, d);
     DrawTitleLine(page, d, e, s);
     d.windowDC = windowDC;
+    return stretched;
 }
 
 } // namespace
@@ -308,6 +312,7 @@ HENHMETAFILE RecordPage(int number)
     SelectObject(page, oldPen);
     SelectObject(page, oldBrush);
     bool first = true;
+    bool stretched = true;
     const int n = std::clamp(gPrintQueue.count, 0, kPrintQueueEntries);
     for (int i = 0; i < n; ++i) {
         const PrintQueueEntry& e = gPrintQueue.entries[i];
@@ -336,7 +341,7 @@ HENHMETAFILE RecordPage(int number)
                 SelectPalette(page, gColorState.DisplayPalette, FALSE);
                 RealizePalette(page);
             }
-            DrawFigure(page, *d, e, s);
+            stretched = DrawFigure(page, *d, e, s) && stretched;
             if (first) DrawPageHeader(page, number, s);
             first = false;
             gColors = gSavedColors;
@@ -355,7 +360,9 @@ HENHMETAFILE RecordPage(int number)
     // Between the pages and during the job the abort procedure dispatches the program's
     // messages: the update timer then finds screen output on again.
     gScreenOutput = 1;
-    return CloseEnhMetaFile(page);
+    HENHMETAFILE recorded = CloseEnhMetaFile(page);
+    if (!stretched) ShowFrameMessage("Cannot stretch Bitmap to Metafile!", MB_OK);
+    return recorded;
 }
 
 void RestoreScreenAfterPrint()
