@@ -9,17 +9,13 @@
 
 #include "ConditionDlgIds.h"
 #include "ConditionModel.h"
+#include "DialogItems_win.h"
 #include "Evaluation.h"
 #include "Notify.h"
 
 namespace {
 
-std::string ItemText(HWND dialog, int id, int size)
-{
-    std::vector<char> text(static_cast<size_t>(size), '\0');
-    GetDlgItemTextA(dialog, id, text.data(), size);
-    return text.data();
-}
+using DialogItems::ItemText;
 
 LRESULT Item(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {

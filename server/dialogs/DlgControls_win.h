@@ -7,32 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "DialogItems_win.h"
+
 template <class View>
 class WinDlgControls : public View {
 public:
     explicit WinDlgControls(HWND dialog) : dialog_(dialog) {}
-    void Check(int id, bool on) override { CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED); }
-    bool Checked(int id) const override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+    void Check(int id, bool on) override { DialogItems::Check(dialog_, id, on); }
+    bool Checked(int id) const override { return DialogItems::Checked(dialog_, id); }
     void Enable(int id, bool on) override { EnableWindow(GetDlgItem(dialog_, id), on); }
-    void Show(int id, bool on) override { ShowWindow(GetDlgItem(dialog_, id), on ? SW_SHOW : SW_HIDE); }
+    void Show(int id, bool on) override { DialogItems::ShowItem(dialog_, id, on); }
     void SetText(int id, const std::string& text) override { SetDlgItemTextA(dialog_, id, text.c_str()); }
-    std::string Text(int id) const override
-    {
-        char text[256] = {};
-        GetDlgItemTextA(dialog_, id, text, sizeof text);
-        return text;
-    }
+    std::string Text(int id) const override { return DialogItems::ItemText(dialog_, id, 256); }
     void Fill(int id, const std::vector<std::string>& entries) override
     {
         Item(id, CB_RESETCONTENT, 0, 0);
         for (const std::string& e : entries) Item(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
     }
     void Select(int id, int position) override { Item(id, CB_SETCURSEL, static_cast<WPARAM>(position), 0); }
-    int Selection(int id) const override
-    {
-        const LRESULT r = Item(id, CB_GETCURSEL, 0, 0);
-        return r == CB_ERR ? -1 : static_cast<int>(r);
-    }
+    int Selection(int id) const override { return DialogItems::ComboSelection(dialog_, id); }
 
 protected:
     LRESULT Item(int id, UINT message, WPARAM wParam, LPARAM lParam) const

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "BindByName.h"
+#include "DialogItems_win.h"
 #include "Messages.h"
 #include "ModalUi.h"
 #include "RemotePort.h"
@@ -118,9 +119,7 @@ void SetChecks(HWND dialog)
 
 std::string ItemText(HWND dialog, int id, size_t chars)
 {
-    char text[64] = {};
-    GetDlgItemTextA(dialog, id, text, static_cast<int>(chars + 1));
-    return text;
+    return DialogItems::ItemText(dialog, id, static_cast<int>(chars + 1));
 }
 
 PortexDlgTexts ReadTexts(HWND dialog)

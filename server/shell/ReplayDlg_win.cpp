@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "DataLib.h"
+#include "DialogItems_win.h"
 #include "FileDialogs.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
@@ -47,7 +48,7 @@ double ReadNumber(HWND dialog, int id, double previous)
     return std::sscanf(text, "%lf", &value) == 1 ? value : previous;
 }
 
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+using DialogItems::Checked;
 
 // The settings of the server are changed only while nothing measures.
 bool Refused()
