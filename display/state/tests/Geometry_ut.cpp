@@ -365,7 +365,7 @@ TEST_F(GeometryTest, ProjectionsOfAShapedRoi)
     // A triangle of cells (1, 0), (2, 0), (2, 1) of the map in the bounds x 1..2, y 0..1
     // (half-open: right 3, top 2).
     const int32_t handle = (100 << 16) | 7;
-    gSeamFake.shapedRois.push_back({handle, 1, 3, 0, 2, {{1, 0}, {2, 0}, {2, 1}}});
+    gSeamFake.shapedRois.push_back({handle, 1, 3, 0, 2, {{1, 0}, {2, 0}, {2, 1}}, {}});
     const Projections p = MapWithProjections(handle);
     DisplayRecord& source = *p.source;
     DisplayRecord& x = *p.x;

@@ -175,8 +175,10 @@ void EvalRun::PlanDerivedSpectra()
         gSetting[s].xdim = spectra[k].xdim;
         UseSection(s, spectra[k].range);
     }
-    // Condition 1: input 2 in its first ROI.
-    derivedRois.pair[0] = RoiPair{setup.derivedRoiLow, setup.derivedRoiHigh};
+    // Condition 1: input 2 in its first ROI; a bound below 0 comes to the section as the wrapped
+    // 32-bit word a client could write there.
+    derivedRois.pair[0] =
+        RoiPair{static_cast<uint32_t>(setup.derivedRoiLow), static_cast<uint32_t>(setup.derivedRoiHigh)};
     gSetting[n].roicount = 1;
     gSections.views[n].roiview = &derivedRois;
     ConditionTable[0] = ConditionDef{};
