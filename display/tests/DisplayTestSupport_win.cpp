@@ -130,6 +130,9 @@ WorkFolder::WorkFolder(const std::string& cfg, const std::string& korvIni)
     char name[80];
     std::snprintf(name, sizeof name, "vorlix_%lu_%d", static_cast<unsigned long>(GetCurrentProcessId()), counter++);
     const fs::path p = fs::temp_directory_path() / name;
+    // Process ids come back under Wine: what a killed test left under this name goes first.
+    std::error_code stale;
+    fs::remove_all(p, stale);
     fs::create_directories(p);
     path_ = p.string();
     std::error_code error;

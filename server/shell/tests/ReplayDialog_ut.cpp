@@ -62,6 +62,8 @@ protected:
         MainWindowTest::SetUp();
         SetMenu(window, LoadMenuA(GetModuleHandleA(nullptr), "REPLMENU"));
         folder_ = std::filesystem::temp_directory_path() / ("korv_replaydlg_" + std::to_string(GetCurrentProcessId()));
+        std::error_code stale;
+        std::filesystem::remove_all(folder_, stale); // left by a killed test of the same process id
         std::filesystem::create_directories(folder_);
         gIni.replver = 1;
         gModuleRecord[0].time_patch = 0x18;

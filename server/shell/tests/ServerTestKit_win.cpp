@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -210,6 +211,10 @@ ServerProcess::ServerProcess(const ServerRun& run)
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     folder_ = std::string(temp) + "korvrun_" + tag + "\\";
+    // Process ids come back under Wine: a folder that a killed test left under this name goes
+    // first, so that no file of another run reaches this server.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
     CreateDirectoryA(folder_.c_str(), nullptr);
     control_ = "KORVSIM_" + tag;
     store_ = "kt" + tag;
