@@ -9,6 +9,9 @@ DialogDriver::DialogDriver(std::function<void(HWND)> script)
 
 DialogDriver::~DialogDriver()
 {
+    // The constructing thread runs no modal loop from here on: a dialog it has not shown yet
+    // never comes, and the search ends after one more look.
+    ownerDone_ = true;
     if (thread_.joinable()) thread_.join();
 }
 
@@ -16,6 +19,7 @@ void DialogDriver::Run(const std::function<void(HWND)>& script)
 {
     HWND dialog = nullptr;
     for (int i = 0; i < 1000 && !dialog; ++i) {
+        const bool last = ownerDone_;
         EnumThreadWindows(owner_, [](HWND w, LPARAM p) {
             char cls[16] = {};
             GetClassNameA(w, cls, sizeof cls);
@@ -23,6 +27,7 @@ void DialogDriver::Run(const std::function<void(HWND)>& script)
             *reinterpret_cast<HWND*>(p) = w;
             return FALSE;
         }, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog && last) break;
         if (!dialog) Sleep(10);
     }
     if (!dialog) return;

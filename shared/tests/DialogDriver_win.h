@@ -56,5 +56,6 @@ private:
 
     DWORD owner_;
     std::atomic<bool> found_{false};
+    std::atomic<bool> ownerDone_{false};
     std::thread thread_;
 };
