@@ -2,6 +2,11 @@
 
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Debug information for backtraces (functions and line tables) but not for stepping through
+# local variables: a quarter less compile time for the two whole builds that every test run makes.
+foreach(lang C CXX)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()
 
 if(KORV_WIN32)
   # ANSI Win32 functions everywhere; no min/max macros in the way of the standard library.
