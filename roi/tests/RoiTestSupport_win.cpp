@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ChildJob_win.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -165,10 +167,7 @@ PeerProcess::PeerProcess(const std::string& arguments)
 {
     const std::string exe = ProgramFolder() + "roi_peer.exe";
     std::string command = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_))
-        info_ = PROCESS_INFORMATION{};
+    StartEndingWithThisProcess(exe.c_str(), command, info_);
 }
 
 PeerProcess::~PeerProcess()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ChildJob_win.h"
 #include "FerroxSimControl.h"
 #include "Messages.h"
 #include "ModalUi.h"
@@ -242,11 +243,8 @@ ServerProcess::ServerProcess(const ServerRun& run)
                                         {"KORV_UI_AUTO", run.uiAnswer},
                                         {"KORV_UI_LOG", folder_ + "ui.log"},
                                         {"FERROXSIM_INI", folder_ + "ferroxsim.ini"}});
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, env.data(),
-                       folder_.c_str(), &si, &pi)) {
+    if (StartEndingWithThisProcess(program.c_str(), commandLine, pi, env.data(), folder_.c_str())) {
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
         pid_ = pi.dwProcessId;

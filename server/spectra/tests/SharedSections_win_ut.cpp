@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildJob_win.h"
 #include "Defaults.h"
 #include "Doubles.h"
 #include "Messages.h"
@@ -46,9 +47,7 @@ public:
     explicit Peer(const std::string& arguments)
     {
         std::string command = "\"" + Folder() + "section_peer.exe\" " + arguments;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+        started_ = StartEndingWithThisProcess(nullptr, command, pi_);
     }
     ~Peer()
     {

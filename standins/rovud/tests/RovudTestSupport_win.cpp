@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ChildJob_win.h"
+
 using rovud::Slot;
 
 namespace rovud_test {
@@ -242,12 +244,8 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::Start(const std::string& program, const std::string& arguments)
 {
     std::string commandLine = "\"" + program + "\" " + arguments;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi))
-        return false;
+    if (!StartEndingWithThisProcess(program.c_str(), commandLine, pi)) return false;
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
     return true;
