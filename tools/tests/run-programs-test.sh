@@ -18,15 +18,22 @@ named=$(cd "$src" &&
   awk -F: '$1 !~ /DeviceFamily\.h$/ || index($0, "{\"KORV\"") { gsub(/"/, "", $3); print tolower($3) }' | sort -u)
 [ -n "$named" ] || { echo "FAIL: no program or library names found in $src"; exit 1; }
 
-# What the target builds: the inputs of its phony targets, followed down to the files.
-query() { ninja -C "$build" -t query "$1"; }
+# What the target builds: the inputs of its phony targets, followed down to the files. A query
+# that fails (a graph being rewritten) ends the check: an empty answer would name every program.
+query() {
+  local out
+  out=$(ninja -C "$build" -t query "$1") || { echo "FAIL: ninja cannot say what $1 takes" >&2; exit 1; }
+  printf '%s\n' "$out"
+}
 built=""
 queue=(korv_run_programs)
 while [ ${#queue[@]} -gt 0 ]; do
   target=${queue[0]}
   queue=("${queue[@]:1}")
   while read -r input; do
-    if query "$input" | grep -qx '  input: phony'; then
+    # grep reads the whole answer (no -q): an early exit would end the writer by SIGPIPE, and
+    # pipefail would then take a phony target for a file.
+    if query "$input" | grep -x '  input: phony' >/dev/null; then
       queue+=("$input")
     else
       built+="$(tr '[:upper:]' '[:lower:]' <<< "${input##*/}")"$'\n'
