@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<ServerPeer> peer_ = std::make_unique<ServerPeer>(kScenario);
 };
 
-TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksWhatThePartAsksAndReachesTheServer)
+TEST_F(FrameCommandsTest, AcquisitionOfEverySystemAsksItsConfirmationAndReachesTheServer)
 {
     ASSERT_TRUE(peer_->ready);
     struct Case {

@@ -6,7 +6,7 @@
 // with the simulator's control block (words handed out, dropped, sweeps and events against the
 // decoded starts and events) and where the readout threads spent their time.
 //
-// Part two: a fixed word rate per module ("rate=" sweeps per second of one event on each of
+// The second measurement: a fixed word rate per module ("rate=" sweeps per second of one event on each of
 // 7 inputs) into a FIFO of the real module's size, four modules, at least 1e8 words in all;
 // the highest rate at which no word is dropped for a full FIFO is searched.
 //
