@@ -21,16 +21,15 @@
 #include "SystemDefinition.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
 constexpr int kMessageMs = 3000;
-constexpr int kModelKorv = 4;
 constexpr uint32_t kEdgeMask = 3u << 14;
 constexpr uint32_t kEdgeRising = 1u << 14;
 constexpr uint32_t kEdgeBoth = 2u << 14;
 constexpr uint32_t kStartRising = 1u << 16;
-constexpr uint32_t kCounters = 1u << 27;
 constexpr uint32_t kTestRam = 1u << 1;
 constexpr uint32_t kSeqMask = 0xEu; // bits 1..3; sequential cycles when they equal 4
 constexpr uint32_t kRunControls[] = {IDC_HW_INSPECT, IDC_HW_LOAD, IDC_HW_APPLY, IDC_HW_OK, IDC_HW_SAVE};

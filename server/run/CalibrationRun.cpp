@@ -20,14 +20,13 @@
 #include "SystemDefinition.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
+#include "ModuleRegisters.h"
 
 
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr uint32_t kCalibSweepMode = 0xA080;
-constexpr uint16_t kDelayTaps = 0x8040;
-constexpr uint16_t kCtrl0 = 0x8000;
 constexpr uint16_t kCtrl0Calibrated = 1u << 6;
 constexpr uint16_t kPresetTaps = 0x0A0A;
 constexpr uint32_t kThresholdPart = 0x3FFF;
@@ -54,26 +53,34 @@ struct SavedSettings {
     uint32_t rtPreset, ltPreset;
 };
 
+// Every setting the calibration changes beside its copy in s, handed to move(live, saved); the
+// input spectra's bit shift, which the calibration changes in each of them, apart.
+template <typename Saved, typename Move>
+void EachChangedSetting(int m, Saved& s, Move move)
+{
+    TAVSetting& tav = gTav[m];
+    ModuleRecord& rec = gModuleRecord[m];
+    move(tav.sweepmode, s.sweepmode);
+    move(tav.prena, s.prena);
+    move(gSetting[m].range, s.range);
+    move(gDat.savedata, s.savedata);
+    move(gDef.sysdef, s.sysdef);
+    move(gScSetting[m].scarm, s.scarm);
+    for (int k = 0; k < kMaxModules; ++k) move(gTav[k].sysnum, s.sysnum[k]);
+    move(tav.fstchan, s.fstchan);
+    move(tav.holdafter, s.holdafter);
+    for (size_t k = 0; k < std::size(s.vdac); ++k) move(tav.vdac[k], s.vdac[k]);
+    move(rec.Thresholds[6], s.thresholds[0]);
+    move(rec.Thresholds[7], s.thresholds[1]);
+    move(rec.RtPresetEna, s.rtPreset);
+    move(rec.LtPresetEna, s.ltPreset);
+}
+
 SavedSettings Save(int m)
 {
     SavedSettings s{};
-    const TAVSetting& tav = gTav[m];
-    const ModuleRecord& rec = gModuleRecord[m];
-    s.sweepmode = tav.sweepmode;
-    s.prena = tav.prena;
-    s.range = gSetting[m].range;
+    EachChangedSetting(m, s, [](const auto& live, auto& saved) { saved = live; });
     s.bitshift = gSetting[m].bitshift;
-    s.savedata = gDat.savedata;
-    s.sysdef = gDef.sysdef;
-    s.scarm = gScSetting[m].scarm;
-    for (int k = 0; k < kMaxModules; ++k) s.sysnum[k] = gTav[k].sysnum;
-    s.fstchan = tav.fstchan;
-    s.holdafter = tav.holdafter;
-    std::copy(std::begin(tav.vdac), std::end(tav.vdac), s.vdac);
-    s.thresholds[0] = rec.Thresholds[6];
-    s.thresholds[1] = rec.Thresholds[7];
-    s.rtPreset = rec.RtPresetEna;
-    s.ltPreset = rec.LtPresetEna;
     return s;
 }
 
@@ -91,23 +98,8 @@ void ForEachInputSpectrum(int m, F f)
 
 void Restore(int m, const SavedSettings& s)
 {
-    TAVSetting& tav = gTav[m];
-    ModuleRecord& rec = gModuleRecord[m];
-    tav.sweepmode = s.sweepmode;
-    tav.prena = s.prena;
-    gSetting[m].range = s.range;
+    EachChangedSetting(m, s, [](auto& live, const auto& saved) { live = saved; });
     ForEachInputSpectrum(m, [&](int, int spectrum) { gSetting[spectrum].bitshift = s.bitshift; });
-    gDat.savedata = s.savedata;
-    gDef.sysdef = s.sysdef;
-    gScSetting[m].scarm = s.scarm;
-    for (int k = 0; k < kMaxModules; ++k) gTav[k].sysnum = s.sysnum[k];
-    tav.fstchan = s.fstchan;
-    tav.holdafter = s.holdafter;
-    std::copy(std::begin(s.vdac), std::end(s.vdac), tav.vdac);
-    rec.Thresholds[6] = s.thresholds[0];
-    rec.Thresholds[7] = s.thresholds[1];
-    rec.RtPresetEna = s.rtPreset;
-    rec.LtPresetEna = s.ltPreset;
 }
 
 // The module alone in system 2 with 128 channels, no list file, no presets, no offsets of its
@@ -217,15 +209,12 @@ void PackDelayBytes(int model, const uint8_t bytes[8], uint16_t words[4])
 
 int CalibrateDelaysByRun(int module)
 {
-    if (!ValidModule(module)) return 0;
+    // An absent module drops its request; one calibration at a time.
+    ModuleRecord* const found = CalibrationModule(module);
+    if (!found) return 0;
+    ModuleRecord& rec = *found;
     const int m = module;
-    ModuleRecord& rec = gModuleRecord[m];
     const int modules = ConfiguredModules();
-    // 1. An absent module drops its request; one calibration at a time.
-    if (rec.Absent) {
-        rec.CalibRequest = 0;
-        return 0;
-    }
     if (rec.CalibRequest == kRunning || MeasureCalibRunning.load(relaxed)) return 0;
     // 2. The interactive calibration shows the module's own measurement beside this one.
     const bool edit = rec.CalibByUser != 0;

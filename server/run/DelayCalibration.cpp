@@ -11,16 +11,10 @@
 #include "RunFlags.h"
 #include "SpectrumMemory.h"
 #include "SystemRun.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
-constexpr uint16_t kClockCtrl = 0x8005;
-constexpr uint16_t kMemCtrl = 0x8009;
-constexpr uint16_t kInputCtrl = 0x800B;
-constexpr uint16_t kTimePatch = 0x800F;
-constexpr uint16_t kCalibCtrl = 0x8030;
-constexpr uint16_t kDelayTaps = 0x8040;
-constexpr unsigned kCalibStatus = 0x31;
 constexpr unsigned kDelayResult = 0x40;
 constexpr uint16_t kCalibStart = 8;
 constexpr uint16_t kCalibAbort = 16;
@@ -52,14 +46,11 @@ uint32_t DisableMissingInputs(int m, uint32_t mode)
 
 int CalibrateDelays(int module)
 {
-    if (!ValidModule(module)) return 0;
+    // An absent module drops its request; one calibration at a time.
+    ModuleRecord* const found = CalibrationModule(module);
+    if (!found) return 0;
+    ModuleRecord& rec = *found;
     const int m = module;
-    ModuleRecord& rec = gModuleRecord[m];
-    // 1. An absent module drops its request; one calibration at a time.
-    if (rec.Absent) {
-        rec.CalibRequest = 0;
-        return 0;
-    }
     uint32_t idle = 0;
     if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
     TAVSetting& tav = gTav[m];
@@ -108,11 +99,11 @@ int CalibrateDelays(int module)
     WriteRegister(m, kMemCtrl, 0);
     HardwareDelayMs(kPollMs);
     // 8. The module's calibration started and polled until it is done.
-    WriteRegister(m, kCalibCtrl, kCalibStart);
+    WriteRegister(m, kStrobes, kCalibStart);
     HardwareDelayMs(8);
     uint16_t status = 0;
     for (int i = 0; i < kPolls; ++i) {
-        status = ReadOrShadow(m, kCalibStatus);
+        status = ReadOrShadow(m, kSpiStatus);
         if (status & kCalibDone) break;
         HardwareDelayMs(kPollMs);
     }
@@ -120,13 +111,13 @@ int CalibrateDelays(int module)
     bool keepOld = true;
     if (status & kCalibError) {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
-        WriteRegister(m, kCalibCtrl, kCalibAbort);
+        WriteRegister(m, kStrobes, kCalibAbort);
     } else if (status & kCalibDone) {
         keepOld = false;
         ReadOrShadow(m, kDelayResult);
         uint16_t result[4];
         for (int i = 0; i < 4; ++i) result[i] = Shadow(m, kDelayResult + i);
-        WriteRegister(m, kCalibCtrl, 0);
+        WriteRegister(m, kStrobes, 0);
         for (int i = 0; i < 4; ++i) rec.CalReg[i] = static_cast<uint16_t>(result[i] << k);
         // The bytes of the stop inputs the module does not have: byte j is STOP j + 1.
         const int inputs = gModule[m].tofnum;
@@ -146,7 +137,7 @@ int CalibrateDelays(int module)
         for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), rec.CalReg[i]);
     } else {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays not ready!\n");
-        WriteRegister(m, kCalibCtrl, kCalibAbort);
+        WriteRegister(m, kStrobes, kCalibAbort);
     }
     // 10. The registers and settings back.
     WriteRegister(m, kMemCtrl, savedMem);
