@@ -319,6 +319,41 @@ int ReadDataBlocks(FILE* f, int s, int r, int op, int format, int64_t rowLength,
     return s;
 }
 
+// The header's file for the settings reader (null: a suspended settings file goes on where it
+// stopped), the spectrum's definition cleared before a data file's header is read.
+const char* PrepareHeader(const char* name, int s, int settingsFile, int op)
+{
+    if (settingsFile) {
+        gShell.AutomationState.fetch_or(kLoadingSettings, std::memory_order_relaxed);
+        if (gReader.SuspendCode == 1) return nullptr;
+        CopyText(gReader.SuspendFile, sizeof gReader.SuspendFile, name);
+        return name;
+    }
+    ClearSpectrumDefinition(s);
+    if (op == 0) MakeDataShortName(s);
+    else SaveStatusTable();
+    return name;
+}
+
+// The settings just read shown in the open dialogs and published to the clients.
+void PublishReadSettings()
+{
+    RefreshOpenSettingsDialogs();
+    for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
+}
+
+// After a calibrated add or subtract every spectrum has its own range again: the sections
+// follow, keeping what the add or subtract left and, beyond the file's channels, the counts from
+// before (`kept`).
+void LayOutCalibratedAgain(int s, const KeptCounts* kept)
+{
+    RestoreCalibration(s);
+    KeptCounts sums;
+    const bool keep = sums.Take();
+    LayOutSpectra();
+    if (keep) sums.PutBack(kept);
+}
+
 } // namespace
 
 void LoadSpectrumData(int index, int settingsFile, int op, int kind)
@@ -352,17 +387,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     char name[kNameBytes];
     PrepareLoadName(name, s, r, settingsFile, op, kind);
 
-    const char* headerName = name;
-    if (settingsFile) {
-        gShell.AutomationState.fetch_or(kLoadingSettings, std::memory_order_relaxed);
-        if (gReader.SuspendCode == 1) headerName = nullptr;
-        else CopyText(gReader.SuspendFile, sizeof gReader.SuspendFile, name);
-    } else {
-        ClearSpectrumDefinition(s);
-        if (op == 0) MakeDataShortName(s);
-        else SaveStatusTable();
-    }
-
+    const char* headerName = PrepareHeader(name, s, settingsFile, op);
     NameIsSettingsFile = 0;
     auto live = Calibrated(op) ? std::make_unique<LiveCalibrations>() : nullptr;
     if (live) {
@@ -378,8 +403,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     bool combined = false;
     if (headerRead) {
-        RefreshOpenSettingsDialogs();
-        for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
+        PublishReadSettings();
         combined = kind == kLumKind || gDat.sephead == 0;
     }
     const int32_t savedSephead = gDat.sephead;
@@ -389,10 +413,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     if (!LayoutFitsOrRestore(*before)) {
         gDat.sephead = savedSephead;
         if (live) RestoreCalibration(s);
-        if (headerRead) {
-            RefreshOpenSettingsDialogs();
-            for (int k = 0; k < std::clamp(gDef.nused, 0, kMaxSpectra); ++k) StoreSpectrumSetting(k);
-        }
+        if (headerRead) PublishReadSettings();
         if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();
         return;
     }
@@ -411,15 +432,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     file.reset();
     gDat.sephead = savedSephead;
 
-    if (live) {
-        // Every spectrum has its own range again: the sections follow, keeping what the add or
-        // subtract left and, beyond the file's channels, the counts from before.
-        RestoreCalibration(s);
-        KeptCounts sums;
-        const bool keep = sums.Take();
-        LayOutSpectra();
-        if (keep) sums.PutBack(kept.get());
-    }
+    if (live) LayOutCalibratedAgain(s, kept.get());
     sectionsBefore.PublishRemade();
     PostLayoutStatus();
     if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();

@@ -8,15 +8,8 @@
 INT_PTR CALLBACK EditCalRegsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinDlgControls<CalRegsView> view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        InitCalRegsView(view);
-        return TRUE;
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(message, [&] { InitCalRegsView(view); }, NoHandle);
+    if (head != kDialogCommand) return head;
     switch (LOWORD(wParam)) {
     case IDOK:
         StoreCalRegs(view);

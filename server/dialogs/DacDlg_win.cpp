@@ -22,9 +22,14 @@ public:
     }
 };
 
-void End(HWND dialog, int code)
+void Forget(HWND dialog)
 {
     if (hDacDlg == dialog) hDacDlg = nullptr;
+}
+
+void End(HWND dialog, int code)
+{
+    Forget(dialog);
     EndDialog(dialog, code);
 }
 
@@ -33,24 +38,19 @@ void End(HWND dialog, int code)
 INT_PTR CALLBACK DacDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WinDacView view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        InitDacView(view);
-        hDacDlg = dialog;
-        return TRUE;
-    case WM_DESTROY:
-        // Destroyed with its owner: no stale handle for the main window's exit.
-        if (hDacDlg == dialog) hDacDlg = nullptr;
-        return FALSE;
-    case WM_HSCROLL:
+    if (message == WM_HSCROLL) {
         if (!lParam) return FALSE;
         DacScroll(view, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), LOWORD(wParam), HIWORD(wParam));
         return TRUE;
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
     }
+    const INT_PTR head = DialogHead(
+        message,
+        [&] {
+            InitDacView(view);
+            hDacDlg = dialog;
+        },
+        [&] { Forget(dialog); });
+    if (head != kDialogCommand) return head;
     const int id = LOWORD(wParam);
     switch (id) {
     case IDOK:

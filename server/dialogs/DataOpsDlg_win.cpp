@@ -38,24 +38,21 @@ public:
 INT_PTR CALLBACK DataDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinDataOpsView view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        OpenDataView(view);
-        hDataDlg = dialog;
-        SetFocus(dialog);
-        return FALSE;
-    case WM_DESTROY:
-        // Destroyed with the main window: no stale handle for the refresh.
-        if (hDataDlg == dialog) CloseDataDlg();
-        return FALSE;
-    case WM_COMMAND: {
-        const int code = DataCommand(view, LOWORD(wParam), HIWORD(wParam));
-        if (code >= 0) EndDialog(dialog, code);
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(
+        message,
+        [&]() -> INT_PTR {
+            OpenDataView(view);
+            hDataDlg = dialog;
+            SetFocus(dialog); // the focus set here: FALSE keeps the system from moving it
+            return FALSE;
+        },
+        [&] {
+            if (hDataDlg == dialog) CloseDataDlg();
+        });
+    if (head != kDialogCommand) return head;
+    const int code = DataCommand(view, LOWORD(wParam), HIWORD(wParam));
+    if (code >= 0) EndDialog(dialog, code);
+    return TRUE;
 }
 
 void FillDataDlg(void* dialog)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DialogItems_win.h"
@@ -34,3 +35,34 @@ protected:
     }
     HWND dialog_;
 };
+
+// DialogHead's answer for WM_COMMAND: the procedure goes on to its commands.
+inline constexpr INT_PTR kDialogCommand = -1;
+
+// The messages a settings dialog's procedure handles before its commands. WM_INITDIALOG: open()
+// fills the controls and keeps the dialog's handle; TRUE, or what open() returns. WM_DESTROY, the
+// dialog destroyed with its owner: close() forgets the handle, so that no refresh, timer job or
+// exit finds a stale one; FALSE. WM_COMMAND: kDialogCommand. Any other message: FALSE.
+template <typename Open, typename Close>
+INT_PTR DialogHead(UINT message, Open open, Close close)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        if constexpr (std::is_void_v<decltype(open())>) {
+            open();
+            return TRUE;
+        } else {
+            return open();
+        }
+    case WM_DESTROY:
+        close();
+        return FALSE;
+    case WM_COMMAND:
+        return kDialogCommand;
+    default:
+        return FALSE;
+    }
+}
+
+// For a dialog that keeps no handle.
+inline void NoHandle() {}

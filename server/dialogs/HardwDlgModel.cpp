@@ -21,16 +21,15 @@
 #include "SystemDefinition.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
 constexpr int kMessageMs = 3000;
-constexpr int kModelKorv = 4;
 constexpr uint32_t kEdgeMask = 3u << 14;
 constexpr uint32_t kEdgeRising = 1u << 14;
 constexpr uint32_t kEdgeBoth = 2u << 14;
 constexpr uint32_t kStartRising = 1u << 16;
-constexpr uint32_t kCounters = 1u << 27;
 constexpr uint32_t kTestRam = 1u << 1;
 constexpr uint32_t kSeqMask = 0xEu; // bits 1..3; sequential cycles when they equal 4
 constexpr uint32_t kRunControls[] = {IDC_HW_INSPECT, IDC_HW_LOAD, IDC_HW_APPLY, IDC_HW_OK, IDC_HW_SAVE};
@@ -469,17 +468,13 @@ void InitHardwView(HardwView& view)
     FillHardwView(view);
 }
 
-void FillHardwView(HardwView& view)
-{
-    Filling filling;
-    const int m = Module();
-    TAVSetting& w = DlgModSetting[m];
-    InputSetting& in = DlgInputSetting[m];
-    const ModuleRecord& rec = gModuleRecord[m];
-    const int model = Model(m);
-    const bool absent = rec.Absent != 0;
+namespace {
 
-    // 1. Time resolution.
+// The time resolution, the scaler and FIFO size, and folding.
+void FillModuleOptions(HardwView& view, int m, TAVSetting& w)
+{
+    const ModuleRecord& rec = gModuleRecord[m];
+    const bool absent = rec.Absent != 0;
     const bool both = rec.Can80ps != 0 && (!absent || gModule[m].type == kModelKorv);
     for (int id : {IDC_HW_TIMERES, IDC_HW_80PS, IDC_HW_100PS}) view.Show(id, both);
     if (both) {
@@ -488,12 +483,10 @@ void FillHardwView(HardwView& view)
     } else {
         w.sweepmode &= ~SweepMode::Res100ps;
     }
-    // 2. Scaler and FIFO size.
     view.Show(IDC_HW_SCALER, Has(rec.Capabilities, kCounters) || absent);
     view.Show(IDC_HW_FIFO, !absent);
     view.Show(IDC_HW_FIFO_LABEL, !absent);
     view.Select(IDC_HW_FIFO, static_cast<int>(std::min<uint32_t>(rec.MemorySize, kFifoSizes - 1)));
-    // 3. Folding.
     view.Show(IDC_HW_FOLDED, gIni.folding != 0);
     if (gIni.folding) {
         ShowPeriodControls(view, true);
@@ -505,33 +498,37 @@ void FillHardwView(HardwView& view)
     } else {
         ShowPeriodControls(view, false);
     }
-    // 4. Clock and lists. A module without a PLL value has no time unit: its time edits stay
-    // disabled and their values untouched.
+}
+
+// The clock and the lists, then the times: acquisition delay, end of sweep, hold-off and the PLL
+// frequency. A module without a PLL value has no time unit: its time edits stay disabled and
+// their values untouched.
+void FillTimes(HardwView& view, int m, TAVSetting& w)
+{
     const double f = PllValueToFreq(gModule[m].PllValue);
     const double unit = TimeUnit64(gModule[m].PllValue);
     FillSourceCombos(view);
     view.Select(IDC_HW_MODULE, m);
-    // 5. Acquisition delay.
     view.SetText(IDC_HW_DELAY, Format("%lg", w.fstchan * unit));
     view.Enable(IDC_HW_DELAY, unit > 0.0);
-    // 6. End of sweep.
     const int64_t t = static_cast<int64_t>(MaxTimeValue(m, w, DlgSpecHead[m]));
     DlgLstChan[m] = Has(w.sweepmode, SweepMode::TimeDiff) ? std::max(DlgLstChan[m], t) : t;
     view.SetText(IDC_HW_EOS, Format("%lg", static_cast<double>(DlgLstChan[m]) * unit * 1e-9));
     view.Enable(IDC_HW_EOS, unit > 0.0 && Has(w.sweepmode, SweepMode::TimeDiff) && !Has(w.sweepmode, SweepMode::Endless));
-    // 7. Hold-off.
     if (Has(w.sweepmode, SweepMode::Endless)) w.holdafter = 0;
     view.SetText(IDC_HW_HOLD, Format("%lg", w.holdafter));
     view.Enable(IDC_HW_HOLD, unit > 0.0 && !Has(w.sweepmode, SweepMode::Endless));
-    // 8. The PLL frequency.
     view.SetText(IDC_HW_PLLFREQ, Format("PLLfreq = %lg", f));
-    // 9. Sync outputs and pulse width.
+}
+
+// The sync outputs and the pulse width, which needs a sampled input with both edges.
+void FillSyncAndPulseWidth(HardwView& view, int model, TAVSetting& w, const InputSetting& in)
+{
     view.Select(IDC_HW_SYNC1, SyncPositionOfCode(model, static_cast<int>(w.syncout & 0x3F)));
     view.Select(IDC_HW_SYNC2, SyncPositionOfCode(model, static_cast<int>((w.syncout >> 8) & 0x3F)));
     view.Check(IDC_HW_INVERT1, Has(w.syncout, 1u << 7));
     view.Check(IDC_HW_INVERT2, Has(w.syncout, 1u << 15));
     view.Check(IDC_HW_PULSEWIDTH, Has(w.sweepmode, SweepMode::PulseWidth));
-    // 10. Pulse width needs a sampled input with both edges.
     bool bothEdges = false;
     const bool startSampled = model == kModelNoStart ? !Has(w.sweepmode, 1u << 23) : Has(w.sweepmode, SweepMode::StartSpectrum);
     if (startSampled && (in.vdac[0] & kEdgeMask) == kEdgeBoth) bothEdges = true;
@@ -542,13 +539,17 @@ void FillHardwView(HardwView& view)
         view.Check(IDC_HW_PULSEWIDTH, false);
     }
     view.Enable(IDC_HW_PULSEWIDTH, bothEdges);
-    // 11. RAM test.
-    const bool ramTest = Has(rec.TestFlags, kTestRam);
+}
+
+// The RAM test, the decoders, the bin width, the y-range and the tag bits; whether tag bits are
+// on.
+bool FillDataWord(HardwView& view, int m, TAVSetting& w)
+{
+    const bool ramTest = Has(gModuleRecord[m].TestFlags, kTestRam);
     if (ramTest) w.sweepmode &= ~(SweepMode::NoSweepCounter | (0xFu << 16));
     view.Enable(IDC_HW_NOSWEEPCOUNTER, !ramTest);
     view.Check(IDC_HW_NOSWEEPCOUNTER, Has(w.sweepmode, SweepMode::NoSweepCounter));
     view.Check(IDC_HW_ONEDECODER, Has(w.sweepmode, SweepMode::OneDecoder));
-    // 12. Bin width, y-range, tag bits.
     view.Select(IDC_HW_BINWIDTH, static_cast<int>(DlgSpecHead[m].bitshift & 0xFFFF));
     view.Enable(IDC_HW_YRANGE, true);
     view.SetText(IDC_HW_YRANGE, FormatInt(w.cycles));
@@ -557,13 +558,18 @@ void FillHardwView(HardwView& view)
     const bool tags = Has(w.sweepmode, SweepMode::TagBits);
     ShowTagControls(view, tags);
     if (tags) view.Enable(IDC_HW_YRANGE, false);
-    // 13. Sequences and presets.
+    return tags;
+}
+
+// Sequences and presets: a starts preset needs start events, a real-time preset ends sequential
+// cycles, and sequential cycles need the sweep counter.
+void FillPresets(HardwView& view, int m, TAVSetting& w, InputSetting& in)
+{
     view.SetText(IDC_HW_SEQUENCES, FormatInt(w.sequences));
     view.SetText(IDC_HW_TIMEPRESET, Format("%-12.3lf", w.timepreset));
     view.SetText(IDC_HW_SWPRESET, Format("%-12.0lf", w.swpreset));
     view.ShowRange(DlgSpecHead[m].range);
     view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
-    // 14. A starts preset needs start events.
     if (Has(w.sweepmode, SweepMode::StartEvents)) {
         view.Enable(IDC_HW_STARTSPRESET, true);
         view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
@@ -572,7 +578,6 @@ void FillHardwView(HardwView& view)
         view.Check(IDC_HW_STARTSPRESET, false);
         view.Enable(IDC_HW_STARTSPRESET, false);
     }
-    // 15. A real-time preset ends sequential cycles.
     if (Has(in.prena, PresetEnable::RealTime)) w.sweepmode &= ~SweepMode::SeqCycles;
     view.Check(IDC_HW_TIMEPRESETCHK, Has(in.prena, PresetEnable::RealTime));
     const bool seq = (w.sweepmode & kSeqMask) == SweepMode::SeqCycles;
@@ -583,7 +588,11 @@ void FillHardwView(HardwView& view)
         w.sweepmode &= ~SweepMode::NoSweepCounter;
         view.Check(IDC_HW_NOSWEEPCOUNTER, false);
     }
-    // 16. The sweep mode's check boxes.
+}
+
+// The sweep mode's check boxes, the list file and the name of the settings file.
+void FillSweepChecks(HardwView& view, const TAVSetting& w, bool tags)
+{
     view.Check(IDC_HW_STARTEVENTS, Has(w.sweepmode, SweepMode::StartEvents));
     view.Check(IDC_HW_TAGBITS, tags);
     view.Check(IDC_HW_SOFTSTART, Has(w.sweepmode, SweepMode::SoftwareStart));
@@ -592,12 +601,26 @@ void FillHardwView(HardwView& view)
     view.SetText(IDC_HW_LISTFILE, gDat.lumfmt != 0 ? "Write &Listfile (Binary)" : "Write &Listfile (ASCII)");
     view.Check(IDC_HW_LISTFILE, Has(SaveData(), 2u));
     view.Check(IDC_HW_NOHISTO, Has(SaveData(), 4u));
-    // 17. The name of the settings file.
     view.SetText(IDC_HW_SETUP, SetupNameOf(SettingsFileName[0]));
-    // 18. Nothing that programs the module while its first spectrum is busy.
+}
+
+} // namespace
+
+void FillHardwView(HardwView& view)
+{
+    Filling filling;
+    const int m = Module();
+    TAVSetting& w = DlgModSetting[m];
+    InputSetting& in = DlgInputSetting[m];
+    FillModuleOptions(view, m, w);
+    FillTimes(view, m, w);
+    FillSyncAndPulseWidth(view, Model(m), w, in);
+    const bool tags = FillDataWord(view, m, w);
+    FillPresets(view, m, w, in);
+    FillSweepChecks(view, w, tags);
+    // Nothing that programs the module while its first spectrum is busy.
     const bool idle = gStatus[m].state == 0;
     for (uint32_t id : kRunControls) view.Enable(static_cast<int>(id), idle);
-    // 19. The reference channel.
     ShowRefChannel(view);
 }
 
@@ -634,120 +657,130 @@ void ReadHardwCombos(HardwView& view)
         w.fstchan = 1;
 }
 
-bool HardwCommand(HardwView& view, int id, int notification)
+namespace {
+
+// Another module chosen: the shown one's lists kept, the new one's settings shown.
+void ModuleSelectionCmd(HardwView& view)
+{
+    const int selection = view.Selection(IDC_HW_MODULE);
+    if (selection >= 0 && selection < ModuleCount() && selection != DlgModule) {
+        ReadHardwCombos(view);
+        DlgModule = selection;
+        FillHardwView(view);
+    }
+}
+
+// The time resolution, then the FIFO size (both kept whichever of them changed).
+void ResolutionAndFifoCmd(HardwView& view, int id)
+{
+    if (id != IDC_HW_FIFO) Set(Work().sweepmode, SweepMode::Res100ps, id == IDC_HW_100PS);
+    const int size = view.Selection(IDC_HW_FIFO);
+    if (size >= 0 && size < kFifoSizes) gModuleRecord[Module()].MemorySize = static_cast<uint32_t>(size);
+}
+
+// The reference channel of the time differences; input 2 ends sequential cycles.
+void RefChannelCmd(HardwView& view, int id)
 {
     TAVSetting& w = Work();
-    InputSetting& in = Inputs();
-    const int m = Module();
-    if (IsEdit(id)) return notification == kEditChange ? EditCmd(view, id) : true;
-    switch (id) {
-    case IDC_HW_MODULE: {
-        const int selection = view.Selection(IDC_HW_MODULE);
-        if (selection >= 0 && selection < ModuleCount() && selection != DlgModule) {
-            ReadHardwCombos(view);
-            DlgModule = selection;
-            FillHardwView(view);
-        }
-        return true;
-    }
-    case IDC_HW_80PS:
-    case IDC_HW_100PS:
-        Set(w.sweepmode, SweepMode::Res100ps, id == IDC_HW_100PS);
-        [[fallthrough]];
-    case IDC_HW_FIFO: {
-        const int size = view.Selection(IDC_HW_FIFO);
-        if (size >= 0 && size < kFifoSizes) gModuleRecord[m].MemorySize = static_cast<uint32_t>(size);
-        return true;
-    }
-    case IDC_HW_REFCH1:
-    case IDC_HW_REFCH2:
-    case IDC_HW_REFSTART:
-        Set(w.sweepmode, SweepMode::RefStart, id == IDC_HW_REFSTART);
-        Set(w.sweepmode, SweepMode::RefInput2, id == IDC_HW_REFCH2);
-        if (id == IDC_HW_REFCH2) SeqOff(view);
-        ChooseRef(view, id);
-        return true;
-    case IDC_HW_NOSWEEPCOUNTER:
-        w.sweepmode ^= SweepMode::NoSweepCounter;
-        view.Check(id, Has(w.sweepmode, SweepMode::NoSweepCounter));
-        if (Has(w.sweepmode, SweepMode::NoSweepCounter) && SeqOn()) SeqOff(view);
-        return true;
-    case IDC_HW_TAGCOUNT: {
+    Set(w.sweepmode, SweepMode::RefStart, id == IDC_HW_REFSTART);
+    Set(w.sweepmode, SweepMode::RefInput2, id == IDC_HW_REFCH2);
+    if (id == IDC_HW_REFCH2) SeqOff(view);
+    ChooseRef(view, id);
+}
+
+// The number of tag bits, or the way the tags are shown.
+void TagFormatCmd(HardwView& view, int id)
+{
+    TAVSetting& w = Work();
+    if (id == IDC_HW_TAGCOUNT) {
         const int selection = view.Selection(id);
         if (selection >= 0 && selection < 16) w.tagbits = selection + 1;
-        ShowTagRange(view, w);
-        return true;
-    }
-    case IDC_HW_ONEHOT:
-    case IDC_HW_BINARY:
-    case IDC_HW_DONTSHOW:
+    } else {
         Set(w.sweepmode, SweepMode::OneHotTags, id == IDC_HW_ONEHOT);
         Set(w.sweepmode, SweepMode::TagsHidden, id == IDC_HW_DONTSHOW);
         CheckTagRadios(view);
-        ShowTagRange(view, w);
-        return true;
-    case IDC_HW_ONEDECODER:
-        w.sweepmode ^= SweepMode::OneDecoder;
-        view.Check(id, Has(w.sweepmode, SweepMode::OneDecoder));
-        return true;
-    case IDC_HW_STARTEVENTS:
-        StartEventsCmd(view);
-        return true;
-    case IDC_HW_TAGBITS:
-        TagBitsCmd(view);
-        return true;
-    case IDC_HW_ENDLESS:
-        EndlessCmd(view);
-        return true;
+    }
+    ShowTagRange(view, w);
+}
+
+// The preset check boxes: a sweeps and a starts preset exclude each other, a starts preset or a
+// real-time preset ends sequential cycles.
+void PresetCmd(HardwView& view, int id)
+{
+    InputSetting& in = Inputs();
+    switch (id) {
     case IDC_HW_SWEEPPRESET:
         in.prena ^= PresetEnable::Sweeps;
         if (Has(in.prena, PresetEnable::Sweeps)) in.prena &= ~PresetEnable::Starts;
-        view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
-        view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
-        return true;
+        break;
     case IDC_HW_STARTSPRESET:
         in.prena ^= PresetEnable::Starts;
         if (Has(in.prena, PresetEnable::Starts)) {
             in.prena &= ~PresetEnable::Sweeps;
             if (SeqOn()) SeqCyclesCmd(view);
         }
-        view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
-        view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
-        return true;
-    case IDC_HW_SOFTSTART:
-        SoftwareStartCmd(view);
-        return true;
-    case IDC_HW_TIMEPRESETCHK:
+        break;
+    default: // IDC_HW_TIMEPRESETCHK
         in.prena ^= PresetEnable::RealTime;
         view.Check(id, Has(in.prena, PresetEnable::RealTime));
         if (Has(in.prena, PresetEnable::RealTime)) SeqOff(view);
+        return;
+    }
+    view.Check(IDC_HW_SWEEPPRESET, Has(in.prena, PresetEnable::Sweeps));
+    view.Check(IDC_HW_STARTSPRESET, Has(in.prena, PresetEnable::Starts));
+}
+
+// A sweep-mode bit of its own check box toggled.
+void ToggleSweepBit(HardwView& view, int id, uint32_t bit)
+{
+    TAVSetting& w = Work();
+    w.sweepmode ^= bit;
+    view.Check(id, Has(w.sweepmode, bit));
+}
+
+} // namespace
+
+bool HardwCommand(HardwView& view, int id, int notification)
+{
+    if (IsEdit(id)) return notification == kEditChange ? EditCmd(view, id) : true;
+    switch (id) {
+    case IDC_HW_MODULE: ModuleSelectionCmd(view); return true;
+    case IDC_HW_80PS:
+    case IDC_HW_100PS:
+    case IDC_HW_FIFO: ResolutionAndFifoCmd(view, id); return true;
+    case IDC_HW_REFCH1:
+    case IDC_HW_REFCH2:
+    case IDC_HW_REFSTART: RefChannelCmd(view, id); return true;
+    case IDC_HW_NOSWEEPCOUNTER:
+        ToggleSweepBit(view, id, SweepMode::NoSweepCounter);
+        if (Has(Work().sweepmode, SweepMode::NoSweepCounter) && SeqOn()) SeqOff(view);
         return true;
-    case IDC_HW_PULSEWIDTH:
-        PulseWidthCmd(view);
-        return true;
+    case IDC_HW_TAGCOUNT:
+    case IDC_HW_ONEHOT:
+    case IDC_HW_BINARY:
+    case IDC_HW_DONTSHOW: TagFormatCmd(view, id); return true;
+    case IDC_HW_ONEDECODER: ToggleSweepBit(view, id, SweepMode::OneDecoder); return true;
+    case IDC_HW_STARTEVENTS: StartEventsCmd(view); return true;
+    case IDC_HW_TAGBITS: TagBitsCmd(view); return true;
+    case IDC_HW_ENDLESS: EndlessCmd(view); return true;
+    case IDC_HW_SWEEPPRESET:
+    case IDC_HW_STARTSPRESET:
+    case IDC_HW_TIMEPRESETCHK: PresetCmd(view, id); return true;
+    case IDC_HW_SOFTSTART: SoftwareStartCmd(view); return true;
+    case IDC_HW_PULSEWIDTH: PulseWidthCmd(view); return true;
     case IDC_HW_LISTFILE:
         SaveData() ^= 2u;
         view.Check(id, Has(SaveData(), 2u));
         return true;
-    case IDC_HW_NOHISTO:
-        NoHistogramCmd(view);
-        return true;
-    case IDC_HW_TIMEDIFF:
-        TimeDiffCmd(view);
-        return true;
-    case IDC_HW_SEQCYCLES:
-        SeqCyclesCmd(view);
-        return true;
+    case IDC_HW_NOHISTO: NoHistogramCmd(view); return true;
+    case IDC_HW_TIMEDIFF: TimeDiffCmd(view); return true;
+    case IDC_HW_SEQCYCLES: SeqCyclesCmd(view); return true;
     case IDC_HW_FOLDED:
-        w.sweepmode ^= SweepMode::Folded;
+        Work().sweepmode ^= SweepMode::Folded;
         FillHardwView(view);
         return true;
-    case IDC_HW_INTERLEAVED:
-        w.sweepmode ^= SweepMode::Interleaved;
-        view.Check(id, Has(w.sweepmode, SweepMode::Interleaved));
-        return true;
-    default:
-        return false;
+    case IDC_HW_INTERLEAVED: ToggleSweepBit(view, id, SweepMode::Interleaved); return true;
+    default: return false;
     }
 }
 

@@ -38,20 +38,14 @@ void End(HWND dialog, int code)
 INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinHardwView view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        InitHardwView(view);
-        hHardwDlg = dialog;
-        return TRUE;
-    case WM_DESTROY:
-        // Destroyed with the main window: no stale handle for the refresh and the timer jobs.
-        Forget(dialog);
-        return FALSE;
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(
+        message,
+        [&] {
+            InitHardwView(view);
+            hHardwDlg = dialog;
+        },
+        [&] { Forget(dialog); });
+    if (head != kDialogCommand) return head;
     const int id = LOWORD(wParam);
     switch (id) {
     case IDOK:

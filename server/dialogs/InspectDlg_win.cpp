@@ -17,23 +17,16 @@ void Forget(HWND dialog)
 INT_PTR CALLBACK InspectDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinDlgControls<InspectView> view(dialog);
-    switch (message) {
-    case WM_INITDIALOG: {
-        const std::string caption = InspectCaption();
-        if (!caption.empty()) SetWindowTextA(dialog, caption.c_str());
-        InitInspectView(view);
-        hInspectDlg = dialog;
-        return TRUE;
-    }
-    case WM_DESTROY:
-        // Destroyed with its owner: no stale handle for the timer jobs and the main window.
-        Forget(dialog);
-        return FALSE;
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(
+        message,
+        [&] {
+            const std::string caption = InspectCaption();
+            if (!caption.empty()) SetWindowTextA(dialog, caption.c_str());
+            InitInspectView(view);
+            hInspectDlg = dialog;
+        },
+        [&] { Forget(dialog); });
+    if (head != kDialogCommand) return head;
     const int code = InspectCommand(view, LOWORD(wParam), HIWORD(wParam));
     if (code >= 0) {
         Forget(dialog);

@@ -11,10 +11,10 @@
 #include "Settings.h"
 #include "StatusRecords.h"
 #include "WordFormats.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
-constexpr int kModelKorv = 4;
 constexpr int kModelVeror = 6;
 constexpr uint32_t kDelayRequest = 1;
 constexpr uint32_t kOffsetRequest = 1u << 2;

@@ -9,15 +9,8 @@
 INT_PTR CALLBACK ScalerSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinDlgControls<DlgControls> view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        OpenScalerDlg(view);
-        return TRUE;
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(message, [&] { OpenScalerDlg(view); }, NoHandle);
+    if (head != kDialogCommand) return head;
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     switch (id) {

@@ -80,27 +80,20 @@ void Forget(HWND dialog)
 INT_PTR CALLBACK SetDisplayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinSpectrumDefView view(dialog);
-    switch (message) {
-    case WM_INITDIALOG: {
-        hSetDisplayDlg = dialog;
-        const INT stops[] = {20, 50, 90, 120};
-        SendDlgItemMessageA(dialog, IDC_SD_LIST, LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
-        InitSetDisplay(view);
-        return TRUE;
-    }
-    case WM_DESTROY:
-        // Destroyed with the main window: no stale handle.
-        Forget(dialog);
-        return FALSE;
-    case WM_COMMAND: {
-        if (LOWORD(wParam) == IDC_SD_LIST) return TRUE;
-        const int code = SetDisplayCommand(view, LOWORD(wParam));
-        if (code >= 0) EndDialog(dialog, code);
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(
+        message,
+        [&] {
+            hSetDisplayDlg = dialog;
+            const INT stops[] = {20, 50, 90, 120};
+            SendDlgItemMessageA(dialog, IDC_SD_LIST, LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
+            InitSetDisplay(view);
+        },
+        [&] { Forget(dialog); });
+    if (head != kDialogCommand) return head;
+    if (LOWORD(wParam) == IDC_SD_LIST) return TRUE;
+    const int code = SetDisplayCommand(view, LOWORD(wParam));
+    if (code >= 0) EndDialog(dialog, code);
+    return TRUE;
 }
 
 INT_PTR CALLBACK CalcSpecDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)

@@ -51,23 +51,19 @@ public:
 INT_PTR CALLBACK SysDefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     WinSysDefView view(dialog);
-    switch (message) {
-    case WM_INITDIALOG:
-        OpenSysDefView(view);
-        hSysDefDlg = dialog;
-        return TRUE;
-    case WM_DESTROY:
-        // Destroyed with the main window: no stale handle for the refresh and the start.
-        if (hSysDefDlg == dialog) CloseSysDef();
-        return FALSE;
-    case WM_COMMAND: {
-        const int code = SysDefCommand(view, LOWORD(wParam), HIWORD(wParam));
-        if (code >= 0) EndDialog(dialog, code);
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+    const INT_PTR head = DialogHead(
+        message,
+        [&] {
+            OpenSysDefView(view);
+            hSysDefDlg = dialog;
+        },
+        [&] {
+            if (hSysDefDlg == dialog) CloseSysDef();
+        });
+    if (head != kDialogCommand) return head;
+    const int code = SysDefCommand(view, LOWORD(wParam), HIWORD(wParam));
+    if (code >= 0) EndDialog(dialog, code);
+    return TRUE;
 }
 
 void InitSysDefDlg(void* dialog)

@@ -19,10 +19,6 @@ int PrepareModuleStart(int module);
 // (after the message, nothing of it allocated), 2 its first spectrum runs or its readout
 // threads exist: nothing done.
 int PrepareReplayStart(int module);
-// Prepares every module of system 1..4 and starts their readout threads: 1 when the readout
-// of at least one module started, 0 otherwise (then none of the system's readout buffers is
-// left).
-int StartSystemModules(int system, int continueFlag);
 // Every input of the module to the start input's edge (model 6 in test-pattern mode).
 void ResetInputModeBits(int module);
 // The names of spectra 0 and 1 for the memory test of module A, and its inputs 1 and 2 on.

@@ -303,41 +303,6 @@ int PrepareReplayStart(int module)
     return 0;
 }
 
-int StartSystemModules(int system, int continueFlag)
-{
-    const int modules = ModuleCount();
-    constexpr int kNotInSystem = -1;
-    int prepared[kMaxModules];
-    bool anyPrepared = false;
-    // 1. The system's modules prepared.
-    for (int m = 0; m < modules; ++m) {
-        prepared[m] = gTav[m].sysnum == system ? PrepareModuleStart(m) : kNotInSystem;
-        anyPrepared |= prepared[m] == 0;
-    }
-    if (!anyPrepared) return 0;
-    // 2. The readout threads of the prepared modules started.
-    bool started = false;
-    for (int m = 0; m < modules; ++m) {
-        if (prepared[m] != 0 || StartReadoutThreads(m, continueFlag) != 0) continue;
-        ModulePrepared[m].store(1, std::memory_order_relaxed);
-        started = true;
-    }
-    // 3. A module refused by its preparation (absent, running, threads not yet joined) has
-    // nothing of this start to free.
-    if (!started) {
-        for (int m = 0; m < modules; ++m) {
-            if (prepared[m] != 0 && prepared[m] != 1) continue;
-            FreeReadoutBuffers(m);
-            ModulePrepared[m].store(0, std::memory_order_relaxed);
-        }
-        StartStopBusy.store(0, std::memory_order_relaxed);
-        TriggerWait.store(0, std::memory_order_relaxed);
-        return 0;
-    }
-    StartStopBusy.store(0, std::memory_order_relaxed);
-    return 1;
-}
-
 void ResetInputModeBits(int module)
 {
     if (module < 0 || module >= kMaxModules) return;

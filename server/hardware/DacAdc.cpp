@@ -13,6 +13,7 @@
 #include "RunFlags.h"
 #include "SectionTable.h"
 #include "TimeBase.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr uint16_t kExtAdcSelect = 0x34;
 constexpr int kFpgaChannels = 128; // 2c fits the low byte of the select
 constexpr int kDacChannels = 8;
 constexpr uint16_t kDacPart = 0x3FFF; // the low 14 bits of a threshold word
-constexpr uint32_t kTwoInputModel = 5;
 constexpr uint32_t kModelWithoutExtAdc = 4;
 // The threshold calibration by measurement (CalibBusy 2) owns the DACs while it runs.
 constexpr uint32_t kCalibByMeasurement = 2;

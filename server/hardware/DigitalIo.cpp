@@ -8,12 +8,12 @@
 #include "HardwareCommon.h"
 #include "Notify.h"
 #include "RunFlags.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
 constexpr uint16_t kDigPort = 0x8024;
 constexpr unsigned kDigInputs = 0x23;
-constexpr uint16_t kControl = 0x8007;
 
 // Bits of TAVSetting::digio.
 namespace DigIo {

@@ -6,20 +6,27 @@
 #include <cstdint>
 
 #include "ModuleRecord.h"
+#include "ModuleRegisters.h"
 #include "Settings.h"
 #include "UsbTransport.h"
-
-// The strobe register (one bit per serial device: DAC, PLL, ...) and the serial-interface data
-// and status registers that its strobes work through.
-constexpr uint16_t kStrobes = 0x8030;
-constexpr unsigned kSpiData = 0x30;
-constexpr unsigned kSpiStatus = 0x31;
 
 inline bool ValidModule(int m) { return m >= 0 && m < kMaxModules; }
 // "devices=", kept to 1..4.
 inline int ConfiguredModules() { return std::clamp(gIni.devices, 1, kMaxModules); }
 inline bool ConfiguredModule(int m) { return m >= 0 && m < ConfiguredModules(); }
 inline bool PresentModule(int m) { return ValidModule(m) && !gModuleRecord[m].Absent; }
+// The record of the module a calibration is asked for; null for a number beyond the modules,
+// and for an absent module, whose request is dropped.
+inline ModuleRecord* CalibrationModule(int m)
+{
+    if (!ValidModule(m)) return nullptr;
+    ModuleRecord& rec = gModuleRecord[m];
+    if (rec.Absent) {
+        rec.CalibRequest = 0;
+        return nullptr;
+    }
+    return &rec;
+}
 
 // Register n of the module's shadow (0 for a number beyond it).
 inline uint16_t Shadow(int m, unsigned n) { return n < kRegisterCount ? gModuleRecord[m].RegisterShadow[n] : 0; }
@@ -45,10 +52,6 @@ inline int WriteCopy(int m, uint16_t address, uint16_t& copy, uint16_t value)
     return WriteRegister(m, address, value);
 }
 
-// Status 0 (register 6): bit 3 timing system clocks locked, bit 5 PLL locked.
-inline constexpr uint16_t kClocksLocked = 0x0008;
-inline constexpr uint16_t kPllLocked = 0x0020;
-inline constexpr uint16_t kAllLocked = kClocksLocked | kPllLocked;
 
 // The start-up's editor on "KORV.INI" when the user must correct it.
 inline constexpr char kNotepadIni[] = "NOTEPAD.EXE KORV.INI";

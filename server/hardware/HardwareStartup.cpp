@@ -13,6 +13,7 @@
 #include "TimeBase.h"
 #include "UsbLibrary.h"
 #include "WaitInfo.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
@@ -20,16 +21,12 @@ constexpr int kInitialisingPauseMs = 1000;
 constexpr int kDdrWaitMs = 3000;
 constexpr int kDdrResetWaitMs = 6000;
 constexpr int kDdrMessageMs = 3000;
-constexpr unsigned kStatus0 = 6;
 constexpr uint16_t kDualRankLoaded = 1u << 7;
 constexpr uint16_t kMemoryReady = 1u << 14;
-constexpr uint16_t kMemCtrl = 0x8009;
-constexpr uint16_t kClockCtrl = 0x8005;
 constexpr uint16_t kDdrInUse = 1u << 5;
 constexpr uint16_t kDdrReset = 1u << 0;
 constexpr uint16_t kClockCtrlStartupBit = 1u << 3;
 constexpr uint32_t kMemoryWordStartup = 1u << 3;
-constexpr uint32_t kTwoInputModel = 5;
 
 enum StartResult { kNoHardware = 0, kModulesPresent = 1, kClosing = 2 };
 

@@ -10,6 +10,7 @@
 #include "Scalers.h"
 #include "ShellState.h"
 #include "SettingsReader.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kSpeedShift = 16;     // bits 16-18: speed code
 constexpr int kInputsShift = 19;    // bits 19-22: number of inputs
 constexpr int kMemoryShift = 24;    // bits 24-26: FIFO memory size
-constexpr uint32_t kCounters = 1u << 27;
 constexpr uint32_t kTopSpeed = 4;   // speed codes of 4 and more: the 80 ps mode
 constexpr int kSpeedOffset = 3;     // the server keeps "speed=" n as n + 3
 // Option word bit 4: the memory needs the dual-rank FPGA variant.
@@ -25,8 +25,6 @@ constexpr uint32_t kNeedsDualRank = 1u << 4;
 // Memory control (register 0x09): bit 5 DDR memory in use, bits 6-8 its size code.
 constexpr uint16_t kDdrInUse = 1u << 5;
 constexpr uint16_t kDdrSizeMask = 7u << 6;
-constexpr uint16_t kMemCtrl = 0x8009;
-constexpr uint32_t kTwoInputModel = 5;
 // Reference clock register of a board with a fixed clock: bits 2-3 the reference.
 constexpr uint16_t kRefMask = 0x000C;
 constexpr uint16_t kRefOven = 8;

@@ -13,6 +13,7 @@
 #include "Scalers.h"
 #include "TimeBase.h"
 #include "TimePatch.h"
+#include "ModuleRegisters.h"
 
 std::atomic<uint32_t> HwCalibRunning;
 std::atomic<uint32_t> MeasureCalibRunning;
@@ -23,17 +24,6 @@ uint16_t HardwareDelayWords[4][4];
 namespace {
 
 // Registers (written at 0x8000 + n).
-constexpr uint16_t kCtrl0 = 0x8000;
-constexpr uint16_t kMode = 0x8002;
-constexpr uint16_t kClockCtrl = 0x8005;
-constexpr uint16_t kControl = 0x8007;
-constexpr uint16_t kRefClock = 0x8008;
-constexpr uint16_t kMemCtrl = 0x8009;
-constexpr uint16_t kInputCtrl = 0x800B;
-constexpr uint16_t kRisingEdges = 0x800C;
-constexpr uint16_t kFallingEdges = 0x800D;
-constexpr uint16_t kTagMask = 0x800E;
-constexpr uint16_t kTimePatch = 0x800F;
 constexpr uint16_t kSync1 = 0x8021;
 constexpr uint16_t kSync2 = 0x8022;
 constexpr uint16_t kRtPreset = 0x8025;
@@ -46,7 +36,6 @@ constexpr uint16_t kScalerLoad = 0x8055;
 // The copies of the scaler registers 0x51, 0x54 and 0x55 in ScalerCopies.
 constexpr int kCopy51 = 1, kCopy54 = 4, kCopy55 = 5;
 
-constexpr uint32_t kCounters = 1u << 27;   // capability: the module has counters
 constexpr uint64_t kMax48 = (1ull << 48) - 1;
 constexpr uint16_t kPllReference = 6;      // sync output source: the PLL reference clock
 constexpr int kModel4 = 4, kModel5 = 5, kModel6 = 6;

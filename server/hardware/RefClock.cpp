@@ -11,15 +11,12 @@
 #include "HardwareState.h"
 #include "RegisterMutex.h"
 #include "RunFlags.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
-constexpr uint16_t kRefClock = 0x8008;
-constexpr uint16_t kClockCtrl = 0x8005;
 constexpr uint16_t kPllSpiHigh = 0x8034;
 constexpr uint16_t kPllSpiLow = 0x8033;
-constexpr uint16_t kDacCtrl = 0x800B;
-constexpr unsigned kStatus0 = 6;
 constexpr unsigned kMeasured = 0x0A;
 constexpr uint16_t kPllSpiStrobe = 1u << 0;
 constexpr uint16_t kPllSpiReady = 1u << 0;
@@ -191,8 +188,8 @@ void SetupInternalClock(int m, uint16_t& r)
 void StrobeDacPulse(int m)
 {
     const uint16_t ctrl = gModuleRecord[m].DacCtrlCopy;
-    WriteRegisterNoLock(m, kDacCtrl, ctrl | kDacPulseStrobe);
-    WriteRegisterNoLock(m, kDacCtrl, static_cast<uint16_t>(ctrl & ~kDacPulseStrobe));
+    WriteRegisterNoLock(m, kInputCtrl, ctrl | kDacPulseStrobe);
+    WriteRegisterNoLock(m, kInputCtrl, static_cast<uint16_t>(ctrl & ~kDacPulseStrobe));
 }
 
 void SetAllDacs(int m, uint16_t code)
@@ -306,14 +303,14 @@ void EnableCalPulses(int module)
 {
     if (!ValidModule(module)) return;
     WriteRegister(module, kRefClock, Shadow(module, 8) | kCalPulses);
-    WriteRegister(module, kDacCtrl, static_cast<uint16_t>(gModuleRecord[module].DacCtrlCopy & ~kDacPulseStrobe));
+    WriteRegister(module, kInputCtrl, static_cast<uint16_t>(gModuleRecord[module].DacCtrlCopy & ~kDacPulseStrobe));
 }
 
 void DisableCalPulses(int module)
 {
     if (!ValidModule(module)) return;
     WriteRegister(module, kRefClock, static_cast<uint16_t>(Shadow(module, 8) & ~kCalPulses));
-    WriteRegister(module, kDacCtrl, gModuleRecord[module].DacCtrlCopy);
+    WriteRegister(module, kInputCtrl, gModuleRecord[module].DacCtrlCopy);
 }
 
 void PulseDacs(int module)

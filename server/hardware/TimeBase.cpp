@@ -7,11 +7,10 @@
 #include "SectionTable.h"
 #include "Settings.h"
 #include "StatusRecords.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
-constexpr uint16_t kClockCtrl = 0x8005;
-constexpr uint16_t kDelayTaps = 0x8040; // 0x8040..0x8043, one delay byte per input
 // Register 0x05: bit 5 always, bit 15 100 ps (clear: 80 ps), bit 14 sweepmode bit 30, bit 13
 // "lowpass=".
 constexpr uint16_t k80psControl = 0x0020;

@@ -20,14 +20,13 @@
 #include "SystemDefinition.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
+#include "ModuleRegisters.h"
 
 
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr uint32_t kCalibSweepMode = 0xA080;
-constexpr uint16_t kDelayTaps = 0x8040;
-constexpr uint16_t kCtrl0 = 0x8000;
 constexpr uint16_t kCtrl0Calibrated = 1u << 6;
 constexpr uint16_t kPresetTaps = 0x0A0A;
 constexpr uint32_t kThresholdPart = 0x3FFF;
@@ -54,26 +53,34 @@ struct SavedSettings {
     uint32_t rtPreset, ltPreset;
 };
 
+// Every setting the calibration changes beside its copy in s, handed to move(live, saved); the
+// input spectra's bit shift, which the calibration changes in each of them, apart.
+template <typename Saved, typename Move>
+void EachChangedSetting(int m, Saved& s, Move move)
+{
+    TAVSetting& tav = gTav[m];
+    ModuleRecord& rec = gModuleRecord[m];
+    move(tav.sweepmode, s.sweepmode);
+    move(tav.prena, s.prena);
+    move(gSetting[m].range, s.range);
+    move(gDat.savedata, s.savedata);
+    move(gDef.sysdef, s.sysdef);
+    move(gScSetting[m].scarm, s.scarm);
+    for (int k = 0; k < kMaxModules; ++k) move(gTav[k].sysnum, s.sysnum[k]);
+    move(tav.fstchan, s.fstchan);
+    move(tav.holdafter, s.holdafter);
+    for (size_t k = 0; k < std::size(s.vdac); ++k) move(tav.vdac[k], s.vdac[k]);
+    move(rec.Thresholds[6], s.thresholds[0]);
+    move(rec.Thresholds[7], s.thresholds[1]);
+    move(rec.RtPresetEna, s.rtPreset);
+    move(rec.LtPresetEna, s.ltPreset);
+}
+
 SavedSettings Save(int m)
 {
     SavedSettings s{};
-    const TAVSetting& tav = gTav[m];
-    const ModuleRecord& rec = gModuleRecord[m];
-    s.sweepmode = tav.sweepmode;
-    s.prena = tav.prena;
-    s.range = gSetting[m].range;
+    EachChangedSetting(m, s, [](const auto& live, auto& saved) { saved = live; });
     s.bitshift = gSetting[m].bitshift;
-    s.savedata = gDat.savedata;
-    s.sysdef = gDef.sysdef;
-    s.scarm = gScSetting[m].scarm;
-    for (int k = 0; k < kMaxModules; ++k) s.sysnum[k] = gTav[k].sysnum;
-    s.fstchan = tav.fstchan;
-    s.holdafter = tav.holdafter;
-    std::copy(std::begin(tav.vdac), std::end(tav.vdac), s.vdac);
-    s.thresholds[0] = rec.Thresholds[6];
-    s.thresholds[1] = rec.Thresholds[7];
-    s.rtPreset = rec.RtPresetEna;
-    s.ltPreset = rec.LtPresetEna;
     return s;
 }
 
@@ -91,23 +98,8 @@ void ForEachInputSpectrum(int m, F f)
 
 void Restore(int m, const SavedSettings& s)
 {
-    TAVSetting& tav = gTav[m];
-    ModuleRecord& rec = gModuleRecord[m];
-    tav.sweepmode = s.sweepmode;
-    tav.prena = s.prena;
-    gSetting[m].range = s.range;
+    EachChangedSetting(m, s, [](auto& live, const auto& saved) { live = saved; });
     ForEachInputSpectrum(m, [&](int, int spectrum) { gSetting[spectrum].bitshift = s.bitshift; });
-    gDat.savedata = s.savedata;
-    gDef.sysdef = s.sysdef;
-    gScSetting[m].scarm = s.scarm;
-    for (int k = 0; k < kMaxModules; ++k) gTav[k].sysnum = s.sysnum[k];
-    tav.fstchan = s.fstchan;
-    tav.holdafter = s.holdafter;
-    std::copy(std::begin(s.vdac), std::end(s.vdac), tav.vdac);
-    rec.Thresholds[6] = s.thresholds[0];
-    rec.Thresholds[7] = s.thresholds[1];
-    rec.RtPresetEna = s.rtPreset;
-    rec.LtPresetEna = s.ltPreset;
 }
 
 // The module alone in system 2 with 128 channels, no list file, no presets, no offsets of its
@@ -215,35 +207,22 @@ void PackDelayBytes(int model, const uint8_t bytes[8], uint16_t words[4])
     }
 }
 
-int CalibrateDelaysByRun(int module)
+namespace {
+
+// The interactive calibration shows the module's own measurement beside this one: taken into
+// HardwareDelayWords, the module's kept words left as they were.
+void MeasureByTheModule(int m, ModuleRecord& rec)
 {
-    if (!ValidModule(module)) return 0;
-    const int m = module;
-    ModuleRecord& rec = gModuleRecord[m];
-    const int modules = ConfiguredModules();
-    // 1. An absent module drops its request; one calibration at a time.
-    if (rec.Absent) {
-        rec.CalibRequest = 0;
-        return 0;
-    }
-    if (rec.CalibRequest == kRunning || MeasureCalibRunning.load(relaxed)) return 0;
-    // 2. The interactive calibration shows the module's own measurement beside this one.
-    const bool edit = rec.CalibByUser != 0;
-    if (edit) {
-        uint16_t kept[4];
-        std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), kept);
-        CalibrateDelays(m);
-        std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), HardwareDelayWords[m]);
-        std::copy(kept, kept + 4, rec.CalReg);
-    }
-    // 3. The calibration runs: the module's request marked, the dialogs' copies taken.
-    MeasureCalibRunning.store(1, relaxed);
-    rec.CalibRequest = kRunning;
-    if (m == 0) CopySettingsToDlg();
-    // 4., 5.
-    const SavedSettings saved = Save(m);
-    CalibrationSettings(m, saved);
-    // 6. The display program's windows closed, the spectra laid out for the calibration and reopened.
+    uint16_t kept[4];
+    std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), kept);
+    CalibrateDelays(m);
+    std::copy(std::begin(rec.CalReg), std::end(rec.CalReg), HardwareDelayWords[m]);
+    std::copy(kept, kept + 4, rec.CalReg);
+}
+
+// The display program's windows closed, the spectra laid out for the calibration and reopened.
+void LayOutForTheCalibration(const ModuleRecord& rec, int modules)
+{
     RunDisplayCommand("CLOSEALL");
     LayOut(gDef.sysdef);
     gSections.LayoutChanged.store(0, relaxed);
@@ -252,10 +231,11 @@ int CalibrateDelaysByRun(int module)
     if (modules > 1) HardwareWaitInfo(kMessageMs, "KORV #%d: Calibration of input Delays \n", static_cast<int>(rec.UnitNumber));
     else ShowWaitInfo(kMessageMs, "Calibration of input Delays \n");
     RunDisplayCommand("OPENALL");
-    // 7. The preset taps in the delay registers.
-    const int k = DelayScaleShift(m);
-    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(kPresetTaps << k));
-    // 8. The run of system 2: started while messages flow, pulsed, halted.
+}
+
+// The run of system 2: started while messages flow, pulsed, halted, and its read-out let finish.
+void MeasureThePulses(int m, int modules)
+{
     for (int n = 0; n < modules; ++n) EnableCalPulses(n);
     CalibBusy.store(2, relaxed);
     PostMainCommand(kStartSystem2);
@@ -265,65 +245,112 @@ int CalibrateDelaysByRun(int module)
     SendMainCommand(kHaltSystem2);
     for (int i = 0; i < kDrainSlices && std::atomic_ref<uint32_t>(gStatus[m].state).load(relaxed) != 0; ++i)
         ShowWaitInfo(50, nullptr);
-    // 9. The peaks; each measured input must have seen its pulses.
-    const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
-    const int firstReported = rec.ModelType == 6 ? 1 : 0;
-    const int lastReported = rec.ModelType == 6 ? inputs - 1 : inputs - 2;
+}
+
+// The delay bytes of the input spectra's peaks, and the inputs whose delays are reported.
+struct Peaks {
     uint8_t bytes[8] = {};
     int reported[8] = {};
-    bool measured = true;
+    int firstReported = 0, lastReported = 0;
+    bool measured = true; // each reported input saw its pulses
+};
+
+Peaks ReadPeaks(int m, const ModuleRecord& rec, int shift)
+{
+    Peaks p;
+    const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
+    p.firstReported = rec.ModelType == 6 ? 1 : 0;
+    p.lastReported = rec.ModelType == 6 ? inputs - 1 : inputs - 2;
     ForEachInputSpectrum(m, [&](int j, int s) {
         uint32_t counts = 0;
         const int peak = FirstMaximum(s, &counts);
-        bytes[j] = DelayByteOfPeak(peak, k, &reported[j]);
-        if (j >= firstReported && j <= lastReported && counts < kMinPeakCounts) measured = false;
+        p.bytes[j] = DelayByteOfPeak(peak, shift, &p.reported[j]);
+        if (j >= p.firstReported && j <= p.lastReported && counts < kMinPeakCounts) p.measured = false;
     });
-    // 10. The new words, or the former ones in place of the preset taps.
-    uint16_t words[4];
-    if (measured) PackDelayBytes(static_cast<int>(rec.ModelType), bytes, words);
-    else std::copy(KeptWords(m, saved.sweepmode), KeptWords(m, saved.sweepmode) + 4, words);
-    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), words[i]);
-    if (measured) WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>(rec.Ctrl0Copy | kCtrl0Calibrated));
-    // 11. The measured words kept for the module's time base.
-    if (measured) StoreWords(m, saved.sweepmode, words);
-    rec.CalibRequest = 0;
-    CalibBusy.store(1, relaxed);
-    const bool remain = RequestsRemain();
-    // 12. The module's own settings back.
-    Restore(m, saved);
-    // 13. The result shown, or offered for editing.
+    return p;
+}
+
+// "Result:" and the reported inputs' delays.
+std::string ResultText(const ModuleRecord& rec, int modules, const Peaks& p)
+{
     std::string text;
     char part[48];
     if (modules > 1) std::snprintf(part, sizeof part, "KORV # %d Result:\n ", static_cast<int>(rec.UnitNumber));
     else std::snprintf(part, sizeof part, "Result:\n");
     text = part;
-    for (int j = firstReported; j <= lastReported; ++j) {
-        std::snprintf(part, sizeof part, "%d ", reported[j]);
+    for (int j = p.firstReported; j <= p.lastReported; ++j) {
+        std::snprintf(part, sizeof part, "%d ", p.reported[j]);
         text += part;
     }
-    if (!measured) ShowWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
+    return text;
+}
+
+// After the last request: the clients told, pulses and thresholds back, system 1 erased.
+void EndTheCalibrations(int modules)
+{
+    PostStatusToAll(139);
+    PostStatusToAll(162);
+    MeasureCalibRunning.store(0, relaxed);
+    for (int n = 0; n < modules; ++n) {
+        DisableCalPulses(n);
+        SetDacThresholds(n);
+        SetModuleHardware(n, 0);
+    }
+    SendMainCommand(kEraseSystem1, 0x10000);
+    CalibBusy.store(0, relaxed);
+}
+
+} // namespace
+
+int CalibrateDelaysByRun(int module)
+{
+    // An absent module drops its request; one calibration at a time.
+    ModuleRecord* const found = CalibrationModule(module);
+    if (!found) return 0;
+    ModuleRecord& rec = *found;
+    const int m = module;
+    const int modules = ConfiguredModules();
+    if (rec.CalibRequest == kRunning || MeasureCalibRunning.load(relaxed)) return 0;
+    const bool edit = rec.CalibByUser != 0;
+    if (edit) MeasureByTheModule(m, rec);
+    // The calibration runs: the module's request marked, the dialogs' copies taken, the module's
+    // settings kept and the calibration's set.
+    MeasureCalibRunning.store(1, relaxed);
+    rec.CalibRequest = kRunning;
+    if (m == 0) CopySettingsToDlg();
+    const SavedSettings saved = Save(m);
+    CalibrationSettings(m, saved);
+    LayOutForTheCalibration(rec, modules);
+    // The preset taps in the delay registers.
+    const int k = DelayScaleShift(m);
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(kPresetTaps << k));
+    MeasureThePulses(m, modules);
+    const Peaks peaks = ReadPeaks(m, rec, k);
+    // The new words, or the former ones in place of the preset taps; the measured words kept for
+    // the module's time base.
+    uint16_t words[4];
+    if (peaks.measured) PackDelayBytes(static_cast<int>(rec.ModelType), peaks.bytes, words);
+    else std::copy(KeptWords(m, saved.sweepmode), KeptWords(m, saved.sweepmode) + 4, words);
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), words[i]);
+    if (peaks.measured) WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>(rec.Ctrl0Copy | kCtrl0Calibrated));
+    if (peaks.measured) StoreWords(m, saved.sweepmode, words);
+    rec.CalibRequest = 0;
+    CalibBusy.store(1, relaxed);
+    const bool remain = RequestsRemain();
+    // The module's own settings back; the result shown, or offered for editing.
+    Restore(m, saved);
+    const std::string text = ResultText(rec, modules, peaks);
+    if (!peaks.measured) ShowWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
     else if (edit) {
         if (EditCalRegs(m, text.c_str())) WriteCalDelays(m);
     } else {
         ShowWaitInfo(kMessageMs, text.c_str());
     }
     rec.CalibByUser = 0;
-    // 14. The spectra laid out with the module's settings.
+    // The spectra laid out with the module's settings.
     LayOut(gDef.sysdef);
-    // 15. After the last request: the clients told, pulses and thresholds back, system 1 erased.
-    if (!remain) {
-        PostStatusToAll(139);
-        PostStatusToAll(162);
-        MeasureCalibRunning.store(0, relaxed);
-        for (int n = 0; n < modules; ++n) {
-            DisableCalPulses(n);
-            SetDacThresholds(n);
-            SetModuleHardware(n, 0);
-        }
-        SendMainCommand(kEraseSystem1, 0x10000);
-        CalibBusy.store(0, relaxed);
-    }
-    // 16. The measurement no longer runs.
+    if (!remain) EndTheCalibrations(modules);
+    // The measurement no longer runs.
     MeasureCalibRunning.store(0, relaxed);
     return remain ? 1 : 0;
 }

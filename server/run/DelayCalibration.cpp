@@ -11,16 +11,10 @@
 #include "RunFlags.h"
 #include "SpectrumMemory.h"
 #include "SystemRun.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
-constexpr uint16_t kClockCtrl = 0x8005;
-constexpr uint16_t kMemCtrl = 0x8009;
-constexpr uint16_t kInputCtrl = 0x800B;
-constexpr uint16_t kTimePatch = 0x800F;
-constexpr uint16_t kCalibCtrl = 0x8030;
-constexpr uint16_t kDelayTaps = 0x8040;
-constexpr unsigned kCalibStatus = 0x31;
 constexpr unsigned kDelayResult = 0x40;
 constexpr uint16_t kCalibStart = 8;
 constexpr uint16_t kCalibAbort = 16;
@@ -50,35 +44,37 @@ uint32_t DisableMissingInputs(int m, uint32_t mode)
     return mode;
 }
 
-int CalibrateDelays(int module)
+namespace {
+
+// The settings the calibration changes, as they were.
+struct KeptSettings {
+    uint32_t range;
+    int32_t roiMax;
+    double first, hold;
+    uint32_t mode, prena, rtPreset, ltPreset;
+};
+
+// The registers the calibration changes, as they were.
+struct KeptRegisters {
+    uint16_t patch, input, clock, mem;
+};
+
+// The calibration's settings: its sweep mode (100 ps only on a module that has both
+// resolutions; one that has not loses the bit for good), no presets, no window offsets, 2048
+// channels.
+KeptSettings CalibrationSettings(int m, ModuleRecord& rec)
 {
-    if (!ValidModule(module)) return 0;
-    const int m = module;
-    ModuleRecord& rec = gModuleRecord[m];
-    // 1. An absent module drops its request; one calibration at a time.
-    if (rec.Absent) {
-        rec.CalibRequest = 0;
-        return 0;
-    }
-    uint32_t idle = 0;
-    if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
     TAVSetting& tav = gTav[m];
     SettingData& first = gSetting[m];
-    // 2. The settings the calibration changes, kept.
-    const uint32_t savedRange = first.range;
-    const int32_t savedRoiMax = first.roimax;
-    const double savedFirst = tav.fstchan, savedHold = tav.holdafter;
-    uint32_t savedMode = tav.sweepmode;
-    const uint32_t savedPrena = tav.prena;
-    const uint32_t savedRt = rec.RtPresetEna, savedLt = rec.LtPresetEna;
-    // 3. The calibration's settings.
+    KeptSettings kept{first.range, first.roimax, tav.fstchan, tav.holdafter,
+                      tav.sweepmode, tav.prena, rec.RtPresetEna, rec.LtPresetEna};
     uint32_t mode = kCalibSweepMode;
-    if (savedMode & SweepMode::Res100ps) {
+    if (kept.mode & SweepMode::Res100ps) {
         if (rec.Can80ps) {
             mode |= SweepMode::Res100ps;
         } else {
-            savedMode &= ~SweepMode::Res100ps;
-            tav.sweepmode = savedMode;
+            kept.mode &= ~SweepMode::Res100ps;
+            tav.sweepmode = kept.mode;
             SetModuleHardware(m, 0);
         }
     }
@@ -89,87 +85,127 @@ int CalibrateDelays(int module)
     tav.fstchan = 0;
     tav.holdafter = 0;
     first.range = 2048;
-    // 4. The spectra and the module programmed for the calibration, its FIFO reset.
-    AllocSpectra();
-    SetModuleHardware(m, 0);
-    ResetModuleFifo(m);
-    // 5. - 7.
-    const uint16_t savedPatch = ReadOrShadow(m, 0x0F);
+    return kept;
+}
+
+// The time patch on, every input on, the preset taps (shifted for the module's speed) in the
+// delay registers, the calibration clock and no memory.
+KeptRegisters CalibrationRegisters(int m, int shift)
+{
+    KeptRegisters kept{};
+    kept.patch = ReadOrShadow(m, 0x0F);
     WriteRegister(m, kTimePatch, 1);
-    const uint16_t savedInput = ReadOrShadow(m, 0x0B);
+    kept.input = ReadOrShadow(m, 0x0B);
     WriteRegister(m, kInputCtrl, 0x85FF);
-    int speed = gModule[m].speed;
-    if (speed == 7) speed = 6;
-    const int k = std::max(6 - speed, 0);
-    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(0x1E1Eu << k));
-    const uint16_t savedClock = ReadOrShadow(m, 0x05);
-    const uint16_t savedMem = ReadOrShadow(m, 0x09);
-    WriteRegister(m, kClockCtrl, static_cast<uint16_t>(0x4020 | (savedClock & 0x8000)));
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), static_cast<uint16_t>(0x1E1Eu << shift));
+    kept.clock = ReadOrShadow(m, 0x05);
+    kept.mem = ReadOrShadow(m, 0x09);
+    WriteRegister(m, kClockCtrl, static_cast<uint16_t>(0x4020 | (kept.clock & 0x8000)));
     WriteRegister(m, kMemCtrl, 0);
-    HardwareDelayMs(kPollMs);
-    // 8. The module's calibration started and polled until it is done.
-    WriteRegister(m, kCalibCtrl, kCalibStart);
+    return kept;
+}
+
+// The module's calibration started and polled until it is done; its last status.
+uint16_t RunModuleCalibration(int m)
+{
+    WriteRegister(m, kStrobes, kCalibStart);
     HardwareDelayMs(8);
     uint16_t status = 0;
     for (int i = 0; i < kPolls; ++i) {
-        status = ReadOrShadow(m, kCalibStatus);
+        status = ReadOrShadow(m, kSpiStatus);
         if (status & kCalibDone) break;
         HardwareDelayMs(kPollMs);
     }
-    // 9. The measured words taken unless the module reports an error, no result or too wide a spread.
-    bool keepOld = true;
+    return status;
+}
+
+// The measured words taken, shifted for the module's speed, unless the module reports an error
+// or no result (then false: the kept words stay) or their spread is too wide (then 0).
+bool TakeMeasuredWords(int m, ModuleRecord& rec, uint16_t status, int shift)
+{
     if (status & kCalibError) {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
-        WriteRegister(m, kCalibCtrl, kCalibAbort);
-    } else if (status & kCalibDone) {
-        keepOld = false;
-        ReadOrShadow(m, kDelayResult);
-        uint16_t result[4];
-        for (int i = 0; i < 4; ++i) result[i] = Shadow(m, kDelayResult + i);
-        WriteRegister(m, kCalibCtrl, 0);
-        for (int i = 0; i < 4; ++i) rec.CalReg[i] = static_cast<uint16_t>(result[i] << k);
-        // The bytes of the stop inputs the module does not have: byte j is STOP j + 1.
-        const int inputs = gModule[m].tofnum;
-        for (int j = 0; j < 7; ++j) {
-            if (j + 1 < inputs) continue;
-            const int word = (j + 1) / 2, shift = (j % 2 == 0) ? 8 : 0;
-            rec.CalReg[word] &= static_cast<uint16_t>(~(0xFFu << shift));
-        }
-        int32_t bytes[7];
-        UnpackCalDelays(bytes, result);
-        bool spread = false;
-        for (int j = 0; j < inputs - 1 && j < 7; ++j) spread = spread || std::abs(bytes[j]) > kMaxSpread;
-        if (spread) {
-            HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
-            for (uint16_t& w : rec.CalReg) w = 0;
-        }
-        for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), rec.CalReg[i]);
-    } else {
-        HardwareWaitInfo(kMessageMs, "Calibration of input Delays not ready!\n");
-        WriteRegister(m, kCalibCtrl, kCalibAbort);
+        WriteRegister(m, kStrobes, kCalibAbort);
+        return false;
     }
-    // 10. The registers and settings back.
-    WriteRegister(m, kMemCtrl, savedMem);
-    WriteRegister(m, kClockCtrl, savedClock);
-    WriteRegister(m, kInputCtrl, savedInput);
-    WriteRegister(m, kTimePatch, savedPatch);
-    tav.fstchan = savedFirst;
-    tav.holdafter = savedHold;
-    first.range = savedRange;
-    first.roimax = savedRoiMax;
+    if (!(status & kCalibDone)) {
+        HardwareWaitInfo(kMessageMs, "Calibration of input Delays not ready!\n");
+        WriteRegister(m, kStrobes, kCalibAbort);
+        return false;
+    }
+    ReadOrShadow(m, kDelayResult);
+    uint16_t result[4];
+    for (int i = 0; i < 4; ++i) result[i] = Shadow(m, kDelayResult + i);
+    WriteRegister(m, kStrobes, 0);
+    for (int i = 0; i < 4; ++i) rec.CalReg[i] = static_cast<uint16_t>(result[i] << shift);
+    // The bytes of the stop inputs the module does not have: byte j is STOP j + 1.
+    const int inputs = gModule[m].tofnum;
+    for (int j = 0; j < 7; ++j) {
+        if (j + 1 < inputs) continue;
+        const int word = (j + 1) / 2, byteShift = (j % 2 == 0) ? 8 : 0;
+        rec.CalReg[word] &= static_cast<uint16_t>(~(0xFFu << byteShift));
+    }
+    int32_t bytes[7];
+    UnpackCalDelays(bytes, result);
+    bool spread = false;
+    for (int j = 0; j < inputs - 1 && j < 7; ++j) spread = spread || std::abs(bytes[j]) > kMaxSpread;
+    if (spread) {
+        HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
+        for (uint16_t& w : rec.CalReg) w = 0;
+    }
+    for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), rec.CalReg[i]);
+    return true;
+}
+
+void Restore(int m, ModuleRecord& rec, const KeptRegisters& r, const KeptSettings& s)
+{
+    WriteRegister(m, kMemCtrl, r.mem);
+    WriteRegister(m, kClockCtrl, r.clock);
+    WriteRegister(m, kInputCtrl, r.input);
+    WriteRegister(m, kTimePatch, r.patch);
+    TAVSetting& tav = gTav[m];
+    tav.fstchan = s.first;
+    tav.holdafter = s.hold;
+    gSetting[m].range = s.range;
+    gSetting[m].roimax = s.roiMax;
     const int modules = ConfiguredModules();
     for (int j = 1; j < gModule[m].tofnum && j < kMaxInputs; ++j) {
-        const int s = m + j * modules;
-        if (s < kMaxSpectra) gSetting[s].roimax = savedRoiMax;
+        const int spectrum = m + j * modules;
+        if (spectrum < kMaxSpectra) gSetting[spectrum].roimax = s.roiMax;
     }
-    tav.prena = savedPrena;
-    tav.sweepmode = savedMode;
-    rec.RtPresetEna = savedRt;
-    rec.LtPresetEna = savedLt;
+    tav.prena = s.prena;
+    tav.sweepmode = s.mode;
+    rec.RtPresetEna = s.rtPreset;
+    rec.LtPresetEna = s.ltPreset;
+}
+
+} // namespace
+
+int CalibrateDelays(int module)
+{
+    // An absent module drops its request; one calibration at a time.
+    ModuleRecord* const found = CalibrationModule(module);
+    if (!found) return 0;
+    ModuleRecord& rec = *found;
+    const int m = module;
+    uint32_t idle = 0;
+    if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
+    const KeptSettings settings = CalibrationSettings(m, rec);
+    // The spectra and the module programmed for the calibration, its FIFO reset.
+    AllocSpectra();
+    SetModuleHardware(m, 0);
+    ResetModuleFifo(m);
+    // The delay taps scale with the speed code (7 counts as 6).
+    const int speed = gModule[m].speed == 7 ? 6 : gModule[m].speed;
+    const int shift = std::max(6 - speed, 0);
+    const KeptRegisters registers = CalibrationRegisters(m, shift);
+    HardwareDelayMs(kPollMs);
+    const bool measured = TakeMeasuredWords(m, rec, RunModuleCalibration(m), shift);
+    Restore(m, rec, registers, settings);
     // A failed calibration leaves the preset taps in the delay registers: the module runs with
     // the words the server keeps instead.
-    if (keepOld) WriteCalDelays(m);
-    // 11. The spectra, thresholds and programming of the module's own settings.
+    if (!measured) WriteCalDelays(m);
+    // The spectra, thresholds and programming of the module's own settings.
     AllocSpectra();
     SetDacThresholds(m);
     SetModuleHardware(m, 0);

@@ -19,6 +19,7 @@
 #include "ShellState.h"
 #include "StatusRecords.h"
 #include "SystemRun.h"
+#include "ModuleRegisters.h"
 
 void (*GoLineActionHook)(const char* action);
 
@@ -29,9 +30,7 @@ constexpr uint32_t kLevelBit = 16;          // the GO-Line's bit in TriggerWait 
 constexpr uint32_t kLevelFromStatus = 0x20; // digio: the level is status 0 bit 11
 constexpr uint32_t kInvertInputs = 0x04;    // digio: input bits 4..7 inverted
 constexpr uint32_t kEraseOnTrigger = 0x800; // digio: erase and clear the scalers at the start
-constexpr uint32_t kCounters = 1u << 27;    // capability word: the module has counters
 constexpr uint16_t kGoLineActive = 0x0800;  // status 0 bit 11
-constexpr unsigned kStatus0 = 0x06;
 
 std::atomic_ref<uint32_t> StateA() { return std::atomic_ref<uint32_t>(gStatus[0].state); }
 

@@ -118,13 +118,10 @@ int FindPeakOffset(int n)
 
 int CalibrateOffsets(int module)
 {
-    if (!ValidModule(module)) return 0;
+    ModuleRecord* const found = CalibrationModule(module);
+    if (!found) return 0;
+    ModuleRecord& rec = *found;
     const int m = module;
-    ModuleRecord& rec = gModuleRecord[m];
-    if (rec.Absent) {
-        rec.CalibRequest = 0;
-        return 0;
-    }
     const uint32_t model = rec.ModelType;
     const uint32_t request = rec.CalibRequest;
     if (request & kStage3Waits) {

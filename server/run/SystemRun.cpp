@@ -334,6 +334,41 @@ int FirstModuleOfSystem(int system)
     return -1;
 }
 
+int StartSystemModules(int system, int continueFlag)
+{
+    const int modules = ModuleCount();
+    constexpr int kNotInSystem = -1;
+    int prepared[kMaxModules];
+    bool anyPrepared = false;
+    // The system's modules prepared.
+    for (int m = 0; m < modules; ++m) {
+        prepared[m] = gTav[m].sysnum == system ? PrepareModuleStart(m) : kNotInSystem;
+        anyPrepared |= prepared[m] == 0;
+    }
+    if (!anyPrepared) return 0;
+    // The readout threads of the prepared modules started.
+    bool started = false;
+    for (int m = 0; m < modules; ++m) {
+        if (prepared[m] != 0 || StartReadoutThreads(m, continueFlag) != 0) continue;
+        ModulePrepared[m].store(1, std::memory_order_relaxed);
+        started = true;
+    }
+    // A module refused by its preparation (absent, running, threads not yet joined) has
+    // nothing of this start to free.
+    if (!started) {
+        for (int m = 0; m < modules; ++m) {
+            if (prepared[m] != 0 && prepared[m] != 1) continue;
+            FreeReadoutBuffers(m);
+            ModulePrepared[m].store(0, std::memory_order_relaxed);
+        }
+        StartStopBusy.store(0, std::memory_order_relaxed);
+        TriggerWait.store(0, std::memory_order_relaxed);
+        return 0;
+    }
+    StartStopBusy.store(0, std::memory_order_relaxed);
+    return 1;
+}
+
 bool StartSystem(int system, int continueFlag)
 {
     if (FirstModuleOfSystem(system) < 0) return false;

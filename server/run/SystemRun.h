@@ -12,6 +12,10 @@
 // be opened, no readout).
 bool StartSystem(int system, int continueFlag);
 bool ContinueSystem(int system);
+// Prepares every module of system 1..4 and starts their readout threads: 1 when the readout
+// of at least one module started, 0 otherwise (then none of the system's readout buffers is
+// left).
+int StartSystemModules(int system, int continueFlag);
 // The list files opened, the modules armed and launched: 0, or 1 when a list file cannot be
 // prepared (nothing of the system is armed then and its readout is ended).
 int LaunchSystemModules(int system, int continueFlag);

@@ -99,20 +99,11 @@ void ResetBaseBookkeeping()
     }
 }
 
-void InitDefaults()
+namespace {
+
+// Module A's presets and first spectrum: range and ROI of 4096 channels, 1000 s.
+void DefaultPresetsOfModuleA(TAVSetting& a, SettingData& s0)
 {
-    const int devices = ModuleCount();
-    const int nbase = gDef.nbase;
-
-    // 1. Module A's record cleared; no status dialog yet.
-    ClearModuleRecord(gModuleRecord[0]);
-    gShell.hStatusDlg = nullptr;
-    // 2. The remote link's defaults.
-    SetupRemoteLink();
-
-    // 3. Module A's presets and first spectrum: range and ROI of 4096 channels, 1000 s.
-    TAVSetting& a = gTav[0];
-    SettingData& s0 = gSetting[0];
     a.sequences = 1;
     s0.range = 4096;
     a.prena = 0;
@@ -121,8 +112,10 @@ void InitDefaults()
     s0.roimax = 4096;
     s0.evpreset = 0.0;
     a.timepreset = 1000.0;
+}
 
-    // 4. The data-file defaults.
+void DefaultDataFiles()
+{
     gDat.savedata = 0;
     gDat.fmt = 1;
     gDat.autoinc = 0;
@@ -130,8 +123,12 @@ void InitDefaults()
     gDat.lumfmt = 1;
     gDat.sephead = 0;
     std::snprintf(gDat.lumname, sizeof gDat.lumname, "TEST");
+}
 
-    // 5. Module A's sweep, clock, thresholds and calibration words.
+// Module A's sweep, clock, thresholds and calibration words, then its sweep preset, first
+// channel, system and status.
+void DefaultSweepOfModuleA(TAVSetting& a, SettingData& s0)
+{
     a.cycles = 1;
     a.sweepmode = kDefaultSweepMode;
     a.syncout = 0;
@@ -151,8 +148,6 @@ void InitDefaults()
     recA.SavedDelaySets = 0;
     recA.time_patch = 0x1c;
     recA.ModelType = static_cast<uint32_t>(gModule[0].type);
-
-    // 6. Module A's sweep preset, first channel, system and status.
     a.swpreset = 1.0;
     a.fstchan = 0.0;
     s0.active = 1;
@@ -160,30 +155,27 @@ void InitDefaults()
     s0.calpoints = 0;
     s0.roicount = 0;
     gStatus[0] = StatusData{};
+}
 
-    // 7. The base spectra's defaults.
-    for (int s = 0; s < nbase && s < kMaxSpectra; ++s) DefaultBaseSpectrum(s);
-
-    // 8. Module A's last channel from its largest time value.
-    gModule[0].lstchan = static_cast<int64_t>(MaxTimeValue(0, a, s0));
-
-    // 9. Module A's other inputs like its first; the spectra beyond the inputs cleared.
+// Module A's other inputs like its first; the spectra beyond the inputs cleared; the clocks of
+// modules B to D; the inputs beyond a module's input count off.
+void DefaultInputs(int devices, const SettingData& s0)
+{
     for (int k = 1; k < kMaxInputs; ++k) {
         const int s = InputSpectrum(0, k);
         CopyDialogPart(gSetting[s], s0);
         SetCalfact(s, Calfact(0));
     }
     for (int s = kMaxInputs * devices; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
-
-    // 10. The clocks of modules B to D.
     for (int m = 1; m < kMaxModules; ++m) gModule[m].PllValue = FreqToPllValue(ModuleClock(m));
-
-    // 11. The inputs beyond a module's input count off.
     for (int m = 0; m < devices; ++m)
         for (int k = gModule[m].tofnum; k < kMaxInputs; ++k)
             if (k >= 0) gSetting[InputSpectrum(m, k)].active = 0;
+}
 
-    // 12. and 14. Modules B to D copy module A's record and settings but keep their model and clock.
+// Modules B to D copy module A's record and settings but keep their model and clock.
+void CopyModuleA(int devices, const TAVSetting& a, const SettingData& s0)
+{
     for (int m = 1; m < devices; ++m) {
         CopyModuleRecord(gModuleRecord[m], gModuleRecord[0]);
         gModuleRecord[m].ModelType = static_cast<uint32_t>(gModule[m].type);
@@ -195,10 +187,29 @@ void InitDefaults()
         gModule[m].lstchan = gModule[0].lstchan;
         for (int k = 1; k < kMaxInputs; ++k) CopyDialogPart(gSetting[InputSpectrum(m, k)], gSetting[m]);
     }
+}
 
-    // 13. The bin widths of modules B to D.
+} // namespace
+
+void InitDefaults()
+{
+    const int devices = ModuleCount();
+    const int nbase = gDef.nbase;
+    // Module A's record cleared; no status dialog yet; the remote link's defaults.
+    ClearModuleRecord(gModuleRecord[0]);
+    gShell.hStatusDlg = nullptr;
+    SetupRemoteLink();
+    TAVSetting& a = gTav[0];
+    SettingData& s0 = gSetting[0];
+    DefaultPresetsOfModuleA(a, s0);
+    DefaultDataFiles();
+    DefaultSweepOfModuleA(a, s0);
+    for (int s = 0; s < nbase && s < kMaxSpectra; ++s) DefaultBaseSpectrum(s);
+    // Module A's last channel from its largest time value.
+    gModule[0].lstchan = static_cast<int64_t>(MaxTimeValue(0, a, s0));
+    DefaultInputs(devices, s0);
+    CopyModuleA(devices, a, s0);
+    // The bin widths of modules B to D; the next LUM name and the base spectra's bookkeeping.
     SetModuleClockCalibrations();
-
-    // 15. and 16. The next LUM name and the base spectra's bookkeeping.
     ResetBaseBookkeeping();
 }

@@ -7,12 +7,12 @@
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsReader.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
 constexpr int kMinModelType = 4;
 constexpr int kMaxModelType = 6;
-constexpr int kTwoInputModel = 5;   // a model with two inputs whatever "tofnum=" says
 constexpr int kMinUpdateRate = 10;  // ms
 constexpr int kMaxSpeedSel = 3;     // speed codes 3..6 from 0..3; anything else is code 7
 constexpr int kFastestSpeedCode = 7;

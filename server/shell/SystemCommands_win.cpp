@@ -24,12 +24,12 @@
 #include "Shell.h"
 #include "ShellState.h"
 #include "SystemRun.h"
+#include "ModuleRegisters.h"
 
 namespace {
 
 constexpr uint32_t kRunning = 1;
 constexpr uint32_t kReadingOut = 2;
-constexpr uint32_t kCounters = 1u << 27;      // capability word: the module has counters
 constexpr uint32_t kGoLineStart = 0x30;       // module A's digio bits 4, 5: start on the GO-Line
 constexpr uint32_t kTriggerBit = 16;          // TriggerWait and GoLineLevel bit 4
 constexpr uint32_t kOffsetRequest = 1u << 2;  // calibration request: offset calibration

@@ -8,28 +8,18 @@
 #include <vector>
 
 #include "Defaults.h"
+#include "FakeRovud.h"
 #include "MemorySections.h"
 #include "SettingsFileNames.h"
 #include "SystemDefinition.h"
 #include "WriterFixture.h"
 
-class HardwDlgTest : public WriterTest {
+class HardwDlgTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        WriterTest::SetUp();
-        SetSettingsFileName("VEROR.set");
-        home_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
     void TearDown() override
     {
         LimitSectionBytes(0);
-        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
-        gSections.LayoutChanged = 0;
-        SetSettingsFileName("VEROR.set");
-        std::filesystem::current_path(home_);
-        WriterTest::TearDown();
+        WorkFolderTest::TearDown();
     }
     // A server of `devices` modules with the built-in settings, laid out.
     void Start(int devices, std::vector<int> tofnum = {})
@@ -47,7 +37,23 @@ protected:
         std::ofstream(name, std::ios::binary) << text;
         return name;
     }
+};
 
-    std::filesystem::path home_;
+// The same with the data-exchange library's fake in place of ROVUD.DLL: the dialogs that
+// publish the system definition.
+class RovudDlgTest : public HardwDlgTest {
+protected:
+    void SetUp() override
+    {
+        HardwDlgTest::SetUp();
+        rovud_ = &InstallFakeRovud();
+    }
+    void TearDown() override
+    {
+        RemoveFakeRovud();
+        HardwDlgTest::TearDown();
+    }
+
+    FakeRovud* rovud_ = nullptr;
 };
 

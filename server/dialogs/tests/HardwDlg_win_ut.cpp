@@ -21,7 +21,7 @@ using D = DialogDriver;
 // Every control of the template: id, kind and, where it has one, its text.
 TEST(HardwDlgTemplate, IdsKindsAndTexts)
 {
-    const struct { int id; Kind kind; const char* text; } controls[] = {
+    const std::vector<Control> controls = {
         {647, Kind::Static, "Mo&dule:"}, {1171, Kind::Combo, nullptr}, {505, Kind::Button, "In&puts..."},
         {599, Kind::Button, "Test, &Inspect..."}, {701, Kind::Button, "Sc&aler..."}, {126, Kind::List, nullptr},
         {127, Kind::List, nullptr}, {145, Kind::Check, "invert"}, {146, Kind::Check, "invert"},
@@ -43,20 +43,9 @@ TEST(HardwDlgTemplate, IdsKindsAndTexts)
         {1, Kind::Button, "OK"}, {2, Kind::Button, "Cancel"}, {1165, Kind::Static, "Time Res."},
         {1206, Kind::Radio, "80 ps"}, {1207, Kind::Radio, "100 ps"}, {153, Kind::Check, "Auto&correlation"},
     };
-    const char* labels[] = {"Sync&1 (Fast NIM):", "Sync&2 (TTL):", "y-Range:", "&Binwidth:", "&Range:",
+    const std::vector<const char*> labels = {"Sync&1 (Fast NIM):", "Sync&2 (TTL):", "y-Range:", "&Binwidth:", "&Range:",
                             "E&nd of Sweep (s):", "Acq. &Delay (ns):", "H&old aft.Sweep (ns):", "Set&up name:"};
-    HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), "HARDWDLG2", nullptr, BareDlgProc, 0);
-    ASSERT_NE(d, nullptr);
-    ShowWindow(d, SW_HIDE);
-    EXPECT_EQ(D::Caption(d), "KORV Settings");
-    for (const auto& c : controls) {
-        HWND w = GetDlgItem(d, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(HasKind(w, c.kind)) << c.id << " " << ClassOf(w);
-        if (c.text) EXPECT_EQ(D::Text(d, c.id), c.text) << c.id;
-    }
-    for (const char* label : labels) EXPECT_TRUE(HasStatic(d, label)) << label;
-    DestroyWindow(d);
+    CheckTemplate("HARDWDLG2", "KORV Settings", controls, labels);
 }
 
 class HardwDlgWindowTest : public HardwDlgTest {

@@ -24,7 +24,7 @@ using D = DialogDriver;
 
 TEST(ScalerDlgTemplate, IdsKindsAndTexts)
 {
-    const struct { int id; Kind kind; const char* text; } controls[] = {
+    const std::vector<Control> controls = {
         {939, Kind::Static, "&Module:"}, {1171, Kind::List, nullptr},
         {396, Kind::Check, "&Polarity active High"}, {455, Kind::Check, "&Polarity active High"},
         {916, Kind::Edit, nullptr}, {915, Kind::List, nullptr}, {928, Kind::Check, "&Enable counting"},
@@ -39,18 +39,7 @@ TEST(ScalerDlgTemplate, IdsKindsAndTexts)
         {940, Kind::Check, "&Scaler 1 in data word"}, {941, Kind::Check, "&Scaler 1 and 2 in data word"},
         {1, Kind::Button, "OK"}, {2, Kind::Button, "Cancel"},
     };
-    HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), "SCALERSETTINGS", nullptr, BareDlgProc, 0);
-    ASSERT_NE(d, nullptr);
-    ShowWindow(d, SW_HIDE);
-    EXPECT_EQ(D::Caption(d), "Scaler Settings");
-    for (const auto& c : controls) {
-        HWND w = GetDlgItem(d, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(HasKind(w, c.kind)) << c.id << " " << ClassOf(w);
-        if (c.text) EXPECT_EQ(D::Text(d, c.id), c.text) << c.id;
-    }
-    for (const char* label : {"Scaler &Name:", "Sca&ler:"}) EXPECT_TRUE(HasStatic(d, label)) << label;
-    DestroyWindow(d);
+    CheckTemplate("SCALERSETTINGS", "Scaler Settings", controls, {"Scaler &Name:", "Sca&ler:"});
 }
 
 TEST(ScalerDlgWindow, DrivenAsAUserAndConfirmed)

@@ -20,15 +20,10 @@ namespace {
 
 using D = DialogDriver;
 
-struct ControlRow {
-    int id;
-    Kind kind;
-    const char* text; // null: not checked
-};
 struct TemplateRow {
     const char* name;
     const char* caption;
-    std::vector<ControlRow> controls;
+    std::vector<Control> controls;
     std::vector<const char*> labels; // statics without an id of their own
 };
 
@@ -87,20 +82,7 @@ const TemplateRow kTemplates[] = {
 
 TEST(SpectrumDefTemplates, IdsKindsAndTexts)
 {
-    for (const TemplateRow& t : kTemplates) {
-        HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), t.name, nullptr, BareDlgProc, 0);
-        ASSERT_NE(d, nullptr) << t.name;
-        ShowWindow(d, SW_HIDE);
-        EXPECT_EQ(D::Caption(d), t.caption) << t.name;
-        for (const ControlRow& c : t.controls) {
-            HWND w = GetDlgItem(d, c.id);
-            ASSERT_NE(w, nullptr) << t.name << " " << c.id;
-            EXPECT_TRUE(HasKind(w, c.kind)) << t.name << " " << c.id << " " << ClassOf(w);
-            if (c.text) EXPECT_EQ(D::Text(d, c.id), c.text) << t.name << " " << c.id;
-        }
-        for (const char* label : t.labels) EXPECT_TRUE(HasStatic(d, label)) << t.name << " " << label;
-        DestroyWindow(d);
-    }
+    for (const TemplateRow& t : kTemplates) CheckTemplate(t.name, t.caption, t.controls, t.labels);
     // The list's tab stops and the scaler offsets that OK never reads.
     HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), "SETDISPLAY", nullptr, BareDlgProc, 0);
     EXPECT_TRUE(GetWindowLongA(GetDlgItem(d, IDC_SD_LIST), GWL_STYLE) & LBS_USETABSTOPS);

@@ -153,17 +153,7 @@ TEST(SpectrumDefProgram, SumAndMapDefinedThroughTheDialogsOfTheRunningServer)
 
     // A short run fills the new spectra: each input has its one event of every sweep above the
     // lowest channel, so the sum and the map count once per sweep, as many as input 3 got.
-    auto state = [&] {
-        SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
-        RovudApi status{};
-        HMODULE rovud = LoadRovud(&status);
-        SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-        StatusData st{};
-        st.state = 99;
-        if (rovud && status.GetStatusData) status.GetStatusData(&st, 0);
-        if (rovud) FreeLibrary(rovud);
-        return st.state;
-    };
+    auto state = [&] { return PublishedState(server.Store(), 0); };
     PostMessageA(main, WM_COMMAND, CmdStart1, 0);
     ASSERT_TRUE(WaitUntil([&] { return state() == 1; }, kStartMs));
     Sleep(1000);

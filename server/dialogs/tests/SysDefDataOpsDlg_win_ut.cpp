@@ -25,29 +25,6 @@ namespace {
 
 using D = DialogDriver;
 
-struct Control {
-    int id;
-    Kind kind;
-    const char* text;
-};
-
-void CheckTemplate(const char* name, const char* caption, const std::vector<Control>& controls, const std::vector<int>& absent)
-{
-    SCOPED_TRACE(name);
-    HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), name, nullptr, BareDlgProc, 0);
-    ASSERT_NE(d, nullptr);
-    ShowWindow(d, SW_HIDE);
-    EXPECT_EQ(D::Caption(d), caption);
-    for (const Control& c : controls) {
-        HWND w = GetDlgItem(d, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(HasKind(w, c.kind)) << c.id << " " << ClassOf(w);
-        if (c.text) EXPECT_EQ(D::Text(d, c.id), c.text) << c.id;
-    }
-    for (int id : absent) EXPECT_EQ(GetDlgItem(d, id), nullptr) << id;
-    DestroyWindow(d);
-}
-
 TEST(SysDefTemplates, EachModuleCountItsControlsAndTexts)
 {
     const std::vector<Control> common = {
@@ -96,7 +73,7 @@ TEST(SysDefTemplates, EachModuleCountItsControlsAndTexts)
                 absent.insert(absent.end(), {1049 + k, adds[k], removes[k], alls[k]});
             }
         }
-        CheckTemplate(t.name, "System Definition", controls, absent);
+        CheckTemplate(t.name, "System Definition", controls, {}, absent);
     }
 }
 
@@ -116,24 +93,13 @@ TEST(DataOpsTemplate, IdsKindsAndTexts)
                   {});
 }
 
-class SysDefDataOpsWindowTest : public HardwDlgTest {
+class SysDefDataOpsWindowTest : public RovudDlgTest {
 protected:
-    void SetUp() override
-    {
-        HardwDlgTest::SetUp();
-        rovud_ = &InstallFakeRovud();
-    }
-    void TearDown() override
-    {
-        RemoveFakeRovud();
-        HardwDlgTest::TearDown();
-    }
     INT_PTR Run(const char* name, DLGPROC proc, std::function<void(HWND)> script)
     {
         DialogDriver driver(std::move(script));
         return DialogBoxParamA(GetModuleHandleA(nullptr), name, nullptr, proc, 0);
     }
-    FakeRovud* rovud_ = nullptr;
 };
 
 TEST_F(SysDefDataOpsWindowTest, SystemDefinitionDrivenAsAUser)

@@ -77,18 +77,8 @@ public:
     int remoteRuns = 0;
 };
 
-class SysDefTest : public HardwDlgTest {
+class SysDefTest : public RovudDlgTest {
 protected:
-    void SetUp() override
-    {
-        HardwDlgTest::SetUp();
-        rovud_ = &InstallFakeRovud();
-    }
-    void TearDown() override
-    {
-        RemoveFakeRovud();
-        HardwDlgTest::TearDown();
-    }
     void Open(int devices)
     {
         Start(devices);
@@ -100,7 +90,6 @@ protected:
         DoubleLog().clear();
     }
     FakeView view_;
-    FakeRovud* rovud_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

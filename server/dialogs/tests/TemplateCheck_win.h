@@ -2,9 +2,14 @@
 // makes it, and a static text anywhere in a dialog. Win32 test support only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "DialogDriver_win.h"
 
 enum class Kind { Check, Radio, Button, Edit, Static, List, Combo, ListBox };
 
@@ -47,4 +52,34 @@ inline bool HasStatic(HWND d, const std::string& text)
         if (ClassOf(w) == "Static" && text == buffer) return true;
     }
     return false;
+}
+
+// A control of a template: its id, its kind and its text (null: not compared).
+struct Control {
+    int id;
+    Kind kind;
+    const char* text;
+};
+
+// Template `name` created hidden: its caption, each control's kind and text, the static texts
+// without an id of their own (`labels`), and the ids it must not hold.
+inline void CheckTemplate(const char* name, const char* caption, const std::vector<Control>& controls,
+                          const std::vector<const char*>& labels = {}, const std::vector<int>& absent = {})
+{
+    SCOPED_TRACE(name);
+    HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), name, nullptr, BareDlgProc, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_HIDE);
+    EXPECT_EQ(DialogDriver::Caption(d), caption);
+    for (const Control& c : controls) {
+        HWND w = GetDlgItem(d, c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_TRUE(HasKind(w, c.kind)) << c.id << " " << ClassOf(w);
+        if (c.text) {
+            EXPECT_EQ(DialogDriver::Text(d, c.id), c.text) << c.id;
+        }
+    }
+    for (const char* label : labels) EXPECT_TRUE(HasStatic(d, label)) << label;
+    for (int id : absent) EXPECT_EQ(GetDlgItem(d, id), nullptr) << id;
+    DestroyWindow(d);
 }

@@ -21,6 +21,7 @@
 #include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
+#include "SystemRun.h"
 
 namespace {
 

@@ -42,23 +42,6 @@ private:
     FerroxControlBlock* block_ = nullptr;
 };
 
-// The published state word of module A's first spectrum (another process's view).
-uint32_t StateA(const std::string& store)
-{
-    SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
-    RovudApi api{};
-    HMODULE library = LoadRovud(&api);
-    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-    uint32_t state = 0xFFFFFFFF;
-    if (library && api.GetStatusData) {
-        StatusData st{};
-        api.GetStatusData(&st, 0);
-        state = st.state;
-    }
-    if (library) FreeLibrary(library);
-    return state;
-}
-
 // The list files of the start folder with their trailers written (the run has ended) or not.
 std::vector<std::string> ListFiles(const std::string& folder)
 {
@@ -87,7 +70,7 @@ TEST(GoLineProgram, EachEdgeStartsOrEndsARunUntilAHaltEndsTheCycle)
         ASSERT_TRUE(control.Open());
         InfoWatcher info(server.Pid());
         Sleep(500);
-        const auto state = [&] { return StateA(server.Store()); };
+        const auto state = [&] { return PublishedState(server.Store(), 0); };
 
         // The start waits: the system is prepared, nothing runs and no list file is written.
         PostMessageA(window, WM_COMMAND, CmdStart1, 0);

@@ -115,6 +115,19 @@ std::vector<uint16_t> HardwareTest::Values(int m, uint16_t reg) const
     return out;
 }
 
+DelayWords HardwareTest::KeptDelayWords(int m) const
+{
+    const ModuleRecord& rec = gModuleRecord[m];
+    return {rec.CalReg[0], rec.CalReg[1], rec.CalReg[2], rec.CalReg[3]};
+}
+
+DelayWords HardwareTest::WrittenDelayWords(int m) const
+{
+    DelayWords w{};
+    for (int i = 0; i < 4; ++i) w[i] = Values(m, static_cast<uint16_t>(0x40 + i)).back();
+    return w;
+}
+
 void HardwareTest::Mark()
 {
     mark_ = fx ? fx->control.WriteLogNext : 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "SettingsRecords.h"
 #include "SimFx.h"
 #include "SpectrumSections.h"
+
+// A module's four delay words (two inputs' delay bytes each).
+using DelayWords = std::array<uint16_t, 4>;
 
 class HardwareTest : public ::testing::Test {
 protected:
@@ -37,6 +41,10 @@ protected:
     std::vector<Write> Writes(int m) const;
     // The values written to one register of module m since the last Mark().
     std::vector<uint16_t> Values(int m, uint16_t reg) const;
+    // Module m's four delay words: as its record keeps them, and as last written to the delay
+    // registers 0x40..0x43 since the last Mark().
+    DelayWords KeptDelayWords(int m) const;
+    DelayWords WrittenDelayWords(int m) const;
     void Mark();
 
     // The lines of the doubles' log that begin with `prefix` (the prefix cut off).

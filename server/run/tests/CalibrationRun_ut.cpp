@@ -20,7 +20,7 @@
 
 namespace {
 
-using Words = std::array<uint16_t, 4>;
+using Words = DelayWords;
 
 // Where each input's pulses peak during the played run (channel 10 + skew); none: no counts.
 std::vector<int> gPeaks;
@@ -83,17 +83,6 @@ protected:
         Mark();
         DoubleLog().clear();
     }
-    Words Kept() const
-    {
-        const ModuleRecord& rec = gModuleRecord[0];
-        return {rec.CalReg[0], rec.CalReg[1], rec.CalReg[2], rec.CalReg[3]};
-    }
-    Words InRegisters() const
-    {
-        Words w{};
-        for (int i = 0; i < 4; ++i) w[i] = Values(0, static_cast<uint16_t>(0x40 + i)).back();
-        return w;
-    }
     void ExpectRestoredAndEnded()
     {
         EXPECT_EQ(gTav[0].sweepmode, SweepMode::Res100ps);
@@ -150,8 +139,8 @@ TEST_F(CalibrationRunTest, ThePeaksOfTheMeasurementBecomeTheDelayWords)
     gPeaks = {10, 12, 10, 8, 11, 10, 9, 13};
     EXPECT_EQ(CalibrateDelaysByRun(0), 0);
     const Words words{0xFE00, 0x0200, 0x00FF, 0xFD01};
-    EXPECT_EQ(Kept(), words);
-    EXPECT_EQ(InRegisters(), words);
+    EXPECT_EQ(KeptDelayWords(0), words);
+    EXPECT_EQ(WrittenDelayWords(0), words);
     EXPECT_EQ(gModuleRecord[0].SavedDelaySets, 1u);
     // The preset taps came first; control 0 has bit 6 from its copy, not from the board id.
     EXPECT_EQ(Values(0, 0x40).front(), 0x0A0A);
@@ -174,7 +163,7 @@ TEST_F(CalibrationRunTest, TheEightyPicosecondSetOfATwoResolutionModuleAndTheSca
     const ModuleRecord& rec = gModuleRecord[0];
     EXPECT_EQ((Words{rec.Cal80Reg[0], rec.Cal80Reg[1], rec.Cal80Reg[2], rec.Cal80Reg[3]}), (Words{0xFC00, 0x0002, 0x00D8, 0}));
     EXPECT_EQ(rec.SavedDelaySets, 2u);
-    EXPECT_EQ(Kept(), (Words{0x1111, 0x2222, 0x3333, 0x4444}));
+    EXPECT_EQ(KeptDelayWords(0), (Words{0x1111, 0x2222, 0x3333, 0x4444}));
     EXPECT_EQ(Logged("ShowWaitInfo Result:"), (std::vector<std::string>{"\n-4 2 0  3000"}));
 }
 
@@ -182,12 +171,12 @@ TEST_F(CalibrationRunTest, AMeasurementWithoutPulsesKeepsTheFormerWords)
 {
     // The module generated nothing (or the Start did not run): every peak would be channel 0.
     Open(6, 6, 8);
-    const Words before = Kept();
+    const Words before = KeptDelayWords(0);
     CalibrateDelaysByRun(0);
     EXPECT_EQ(Logged("ShowWaitInfo Calibration of input Delays failed!"), (std::vector<std::string>{"\n 3000"}));
     EXPECT_TRUE(Logged("ShowWaitInfo Result:").empty());
-    EXPECT_EQ(Kept(), before);
-    EXPECT_EQ(InRegisters(), before);
+    EXPECT_EQ(KeptDelayWords(0), before);
+    EXPECT_EQ(WrittenDelayWords(0), before);
     EXPECT_EQ(gModuleRecord[0].SavedDelaySets, 0u);
     EXPECT_EQ(gModuleRecord[0].Ctrl0Copy, 1);
     ExpectRestoredAndEnded();
@@ -202,7 +191,7 @@ TEST_F(CalibrationRunTest, AMeasurementWithoutPulsesKeepsTheFormerWords)
         SpecCounts(5)[10] = 9;
     };
     CalibrateDelaysByRun(0);
-    EXPECT_EQ(Kept(), before);
+    EXPECT_EQ(KeptDelayWords(0), before);
 }
 
 TEST_F(CalibrationRunTest, TheEditFlagAsksTheUserAndARunningOrAbsentModuleIsLeft)
@@ -214,7 +203,7 @@ TEST_F(CalibrationRunTest, TheEditFlagAsksTheUserAndARunningOrAbsentModuleIsLeft
     CalibrateDelaysByRun(0);
     EXPECT_EQ(Logged("EditCalRegs"), (std::vector<std::string>{" 0 Result:\n-2 0 "}));
     EXPECT_EQ(gModuleRecord[0].CalibByUser, 0u);
-    EXPECT_EQ(Kept(), (Words{0xFE00, 0, 0, 0}));
+    EXPECT_EQ(KeptDelayWords(0), (Words{0xFE00, 0, 0, 0}));
 
     FreeSpectra();
     Open(6, 6, 3);

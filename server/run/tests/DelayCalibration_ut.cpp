@@ -19,7 +19,7 @@
 
 namespace {
 
-using Words = std::array<uint16_t, 4>;
+using Words = DelayWords;
 
 class CalibrationTest : public HardwareTest {
 protected:
@@ -40,18 +40,6 @@ protected:
         gStatus[0].state = StatusState::Calibrating;
         Mark();
         DoubleLog().clear();
-    }
-    Words Kept() const
-    {
-        const ModuleRecord& rec = gModuleRecord[0];
-        return {rec.CalReg[0], rec.CalReg[1], rec.CalReg[2], rec.CalReg[3]};
-    }
-    // The last words written to the delay registers.
-    Words InRegisters() const
-    {
-        Words w{};
-        for (int i = 0; i < 4; ++i) w[i] = Values(0, static_cast<uint16_t>(0x40 + i)).back();
-        return w;
     }
     std::vector<std::string> Messages() const { return Logged("ShowWaitInfo "); }
     void ExpectEndState()
@@ -82,8 +70,8 @@ TEST_F(CalibrationTest, ResultWordsAreScaledByTheSpeedCode)
         SCOPED_TRACE(c.speed);
         Open("calresult=0x0302,0x0101,0x0101,0x0101\n", c.speed, 8);
         EXPECT_EQ(CalibrateDelays(0), 0);
-        EXPECT_EQ(Kept(), c.words);
-        EXPECT_EQ(InRegisters(), c.words);
+        EXPECT_EQ(KeptDelayWords(0), c.words);
+        EXPECT_EQ(WrittenDelayWords(0), c.words);
         EXPECT_TRUE(Messages().empty());
         // The calibration ran with its own window and the module's inputs.
         const auto taps = Values(0, 0x40);
@@ -97,13 +85,13 @@ TEST_F(CalibrationTest, MissingInputsAndTheSpread)
     // Three inputs: the bytes of STOP3 to STOP7 are cleared.
     Open("calresult=0x0101,0x0101,0x0101,0x0101\n", 6, 3);
     CalibrateDelays(0);
-    EXPECT_EQ(Kept(), (Words{0x0101, 0x0001, 0, 0}));
+    EXPECT_EQ(KeptDelayWords(0), (Words{0x0101, 0x0001, 0, 0}));
     // Four inputs and the bytes 5, -3, 13: the third is looked at and fails the calibration.
     Open("calresult=0x0500,0x0DFD,0x7F7F,0x7F7F\n", 6, 4);
     CalibrateDelays(0);
     EXPECT_EQ(Messages(), std::vector<std::string>{kFailed});
-    EXPECT_EQ(Kept(), (Words{0, 0, 0, 0}));
-    EXPECT_EQ(InRegisters(), (Words{0, 0, 0, 0}));
+    EXPECT_EQ(KeptDelayWords(0), (Words{0, 0, 0, 0}));
+    EXPECT_EQ(WrittenDelayWords(0), (Words{0, 0, 0, 0}));
     ExpectEndState();
     // Bytes beyond the inputs are not checked.
     Open("calresult=0x0500,0x7FFD,0x7F7F,0x7F7F\n", 6, 3);
@@ -122,11 +110,11 @@ TEST_F(CalibrationTest, ErrorAndNotReadyKeepTheWordsInTheRegisters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome);
         Open(std::string("caloutcome=") + c.outcome + "\n", 6, 8);
-        const Words before = Kept();
+        const Words before = KeptDelayWords(0);
         CalibrateDelays(0);
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(Kept(), before);
-        EXPECT_EQ(InRegisters(), before);
+        EXPECT_EQ(KeptDelayWords(0), before);
+        EXPECT_EQ(WrittenDelayWords(0), before);
         const auto control = Values(0, 0x30);
         EXPECT_NE(std::find(control.begin(), control.end(), 16), control.end()) << "the calibration aborted";
         ExpectEndState();

@@ -15,26 +15,8 @@
 
 namespace {
 
-class SettingsLoaderTest : public WriterTest {
+class SettingsLoaderTest : public WorkFolderTest {
 protected:
-    void SetUp() override
-    {
-        WriterTest::SetUp();
-        SetSettingsFileName("VEROR.set");
-        // Settings file names are short, in the working folder: each test works in its own,
-        // so that tests running at the same time never share a file.
-        home_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
-        gSections.LayoutChanged = 0;
-        SetSettingsFileName("VEROR.set");
-        std::filesystem::current_path(home_);
-        WriterTest::TearDown();
-    }
-
     // A server of `devices` modules with the built-in defaults.
     void Start(int devices)
     {

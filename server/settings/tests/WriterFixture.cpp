@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "FileCalls.h"
+#include "SectionTable.h"
+#include "SettingsFileNames.h"
+#include "SpectrumMemory.h"
 
 namespace {
 
@@ -65,4 +68,21 @@ std::vector<std::string> WriterTest::Lines(const std::string& text)
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+void WorkFolderTest::SetUp()
+{
+    WriterTest::SetUp();
+    SetSettingsFileName("VEROR.set");
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+}
+
+void WorkFolderTest::TearDown()
+{
+    for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+    gSections.LayoutChanged = 0;
+    SetSettingsFileName("VEROR.set");
+    std::filesystem::current_path(home_);
+    WriterTest::TearDown();
 }

@@ -37,3 +37,14 @@ protected:
 
     std::filesystem::path dir_;
 };
+
+// The same with the test's folder as the working folder: the settings files' short names
+// ("VEROR.set") land there, so that tests running at the same time never share a file. The
+// spectra's memory is freed after each test.
+class WorkFolderTest : public WriterTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path home_;
+};

@@ -88,37 +88,6 @@ std::string CommentLine0(int s)
     return std::string(texts->cmline[0], strnlen(texts->cmline[0], sizeof texts->cmline[0]));
 }
 
-// The published state words of the modules' first spectra (another process's view).
-std::vector<uint32_t> States(const std::string& store, int modules)
-{
-    std::vector<uint32_t> out;
-    SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
-    RovudApi api{};
-    HMODULE library = LoadRovud(&api);
-    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-    if (!library) return out;
-    for (int m = 0; api.GetStatusData && m < modules; ++m) {
-        StatusData st{};
-        api.GetStatusData(&st, m);
-        out.push_back(st.state);
-    }
-    FreeLibrary(library);
-    return out;
-}
-
-bool WaitStates(const ServerProcess& server, int modules, uint32_t state, int timeoutMs)
-{
-    const ULONGLONG start = GetTickCount64();
-    do {
-        const std::vector<uint32_t> s = States(server.Store(), modules);
-        if (static_cast<int>(s.size()) == modules &&
-            std::all_of(s.begin(), s.end(), [&](uint32_t v) { return v == state; }))
-            return true;
-        Sleep(100);
-    } while (GetTickCount64() - start < static_cast<ULONGLONG>(timeoutMs));
-    return false;
-}
-
 // A server with `modules` simulated modules, binary list files under the base name RUN005.lum
 // and the settings lines of `extra` (a control file run after the start-up).
 ServerRun Acquisition(int modules, const std::string& simulation, const std::string& extra = "")
@@ -158,7 +127,7 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     ASSERT_NE(window, nullptr);
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitStates(server, modules, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, modules, 1, kWaitMs));
     for (int m = 0; m < modules; ++m)
         EXPECT_NE(ReadWholeFile(ListName(server, modules, m)).find("[DATA]"), std::string::npos);
     // Counts rise while it runs.
@@ -167,7 +136,7 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     EXPECT_GT(CountsSum(0), 0);
     const std::string stamp = CommentLine0(0);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitStates(server, modules, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, modules, 0, kWaitMs));
     EXPECT_TRUE(listener.WaitFor("KORVStatus 162 1", 5000));
     // The stop time behind the start stamp.
     const std::string line = CommentLine0(0);
@@ -201,17 +170,17 @@ TEST(AcquireProgram, ASecondHaltEndsTheReadOutAndAContinueAppendsToTheSameListFi
     ASSERT_NE(window, nullptr);
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     const std::string first = ReadWholeFile(ListName(server, 1, 0));
     PostMessageA(window, WM_COMMAND, CmdContinue1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     Sleep(300);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     const std::string both = ReadWholeFile(ListName(server, 1, 0));
     EXPECT_GT(both.size(), first.size());
     EXPECT_EQ(both.substr(0, first.size()), first);
@@ -237,8 +206,8 @@ TEST(AcquireProgram, PresetsEndTheRunsByThemselves)
         ASSERT_NE(window, nullptr);
         Sleep(500);
         PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-        ASSERT_TRUE(WaitStates(server, c.modules, 1, kWaitMs));
-        EXPECT_TRUE(WaitStates(server, c.modules, 0, kWaitMs)) << "ended without a halt";
+        ASSERT_TRUE(WaitPublishedStates(server, c.modules, 1, kWaitMs));
+        EXPECT_TRUE(WaitPublishedStates(server, c.modules, 0, kWaitMs)) << "ended without a halt";
     }
 }
 
@@ -251,10 +220,10 @@ void AcquireBriefly(const ServerProcess& server)
     ASSERT_NE(window, nullptr);
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     Sleep(1500);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitStates(server, 1, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
 }
 
 } // namespace

@@ -49,23 +49,6 @@ std::vector<uint32_t> Counts(int s, size_t channels)
     return out;
 }
 
-uint32_t State(const ServerProcess& server)
-{
-    SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
-    RovudApi api{};
-    HMODULE library = LoadRovud(&api);
-    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-    StatusData st{};
-    if (library && api.GetStatusData) api.GetStatusData(&st, 0);
-    if (library) FreeLibrary(library);
-    return st.state;
-}
-
-bool WaitState(const ServerProcess& server, uint32_t state, int timeoutMs)
-{
-    return WaitUntil([&] { return State(server) == state; }, timeoutMs);
-}
-
 // ---- The list file, read here -------------------------------------------------------------
 
 // A word format as the list file's "time_patch=" names it: the bits of the time and of the
@@ -255,10 +238,10 @@ void AcquireBriefly(const ServerProcess& server)
     ASSERT_NE(window, nullptr);
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitState(server, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     Sleep(1500);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     Sleep(300);
 }
 

@@ -92,24 +92,6 @@ private:
     HMODULE library_ = nullptr;
 };
 
-uint32_t State(const ServerProcess& server)
-{
-    Rovud rovud(server.Store());
-    StatusData st{};
-    if (rovud.api.GetStatusData) rovud.api.GetStatusData(&st, 0);
-    return st.state;
-}
-
-bool WaitState(const ServerProcess& server, uint32_t state, int timeoutMs)
-{
-    const ULONGLONG start = GetTickCount64();
-    do {
-        if (State(server) == state) return true;
-        Sleep(100);
-    } while (GetTickCount64() - start < static_cast<ULONGLONG>(timeoutMs));
-    return false;
-}
-
 struct FindDialog {
     DWORD pid;
     HWND found;
@@ -173,10 +155,10 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
 
     // Live.
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitState(server, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     Sleep(1500);
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     Sleep(500);
     const std::vector<std::vector<uint32_t>> live = AllCounts();
     ASSERT_GT(Total(live), 1000u);
@@ -212,7 +194,7 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     PostMessageA(window, WM_COMMAND, CmdStart1, 0);
     // The replay ends by itself at the end of the data.
     Sleep(1000);
-    ASSERT_TRUE(WaitState(server, 0, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     Sleep(500);
     const std::vector<std::vector<uint32_t>> replayed = AllCounts();
     EXPECT_EQ(Total(replayed), Total(live));

@@ -99,6 +99,9 @@ std::vector<uint32_t> SpectrumCounts(int s, size_t channels);
 // store (ServerProcess::Store()); false when it cannot be read.
 struct StatusData;
 bool StoredStatusRecord(const std::string& store, int s, StatusData* out);
+// The state word of spectrum s's published status record (0 while none is stored); 0xFFFFFFFF
+// when the data-exchange library cannot be loaded.
+uint32_t PublishedState(const std::string& store, int s);
 
 // Finds the server's "KORV - Info" dialogs (of one process, or any with pid 0), reads their
 // text (control 166) and presses OK or End, or nothing.
@@ -204,3 +207,6 @@ bool WaitUntil(F done, int timeoutMs)
         Sleep(10);
     }
 }
+
+// Waits until the first spectra of modules 0 to `modules` - 1 publish `state`.
+bool WaitPublishedStates(const ServerProcess& server, int modules, uint32_t state, int timeoutMs);

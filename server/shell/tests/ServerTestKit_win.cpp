@@ -135,18 +135,47 @@ std::vector<uint32_t> SpectrumCounts(int s, size_t channels)
     return counts;
 }
 
-bool StoredStatusRecord(const std::string& store, int s, StatusData* out)
+namespace {
+
+// GetStatusData of the data-exchange library on `store` for spectrum s: -1 when the library
+// or the function is missing, else what the function returns.
+int GetStoredStatus(const std::string& store, int s, StatusData* out)
 {
     // The library names its store by the variable when it is loaded.
     SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
     HMODULE library = LoadLibraryA("ROVUD.dll");
     SetEnvironmentVariableA("ROVUD_STORE", nullptr);
-    if (!library) return false;
+    if (!library) return -1;
     using GetStatusFn = int (*)(StatusData*, int);
     const auto get = reinterpret_cast<GetStatusFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetStatusData")));
-    const bool ok = get && get(out, s) != 0;
+    const int r = get ? get(out, s) : -1;
     FreeLibrary(library);
-    return ok;
+    return r;
+}
+
+} // namespace
+
+bool StoredStatusRecord(const std::string& store, int s, StatusData* out)
+{
+    const int r = GetStoredStatus(store, s, out);
+    return r != -1 && r != 0;
+}
+
+uint32_t PublishedState(const std::string& store, int s)
+{
+    StatusData st{};
+    return GetStoredStatus(store, s, &st) == -1 ? 0xFFFFFFFFu : st.state;
+}
+
+bool WaitPublishedStates(const ServerProcess& server, int modules, uint32_t state, int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            for (int m = 0; m < modules; ++m)
+                if (PublishedState(server.Store(), m) != state) return false;
+            return true;
+        },
+        timeoutMs);
 }
 
 std::vector<std::string> ReadLines(const std::string& path)

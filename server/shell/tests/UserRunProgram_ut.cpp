@@ -114,13 +114,6 @@ private:
     HANDLE process_ = nullptr;
 };
 
-// The state word of spectrum s as the server published it (its data-exchange store).
-uint32_t PublishedState(const ServerProcess& server, int s)
-{
-    StatusData status{};
-    return StoredStatusRecord(server.Store(), s, &status) ? status.state : 0xFFFFFFFFu;
-}
-
 // The channel of the largest count of spectrum s, channel 0 left out: the first input's spectrum
 // counts the start of every sweep there.
 int PeakChannel(int s)
@@ -185,7 +178,7 @@ TEST(UserRunProgram, SimulatedPeaksSitAtTheirChannelsAtEverySpeedAndBitshift)
             SCOPED_TRACE(shift);
             ASSERT_TRUE(control.Run("bitshift=" + std::to_string(shift)).answered);
             PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-            ASSERT_TRUE(WaitUntil([&] { return PublishedState(server, 0) == 1; }, kWaitMs));
+            ASSERT_TRUE(WaitUntil([&] { return PublishedState(server.Store(), 0) == 1; }, kWaitMs));
             // Until every input's peak stands out.
             ASSERT_TRUE(WaitUntil(
                 [&] {
@@ -195,7 +188,7 @@ TEST(UserRunProgram, SimulatedPeaksSitAtTheirChannelsAtEverySpeedAndBitshift)
                 },
                 kWaitMs));
             PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-            ASSERT_TRUE(WaitUntil([&] { return PublishedState(server, 0) == 0; }, kWaitMs));
+            ASSERT_TRUE(WaitUntil([&] { return PublishedState(server.Store(), 0) == 0; }, kWaitMs));
             for (int s = 0; s < kInputs; ++s)
                 EXPECT_NEAR(PeakChannel(s), kPeaks[s % 4] >> shift, std::max(kPeakWidth >> shift, 1)) << "input " << s + 1;
         }
