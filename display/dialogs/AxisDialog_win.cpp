@@ -26,8 +26,8 @@ constexpr struct {
     int32_t AxisParams::*field;
     int32_t limit;
 } kAxisNumbers[] = {
-    {306, &AxisParams::xGridDepth, 20}, {312, &AxisParams::yGridDepth, 20}, {318, &AxisParams::xTickDepth, 20},
-    {323, &AxisParams::yTickDepth, 20}, {315, &AxisParams::xTickSize, 100}, {321, &AxisParams::yTickSize, 100},
+    {306, &AxisParams::xGridDepth, 20},  {312, &AxisParams::yGridDepth, 20},  {318, &AxisParams::xTickDepth, 20},
+    {323, &AxisParams::yTickDepth, 20},  {315, &AxisParams::xTickSize, 100},  {321, &AxisParams::yTickSize, 100},
     {330, &AxisParams::FramexDepth, 20}, {333, &AxisParams::FrameyDepth, 20},
 };
 
@@ -36,9 +36,9 @@ constexpr struct {
     int id;
     int32_t AxisParams::*field;
 } kAxisChecks[] = {
-    {301, &AxisParams::xbGrid},     {302, &AxisParams::ybGrid},      {325, &AxisParams::xbTickTop},
+    {301, &AxisParams::xbGrid},       {302, &AxisParams::ybGrid},  {325, &AxisParams::xbTickTop},
     {336, &AxisParams::xbTickBottom}, {927, &AxisParams::xcaluse}, {334, &AxisParams::ybTickLeft},
-    {326, &AxisParams::ybTickRight}, {928, &AxisParams::ycaluse},
+    {326, &AxisParams::ybTickRight},  {928, &AxisParams::ycaluse},
 };
 const char* const kGridStyles[] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
 
@@ -90,28 +90,24 @@ bool ApplyAxisDialog(HWND dialog)
     return true;
 }
 
+INT_PTR AxisCommand(HWND dialog, int id)
+{
+    switch (id) {
+    case IDOK:
+        if (!ApplyAxisDialog(dialog)) return TRUE;
+        SendDlgItemMessageA(dialog, 304, CB_RESETCONTENT, 0, 0);
+        SendDlgItemMessageA(dialog, 309, CB_RESETCONTENT, 0, 0);
+        return EndWith(dialog, 1);
+    case 3:
+        if (ApplyAxisDialog(dialog)) SaveConfigAsCmd();
+        return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 INT_PTR CALLBACK AxisDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        ShowAxisDialog(dialog, reinterpret_cast<DisplayRecord*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        switch (DialogCommand(gAxisDialog.display, wParam)) {
-        case IDOK:
-            if (!ApplyAxisDialog(dialog)) return TRUE;
-            SendDlgItemMessageA(dialog, 304, CB_RESETCONTENT, 0, 0);
-            SendDlgItemMessageA(dialog, 309, CB_RESETCONTENT, 0, 0);
-            return EndWith(dialog, 1);
-        case 3:
-            if (ApplyAxisDialog(dialog)) SaveConfigAsCmd();
-            return TRUE;
-        case IDCANCEL:
-            return EndWith(dialog, 2);
-        }
-        break;
-    }
-    return FALSE;
+    return ViewDialogMessage({ShowAxisDialog, gAxisDialog.display, AxisCommand, nullptr}, dialog, msg, wParam, lParam);
 }

@@ -48,38 +48,33 @@ void ApplyIsoViewDialog(HWND dialog, DisplayRecord* d)
     Refresh(*d, 3);
 }
 
+// Cancel and the MAP button leave the template as it was at the opening.
+void RestoreIsoTemplate()
+{
+    gOptions.isoTemplate = gIsoDialog.saved;
+}
+
+INT_PTR IsoViewCommand(HWND dialog, int id)
+{
+    IsoParams& iso = gOptions.isoTemplate;
+    DisplayRecord* d = gIsoDialog.display.Record();
+    switch (id) {
+    case 1246: iso.style ^= 0x80; return TRUE;
+    case 1247: iso.style ^= 0x40; return TRUE;
+    case IDOK: ApplyIsoViewDialog(dialog, d); return EndWith(dialog, 1);
+    case 3:
+        RestoreIsoTemplate();
+        EndDialog(dialog, 3);
+        if (d) SwitchIsoToMap(*d);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 INT_PTR CALLBACK IsoViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    IsoParams& iso = gOptions.isoTemplate;
-    switch (msg) {
-    case WM_INITDIALOG:
-        ShowIsoViewDialog(dialog, reinterpret_cast<DisplayRecord*>(lParam));
-        return TRUE;
-    case WM_COMMAND: {
-        DisplayRecord* d = gIsoDialog.display.Record();
-        switch (DialogCommand(gIsoDialog.display, wParam)) {
-        case 1246:
-            iso.style ^= 0x80;
-            return TRUE;
-        case 1247:
-            iso.style ^= 0x40;
-            return TRUE;
-        case IDOK:
-            ApplyIsoViewDialog(dialog, d);
-            return EndWith(dialog, 1);
-        case 3:
-            iso = gIsoDialog.saved;
-            EndDialog(dialog, 3);
-            if (d) SwitchIsoToMap(*d);
-            return TRUE;
-        case IDCANCEL:
-            iso = gIsoDialog.saved;
-            return EndWith(dialog, 2);
-        }
-        break;
-    }
-    }
-    return FALSE;
+    return ViewDialogMessage({ShowIsoViewDialog, gIsoDialog.display, IsoViewCommand, RestoreIsoTemplate}, dialog, msg,
+                             wParam, lParam);
 }

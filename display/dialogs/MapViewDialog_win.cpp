@@ -58,34 +58,31 @@ INT_PTR ApplyMapViewDialog(HWND dialog, DisplayRecord* d)
     return EndWith(dialog, 1);
 }
 
+INT_PTR MapViewCommand(HWND dialog, int id)
+{
+    DisplayRecord* d = gMapDisplay.Record();
+    switch (id) {
+    case IDOK: return ApplyMapViewDialog(dialog, d);
+    case 10:
+    case 11:
+    case 3:
+        EndDialog(dialog, id);
+        if (d) {
+            if (id == 10)
+                SwitchToSingle(*d);
+            else if (id == 11)
+                SwitchToOverlapped(*d);
+            else
+                SwitchMapToIso(*d);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 INT_PTR CALLBACK MapViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        ShowMapViewDialog(dialog, reinterpret_cast<DisplayRecord*>(lParam));
-        return TRUE;
-    case WM_COMMAND: {
-        DisplayRecord* d = gMapDisplay.Record();
-        switch (DialogCommand(gMapDisplay, wParam)) {
-        case IDOK:
-            return ApplyMapViewDialog(dialog, d);
-        case 10:
-        case 11:
-        case 3:
-            EndDialog(dialog, LOWORD(wParam));
-            if (d) {
-                if (LOWORD(wParam) == 10) SwitchToSingle(*d);
-                else if (LOWORD(wParam) == 11) SwitchToOverlapped(*d);
-                else SwitchMapToIso(*d);
-            }
-            return TRUE;
-        case IDCANCEL:
-            return EndWith(dialog, 2);
-        }
-        break;
-    }
-    }
-    return FALSE;
+    return ViewDialogMessage({ShowMapViewDialog, gMapDisplay, MapViewCommand, nullptr}, dialog, msg, wParam, lParam);
 }

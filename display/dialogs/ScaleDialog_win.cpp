@@ -88,42 +88,34 @@ bool ApplyScaleDialog(HWND dialog)
     return true;
 }
 
+INT_PTR ScaleCommand(HWND dialog, int id)
+{
+    ScaleParams& s = gScaleDialog.scale;
+    switch (id) {
+    case 508:
+        s.autoscmin = Checked(dialog, 508);
+        if (s.autoscmin) {
+            s.scaletype = kScaleLinear;
+            Check(dialog, 506, true);
+            Check(dialog, 507, false);
+        }
+        return TRUE;
+    case 506: s.scaletype = kScaleLinear; return TRUE;
+    case 507:
+        s.scaletype = kScaleLog;
+        s.autoscmin = 0;
+        Check(dialog, 508, false);
+        return TRUE;
+    case 509: s.autoscale = s.scalegrow = Checked(dialog, 509); return TRUE;
+    case IDOK: return ApplyScaleDialog(dialog) ? EndWith(dialog, 1) : TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 INT_PTR CALLBACK ScaleDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ScaleParams& s = gScaleDialog.scale;
-    switch (msg) {
-    case WM_INITDIALOG:
-        ShowScaleDialog(dialog, reinterpret_cast<DisplayRecord*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        switch (DialogCommand(gScaleDialog.display, wParam)) {
-        case 508:
-            s.autoscmin = Checked(dialog, 508);
-            if (s.autoscmin) {
-                s.scaletype = kScaleLinear;
-                Check(dialog, 506, true);
-                Check(dialog, 507, false);
-            }
-            return TRUE;
-        case 506:
-            s.scaletype = kScaleLinear;
-            return TRUE;
-        case 507:
-            s.scaletype = kScaleLog;
-            s.autoscmin = 0;
-            Check(dialog, 508, false);
-            return TRUE;
-        case 509:
-            s.autoscale = s.scalegrow = Checked(dialog, 509);
-            return TRUE;
-        case IDOK:
-            return ApplyScaleDialog(dialog) ? EndWith(dialog, 1) : TRUE;
-        case IDCANCEL:
-            return EndWith(dialog, 2);
-        }
-        break;
-    }
-    return FALSE;
+    return ViewDialogMessage({ShowScaleDialog, gScaleDialog.display, ScaleCommand, nullptr}, dialog, msg, wParam,
+                             lParam);
 }

@@ -72,7 +72,7 @@ void ShowHalves(HWND dialog, const DisplayRecord* d)
 void ShowSingleViewDialog(HWND dialog, DisplayRecord* d)
 {
     SingleDialogState& st = gSingleDialog;
-    st = {DisplayTarget(d), static_cast<uint32_t>(gOptions.sgraphmnmx + 2), 0, 0, gOptions.sgraphtype,
+    st = {DisplayTarget(d),   static_cast<uint32_t>(gOptions.sgraphmnmx + 2), 0, 0, gOptions.sgraphtype,
           gOptions.sgraphsize};
     if (d) {
         st.modes = d->pixelModes;
@@ -163,20 +163,13 @@ INT_PTR SingleViewCommand(HWND dialog, int id)
         if (Checked(dialog, id)) Check(dialog, id == 957 ? 958 : 957, false);
         EnableWindow(GetDlgItem(dialog, 3), !Checked(dialog, 957) && !Checked(dialog, 958));
         return TRUE;
-    case IDOK:
-        ApplySingleViewDialog(dialog);
-        return EndWith(dialog, 1);
-    case 3:
-        SwitchDialogToMap(dialog);
-        return TRUE;
+    case IDOK: ApplySingleViewDialog(dialog); return EndWith(dialog, 1);
+    case 3: SwitchDialogToMap(dialog); return TRUE;
     case 184:
         RestoreGraphOptions();
         EndDialog(dialog, 184);
         PostMessageA(gFrame.frame, WM_COMMAND, kCmdCustomFormulaDialog, 0);
         return TRUE;
-    case IDCANCEL:
-        RestoreGraphOptions();
-        return EndWith(dialog, 2);
     }
     return FALSE;
 }
@@ -185,12 +178,6 @@ INT_PTR SingleViewCommand(HWND dialog, int id)
 
 INT_PTR CALLBACK SingleViewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        ShowSingleViewDialog(dialog, reinterpret_cast<DisplayRecord*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        return SingleViewCommand(dialog, DialogCommand(gSingleDialog.display, wParam));
-    }
-    return FALSE;
+    return ViewDialogMessage({ShowSingleViewDialog, gSingleDialog.display, SingleViewCommand, RestoreGraphOptions},
+                             dialog, msg, wParam, lParam);
 }

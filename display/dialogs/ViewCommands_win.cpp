@@ -33,7 +33,7 @@ enum : UINT {
 HWND gScaleTarget = nullptr;
 
 // Autoscale on or off for spectrum lParam - 100; its display becomes the scale target.
-void AutoscaleCommand(UINT id, LPARAM lParam)
+void AutoscaleCommand(HWND, UINT id, LPARAM lParam, DisplayRecord*)
 {
     const int64_t s = static_cast<int64_t>(lParam) - 100;
     if (s < 0 || s >= gServer.compact.spectraInUse) return;
@@ -44,7 +44,7 @@ void AutoscaleCommand(UINT id, LPARAM lParam)
     gScaleTarget = d->window;
 }
 
-void ScaleLimitCommand(UINT id, LPARAM lParam)
+void ScaleLimitCommand(HWND, UINT id, LPARAM lParam, DisplayRecord*)
 {
     // The target is looked up again by its window: it may have closed since.
     DisplayRecord* d = RecordOfWindow(gScaleTarget);
@@ -60,7 +60,7 @@ void ScaleLimitCommand(UINT id, LPARAM lParam)
 
 // The view dialog of the active display's kind (SINGLVIEW without one); a placed cursor's marker
 // is drawn again afterwards.
-void DisplayOptionsCommand(HWND frame, DisplayRecord* active)
+void DisplayOptionsCommand(HWND frame, UINT, LPARAM, DisplayRecord* active)
 {
     SuspendUpdates pause;
     const bool marker = active && (active->cursorFlags & 2);
@@ -78,7 +78,7 @@ void DisplayOptionsCommand(HWND frame, DisplayRecord* active)
 
 // The AXIS dialog for the active display unless it is minimised; after OK the display, if still
 // open, is redrawn whole with live updates held.
-void AxisCommand(HWND frame, DisplayRecord* active)
+void AxisCommand(HWND frame, UINT, LPARAM, DisplayRecord* active)
 {
     DisplayRecord* d = active && !active->minimized ? active : nullptr;
     const HWND window = d ? d->window : nullptr;
@@ -92,7 +92,7 @@ void AxisCommand(HWND frame, DisplayRecord* active)
     }
 }
 
-void ScaleDialogCommand(HWND frame, DisplayRecord* active)
+void ScaleDialogCommand(HWND frame, UINT, LPARAM, DisplayRecord* active)
 {
     SuspendUpdates pause;
     const HWND window = active ? active->window : nullptr;
@@ -102,7 +102,7 @@ void ScaleDialogCommand(HWND frame, DisplayRecord* active)
     RefreshStatus();
 }
 
-void LinLogCommand(DisplayRecord* active)
+void LinLogCommand(HWND, UINT, LPARAM, DisplayRecord* active)
 {
     SuspendUpdates pause;
     ToggleLinLogRecord(active);
@@ -115,7 +115,7 @@ void LinLogCommand(DisplayRecord* active)
 }
 
 // MAP to isometric and back, keeping a placed cursor.
-void MapIsoCommand(DisplayRecord* active)
+void MapIsoCommand(HWND, UINT, LPARAM, DisplayRecord* active)
 {
     if (!active) return;
     SuspendUpdates pause;
@@ -134,6 +134,34 @@ void MapIsoCommand(DisplayRecord* active)
     RefreshStatus();
 }
 
+void OpenAllCommand(HWND, UINT, LPARAM, DisplayRecord*)
+{
+    OpenAllDisplays();
+}
+
+void CloseSpectrumCommand(HWND, UINT, LPARAM lParam, DisplayRecord*)
+{
+    CloseSpectrumDisplays(lParam);
+}
+
+// The view commands and what each does with the frame, its id, its lParam and the active display.
+constexpr struct {
+    UINT id;
+    void (*run)(HWND frame, UINT id, LPARAM lParam, DisplayRecord* active);
+} kViewCommands[] = {
+    {CmdOpenAll, OpenAllCommand},
+    {CmdCloseSpectrum, CloseSpectrumCommand},
+    {CmdAutoscaleOn, AutoscaleCommand},
+    {CmdAutoscaleOff, AutoscaleCommand},
+    {CmdScaleMin, ScaleLimitCommand},
+    {CmdScaleMax, ScaleLimitCommand},
+    {CmdDisplayOptions, DisplayOptionsCommand},
+    {CmdAxis, AxisCommand},
+    {CmdScaleDialog, ScaleDialogCommand},
+    {CmdLinLog, LinLogCommand},
+    {CmdMapIso, MapIsoCommand},
+};
+
 } // namespace
 
 HWND ScaleTargetWindow()
@@ -143,38 +171,10 @@ HWND ScaleTargetWindow()
 
 bool ViewCommand(HWND frame, UINT id, LPARAM lParam)
 {
-    DisplayRecord* active = GetActiveDisplay();
-    switch (id) {
-    case CmdOpenAll:
-        OpenAllDisplays();
-        return true;
-    case CmdCloseSpectrum:
-        CloseSpectrumDisplays(lParam);
-        return true;
-    case CmdAutoscaleOn:
-    case CmdAutoscaleOff:
-        AutoscaleCommand(id, lParam);
-        return true;
-    case CmdScaleMin:
-    case CmdScaleMax:
-        ScaleLimitCommand(id, lParam);
-        return true;
-    case CmdDisplayOptions:
-        DisplayOptionsCommand(frame, active);
-        return true;
-    case CmdAxis:
-        AxisCommand(frame, active);
-        return true;
-    case CmdScaleDialog:
-        ScaleDialogCommand(frame, active);
-        return true;
-    case CmdLinLog:
-        LinLogCommand(active);
-        return true;
-    case CmdMapIso:
-        MapIsoCommand(active);
-        return true;
-    default:
-        return false;
-    }
+    for (const auto& c : kViewCommands)
+        if (c.id == id) {
+            c.run(frame, id, lParam, GetActiveDisplay());
+            return true;
+        }
+    return false;
 }

@@ -25,6 +25,20 @@ int DialogCommand(const DisplayTarget& target, WPARAM wParam)
     return target.Gone() ? IDCANCEL : LOWORD(wParam);
 }
 
+INT_PTR ViewDialogMessage(const ViewDialogSteps& steps, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: steps.show(dialog, reinterpret_cast<DisplayRecord*>(lParam)); return TRUE;
+    case WM_COMMAND: {
+        const int id = DialogCommand(steps.display, wParam);
+        if (id != IDCANCEL) return steps.command(dialog, id);
+        if (steps.cancel) steps.cancel();
+        return EndWith(dialog, 2);
+    }
+    }
+    return FALSE;
+}
+
 void PublishView(DisplayRecord& d)
 {
     const int s = d.spectrum;

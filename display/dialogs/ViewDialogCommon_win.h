@@ -33,6 +33,18 @@ inline INT_PTR EndWith(HWND dialog, INT_PTR result)
 // every command ends the dialog as Cancel does and nothing is applied.
 int DialogCommand(const DisplayTarget& target, WPARAM wParam);
 
+// What every view dialog does with a message: WM_INITDIALOG shows the display passed in lParam
+// (null: the templates for new displays); WM_COMMAND carries out the command, Cancel (also every
+// command once the display has closed, see DialogCommand) puts back what the dialog changed, if
+// anything, and ends it with 2; FALSE for every other message.
+struct ViewDialogSteps {
+    void (*show)(HWND dialog, DisplayRecord* d);
+    const DisplayTarget& display;
+    INT_PTR (*command)(HWND dialog, int id);
+    void (*cancel)();
+};
+INT_PTR ViewDialogMessage(const ViewDialogSteps& steps, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // The view word and row length of the display stored in its spectrum's setting and published.
 void PublishView(DisplayRecord& d);
 
