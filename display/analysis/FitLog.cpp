@@ -29,13 +29,6 @@ const SpectrumTexts* Texts(int s)
     return static_cast<const SpectrumTexts*>(gServer.views[s].textview);
 }
 
-double Value(int s, int index)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes || !gServer.views[s].valueview)
-        return 0.0;
-    return gServer.views[s].valueview[index];
-}
-
 // A text field of a section, at most n characters.
 void Field(char* out, size_t size, const char* text, size_t n)
 {
@@ -83,9 +76,9 @@ bool WriteLogHeader()
     }
     if (o & NewLineAfterTime) std::fputs("\n", f.get());
     if (o & HeadRealTime) std::fprintf(f.get(), "RT=\t%10.2lf\t", gServer.status[0].realtime);
-    if (o & HeadLiveTime) std::fprintf(f.get(), "LT=\t%10.2lf\t", Value(s, 5));
-    if (o & HeadDeadTime) std::fprintf(f.get(), "DT=\t%10.2lf\t", Value(s, 6));
-    if (o & HeadTotal) std::fprintf(f.get(), "Total=\t %10.0lf \t", Value(s, SpectrumValue::totalsum));
+    if (o & HeadLiveTime) std::fprintf(f.get(), "LT=\t%10.2lf\t", ValueAt(s, 5));
+    if (o & HeadDeadTime) std::fprintf(f.get(), "DT=\t%10.2lf\t", ValueAt(s, 6));
+    if (o & HeadTotal) std::fprintf(f.get(), "Total=\t %10.0lf \t", ValueAt(s, SpectrumValue::totalsum));
     if (o & HeadValues) std::fputs("\n", f.get());
     const bool eval = o & Evaluation;
     struct Title {

@@ -18,9 +18,8 @@ RoiPairs* Pairs(int s)
 
 double* PeakValues(int s)
 {
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes || !gServer.views[s].valueview)
-        return nullptr;
-    return gServer.views[s].valueview + kPeakValueWord;
+    double* v = ValuesOf(s);
+    return v ? v + kPeakValueWord : nullptr;
 }
 
 RoiNames* Names(int s)

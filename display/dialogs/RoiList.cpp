@@ -17,8 +17,8 @@ RoiPairs* Pairs(int s)
 
 double* PeakValues(int s)
 {
-    if (gServer.bytes[s].values < kValueSectionBytes) return nullptr;
-    return gServer.views[s].valueview ? gServer.views[s].valueview + kPeakValueWord : nullptr;
+    double* v = ValuesOf(s);
+    return v ? v + kPeakValueWord : nullptr;
 }
 
 RoiNames* Names(int s)
