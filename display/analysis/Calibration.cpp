@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "AnalysisSeam.h"
 #include "DisplayRules.h"
 #include "DisplaySeam.h"
 #include "FitEngine.h"
