@@ -40,6 +40,13 @@ double* ValuesOf(int spectrum)
     return gServer.views[spectrum].valueview;
 }
 
+RoiNames* RoiNamesOf(int spectrum)
+{
+    if (!IsSpectrum(spectrum) || !gServer.namedRoisPresent || gServer.roiNameBytes[spectrum] < sizeof(RoiNames))
+        return nullptr;
+    return static_cast<RoiNames*>(gServer.roiNameViews[spectrum]);
+}
+
 double ValueAt(int spectrum, int slot)
 {
     if (!IsSpectrum(spectrum) || !gServer.views[spectrum].valueview) return 0.0;
