@@ -1,5 +1,4 @@
-// The analysis seam in the program: publishing a setting through the data-exchange library,
-// the overlays drawn once, the log-name prompt.
+// The analysis seam in the program: the overlays drawn once, the log-name prompt.
 #include <windows.h>
 
 #include "AnalysisDialogs.h"
@@ -8,14 +7,6 @@
 #include "FrameLibraries.h"
 #include "Redraw.h"
 #include "ServerData.h"
-
-void SeamPublishSetting(int spectrum)
-{
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return;
-    SettingData published = gServer.settings[spectrum];
-    KORV_ROVUD(StoreExtSettingData, &published, spectrum);
-    KORV_ROVUD(NewSetting, spectrum);
-}
 
 void SeamDrawOverlay(DisplayRecord& d, unsigned bits)
 {

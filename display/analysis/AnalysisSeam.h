@@ -1,12 +1,10 @@
-// What the portable analysis code asks of the program around it: publishing a spectrum's
-// setting to the server, and drawing a fit or evaluation overlay into a display once. The
-// program links AnalysisSeam_win.cpp; host-build tests link a recording fake.
+// What the portable analysis code asks of the program around it: drawing a fit or evaluation
+// overlay into a display once, and the log file prompt. The program links AnalysisSeam_win.cpp;
+// host-build tests link a recording fake.
 #pragma once
 
 #include "DisplayRecord.h"
 
-// StoreExtSettingData of the program's copy of the spectrum's setting, then NewSetting.
-void SeamPublishSetting(int spectrum);
 // Redraws the display (mode 0) with the given PixelModes overlay bits set, paints it, and
 // clears the bits again.
 void SeamDrawOverlay(DisplayRecord& d, unsigned bits);

@@ -9,9 +9,8 @@ namespace {
 
 bool Coefs(int spectrum, double c[4])
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !gServer.views[spectrum].valueview) return false;
-    if (gServer.bytes[spectrum].values < kValueSectionBytes) return false;
-    const double* v = gServer.views[spectrum].valueview;
+    const double* v = ValuesOf(spectrum);
+    if (!v) return false;
     c[0] = v[SpectrumValue::caloff];
     c[1] = v[SpectrumValue::calfact];
     c[2] = v[SpectrumValue::calfact2];

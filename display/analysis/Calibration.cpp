@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "AnalysisSeam.h"
 #include "DisplayRules.h"
 #include "DisplaySeam.h"
 #include "FitEngine.h"
@@ -15,13 +14,6 @@ const char* const kCalibKindTexts[4] = {"p0 + p1*x", "p0 + p1*x + p2*x^2", "p0 +
                                         "((x - p0)/p1)^2"};
 
 namespace {
-
-double* Values(int spectrum)
-{
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return nullptr;
-    if (gServer.bytes[spectrum].values < kValueSectionBytes) return nullptr;
-    return gServer.views[spectrum].valueview;
-}
 
 SpectrumTexts* Texts(int spectrum)
 {
@@ -59,7 +51,7 @@ void LoadCalibWork(int spectrum, bool withPoints)
     const int32_t caluse = gServer.settings[spectrum].caluse;
     w.kind = std::clamp((caluse >> 1) & 0xFFFF, 0, 3);
     w.use = static_cast<uint32_t>(caluse & 1);
-    if (const double* v = Values(spectrum)) {
+    if (const double* v = ValuesOf(spectrum)) {
         w.p0 = v[SpectrumValue::caloff];
         w.p1 = v[SpectrumValue::calfact];
         w.p2 = v[SpectrumValue::calfact2];
@@ -82,7 +74,7 @@ void LoadCalibWork(int spectrum, bool withPoints)
 
 void StoreCalibPoints(int spectrum)
 {
-    double* v = Values(spectrum);
+    double* v = ValuesOf(spectrum);
     if (!v) return;
     const CalibWork& w = gCalibWork;
     const int n = std::clamp(w.pointCount, 0, kCalibMaxPoints);
@@ -95,7 +87,7 @@ void StoreCalibPoints(int spectrum)
 
 void StoreCalibCoefs(int spectrum)
 {
-    double* v = Values(spectrum);
+    double* v = ValuesOf(spectrum);
     if (!v) return;
     const CalibWork& w = gCalibWork;
     gServer.settings[spectrum].caluse = w.kind * 2 + static_cast<int32_t>(w.use & 1);
@@ -157,7 +149,7 @@ int CollectAutoCalibPoints(int spectrum, void (*onPoint)())
 {
     CalibWork& w = gCalibWork;
     w.pointCount = 0;
-    const double* v = Values(spectrum);
+    const double* v = ValuesOf(spectrum);
     const RoiPairs* rois = Rois(spectrum);
     if (!v || !rois) return 0;
     const int count = std::clamp(gServer.settings[spectrum].roicount, 0, kMaxRois);

@@ -29,13 +29,6 @@ const SpectrumTexts* Texts(int s)
     return static_cast<const SpectrumTexts*>(gServer.views[s].textview);
 }
 
-double Value(int s, int index)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes || !gServer.views[s].valueview)
-        return 0.0;
-    return gServer.views[s].valueview[index];
-}
-
 // A text field of a section, at most n characters.
 void Field(char* out, size_t size, const char* text, size_t n)
 {
@@ -83,9 +76,9 @@ bool WriteLogHeader()
     }
     if (o & NewLineAfterTime) std::fputs("\n", f.get());
     if (o & HeadRealTime) std::fprintf(f.get(), "RT=\t%10.2lf\t", gServer.status[0].realtime);
-    if (o & HeadLiveTime) std::fprintf(f.get(), "LT=\t%10.2lf\t", Value(s, 5));
-    if (o & HeadDeadTime) std::fprintf(f.get(), "DT=\t%10.2lf\t", Value(s, 6));
-    if (o & HeadTotal) std::fprintf(f.get(), "Total=\t %10.0lf \t", Value(s, SpectrumValue::totalsum));
+    if (o & HeadLiveTime) std::fprintf(f.get(), "LT=\t%10.2lf\t", ValueAt(s, 5));
+    if (o & HeadDeadTime) std::fprintf(f.get(), "DT=\t%10.2lf\t", ValueAt(s, 6));
+    if (o & HeadTotal) std::fprintf(f.get(), "Total=\t %10.0lf \t", ValueAt(s, SpectrumValue::totalsum));
     if (o & HeadValues) std::fputs("\n", f.get());
     const bool eval = o & Evaluation;
     struct Title {
@@ -127,18 +120,15 @@ bool WriteLogHeader()
     return true;
 }
 
-bool WriteRoiLogLine(int result)
+namespace {
+
+// The columns that the ROI's channels give: file name, ROI number, sums, centroid and range.
+void WriteRoiColumns(FILE* out, uint32_t o, const DisplayRecord* d)
 {
-    File f = Open("a+t");
-    if (!f) return false;
-    FILE* out = f.get();
     using namespace LogOptionBits;
-    const uint32_t o = static_cast<uint32_t>(gOptions.lfoptions);
-    const bool eval = o & Evaluation;
     const PeakEvalState& e = gPeakEval;
     const int s = e.spectrum;
     const int64_t first = e.firstChannel, end = e.endChannel;
-    const DisplayRecord* d = PeakDisplay();
     const bool map = IsMapSpectrum(s);
     if (o & Filename) {
         const SpectrumTexts* t = Texts(s);
@@ -172,12 +162,20 @@ bool WriteRoiLogLine(int result)
         if (o & Centroid) std::fprintf(out, " %10.3lf\t", centroid);
     }
     if (o & Range) std::fprintf(out, " %6u   %6u\t", static_cast<unsigned>(first), static_cast<unsigned>(end));
-    const PeakAxisCalib cal = d ? AxisCalibAt(*d, e.position) : PeakAxisCalib{};
-    const double p3err = gFit.param[3].error, p4err = gFit.param[4].error;
+}
+
+// The peak's position, calibrated and in channels; false when a failed fit or evaluation ended
+// the line there.
+bool WritePositionColumns(FILE* out, uint32_t o, int result, const PeakAxisCalib& cal)
+{
+    using namespace LogOptionBits;
+    const bool eval = o & Evaluation;
+    const PeakEvalState& e = gPeakEval;
+    const double p3err = gFit.param[3].error;
     if (cal.calibrated) {
         if (result == 0) {
             std::fputs(eval ? " Eval. not possible\t\n" : " Fit not possible\t\n", out);
-            return true;
+            return false;
         }
         if (o & CalPosition) {
             if (eval)
@@ -191,15 +189,24 @@ bool WriteRoiLogLine(int result)
     if (o & Position) {
         if (result == 0) {
             std::fputs(eval ? " Eval not possible\t\n" : " Fit not possible\t\n", out);
-            return true;
+            return false;
         }
         if (eval)
             std::fprintf(out, " %10.3lf      \t", e.position);
         else
             std::fprintf(out, " %10.3lf \xB1 %7.2lg\t", e.position, p3err);
     }
-    if (o & Area) std::fprintf(out, " %10.0lf \xB1 %.0lf\t", e.area, e.areaError);
-    if (o & AreaRate) std::fprintf(out, " %lg \xB1 %.2lf    \t", e.areaRate, e.areaRelError);
+    return true;
+}
+
+// The peak's widths (FWHM calibrated and in channels; an evaluation's FWTM too) or the fit's
+// chi-square.
+void WriteWidthColumns(FILE* out, uint32_t o, const PeakAxisCalib& cal)
+{
+    using namespace LogOptionBits;
+    const bool eval = o & Evaluation;
+    const PeakEvalState& e = gPeakEval;
+    const double p4err = gFit.param[4].error;
     if (o & CalFwhm) {
         if (!cal.calibrated)
             std::fputs("                      \t", out);
@@ -228,6 +235,25 @@ bool WriteRoiLogLine(int result)
     } else if (o & Chi2) {
         std::fprintf(out, " %7.3lf\t", gFit.chi2);
     }
+}
+
+} // namespace
+
+bool WriteRoiLogLine(int result)
+{
+    File f = Open("a+t");
+    if (!f) return false;
+    FILE* out = f.get();
+    using namespace LogOptionBits;
+    const uint32_t o = static_cast<uint32_t>(gOptions.lfoptions);
+    const PeakEvalState& e = gPeakEval;
+    const DisplayRecord* d = PeakDisplay();
+    WriteRoiColumns(out, o, d);
+    const PeakAxisCalib cal = d ? AxisCalibAt(*d, e.position) : PeakAxisCalib{};
+    if (!WritePositionColumns(out, o, result, cal)) return true;
+    if (o & Area) std::fprintf(out, " %10.0lf \xB1 %.0lf\t", e.area, e.areaError);
+    if (o & AreaRate) std::fprintf(out, " %lg \xB1 %.2lf    \t", e.areaRate, e.areaRelError);
+    WriteWidthColumns(out, o, cal);
     std::fputs("\n", out);
     return true;
 }

@@ -14,9 +14,7 @@ namespace {
 
 double RealTimeOf(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !gServer.views[spectrum].valueview) return 0.0;
-    if (gServer.bytes[spectrum].values < sizeof(double) * (SpectrumValue::realtime + 1)) return 0.0;
-    return gServer.views[spectrum].valueview[SpectrumValue::realtime];
+    return ValueAt(spectrum, SpectrumValue::realtime);
 }
 
 void Report(bool report, const char* text)

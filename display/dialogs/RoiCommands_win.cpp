@@ -3,7 +3,7 @@
 // (RoiList.h) and every change is published for the server and the other clients.
 #include <algorithm>
 
-#include "AnalysisSeam.h"
+#include "DisplaySeam.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameLibraries.h"

@@ -10,26 +10,6 @@
 
 namespace {
 
-RoiPairs* Pairs(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].roi < sizeof(RoiPairs)) return nullptr;
-    return static_cast<RoiPairs*>(gServer.views[s].roiview);
-}
-
-double* PeakValues(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].values < kValueSectionBytes || !gServer.views[s].valueview)
-        return nullptr;
-    return gServer.views[s].valueview + kPeakValueWord;
-}
-
-RoiNames* Names(int s)
-{
-    if (s < 0 || s >= kMaxSpectra || !gServer.namedRoisPresent || gServer.roiNameBytes[s] < sizeof(RoiNames))
-        return nullptr;
-    return static_cast<RoiNames*>(gServer.roiNameViews[s]);
-}
-
 int64_t Range(int s)
 {
     return s >= 0 && s < kMaxSpectra ? static_cast<int64_t>(gServer.settings[s].range) : 0;
@@ -75,10 +55,10 @@ bool ParseRoiEditLine(const std::string& text, bool names, RoiEditLine* line)
 std::vector<RoiEditLine> ReadRoiEditLines(int spectrum, bool names)
 {
     std::vector<RoiEditLine> lines;
-    const RoiPairs* pairs = Pairs(spectrum);
+    const RoiPairs* pairs = RoisOf(spectrum);
     if (!pairs) return lines;
-    const double* peaks = PeakValues(spectrum);
-    const RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const double* peaks = PeakValuesOf(spectrum);
+    const RoiNames* slots = names ? RoiNamesOf(spectrum) : nullptr;
     const int32_t n = RectRoiCount(spectrum);
     for (int32_t i = 0; i < n; ++i) {
         const RoiPair p = pairs->pair[i];
@@ -117,10 +97,10 @@ bool ReadRoiEditRange(int spectrum, const char* firstText, const char* lastText,
 bool WriteRoiEditLines(int spectrum, const std::vector<RoiEditLine>& lines, bool names, const char* minText,
                        const char* maxText)
 {
-    RoiPairs* pairs = Pairs(spectrum);
+    RoiPairs* pairs = RoisOf(spectrum);
     if (!pairs) return false;
-    double* peaks = PeakValues(spectrum);
-    RoiNames* slots = names ? Names(spectrum) : nullptr;
+    double* peaks = PeakValuesOf(spectrum);
+    RoiNames* slots = names ? RoiNamesOf(spectrum) : nullptr;
     const int32_t n = static_cast<int32_t>(std::min<size_t>(lines.size(), kMaxRois));
     SettingData& set = gServer.settings[spectrum];
     set.roicount = n;
@@ -179,10 +159,10 @@ bool ParseRoiRectLine(const std::string& text, bool names, RoiRectEditLine* line
 std::vector<RoiRectEditLine> ReadRoiRectLines(int spectrum, bool names)
 {
     std::vector<RoiRectEditLine> lines;
-    const RoiPairs* pairs = Pairs(spectrum);
+    const RoiPairs* pairs = RoisOf(spectrum);
     if (!pairs) return lines;
-    const double* peaks = PeakValues(spectrum);
-    const RoiNames* slots = names ? Names(spectrum) : nullptr;
+    const double* peaks = PeakValuesOf(spectrum);
+    const RoiNames* slots = names ? RoiNamesOf(spectrum) : nullptr;
     const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
     const int32_t n = RectRoiCount(spectrum);
     for (int32_t i = 0; i < n; ++i) {
@@ -231,10 +211,10 @@ bool ReadRoiRectRange(int spectrum, const char* x1Text, const char* x2Text, cons
 
 void WriteRoiRectLines(int spectrum, const std::vector<RoiRectEditLine>& lines, bool names, int32_t oldCount)
 {
-    RoiPairs* pairs = Pairs(spectrum);
+    RoiPairs* pairs = RoisOf(spectrum);
     if (!pairs) return;
-    double* peaks = PeakValues(spectrum);
-    RoiNames* slots = names ? Names(spectrum) : nullptr;
+    double* peaks = PeakValuesOf(spectrum);
+    RoiNames* slots = names ? RoiNamesOf(spectrum) : nullptr;
     const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
     const int32_t n = static_cast<int32_t>(std::min<size_t>(lines.size(), kMaxRois));
     const int32_t clearTo = std::clamp(oldCount, n, kMaxRois);

@@ -7,27 +7,11 @@
 #include "RoiSums.h"
 #include "ServerData.h"
 
-namespace {
-
-RoiPairs* Pairs(int s)
+double* PeakValuesOf(int spectrum)
 {
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].roi < sizeof(RoiPairs)) return nullptr;
-    return static_cast<RoiPairs*>(gServer.views[s].roiview);
+    double* v = ValuesOf(spectrum);
+    return v ? v + kPeakValueWord : nullptr;
 }
-
-double* PeakValues(int s)
-{
-    if (gServer.bytes[s].values < kValueSectionBytes) return nullptr;
-    return gServer.views[s].valueview ? gServer.views[s].valueview + kPeakValueWord : nullptr;
-}
-
-RoiNames* Names(int s)
-{
-    if (!gServer.namedRoisPresent || gServer.roiNameBytes[s] < sizeof(RoiNames)) return nullptr;
-    return static_cast<RoiNames*>(gServer.roiNameViews[s]);
-}
-
-} // namespace
 
 int32_t RectRoiCount(int spectrum)
 {
@@ -37,12 +21,12 @@ int32_t RectRoiCount(int spectrum)
 
 bool RoiListMapped(int spectrum)
 {
-    return Pairs(spectrum) != nullptr;
+    return RoisOf(spectrum) != nullptr;
 }
 
 AddRoiResult AddRectRoi(int spectrum, uint32_t first, uint32_t end, int32_t* index)
 {
-    RoiPairs* pairs = Pairs(spectrum);
+    RoiPairs* pairs = RoisOf(spectrum);
     if (!pairs) return AddRoiResult::NoList;
     const int32_t n = RectRoiCount(spectrum);
     for (int32_t i = 0; i < n; ++i)
@@ -56,11 +40,11 @@ AddRoiResult AddRectRoi(int spectrum, uint32_t first, uint32_t end, int32_t* ind
 
 bool RemoveRectRoi(int spectrum, int32_t k)
 {
-    RoiPairs* pairs = Pairs(spectrum);
+    RoiPairs* pairs = RoisOf(spectrum);
     const int32_t n = RectRoiCount(spectrum);
     if (!pairs || k < 0 || k >= n) return false;
-    double* peaks = PeakValues(spectrum);
-    RoiNames* names = Names(spectrum);
+    double* peaks = PeakValuesOf(spectrum);
+    RoiNames* names = RoiNamesOf(spectrum);
     for (int32_t i = k; i + 1 < n; ++i) {
         pairs->pair[i] = pairs->pair[i + 1];
         if (peaks) peaks[i] = peaks[i + 1];
@@ -75,14 +59,14 @@ bool RemoveRectRoi(int spectrum, int32_t k)
 
 bool ClearRectRois(int spectrum)
 {
-    RoiPairs* pairs = Pairs(spectrum);
+    RoiPairs* pairs = RoisOf(spectrum);
     const int32_t n = RectRoiCount(spectrum);
     if (n == 0) {
         if (spectrum >= 0 && spectrum < kMaxSpectra) gServer.settings[spectrum].roicount = 0;
         return false;
     }
-    double* peaks = PeakValues(spectrum);
-    RoiNames* names = Names(spectrum);
+    double* peaks = PeakValuesOf(spectrum);
+    RoiNames* names = RoiNamesOf(spectrum);
     for (int32_t i = 0; i < n; ++i) {
         if (pairs) pairs->pair[i] = {0, 0};
         if (peaks) peaks[i] = 0;
@@ -95,7 +79,7 @@ bool ClearRectRois(int spectrum)
 void ClearShapedRoiName(int spectrum, int32_t number)
 {
     if (spectrum < 0 || spectrum >= kMaxSpectra || number < 0 || number > kRoiNameSlots - kMaxRois - 1) return;
-    if (RoiNames* names = Names(spectrum)) std::memset(names->name[kMaxRois + number], 0, kRoiNameLen);
+    if (RoiNames* names = RoiNamesOf(spectrum)) std::memset(names->name[kMaxRois + number], 0, kRoiNameLen);
 }
 
 void BandToRoiRange(DisplayRecord& d, int64_t* first, int64_t* last)

@@ -10,6 +10,9 @@
 
 inline constexpr int kPeakValueWord = 64;
 
+// The peak values of spectrum s's values view (word kPeakValueWord on); null without the view.
+double* PeakValuesOf(int spectrum);
+
 // The spectrum's ROI count kept within 0..128 (0 for a spectrum outside 0..63).
 int32_t RectRoiCount(int spectrum);
 // True when the spectrum's pair section is mapped whole (the lists below need it).

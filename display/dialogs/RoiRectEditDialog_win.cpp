@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisSeam.h"
+#include "DisplaySeam.h"
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"

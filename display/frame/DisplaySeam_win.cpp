@@ -5,6 +5,14 @@
 #include "ServerData.h"
 #include "UpdateTimer.h"
 
+void SeamPublishSetting(int spectrum)
+{
+    if (spectrum < 0 || spectrum >= kMaxSpectra) return;
+    SettingData published = gServer.settings[spectrum];
+    KORV_ROVUD(StoreExtSettingData, &published, spectrum);
+    KORV_ROVUD(NewSetting, spectrum);
+}
+
 int SeamMessageBox(const char* text, unsigned type)
 {
     return ShowFrameMessage(text, type);

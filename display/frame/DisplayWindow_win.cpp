@@ -333,8 +333,7 @@ int OpenProjectionDisplay(ProjectionRequest& request)
     if (!x && sourceRowLength <= 1) {
         // A one-dimensional source: how often each count value occurs in the ROI.
         double width = source->axis.yHigh - source->axis.yLow;
-        const double* values = gServer.views[s].valueview;
-        const double slot14 = values && gServer.bytes[s].values >= 15 * sizeof(double) ? values[14] : 0.0;
+        const double slot14 = ValueAt(s, 14);
         if (gOptions.family == FamilyNubis && slot14 > 0 && source->axis.ycaluse && source->axis.yOffset)
             width /= slot14;
         count = ToInt(width);

@@ -45,18 +45,10 @@ uint32_t Memory(int m)
     return TavOf(m).memmode;
 }
 
-// Slot `slot` of spectrum s's values section; 0 without one.
-double ValueSlot(int s, int slot)
-{
-    if (s < 0 || s >= kMaxSpectra || !gServer.views[s].valueview) return 0.0;
-    if (gServer.bytes[s].values < (static_cast<size_t>(slot) + 1) * sizeof(double)) return 0.0;
-    return gServer.views[s].valueview[slot];
-}
-
 // The module's status word (values slot 15 of its first spectrum, spectrum m).
 uint32_t ModuleBits(int m)
 {
-    return SlotBits(ValueSlot(m, 15));
+    return SlotBits(ValueAt(m, 15));
 }
 
 int BaseSlots()
@@ -94,7 +86,7 @@ void ShowState(PanelControls& c, int block, uint32_t state, int m)
 
 void ShowGauge(PanelControls& c, int block, int m)
 {
-    const int position = FifoGauge(Family(), ValueSlot(m, 17), Memory(m));
+    const int position = FifoGauge(Family(), ValueAt(m, 17), Memory(m));
     if (position >= 0) c.SetGauge(kPanelBlockIds[block].gauge, position);
 }
 
@@ -269,7 +261,7 @@ void Lum4Block(PanelControls& c, int block, int m)
 // values slot 15.
 void Lum4FurtherLine(PanelControls& c, int s, int block, int m, int line)
 {
-    const uint32_t bits = SlotBits(ValueSlot(s, 15));
+    const uint32_t bits = SlotBits(ValueAt(s, 15));
     if (bits & 1u) {
         gPanel.flagA[m] = (bits >> 2) & 1u;
         if (block < 2) c.Check(kLum4FlagIds[block][0], gPanel.flagA[m] != 0);
@@ -529,7 +521,7 @@ void ShowModuleStatus(PanelControls& c, int m)
     for (int b = 0; b < kPanelBlocks; ++b) {
         if (m < 0 || PanelModuleOfBlock(b) != m) continue;
         const PanelBlockIds& ids = kPanelBlockIds[b];
-        c.SetText(ids.temperature, Formatted("%7.1lf", ValueSlot(m, 16)));
+        c.SetText(ids.temperature, Formatted("%7.1lf", ValueAt(m, 16)));
         if (Family() != FamilyNubis) continue;
         // The three further values stand beside the temperature: bytes 16, 24 and 32 of the
         // module status.

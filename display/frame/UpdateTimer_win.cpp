@@ -54,10 +54,7 @@ void PaintStatusBar(HWND bar, HDC dc)
     StatusData first{};
     KORV_ROVUD(GetStatusData, &first, 0);
     gServer.status[0] = first;
-    double listFileMb = 0;
-    const double* values = gServer.views[0].valueview;
-    if (values && gServer.bytes[0].values >= (SpectrumValue::listfilesize + 1) * sizeof(double))
-        listFileMb = values[SpectrumValue::listfilesize];
+    const double listFileMb = ValueAt(0, SpectrumValue::listfilesize);
     const StatusBarLine line =
         StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
     HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;

@@ -214,244 +214,363 @@ void CALLBACK GridDotProc(int x, int y, LPARAM lParam)
     if (gGridHorizon[x] - gGridWallOffset > y) SetPixel(reinterpret_cast<HDC>(lParam), x, y, gGridColor);
 }
 
+namespace {
+
+// What every tick and grid step of one drawing shares: the plot's place and size in pixels and
+// the scale of tick lengths and pen widths (the printer's pixels are finer).
+struct TickFrame {
+    HDC dc;
+    const AxisParams& a;
+    int32_t W, H, X0, Y0;
+    int scale, penScale;
+    bool linearY;
+};
+
+void DrawFlatXTicks(const TickFrame& f)
+{
+    const AxisParams& a = f.a;
+    const int32_t t = a.xTickSize * f.scale;
+    {
+        Pen pen(f.dc, PS_SOLID, a.xTickDepth * f.penScale, gColors.AxisTick);
+        for (const Tick& k : XTicks(a, f.W)) {
+            const int32_t len = k.major ? t : t / 2 + 1;
+            if (a.xbTickBottom) Line(f.dc, f.X0 + k.pos, f.Y0 + f.H - 1, f.X0 + k.pos, f.Y0 + f.H - 1 - len);
+            if (a.xbTickTop) Line(f.dc, f.X0 + k.pos, f.Y0, f.X0 + k.pos, f.Y0 + len);
+        }
+    }
+    if (a.xbGrid) {
+        Pen pen(f.dc, a.xGridStyle, a.xGridDepth * f.penScale, gColors.AxisGrid);
+        const int32_t from = a.xbTickTop ? a.xTickSize : 0;
+        const int32_t to = a.xbTickBottom ? f.H - a.xTickSize : f.H;
+        for (int32_t gx : XGridLines(a, f.W)) Line(f.dc, f.X0 + gx, f.Y0 + from, f.X0 + gx, f.Y0 + to);
+    }
+}
+
+void DrawFlatYTicks(const TickFrame& f)
+{
+    const AxisParams& a = f.a;
+    const int32_t t = a.yTickSize * f.scale;
+    {
+        Pen pen(f.dc, PS_SOLID, a.yTickDepth * f.penScale, gColors.AxisTick);
+        for (const Tick& k : YTicks(a, f.H, f.linearY)) {
+            const int32_t len = k.major ? t : t / 2;
+            if (a.ybTickLeft) Line(f.dc, f.X0, f.Y0 + k.pos, f.X0 + len, f.Y0 + k.pos);
+            if (a.ybTickRight) Line(f.dc, f.X0 + f.W - 1, f.Y0 + k.pos, f.X0 + f.W - 1 - len, f.Y0 + k.pos);
+        }
+    }
+    if (a.ybGrid) {
+        Pen pen(f.dc, a.yGridStyle, a.yGridDepth * f.penScale, gColors.AxisGrid);
+        const int32_t from = a.ybTickLeft ? a.yTickSize : 0;
+        const int32_t to = a.ybTickRight ? f.W - a.yTickSize : f.W;
+        for (int32_t gy : YGridLines(a, f.H, f.linearY)) Line(f.dc, f.X0 + from, f.Y0 + gy, f.X0 + to, f.Y0 + gy);
+    }
+}
+
+// An isometric picture: its origin (ox, oy) and the run from the origin to the back corner.
+struct IsoFrame {
+    int32_t ox, oy;
+    double backX, backY;
+};
+
+void DrawIsoXTicks(const TickFrame& f, const IsoFrame& iso)
+{
+    const AxisParams& a = f.a;
+    Pen pen(f.dc, PS_SOLID, a.xTickDepth * f.penScale, gColors.AxisTick);
+    const int32_t t = a.xTickSize * f.scale;
+    for (const Tick& k : XTicks(a, iso.ox)) {
+        const int32_t rise = k.major ? t : t / 2;
+        Line(f.dc, f.X0 + k.pos, f.Y0 + f.H - 1, f.X0 + k.pos + ToInt(rise * iso.backX / iso.backY),
+             f.Y0 + f.H - 1 - rise);
+    }
+}
+
+// The y grid of an isometric picture: a line up the side wall and one along the back wall per
+// tick, dotted against the picture's horizon when hidden lines are on.
+void DrawIsoYGrid(const TickFrame& f, const IsoFrame& iso, uint32_t style)
+{
+    const AxisParams& a = f.a;
+    const int32_t ts = a.yTickSize * (gScreenOutput ? 1 : 3);
+    const int32_t lean = iso.backX > 0 ? ToInt(ts * iso.backY / iso.backX) : 0;
+    Pen pen(f.dc, a.yGridStyle, a.yGridDepth * f.penScale, gColors.AxisGrid);
+    gGridColor = gColors.AxisGrid;
+    for (const Tick& k : YTicks(a, iso.oy, f.linearY, true)) {
+        const int32_t yy = f.Y0 + (f.H - iso.oy) + k.pos - 1;
+        const bool left = a.ybTickLeft != 0, rightTicks = a.ybTickRight != 0;
+        const int32_t sx = f.X0 + (left || !rightTicks ? ts : 0);
+        const int32_t sy = left ? yy - lean : yy;
+        const int32_t bx = f.X0 + ToInt(iso.backX), by = yy - ToInt(iso.backY);
+        const int32_t ex = f.X0 + (rightTicks ? f.W - ts : f.W);
+        const bool side = left || !rightTicks, back = rightTicks || !left;
+        if (style & 0x40) {
+            if (side) LineDDA(sx, sy, bx, by, GridDotProc, reinterpret_cast<LPARAM>(f.dc));
+            if (back) LineDDA(bx, by, ex, by, GridDotProc, reinterpret_cast<LPARAM>(f.dc));
+        } else {
+            if (side) Line(f.dc, sx, sy, bx, by);
+            if (back) Line(f.dc, bx, by, ex, by);
+        }
+    }
+}
+
+void DrawIsoYTicks(const TickFrame& f, const IsoFrame& iso, uint32_t style)
+{
+    const AxisParams& a = f.a;
+    const int32_t t = a.yTickSize * f.scale;
+    Pen pen(f.dc, PS_SOLID, a.yTickDepth * f.penScale, gColors.AxisTick);
+    for (const Tick& k : YTicks(a, iso.oy, f.linearY, true)) {
+        const int32_t len = k.major ? t : t / 2;
+        const int32_t yy = f.Y0 + (f.H - iso.oy) + k.pos;
+        if (a.ybTickLeft && iso.backX > 0) Line(f.dc, f.X0, yy, f.X0 + len, yy - ToInt(len * iso.backY / iso.backX));
+        if (a.ybTickRight)
+            Line(f.dc, f.X0 + f.W - 1, yy - ToInt(iso.backY), f.X0 + f.W - 1 - len, yy - ToInt(iso.backY));
+    }
+    if (a.ybGrid && !((style & 0x40) && ((style & 0x80) || !gGridHorizon))) DrawIsoYGrid(f, iso, style);
+}
+
+void DrawIsoDepthTicks(const TickFrame& f, const IsoFrame& iso)
+{
+    const AxisParams& a = f.a;
+    Pen pen(f.dc, PS_SOLID, a.xTickDepth * f.penScale, gColors.AxisTick);
+    const int32_t t = a.xTickSize * f.scale;
+    const double range = a.depthHigh - a.depthLow;
+    const int32_t minor = std::max(a.depthMinor, 1);
+    for (int32_t i = 0; range > 0 && i < a.depthCount * minor && i < 100000; ++i) {
+        const double frac = (i * (a.depthStep / minor) + a.depthFirst - a.depthLow) / range;
+        if (frac < 0 || frac > 1) continue;
+        const int32_t px = f.X0 + iso.ox + ToInt(frac * iso.backX), py = f.Y0 + f.H - 1 - ToInt(frac * iso.backY);
+        Line(f.dc, px, py, px - (i % minor == 0 ? t : t / 2 + 1), py);
+    }
+}
+
+} // namespace
+
 void DrawTicksAndGrid(HDC dc, DisplayRecord& d, bool x, bool y, bool depth, bool plotOrigin)
 {
     if (!dc) return;
     const AxisParams& a = d.axis;
-    const int32_t W = d.full.xPixels, H = d.full.yPixels;
-    const int32_t X0 = plotOrigin ? 0 : d.full.xPixStart, Y0 = plotOrigin ? 0 : d.full.yPixStart;
-    const int scale = gScreenOutput ? 1 : 6, penScale = gScreenOutput ? 1 : 2;
+    const TickFrame f{dc,
+                      a,
+                      d.full.xPixels,
+                      d.full.yPixels,
+                      plotOrigin ? 0 : d.full.xPixStart,
+                      plotOrigin ? 0 : d.full.yPixStart,
+                      gScreenOutput ? 1 : 6,
+                      gScreenOutput ? 1 : 2,
+                      IsLinearY(d)};
     const int oldBk = SetBkMode(dc, OPAQUE);
     const COLORREF oldBkColor = SetBkColor(dc, Background(d));
-    const bool linearY = IsLinearY(d);
     if (d.viewKind != ViewIso) {
-        if (x) {
-            const int32_t t = a.xTickSize * scale;
-            {
-                Pen pen(dc, PS_SOLID, a.xTickDepth * penScale, gColors.AxisTick);
-                for (const Tick& k : XTicks(a, W)) {
-                    const int32_t len = k.major ? t : t / 2 + 1;
-                    if (a.xbTickBottom) Line(dc, X0 + k.pos, Y0 + H - 1, X0 + k.pos, Y0 + H - 1 - len);
-                    if (a.xbTickTop) Line(dc, X0 + k.pos, Y0, X0 + k.pos, Y0 + len);
-                }
-            }
-            if (a.xbGrid) {
-                Pen pen(dc, a.xGridStyle, a.xGridDepth * penScale, gColors.AxisGrid);
-                const int32_t from = a.xbTickTop ? a.xTickSize : 0;
-                const int32_t to = a.xbTickBottom ? H - a.xTickSize : H;
-                for (int32_t gx : XGridLines(a, W)) Line(dc, X0 + gx, Y0 + from, X0 + gx, Y0 + to);
-            }
-        }
-        if (y) {
-            const int32_t t = a.yTickSize * scale;
-            {
-                Pen pen(dc, PS_SOLID, a.yTickDepth * penScale, gColors.AxisTick);
-                for (const Tick& k : YTicks(a, H, linearY)) {
-                    const int32_t len = k.major ? t : t / 2;
-                    if (a.ybTickLeft) Line(dc, X0, Y0 + k.pos, X0 + len, Y0 + k.pos);
-                    if (a.ybTickRight) Line(dc, X0 + W - 1, Y0 + k.pos, X0 + W - 1 - len, Y0 + k.pos);
-                }
-            }
-            if (a.ybGrid) {
-                Pen pen(dc, a.yGridStyle, a.yGridDepth * penScale, gColors.AxisGrid);
-                const int32_t from = a.ybTickLeft ? a.yTickSize : 0;
-                const int32_t to = a.ybTickRight ? W - a.yTickSize : W;
-                for (int32_t gy : YGridLines(a, H, linearY)) Line(dc, X0 + from, Y0 + gy, X0 + to, Y0 + gy);
-            }
-        }
+        if (x) DrawFlatXTicks(f);
+        if (y) DrawFlatYTicks(f);
     } else {
-        int32_t ox = 0, oy = 0;
-        GetIsoOrigin(d, &ox, &oy);
-        const double backX = W - ox, backY = H - oy;
-        if (x && a.xbTickBottom && d.iso.precession != 90 && d.iso.precession != 180 && backY > 0) {
-            Pen pen(dc, PS_SOLID, a.xTickDepth * penScale, gColors.AxisTick);
-            const int32_t t = a.xTickSize * scale;
-            for (const Tick& k : XTicks(a, ox)) {
-                const int32_t rise = k.major ? t : t / 2;
-                Line(dc, X0 + k.pos, Y0 + H - 1, X0 + k.pos + ToInt(rise * backX / backY), Y0 + H - 1 - rise);
-            }
-        }
-        if (y) {
-            const int32_t t = a.yTickSize * scale;
-            Pen pen(dc, PS_SOLID, a.yTickDepth * penScale, gColors.AxisTick);
-            for (const Tick& k : YTicks(a, oy, linearY, true)) {
-                const int32_t len = k.major ? t : t / 2;
-                const int32_t yy = Y0 + (H - oy) + k.pos;
-                if (a.ybTickLeft && backX > 0) Line(dc, X0, yy, X0 + len, yy - ToInt(len * backY / backX));
-                if (a.ybTickRight) Line(dc, X0 + W - 1, yy - ToInt(backY), X0 + W - 1 - len, yy - ToInt(backY));
-            }
-            if (a.ybGrid && !((d.iso.style & 0x40) && ((d.iso.style & 0x80) || !gGridHorizon))) {
-                const int32_t ts = a.yTickSize * (gScreenOutput ? 1 : 3);
-                const int32_t lean = backX > 0 ? ToInt(ts * backY / backX) : 0;
-                Pen pen(dc, a.yGridStyle, a.yGridDepth * penScale, gColors.AxisGrid);
-                gGridColor = gColors.AxisGrid;
-                for (const Tick& k : YTicks(a, oy, linearY, true)) {
-                    const int32_t yy = Y0 + (H - oy) + k.pos - 1;
-                    const bool left = a.ybTickLeft != 0, rightTicks = a.ybTickRight != 0;
-                    const int32_t sx = X0 + (left || !rightTicks ? ts : 0);
-                    const int32_t sy = left ? yy - lean : yy;
-                    const int32_t bx = X0 + ToInt(backX), by = yy - ToInt(backY);
-                    const int32_t ex = X0 + (rightTicks ? W - ts : W);
-                    const bool side = left || !rightTicks, back = rightTicks || !left;
-                    if (d.iso.style & 0x40) {
-                        if (side) LineDDA(sx, sy, bx, by, GridDotProc, reinterpret_cast<LPARAM>(dc));
-                        if (back) LineDDA(bx, by, ex, by, GridDotProc, reinterpret_cast<LPARAM>(dc));
-                    } else {
-                        if (side) Line(dc, sx, sy, bx, by);
-                        if (back) Line(dc, bx, by, ex, by);
-                    }
-                }
-            }
-        }
-        if (depth && a.xbTickBottom && d.iso.precession != 180 && d.iso.precession != 270 && backY > 0) {
-            Pen pen(dc, PS_SOLID, a.xTickDepth * penScale, gColors.AxisTick);
-            const int32_t t = a.xTickSize * scale;
-            const double range = a.depthHigh - a.depthLow;
-            const int32_t minor = std::max(a.depthMinor, 1);
-            for (int32_t i = 0; range > 0 && i < a.depthCount * minor && i < 100000; ++i) {
-                const double frac = (i * (a.depthStep / minor) + a.depthFirst - a.depthLow) / range;
-                if (frac < 0 || frac > 1) continue;
-                const int32_t px = X0 + ox + ToInt(frac * backX), py = Y0 + H - 1 - ToInt(frac * backY);
-                Line(dc, px, py, px - (i % minor == 0 ? t : t / 2 + 1), py);
-            }
-        }
+        IsoFrame iso{0, 0, 0, 0};
+        GetIsoOrigin(d, &iso.ox, &iso.oy);
+        iso.backX = f.W - iso.ox;
+        iso.backY = f.H - iso.oy;
+        if (x && a.xbTickBottom && d.iso.precession != 90 && d.iso.precession != 180 && iso.backY > 0)
+            DrawIsoXTicks(f, iso);
+        if (y) DrawIsoYTicks(f, iso, d.iso.style);
+        if (depth && a.xbTickBottom && d.iso.precession != 180 && d.iso.precession != 270 && iso.backY > 0)
+            DrawIsoDepthTicks(f, iso);
     }
     SetBkColor(dc, oldBkColor);
     SetBkMode(dc, oldBk);
 }
 
+namespace {
+
+// What every label step of one drawing shares: the plot's place and size, the text height and
+// average width, and where the label rows and columns stand.
+struct LabelFrame {
+    HDC dc;
+    const DisplayRecord& d;
+    const AxisParams& a;
+    int32_t L, T, W, H;
+    int32_t h, avg;
+    bool single;
+    int32_t bar;         // the scroll bar under a single view on screen
+    int32_t labelTop;    // the top of the x labels' row
+    int32_t yLabelRight; // the right end of the y labels
+    AxisSpectra spectra;
+    bool linearY;
+};
+
+// A title written in the font given, in the user-text colours, which are then put back.
+template <class Draw>
+void InTitleFont(HDC dc, HFONT font, Draw&& draw)
+{
+    HGDIOBJ old = gScreenOutput ? SelectObject(dc, font) : nullptr;
+    SetTextColor(dc, gColors.UsrTxtFg);
+    SetBkColor(dc, gColors.UsrTxtBg);
+    draw();
+    SetTextColor(dc, gColors.TxtFg);
+    SetBkColor(dc, gColors.TxtBg);
+    if (old) SelectObject(dc, old);
+}
+
+void DrawXTickLabels(const LabelFrame& f, bool calibrated)
+{
+    const DisplayRecord& d = f.d;
+    int32_t ox = f.W, oy = 0;
+    if (d.viewKind == ViewIso) GetIsoOrigin(d, &ox, &oy);
+    const std::vector<TickLabel> labels = XTickLabels(f.a, ox);
+    const int32_t top = f.T + f.H + f.a.FramexDepth + 2 + f.bar;
+    int32_t lastRight = f.L;
+    for (const TickLabel& l : labels) {
+        const int w = TextWidthOf(f.dc, l.text);
+        Text(f.dc, f.L + l.pos - w / 2, top, l.text);
+        lastRight = f.L + l.pos - w / 2 + w;
+    }
+    if (calibrated && !labels.empty()) Text(f.dc, lastRight, top, " " + AxisUnit(d, f.spectra.x));
+}
+
+// Without ticks: the first and last channel (or calibrated value) of the view, and the title
+// from comment line 2 of the axis spectrum between them.
+void DrawXRangeLabels(const LabelFrame& f, bool calibrated)
+{
+    const DisplayRecord& d = f.d;
+    char first[64], last[96];
+    if (calibrated) {
+        const CalibValues lo = CalcCalibValues(d, d.view.xFirst, 0);
+        const CalibValues hi = CalcCalibValues(d, d.view.xFirst + d.view.xCount - 1, 0);
+        std::snprintf(first, sizeof first, "%lg", lo.x);
+        std::snprintf(last, sizeof last, "%lg %s", hi.x, AxisUnit(d, f.spectra.x).c_str());
+    } else {
+        std::snprintf(first, sizeof first, "%d", d.view.xFirst);
+        std::snprintf(last, sizeof last, "%d", d.view.xFirst + d.view.xCount - 1);
+    }
+    Text(f.dc, f.L, f.labelTop, first);
+    Text(f.dc, f.L + f.W - TextWidthOf(f.dc, last), f.labelTop, last);
+    const std::string comment = SpectrumComment2(f.spectra.x);
+    const std::string title = AxisTitle(comment.c_str(), comment.size(), f.spectra.x == d.spectrum);
+    if (!title.empty() && gFonts.LabelFont)
+        InTitleFont(f.dc, gFonts.LabelFont,
+                    [&] { Text(f.dc, f.L + (f.W - TextWidthOf(f.dc, title)) / 2, f.labelTop, title); });
+}
+
+void DrawXLabels(const LabelFrame& f)
+{
+    const DisplayRecord& d = f.d;
+    if (gScreenOutput) {
+        RECT band{0, f.labelTop, f.L + f.W + 200, f.labelTop + f.h};
+        HBRUSH brush = CreateSolidBrush(gColors.TxtBg);
+        FillRect(f.dc, &band, brush);
+        DeleteObject(brush);
+    }
+    const bool isoRange = d.viewKind == ViewIso && (d.iso.precession == 90 || d.iso.precession == 180);
+    const bool calibrated = f.spectra.xCalibrated && f.a.xcaluse;
+    if (f.a.xbTickBottom && !isoRange) DrawXTickLabels(f, calibrated);
+    else DrawXRangeLabels(f, calibrated);
+}
+
+void DrawYTickLabels(const LabelFrame& f)
+{
+    const DisplayRecord& d = f.d;
+    const AxisParams& a = f.a;
+    const int32_t axisH = d.viewKind == ViewIso ? ToInt(f.H * d.iso.heightFraction) : f.H;
+    const int32_t y0 = f.T + f.H - axisH;
+    const std::vector<TickLabel> labels = YTickLabels(a, axisH, f.linearY);
+    for (const TickLabel& l : labels)
+        RaisedText(f.dc, f.yLabelRight - LabelWidth(f.dc, l), y0 + l.pos - f.h / 2, f.h, l.text, l.raised);
+    const bool unit = (d.viewKind == ViewMap || (f.single && a.yOffset != 0)) &&
+                      (f.spectra.yCalibrated || a.yOffset != 0) && a.ycaluse;
+    if (unit && !labels.empty()) {
+        const std::string u = a.yOffset != 0 ? " mV  " : " " + SpectrumUnit(f.spectra.y);
+        Text(f.dc, f.yLabelRight - TextWidthOf(f.dc, u), y0 + labels.back().pos + f.h / 2, u);
+    }
+}
+
+// Without ticks: the top and bottom of the view (rows of a MAP, powers of ten on a log scale,
+// counts else), and a MAP's y title written upwards beside them.
+void DrawYRangeLabels(const LabelFrame& f)
+{
+    const DisplayRecord& d = f.d;
+    char upper[64], lower[64];
+    std::string upperRaised, lowerRaised;
+    if (d.viewKind == ViewMap) {
+        std::snprintf(upper, sizeof upper, "%u", static_cast<unsigned>(std::max(d.view.yFirst + d.view.yCount - 1, 0)));
+        std::snprintf(lower, sizeof lower, "%u", static_cast<unsigned>(std::max(d.view.yFirst, 0)));
+    } else if (!f.linearY) {
+        std::strcpy(upper, "10");
+        std::strcpy(lower, "10");
+        upperRaised = std::to_string(ToInt(SafeLog10(d.view.upper)));
+        lowerRaised = std::to_string(ToInt(SafeLog10(d.view.lower)));
+    } else {
+        std::snprintf(upper, sizeof upper, "%u", ToUint(d.view.upper));
+        std::snprintf(lower, sizeof lower, "%u", ToUint(d.view.lower));
+    }
+    const int wu = TextWidthOf(f.dc, upper) + (upperRaised.empty() ? 0 : TextWidthOf(f.dc, upperRaised));
+    const int wl = TextWidthOf(f.dc, lower) + (lowerRaised.empty() ? 0 : TextWidthOf(f.dc, lowerRaised));
+    RaisedText(f.dc, f.yLabelRight - wu, f.T, f.h, upper, upperRaised);
+    RaisedText(f.dc, f.yLabelRight - wl, f.T + f.H - f.h, f.h, lower, lowerRaised);
+    if (d.viewKind != ViewMap || !gFonts.VerticalLabelFont) return;
+    const std::string title = SpectrumComment2(f.spectra.y);
+    if (title.empty()) return;
+    InTitleFont(f.dc, gFonts.VerticalLabelFont, [&] {
+        const int w = TextWidthOf(f.dc, title);
+        Text(f.dc, std::max(f.yLabelRight - std::max(wu, wl) - 2 * f.h, 0), f.T + (f.H + w) / 2, title);
+    });
+}
+
+// The depth axis of an isometric view: a label per depth tick along the floor's right edge, or
+// the first and last row at its ends.
+void DrawDepthLabels(const LabelFrame& f)
+{
+    const DisplayRecord& d = f.d;
+    const AxisParams& a = f.a;
+    int32_t ox = 0, oy = 0;
+    GetIsoOrigin(d, &ox, &oy);
+    const double range = a.depthHigh - a.depthLow;
+    const bool ticks = a.xbTickBottom && d.iso.precession != 180 && d.iso.precession != 270;
+    char text[64];
+    if (ticks && range > 0) {
+        for (int32_t k = 0; k <= a.depthCount && k < 1000; ++k) {
+            const double v = a.depthFirst + k * a.depthStep;
+            if (v < a.depthLow || v > a.depthHigh) continue;
+            const double frac = (v - a.depthLow) / range;
+            std::snprintf(text, sizeof text, "%g", v);
+            Text(f.dc, f.L + ox + ToInt(frac * (f.W - ox)) + f.avg + a.FrameyDepth,
+                 f.T + f.H - ToInt(frac * (f.H - oy)) - f.h / 2, text);
+        }
+    } else {
+        std::snprintf(text, sizeof text, "%d  ", d.view.yFirst);
+        Text(f.dc, f.L + ox + f.avg + a.FrameyDepth, f.T + f.H - f.h / 2, text);
+        std::snprintf(text, sizeof text, "%d  ", d.view.yFirst + d.view.yCount - 1);
+        Text(f.dc, f.L + f.W + f.avg + a.FrameyDepth, f.T + (f.H - oy) - f.h / 2, text);
+    }
+}
+
+} // namespace
+
 void DrawAxisLabels(HDC dc, DisplayRecord& d, bool x, bool y, bool depth)
 {
     if (!dc) return;
     const AxisParams& a = d.axis;
-    const DisplayRegion& f = d.full;
-    const int32_t L = f.xPixStart, T = f.yPixStart, W = f.xPixels, H = f.yPixels;
+    const DisplayRegion& r = d.full;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
-    const int32_t h = tm.tmHeight, avg = tm.tmAveCharWidth;
     const bool single = d.viewKind == ViewSingle;
     const int32_t bar = single && gScreenOutput ? 10 : 0;
-    const int32_t labelTop = T + H + a.FramexDepth + 1 + bar;
     SetTextColor(dc, gColors.TxtFg);
     SetBkColor(dc, gColors.TxtBg);
-    const AxisSpectra spectra = GetAxisSpectra(d);
-    const bool linearY = IsLinearY(d);
-    const int32_t yLabelRight = L - a.FrameyDepth - avg / 2 - (gScreenOutput ? 12 : 0);
-    if (x && d.viewKind <= ViewIso) {
-        if (gScreenOutput) {
-            RECT band{0, labelTop, L + W + 200, labelTop + h};
-            HBRUSH brush = CreateSolidBrush(gColors.TxtBg);
-            FillRect(dc, &band, brush);
-            DeleteObject(brush);
-        }
-        const bool isoRange = d.viewKind == ViewIso && (d.iso.precession == 90 || d.iso.precession == 180);
-        const bool calibrated = spectra.xCalibrated && a.xcaluse;
-        if (a.xbTickBottom && !isoRange) {
-            int32_t ox = W, oy = 0;
-            if (d.viewKind == ViewIso) GetIsoOrigin(d, &ox, &oy);
-            const std::vector<TickLabel> labels = XTickLabels(a, ox);
-            int32_t lastRight = L;
-            for (const TickLabel& l : labels) {
-                const int w = TextWidthOf(dc, l.text);
-                Text(dc, L + l.pos - w / 2, T + H + a.FramexDepth + 2 + bar, l.text);
-                lastRight = L + l.pos - w / 2 + w;
-            }
-            if (calibrated && !labels.empty())
-                Text(dc, lastRight, T + H + a.FramexDepth + 2 + bar, " " + AxisUnit(d, spectra.x));
-        } else {
-            char first[64], last[96];
-            if (calibrated) {
-                const CalibValues lo = CalcCalibValues(d, d.view.xFirst, 0);
-                const CalibValues hi = CalcCalibValues(d, d.view.xFirst + d.view.xCount - 1, 0);
-                std::snprintf(first, sizeof first, "%lg", lo.x);
-                std::snprintf(last, sizeof last, "%lg %s", hi.x, AxisUnit(d, spectra.x).c_str());
-            } else {
-                std::snprintf(first, sizeof first, "%d", d.view.xFirst);
-                std::snprintf(last, sizeof last, "%d", d.view.xFirst + d.view.xCount - 1);
-            }
-            Text(dc, L, labelTop, first);
-            Text(dc, L + W - TextWidthOf(dc, last), labelTop, last);
-            // The title from comment line 2 of the axis spectrum.
-            const std::string comment = SpectrumComment2(spectra.x);
-            const std::string title = AxisTitle(comment.c_str(), comment.size(), spectra.x == d.spectrum);
-            if (!title.empty() && gFonts.LabelFont) {
-                HGDIOBJ old = gScreenOutput ? SelectObject(dc, gFonts.LabelFont) : nullptr;
-                SetTextColor(dc, gColors.UsrTxtFg);
-                SetBkColor(dc, gColors.UsrTxtBg);
-                Text(dc, L + (W - TextWidthOf(dc, title)) / 2, labelTop, title);
-                SetTextColor(dc, gColors.TxtFg);
-                SetBkColor(dc, gColors.TxtBg);
-                if (old) SelectObject(dc, old);
-            }
-        }
-    }
+    const LabelFrame f{dc,
+                       d,
+                       a,
+                       r.xPixStart,
+                       r.yPixStart,
+                       r.xPixels,
+                       r.yPixels,
+                       tm.tmHeight,
+                       tm.tmAveCharWidth,
+                       single,
+                       bar,
+                       r.yPixStart + r.yPixels + a.FramexDepth + 1 + bar,
+                       r.xPixStart - a.FrameyDepth - tm.tmAveCharWidth / 2 - (gScreenOutput ? 12 : 0),
+                       GetAxisSpectra(d),
+                       IsLinearY(d)};
+    if (x && d.viewKind <= ViewIso) DrawXLabels(f);
     if (y) {
-        if (a.ybTickLeft) {
-            const int32_t axisH = d.viewKind == ViewIso ? ToInt(H * d.iso.heightFraction) : H;
-            const int32_t y0 = T + H - axisH;
-            const std::vector<TickLabel> labels = YTickLabels(a, axisH, linearY);
-            for (const TickLabel& l : labels)
-                RaisedText(dc, yLabelRight - LabelWidth(dc, l), y0 + l.pos - h / 2, h, l.text, l.raised);
-            const bool unit = (d.viewKind == ViewMap || (single && a.yOffset != 0)) &&
-                              (spectra.yCalibrated || a.yOffset != 0) && a.ycaluse;
-            if (unit && !labels.empty()) {
-                const std::string u = a.yOffset != 0 ? " mV  " : " " + SpectrumUnit(spectra.y);
-                Text(dc, yLabelRight - TextWidthOf(dc, u), y0 + labels.back().pos + h / 2, u);
-            }
-        } else {
-            char upper[64], lower[64];
-            std::string upperRaised, lowerRaised;
-            if (d.viewKind == ViewMap) {
-                std::snprintf(upper, sizeof upper, "%u", static_cast<unsigned>(std::max(d.view.yFirst + d.view.yCount - 1, 0)));
-                std::snprintf(lower, sizeof lower, "%u", static_cast<unsigned>(std::max(d.view.yFirst, 0)));
-            } else if (!linearY) {
-                std::strcpy(upper, "10");
-                std::strcpy(lower, "10");
-                upperRaised = std::to_string(ToInt(SafeLog10(d.view.upper)));
-                lowerRaised = std::to_string(ToInt(SafeLog10(d.view.lower)));
-            } else {
-                std::snprintf(upper, sizeof upper, "%u", ToUint(d.view.upper));
-                std::snprintf(lower, sizeof lower, "%u", ToUint(d.view.lower));
-            }
-            const int wu = TextWidthOf(dc, upper) + (upperRaised.empty() ? 0 : TextWidthOf(dc, upperRaised));
-            const int wl = TextWidthOf(dc, lower) + (lowerRaised.empty() ? 0 : TextWidthOf(dc, lowerRaised));
-            RaisedText(dc, yLabelRight - wu, T, h, upper, upperRaised);
-            RaisedText(dc, yLabelRight - wl, T + H - h, h, lower, lowerRaised);
-            if (d.viewKind == ViewMap && gFonts.VerticalLabelFont) {
-                const std::string title = SpectrumComment2(spectra.y);
-                if (!title.empty()) {
-                    HGDIOBJ old = gScreenOutput ? SelectObject(dc, gFonts.VerticalLabelFont) : nullptr;
-                    SetTextColor(dc, gColors.UsrTxtFg);
-                    SetBkColor(dc, gColors.UsrTxtBg);
-                    const int w = TextWidthOf(dc, title);
-                    Text(dc, std::max(yLabelRight - std::max(wu, wl) - 2 * h, 0), T + (H + w) / 2, title);
-                    SetTextColor(dc, gColors.TxtFg);
-                    SetBkColor(dc, gColors.TxtBg);
-                    if (old) SelectObject(dc, old);
-                }
-            }
-        }
+        if (a.ybTickLeft) DrawYTickLabels(f);
+        else DrawYRangeLabels(f);
     }
-    if (depth && d.viewKind == ViewIso) {
-        int32_t ox = 0, oy = 0;
-        GetIsoOrigin(d, &ox, &oy);
-        const double range = a.depthHigh - a.depthLow;
-        const bool ticks = a.xbTickBottom && d.iso.precession != 180 && d.iso.precession != 270;
-        char text[64];
-        if (ticks && range > 0) {
-            for (int32_t k = 0; k <= a.depthCount && k < 1000; ++k) {
-                const double v = a.depthFirst + k * a.depthStep;
-                if (v < a.depthLow || v > a.depthHigh) continue;
-                const double frac = (v - a.depthLow) / range;
-                std::snprintf(text, sizeof text, "%g", v);
-                Text(dc, L + ox + ToInt(frac * (W - ox)) + avg + a.FrameyDepth,
-                     T + H - ToInt(frac * (H - oy)) - h / 2, text);
-            }
-        } else {
-            std::snprintf(text, sizeof text, "%d  ", d.view.yFirst);
-            Text(dc, L + ox + avg + a.FrameyDepth, T + H - h / 2, text);
-            std::snprintf(text, sizeof text, "%d  ", d.view.yFirst + d.view.yCount - 1);
-            Text(dc, L + W + avg + a.FrameyDepth, T + (H - oy) - h / 2, text);
-        }
-    }
+    if (depth && d.viewKind == ViewIso) DrawDepthLabels(f);
 }

@@ -33,13 +33,6 @@ std::string Thousands(std::string text)
     return FormatThousands(buffer, sizeof buffer);
 }
 
-const double* Values(int s)
-{
-    if (!IsSpectrum(s) || !gServer.views[s].valueview) return nullptr;
-    if (gServer.bytes[s].values < kValueSectionBytes) return nullptr;
-    return gServer.views[s].valueview;
-}
-
 const SpectrumTexts* Texts(int s)
 {
     if (!IsSpectrum(s) || !gServer.views[s].textview) return nullptr;
@@ -50,7 +43,7 @@ const SpectrumTexts* Texts(int s)
 // Calibration words that the server or a data file left not finite give no calibrated value.
 bool CalibrationFinite(int s)
 {
-    const double* v = Values(s);
+    const double* v = ValuesOf(s);
     if (!v) return false;
     for (int i = SpectrumValue::caloff; i <= SpectrumValue::calfact3; ++i)
         if (!std::isfinite(v[i])) return false;
@@ -138,7 +131,7 @@ CalibValues Calc(const DisplayRecord& d, double x, double y, bool withSlope)
     }
     if (IsFormula6(d)) {
         // The frequency axis of the Fourier transform: N channels, the upper half negative.
-        const double* v = Values(s);
+        const double* v = ValuesOf(s);
         const double n = d.channels;
         if (!v || !std::isfinite(v[SpectrumValue::calfact]) || v[SpectrumValue::calfact] == 0.0 || n <= 0) return c;
         const double r = 1.0 / (2 * v[SpectrumValue::calfact]), half = n / 2;
@@ -230,7 +223,7 @@ std::string SpectrumComment2(int spectrum)
 
 double SpectrumCalfact3(int spectrum)
 {
-    const double* v = Values(spectrum);
+    const double* v = ValuesOf(spectrum);
     return v && std::isfinite(v[SpectrumValue::calfact3]) ? v[SpectrumValue::calfact3] : 0.0;
 }
 

@@ -17,8 +17,8 @@ enum RoiSum { Gross = 0, Net = 1, Mean = 2, CentroidX = 3, CentroidY = 4, CalCen
 void StoreRoiValues(int s, int i, double gross, double net)
 {
     if (!IsSpectrum(s) || gServer.settings[s].active == 0) return;
-    double* v = gServer.views[s].valueview;
-    if (!v || gServer.bytes[s].values < kValueSectionBytes || i < 0 || i >= kMaxRois) return;
+    double* v = ValuesOf(s);
+    if (!v || i < 0 || i >= kMaxRois) return;
     v[192 + 2 * i] = gross;
     v[193 + 2 * i] = net;
 }

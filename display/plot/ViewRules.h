@@ -1,6 +1,6 @@
 // The rules of the view settings: what the SCALE, SINGLVIEW, ISOVIEW and AXIS dialogs accept,
 // clamp and snap; the scale target of the server's scale commands; the linear/logarithmic
-// switch and the raise of a display's count scale. Standard C++; the dialogs (ViewDialogs_win.cpp)
+// switch and the raise of a display's count scale. Standard C++; the dialogs (ViewDialogs.h)
 // move the controls' texts through these.
 #pragma once
 

@@ -1,4 +1,5 @@
-// What the portable display code asks of the window system. The program links the Win32 side
+// What the portable display code asks of the window system and of the server's data-exchange
+// library. The program links the Win32 side
 // (DisplaySeam_win.cpp); host-build tests link a recording fake.
 #pragma once
 
@@ -6,6 +7,10 @@
 #include <cstdint>
 
 #include "DisplayHandles.h"
+
+// StoreExtSettingData of the program's copy of the spectrum's setting, then NewSetting; nothing
+// for an index outside the records.
+void SeamPublishSetting(int spectrum);
 
 // Message-box types, with the values of the Win32 flags.
 namespace BoxType {

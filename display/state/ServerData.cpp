@@ -40,6 +40,20 @@ double* ValuesOf(int spectrum)
     return gServer.views[spectrum].valueview;
 }
 
+RoiNames* RoiNamesOf(int spectrum)
+{
+    if (!IsSpectrum(spectrum) || !gServer.namedRoisPresent || gServer.roiNameBytes[spectrum] < sizeof(RoiNames))
+        return nullptr;
+    return static_cast<RoiNames*>(gServer.roiNameViews[spectrum]);
+}
+
+double ValueAt(int spectrum, int slot)
+{
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].valueview) return 0.0;
+    if (slot < 0 || (static_cast<uint64_t>(slot) + 1) * sizeof(double) > gServer.bytes[spectrum].values) return 0.0;
+    return gServer.views[spectrum].valueview[slot];
+}
+
 RoiPairs* RoisOf(int spectrum)
 {
     if (!IsSpectrum(spectrum) || !gServer.views[spectrum].roiview || gServer.bytes[spectrum].roi < sizeof(RoiPairs)) return nullptr;

@@ -73,6 +73,13 @@ uint32_t CountAt(int spectrum, int64_t channel);
 SpectrumTexts* TextsOf(int spectrum);
 double* ValuesOf(int spectrum);  // kValueSectionBytes
 RoiPairs* RoisOf(int spectrum);
+// Spectrum s's ROI names ("KORV_RN_%d"); null for an index outside the records, when the server
+// keeps no names, or a section smaller than its record.
+RoiNames* RoiNamesOf(int spectrum);
+// Slot `slot` (a SpectrumValue index) of spectrum s's values view; 0 for an index outside the
+// records or the section, or a view that is not mapped. Only the slot read must lie in the
+// mapped section.
+double ValueAt(int spectrum, int slot);
 // The spectrum's x dimension from its setting copy (0 outside 0..63).
 int32_t SettingXdim(int spectrum);
 // The spectrum's range (channel count) from its setting copy.

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "AnalysisSeam.h"
 #include "DialogDriver_win.h"
 #include "DisplayRecord.h"
+#include "DisplaySeam.h"
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"

@@ -7,11 +7,6 @@
 
 AnalysisSeamFake gAnalysisFake;
 
-void SeamPublishSetting(int spectrum)
-{
-    gAnalysisFake.published.push_back(spectrum);
-}
-
 void SeamDrawOverlay(DisplayRecord&, unsigned bits)
 {
     gAnalysisFake.overlays.push_back(bits);

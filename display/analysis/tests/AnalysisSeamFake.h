@@ -6,7 +6,6 @@
 #include <vector>
 
 struct AnalysisSeamFake {
-    std::vector<int> published;          // spectra published
     std::vector<unsigned> overlays;      // overlay bits drawn, in order
     bool promptAnswer = true;
     std::string promptName;              // the name PROMPTLOGF "takes", when not empty

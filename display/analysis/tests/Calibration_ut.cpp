@@ -41,7 +41,7 @@ TEST_F(CalibrationTest, SilentAutoCalibrationStoresAndPublishes)
     const double slope = 1000.0 / (700.6 - 200.3);
     EXPECT_NEAR(v[SpectrumValue::calfact], slope, 1e-4);
     EXPECT_NEAR(v[SpectrumValue::caloff], 1000.0 - slope * 200.3, 0.05);
-    EXPECT_EQ(gAnalysisFake.published, std::vector<int>{0});
+    EXPECT_EQ(gSeamFake.published, std::vector<int>{0});
 }
 
 TEST_F(CalibrationTest, OnePeakIsFittedThroughTheOrigin)
@@ -65,7 +65,7 @@ TEST_F(CalibrationTest, NoPointAndUnconvergedFitsLeaveTheCalibration)
     EXPECT_EQ(AutoCalibSilent(0, PeakDisplay()), 0);
     EXPECT_EQ(values_[0][SpectrumValue::calfact], 0.0);
     EXPECT_EQ(gServer.settings[0].caluse, 0);
-    EXPECT_TRUE(gAnalysisFake.published.empty());
+    EXPECT_TRUE(gSeamFake.published.empty());
     // A ROI wider than the fit's 600 points gives no point either.
     gOptions.maxiter = 40;
     Spectrum(0, GaussCounts(1000, 5, 400, 300.3, 5.0));

@@ -11,6 +11,7 @@
 #include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
+#include "PlotPixelsFixture.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "Options.h"
@@ -29,19 +30,17 @@ constexpr COLORREF kTickColor = RGB(0, 0, 255);
 constexpr COLORREF kGridColor = RGB(0, 160, 0);
 constexpr COLORREF kBack = RGB(255, 255, 255);
 
-class AxesPixelsTest : public ::testing::Test {
+// Colour items: the background white, the others grey-green.
+COLORREF AxesItemColor(int k)
+{
+    return k == 0 ? kBack : RGB(10 * k, 50, 50);
+}
+
+class AxesPixelsTest : public vorlix_test::PlotPixelsFixture {
 protected:
     void SetUp() override
     {
-        ResetDisplayState();
-        ResetPlotState();
-        ParseOptionLine("/device=KORV");
-        SetOptionDefaults();
-        gServer.connected = 1;
-        gColorState.ScreenColors = 256;
-        SetDefaultIndices(gColors, 16);
-        for (int k = 0; k < 16; ++k) gColors.RGB[k] = k == 0 ? kBack : RGB(10 * k, 50, 50);
-        ApplyColorTable(gColors);
+        SetUpPlot(AxesItemColor, 0);
         gColors.AxisFrame = kFrameColor;
         gColors.AxisTick = kTickColor;
         gColors.AxisGrid = kGridColor;
@@ -58,9 +57,7 @@ protected:
         DeleteObject(gFrame.markerImages[0]);
         DeleteObject(gFrame.markerImages[1]);
         gFrame.markerImages[0] = gFrame.markerImages[1] = nullptr;
-        DeleteColorObjects();
-        ResetDisplayState();
-        ResetPlotState();
+        TearDownPlot();
     }
     // A W x H surface filled with `fill`, selected into dc_.
     void Surface(int W, int H, COLORREF fill)
@@ -98,7 +95,6 @@ protected:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_ = nullptr;
-    DisplayRecord d_{};
 };
 
 TEST_F(AxesPixelsTest, FrameLiesOutsideThePlot)

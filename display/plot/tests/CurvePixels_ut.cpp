@@ -12,6 +12,7 @@
 #include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
+#include "PlotPixelsFixture.h"
 #include "Layout.h"
 #include "Options.h"
 #include "PlotState.h"
@@ -22,30 +23,8 @@ namespace {
 
 using vorlix_test::PixelOf;
 
-class CurvePixelsTest : public ::testing::Test {
+class CurvePixelsTest : public vorlix_test::PlotPixelsFixture {
 protected:
-    void SetUp() override
-    {
-        ResetDisplayState();
-        ResetPlotState();
-        ParseOptionLine("/device=KORV");
-        SetOptionDefaults();
-        gServer.connected = 1;
-        gColorState.ScreenColors = 256;
-        SetDefaultIndices(gColors, 16);
-        for (int k = 0; k < 16; ++k) gColors.RGB[k] = RGB(10 * k, 255 - 9 * k, (37 * k) & 0xFF);
-        ApplyColorTable(gColors);
-    }
-    void TearDown() override
-    {
-        if (d_.dataBitmap) DeleteObject(d_.dataBitmap);
-        if (d_.plotBitmap) DeleteObject(d_.plotBitmap);
-        if (d_.dataDC) DeleteDC(d_.dataDC);
-        if (d_.plotDC) DeleteDC(d_.plotDC);
-        DeleteColorObjects();
-        ResetDisplayState();
-        ResetPlotState();
-    }
 
     // Draws `counts` (all visible) into a W x H data bitmap with the count scale 0..upper and
     // compares every pixel with `picture` ('#' the curve's colour item, '.' the background).
@@ -76,16 +55,9 @@ protected:
     vorlix_test::Pixels Draw(std::vector<uint32_t> counts, int W, int H, double upper, uint32_t type, uint32_t modes,
                              uint32_t symbolSize)
     {
-        if (d_.dataBitmap) DeleteObject(d_.dataBitmap);
-        if (d_.plotBitmap) DeleteObject(d_.plotBitmap);
-        if (d_.dataDC) DeleteDC(d_.dataDC);
-        if (d_.plotDC) DeleteDC(d_.plotDC);
-        counts_ = std::move(counts);
-        gServer.views[0].countsview = counts_.data();
-        gServer.bytes[0].counts = counts_.size() * 4;
-        gServer.settings[0].range = static_cast<uint32_t>(counts_.size());
+        Release();
+        ServeCounts(std::move(counts));
         const int n = static_cast<int>(counts_.size());
-        d_ = DisplayRecord{};
         d_.channels = n;
         d_.scale.scaletype = kScaleLinear;
         d_.scale.scalegrow = 1;
@@ -106,9 +78,6 @@ protected:
         RedrawDisplay(d_, 3);
         return d_.dataBitmap ? vorlix_test::ReadBitmap(d_.dataBitmap) : vorlix_test::Pixels{};
     }
-
-    std::vector<uint32_t> counts_;
-    DisplayRecord d_{};
 };
 
 // Stretched: four channels in eight pixels, x = 0, 2, 4, 6; scale 0..4 over ten rows,

@@ -11,6 +11,7 @@
 #include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
+#include "PlotPixelsFixture.h"
 #include "Options.h"
 #include "PlotState.h"
 #include "Redraw.h"
@@ -20,47 +21,16 @@ namespace {
 
 using vorlix_test::PixelOf;
 
-class IsoPixelsTest : public ::testing::Test {
+class IsoPixelsTest : public vorlix_test::PlotPixelsFixture {
 protected:
-    void SetUp() override
-    {
-        ResetDisplayState();
-        ResetPlotState();
-        ParseOptionLine("/device=KORV");
-        SetOptionDefaults();
-        gServer.connected = 1;
-        gColorState.ScreenColors = 256;
-        SetDefaultIndices(gColors, 16);
-        for (int k = 0; k < 16; ++k) gColors.RGB[k] = RGB(10 * k, 255 - 9 * k, (37 * k) & 0xFF);
-        gColors.mapcol = 5;
-        ApplyColorTable(gColors);
-    }
-    void TearDown() override
-    {
-        Release();
-        DeleteColorObjects();
-        ResetDisplayState();
-        ResetPlotState();
-    }
-    void Release()
-    {
-        for (HGDIOBJ o : {static_cast<HGDIOBJ>(d_.dataBitmap), static_cast<HGDIOBJ>(d_.plotBitmap)})
-            if (o) DeleteObject(o);
-        if (d_.dataDC) DeleteDC(d_.dataDC);
-        if (d_.plotDC) DeleteDC(d_.plotDC);
-        if (d_.isoWork) GlobalFree(d_.isoWork);
-        d_ = DisplayRecord{};
-    }
+    void SetUp() override { SetUpPlot(vorlix_test::ItemColor, 5); }
 
     // An isometric display of 8 x 4 cells in a 64 x 48 plot, height 0.5, tilt 45 (base width 40,
     // curves 6 pixels apart in x and y, 24 pixels of count axis), linear scale 0..99.
     vorlix_test::Pixels Draw(std::vector<uint32_t> counts, uint32_t style, double precession, double tilt = 45)
     {
         Release();
-        counts_ = std::move(counts);
-        gServer.views[0].countsview = counts_.data();
-        gServer.bytes[0].counts = counts_.size() * 4;
-        gServer.settings[0].range = static_cast<uint32_t>(counts_.size());
+        ServeCounts(std::move(counts));
         d_.viewKind = ViewIso;
         d_.channels = static_cast<int32_t>(counts_.size());
         d_.rowLength = 8;
@@ -86,9 +56,6 @@ protected:
                 if (p.at(x, y) != background) return POINT{x, y};
         return POINT{-1, -1};
     }
-
-    std::vector<uint32_t> counts_;
-    DisplayRecord d_{};
 };
 
 TEST_F(IsoPixelsTest, PrecessionsPlaceTheRidgeOfColumnZero)

@@ -11,6 +11,7 @@
 #include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
+#include "PlotPixelsFixture.h"
 #include "MapView.h"
 #include "Options.h"
 #include "PlotState.h"
@@ -22,36 +23,10 @@ namespace {
 
 using vorlix_test::PixelOf;
 
-class MapPixelsTest : public ::testing::Test {
+class MapPixelsTest : public vorlix_test::PlotPixelsFixture {
 protected:
-    void SetUp() override
-    {
-        ResetDisplayState();
-        ResetPlotState();
-        ParseOptionLine("/device=KORV");
-        SetOptionDefaults();
-        gServer.connected = 1;
-        gColorState.ScreenColors = 256;
-        SetDefaultIndices(gColors, 16);
-        for (int k = 0; k < 16; ++k) gColors.RGB[k] = RGB(10 * k, 255 - 9 * k, (37 * k) & 0xFF);
-        gColors.mapcol = 5; // background and four count colours, M[i] = i
-        ApplyColorTable(gColors);
-    }
-    void TearDown() override
-    {
-        Release();
-        DeleteColorObjects();
-        ResetDisplayState();
-        ResetPlotState();
-    }
-    void Release()
-    {
-        if (d_.dataBitmap) DeleteObject(d_.dataBitmap);
-        if (d_.plotBitmap) DeleteObject(d_.plotBitmap);
-        if (d_.dataDC) DeleteDC(d_.dataDC);
-        if (d_.plotDC) DeleteDC(d_.plotDC);
-        d_ = DisplayRecord{};
-    }
+    // Background and four count colours, M[i] = i.
+    void SetUp() override { SetUpPlot(vorlix_test::ItemColor, 5); }
 
     // A MAP display of `rows` rows of `columns` cells (row 0 first in `counts`), all visible, in
     // a W x H plot, with the count scale lower..upper.
@@ -59,10 +34,7 @@ protected:
               int32_t lower, double upper)
     {
         Release();
-        counts_ = std::move(counts);
-        gServer.views[0].countsview = counts_.data();
-        gServer.bytes[0].counts = counts_.size() * 4;
-        gServer.settings[0].range = static_cast<uint32_t>(counts_.size());
+        ServeCounts(std::move(counts));
         d_.viewKind = ViewMap;
         d_.channels = static_cast<int32_t>(counts_.size());
         d_.rowLength = columns;
@@ -107,9 +79,6 @@ protected:
         for (const std::string& r : rows) s += r + "\n";
         return s;
     }
-
-    std::vector<uint32_t> counts_;
-    DisplayRecord d_{};
 };
 
 // Four cells by three rows; the bitmap's top row is the map's last row.

@@ -17,6 +17,11 @@ int SeamShapedRoiCount(int)
     return gSeamFake.roiCount;
 }
 
+void SeamPublishSetting(int spectrum)
+{
+    gSeamFake.published.push_back(spectrum);
+}
+
 void SeamHideWindow(WindowHandle window)
 {
     gSeamFake.hidden.push_back(window);

@@ -26,5 +26,6 @@ struct SeamFake {
     int timerInstalls = 0;             // SeamInstallUpdateTimer calls
     std::vector<WindowHandle> hidden;
     std::vector<std::pair<WindowHandle, int>> scrollPositions;
+    std::vector<int> published; // spectra whose setting was published
 };
 extern SeamFake gSeamFake;
