@@ -1,5 +1,5 @@
 // What the view dialogs, the view switches and the frame's view commands share. Win32 only; used
-// by the ViewDialogs files alone.
+// by their files alone.
 #pragma once
 
 #include <windows.h>
