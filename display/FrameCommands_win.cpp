@@ -278,7 +278,7 @@ void StatusBarCommand(UINT, LPARAM, DisplayRecord*)
 
 void StoreShapedRoiCount(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !ProiLoaded()) return;
+    if (!IsSpectrum(spectrum) || !ProiLoaded()) return;
     gServer.settings[spectrum].proicount = static_cast<uint32_t>(std::max(gFrame.proi.GetRoiCnt(spectrum), 0));
     KORV_ROVUD(StoreExtSettingData, &gServer.settings[spectrum], spectrum);
 }
@@ -316,7 +316,7 @@ void RoiNotification(UINT id, LPARAM lParam, DisplayRecord*)
         ForEachWindowRecord([&](DisplayRecord& d) {
             if (d.spectrum == spectrum) d.selectedShapeRoi = -1;
         });
-        if (spectrum >= 0 && spectrum < kMaxSpectra)
+        if (IsSpectrum(spectrum))
             gServer.settings[spectrum].proicount = static_cast<uint32_t>(std::max(gFrame.proi.GetRoiCnt(spectrum), 0));
         return;
     }

@@ -10,8 +10,9 @@ inline constexpr int kMaxModules = 4;
 inline constexpr int kMaxSpectra = 64;
 inline constexpr int kMaxInputs = 8;
 
-// A spectrum index that names one of the 64 spectrum records.
-inline constexpr bool IsSpectrum(int s) { return s >= 0 && s < kMaxSpectra; }
+// A spectrum index that names one of the 64 spectrum records. Taken in 64 bits, so that a wider
+// index (an offset sum, a size) is checked whole and not cut to an int first.
+inline constexpr bool IsSpectrum(int64_t s) { return s >= 0 && s < kMaxSpectra; }
 
 // One spectrum's setting (64 records, index = spectrum). Bytes 0..79 are what the settings
 // dialogs copy into their working copies and back; from byte 84 the words are the work space

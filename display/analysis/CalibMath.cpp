@@ -20,13 +20,13 @@ bool Coefs(int spectrum, double c[4])
 
 int32_t Caluse(int spectrum)
 {
-    return spectrum >= 0 && spectrum < kMaxSpectra ? gServer.settings[spectrum].caluse : 0;
+    return IsSpectrum(spectrum) ? gServer.settings[spectrum].caluse : 0;
 }
 
 void UnitOf(int spectrum, char* out, size_t size)
 {
     out[0] = '\0';
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !gServer.views[spectrum].textview) return;
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].textview) return;
     if (gServer.bytes[spectrum].text < sizeof(SpectrumTexts)) return;
     const auto* t = static_cast<const SpectrumTexts*>(gServer.views[spectrum].textview);
     const size_t n = strnlen(t->calunit, std::min(size - 1, sizeof t->calunit - 1));

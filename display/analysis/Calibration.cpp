@@ -17,14 +17,14 @@ namespace {
 
 SpectrumTexts* Texts(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return nullptr;
+    if (!IsSpectrum(spectrum)) return nullptr;
     if (gServer.bytes[spectrum].text < sizeof(SpectrumTexts)) return nullptr;
     return static_cast<SpectrumTexts*>(gServer.views[spectrum].textview);
 }
 
 const RoiPairs* Rois(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return nullptr;
+    if (!IsSpectrum(spectrum)) return nullptr;
     if (gServer.bytes[spectrum].roi < sizeof(RoiPairs)) return nullptr;
     return static_cast<const RoiPairs*>(gServer.views[spectrum].roiview);
 }
@@ -47,7 +47,7 @@ void LoadCalibWork(int spectrum, bool withPoints)
     w.p0 = w.p2 = w.p3 = 0.0;
     w.p1 = 1.0;
     w.unit[0] = '\0';
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return;
+    if (!IsSpectrum(spectrum)) return;
     const int32_t caluse = gServer.settings[spectrum].caluse;
     w.kind = std::clamp((caluse >> 1) & 0xFFFF, 0, 3);
     w.use = static_cast<uint32_t>(caluse & 1);
@@ -172,7 +172,7 @@ int CollectAutoCalibPoints(int spectrum, void (*onPoint)())
 
 int AutoCalibSilent(int spectrum, DisplayRecord* through)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !gServer.views[spectrum].countsview || !through) return 0;
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].countsview || !through) return 0;
     gPeakEval.display = RefOf(through);
     LoadCalibWork(spectrum, false);
     if (CollectAutoCalibPoints(spectrum, nullptr) < 1) return 0;
@@ -202,7 +202,7 @@ CalibTarget CalibTargetFor(int spectrum, uint16_t derivedKind, int axis)
     t.shift = std::min<uint32_t>(axis == 0 ? set.PlanXShift : set.PlanYShift, 31);
     if (kind == 3 || ref < 256) {
         const int source = DecodeSpectrumRef(ref, RefContext());
-        if (source >= 0 && source < kMaxSpectra) t.spectrum = source;
+        if (IsSpectrum(source)) t.spectrum = source;
     }
     return t;
 }

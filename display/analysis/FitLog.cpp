@@ -25,7 +25,7 @@ File Open(const char* mode)
 
 const SpectrumTexts* Texts(int s)
 {
-    if (s < 0 || s >= kMaxSpectra || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
+    if (!IsSpectrum(s) || gServer.bytes[s].text < sizeof(SpectrumTexts)) return nullptr;
     return static_cast<const SpectrumTexts*>(gServer.views[s].textview);
 }
 
@@ -150,7 +150,7 @@ void WriteRoiColumns(FILE* out, uint32_t o, const DisplayRecord* d)
     if (!map) {
         const double centroid = sum != 0.0 ? moment / sum : 0.0;
         if (o & CalCentroid) {
-            if (s >= 0 && s < kMaxSpectra && (gServer.settings[s].caluse & 1)) {
+            if (IsSpectrum(s) && (gServer.settings[s].caluse & 1)) {
                 const SpectrumTexts* t = Texts(s);
                 char unit[sizeof t->calunit + 1];
                 Field(unit, sizeof unit, t ? t->calunit : "", sizeof t->calunit);
@@ -262,7 +262,7 @@ bool FitRois(DisplayRecord* d, int spectrum, bool interactive)
 {
     using namespace LogOptionBits;
     const int s = spectrum >= 0 ? spectrum : (d ? d->spectrum : -1);
-    if (s < 0 || s >= kMaxSpectra) return false;
+    if (!IsSpectrum(s)) return false;
     gPeakEval.spectrum = s;
     gPeakEval.display = RefOf(d);
     const bool map = IsMapSpectrum(d ? d->spectrum : s);

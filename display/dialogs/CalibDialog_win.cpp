@@ -194,7 +194,7 @@ void Publish(int previous)
         KORV_ROVUD(StoreExtSettingData, &published, s);
     };
     store(gTarget.spectrum);
-    if (previous != gTarget.spectrum && previous >= 0 && previous < kMaxSpectra) store(previous);
+    if (previous != gTarget.spectrum && IsSpectrum(previous)) store(previous);
     KORV_ROVUD(NewSetting, gTarget.spectrum);
 }
 
@@ -292,7 +292,7 @@ void AutoCalib(DisplayRecord* d, int spectrum)
     }
     if (!d) return;
     const int s = d->spectrum;
-    if (s < 0 || s >= kMaxSpectra || !gServer.views[s].countsview) return;
+    if (!IsSpectrum(s) || !gServer.views[s].countsview) return;
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     LoadCalibWork(s, false);
     gPeakEval.display = RefOf(d);

@@ -12,7 +12,7 @@ namespace {
 
 int64_t Range(int s)
 {
-    return s >= 0 && s < kMaxSpectra ? static_cast<int64_t>(gServer.settings[s].range) : 0;
+    return IsSpectrum(s) ? static_cast<int64_t>(gServer.settings[s].range) : 0;
 }
 
 bool ParseInt(const char* text, int32_t* value)
@@ -130,7 +130,7 @@ RoiRectGeometry RoiRectGeometryOf(int spectrum)
 {
     RoiRectGeometry g;
     const int64_t range = std::max<int64_t>(Range(spectrum), 0);
-    const int64_t xdim = spectrum >= 0 && spectrum < kMaxSpectra ? gServer.settings[spectrum].xdim : 0;
+    const int64_t xdim = IsSpectrum(spectrum) ? gServer.settings[spectrum].xdim : 0;
     g.xsize = xdim > 0 ? xdim : std::max<int64_t>(range, 1);
     g.rows = range / g.xsize;
     return g;

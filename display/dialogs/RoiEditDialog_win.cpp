@@ -223,7 +223,7 @@ bool AnyConditionShown()
 {
     bool found = false;
     ForEachWindowRecord([&](DisplayRecord& w) {
-        if (w.spectrum >= 0 && w.spectrum < kMaxSpectra && (gServer.settings[w.spectrum].active >> 16) != 0)
+        if (IsSpectrum(w.spectrum) && (gServer.settings[w.spectrum].active >> 16) != 0)
             found = true;
     });
     return found;
@@ -245,7 +245,7 @@ INT_PTR CALLBACK EditRoiDlg1Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
 
 void EditRoisCommand(UINT, LPARAM, DisplayRecord* active)
 {
-    if (!active || active->spectrum < 0 || active->spectrum >= kMaxSpectra) return;
+    if (!active || !IsSpectrum(active->spectrum)) return;
     DisplayRecord& d = *active;
     if (d.viewKind != ViewSingle || d.derivedKind != DerivedKind::Plain) {
         EditRectOrShapedRois(d);

@@ -15,7 +15,7 @@ double* PeakValuesOf(int spectrum)
 
 int32_t RectRoiCount(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return 0;
+    if (!IsSpectrum(spectrum)) return 0;
     return std::clamp(gServer.settings[spectrum].roicount, 0, kMaxRois);
 }
 
@@ -62,7 +62,7 @@ bool ClearRectRois(int spectrum)
     RoiPairs* pairs = RoisOf(spectrum);
     const int32_t n = RectRoiCount(spectrum);
     if (n == 0) {
-        if (spectrum >= 0 && spectrum < kMaxSpectra) gServer.settings[spectrum].roicount = 0;
+        if (IsSpectrum(spectrum)) gServer.settings[spectrum].roicount = 0;
         return false;
     }
     double* peaks = PeakValuesOf(spectrum);
@@ -78,7 +78,7 @@ bool ClearRectRois(int spectrum)
 
 void ClearShapedRoiName(int spectrum, int32_t number)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || number < 0 || number > kRoiNameSlots - kMaxRois - 1) return;
+    if (!IsSpectrum(spectrum) || number < 0 || number > kRoiNameSlots - kMaxRois - 1) return;
     if (RoiNames* names = RoiNamesOf(spectrum)) std::memset(names->name[kMaxRois + number], 0, kRoiNameLen);
 }
 

@@ -249,7 +249,7 @@ void EditShapedRois(DisplayRecord& d)
 
 void EditRectOrShapedRois(DisplayRecord& d)
 {
-    if (d.spectrum < 0 || d.spectrum >= kMaxSpectra) return;
+    if (!IsSpectrum(d.spectrum)) return;
     const bool rectSelected = d.selectedShapeRoi >= 0 && d.selectedShapeRoi < 0x10000;
     const bool noneSelected = d.selectedShapeRoi < 0;
     if (rectSelected || !ProiLoaded()) {

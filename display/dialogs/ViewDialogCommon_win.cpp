@@ -42,7 +42,7 @@ INT_PTR ViewDialogMessage(const ViewDialogSteps& steps, HWND dialog, UINT msg, W
 void PublishView(DisplayRecord& d)
 {
     const int s = d.spectrum;
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     gServer.settings[s].viewword = static_cast<uint32_t>(d.viewKind) | static_cast<uint32_t>(d.derivedKind) << 16;
     gServer.settings[s].xdim = d.rowLength;
     KORV_ROVUD(StoreExtSettingData, &gServer.settings[s], s);

@@ -319,7 +319,7 @@ void SaveLumDataAsCmd()
 
 int SaveCalibCtl(int s)
 {
-    if (s < 0 || s >= kMaxSpectra) return 0;
+    if (!IsSpectrum(s)) return 0;
     if (!ChooseControlFile(gFileCommands.calibCtlName, s)) return 0;
     static const double kNoValues[SpectrumValue::Count] = {};
     const double* values = ValuesOf(s);
@@ -332,7 +332,7 @@ int SaveCalibCtl(int s)
 int SaveRoiCtl(const DisplayRecord& d)
 {
     const int s = d.spectrum;
-    if (s < 0 || s >= kMaxSpectra) return 0;
+    if (!IsSpectrum(s)) return 0;
     const HWND window = d.window;
     const std::string title = DisplayTitle(d);
     if (!ChooseControlFile(gFileCommands.roiCtlName, s)) return 0;

@@ -155,7 +155,7 @@ void ClearIsoDepthLabels(DisplayRecord& d, HDC dc)
 void SelectNextRoi(DisplayRecord& d, int direction)
 {
     const int s = d.spectrum;
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     const int count = std::clamp(gServer.settings[s].roicount, 0, 128);
     const bool twoParameter = d.viewKind != ViewSingle;
     const bool shaped = ProiLoaded() && gServer.settings[s].proicount > 0;

@@ -7,7 +7,7 @@
 
 void SeamPublishSetting(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return;
+    if (!IsSpectrum(spectrum)) return;
     SettingData published = gServer.settings[spectrum];
     KORV_ROVUD(StoreExtSettingData, &published, spectrum);
     KORV_ROVUD(NewSetting, spectrum);
@@ -64,7 +64,7 @@ void SeamRenewShapeMask(RoiRegion& shape)
 
 bool SeamHasScope(int spectrum)
 {
-    return spectrum >= 0 && spectrum < kMaxSpectra && gServer.scopeSemaphores[spectrum] != nullptr;
+    return IsSpectrum(spectrum) && gServer.scopeSemaphores[spectrum] != nullptr;
 }
 
 bool SeamAcquireScope(int spectrum)

@@ -313,7 +313,7 @@ int OpenProjectionDisplay(ProjectionRequest& request)
     const int32_t roi = source->selectedShapeRoi;
     if (roi < 0) return 0;
     const int s = source->spectrum;
-    if (s < 0 || s >= kMaxSpectra) return 0;
+    if (!IsSpectrum(s)) return 0;
     int32_t param = roi;
     int32_t number = roi >> 16; // a shaped ROI shows its id
     if (roi < 0x10000) {

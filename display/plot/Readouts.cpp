@@ -68,7 +68,7 @@ int Decode(uint32_t ref)
 // The spectrum a decoded reference names, or -1 for the special sources and bad indices.
 int SourceSpectrum(int decoded)
 {
-    return decoded >= 0 && decoded < kMaxSpectra ? decoded : -1;
+    return IsSpectrum(decoded) ? decoded : -1;
 }
 
 double Pow2(uint32_t shift)

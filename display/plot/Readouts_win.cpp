@@ -81,7 +81,7 @@ bool IsFormula6(const DisplayRecord& d)
 
 int32_t RoiCount(int s)
 {
-    return s >= 0 && s < kMaxSpectra ? std::clamp(gServer.settings[s].roicount, 0, kMaxRois) : 0;
+    return IsSpectrum(s) ? std::clamp(gServer.settings[s].roicount, 0, kMaxRois) : 0;
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void DrawDisplayHeader(DisplayRecord& d)
     t.Out(10, LineY(d, 1), "TotalSum:", kBlue);
     t.Out(Column(7), LineY(d, 1), "Cursor:", kBlue);
     t.Out(Column(7), LineY(d, 2), d.axis.yOffset != 0 ? "Value:" : "Counts:", kBlue);
-    if (!IsOddEvenSpectrum(d.spectrum) && d.spectrum >= 0 && d.spectrum < kMaxSpectra && gServer.views[d.spectrum].textview &&
+    if (!IsOddEvenSpectrum(d.spectrum) && IsSpectrum(d.spectrum) && gServer.views[d.spectrum].textview &&
         gServer.bytes[d.spectrum].text >= sizeof(SpectrumTexts)) {
         const auto* texts = static_cast<const SpectrumTexts*>(gServer.views[d.spectrum].textview);
         const std::string start = StartTimeText(texts->cmline[0], sizeof texts->cmline[0]);

@@ -31,7 +31,7 @@ int32_t Doublings(int64_t size, int64_t target)
 int64_t SourceRange(uint16_t ref)
 {
     const int source = DecodeSpectrumRef(ref, RefContext());
-    return source >= 0 && source < kMaxSpectra ? gServer.settings[source].range : 0;
+    return IsSpectrum(source) ? gServer.settings[source].range : 0;
 }
 
 void SetXShift(SettingData& set, uint32_t active)
@@ -227,7 +227,7 @@ void InitMapView(DisplayRecord& d)
     d.full.yCount = rows;
     d.mapView.height = rows;
     d.full.yLast = rows - 1;
-    if (d.spectrum >= 0 && d.spectrum < kMaxSpectra)
+    if (IsSpectrum(d.spectrum))
         gServer.settings[d.spectrum].proicount = static_cast<uint32_t>(SeamShapedRoiCount(d.spectrum));
     d.view = d.full;
     d.back = d.full;

@@ -230,7 +230,7 @@ int GetDisplayRoiBounds(const DisplayRecord& d, int32_t* x1, int32_t* x2, int32_
     }
     DisplayRecord* source = DisplayAt(d.sourceDisplay);
     const int s = d.spectrum;
-    if (!source || s < 0 || s >= kMaxSpectra) return 0;
+    if (!source || !IsSpectrum(s)) return 0;
     const int32_t count = std::clamp(gServer.settings[s].roicount, 0, kMaxRois);
     const auto* rois = static_cast<const RoiPairs*>(gServer.views[s].roiview);
     if (param >= count || !rois || gServer.bytes[s].roi < sizeof(RoiPairs)) return 0;

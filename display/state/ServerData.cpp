@@ -18,7 +18,7 @@ void CopyDefDataCompact(DefDataCompact* compact, const DefData* full)
 
 int64_t MappedChannels(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra || !gServer.views[spectrum].countsview) return 0;
+    if (!IsSpectrum(spectrum) || !gServer.views[spectrum].countsview) return 0;
     return static_cast<int64_t>(gServer.bytes[spectrum].counts / sizeof(uint32_t));
 }
 
@@ -62,12 +62,12 @@ RoiPairs* RoisOf(int spectrum)
 
 int32_t SettingXdim(int spectrum)
 {
-    return spectrum >= 0 && spectrum < kMaxSpectra ? gServer.settings[spectrum].xdim : 0;
+    return IsSpectrum(spectrum) ? gServer.settings[spectrum].xdim : 0;
 }
 
 int32_t SettingRange(int spectrum)
 {
-    if (spectrum < 0 || spectrum >= kMaxSpectra) return 0;
+    if (!IsSpectrum(spectrum)) return 0;
     return static_cast<int32_t>(std::min<uint32_t>(gServer.settings[spectrum].range, INT32_MAX));
 }
 

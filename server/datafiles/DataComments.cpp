@@ -49,7 +49,7 @@ void SplitComment(int s, int sign)
     t.append(SettingsShortName, nameLength);
     if (t.size() > kHistoryChars) t.resize(kHistoryChars);
 
-    if (s >= 0 && s < kMaxSpectra) {
+    if (IsSpectrum(s)) {
         if (SpectrumTexts* texts = SpecTexts(s)) {
             PutPiece(texts->cmline[kCmline9], sizeof texts->cmline[kCmline9], t, 0);
             if (t.size() >= kLinePiece) PutPiece(texts->cmline[kCmlin10], sizeof texts->cmline[kCmlin10], t, kLinePiece);
@@ -64,7 +64,7 @@ void MakeDataShortName(int s)
     std::string name;
     if (s == -1) {
         name.assign(gDat.lumname, Length(gDat.lumname, sizeof gDat.lumname));
-    } else if (s >= 0 && s < kMaxSpectra && SpecTexts(s)) {
+    } else if (IsSpectrum(s) && SpecTexts(s)) {
         const SpectrumTexts* texts = SpecTexts(s);
         name.assign(texts->datfile, Length(texts->datfile, sizeof texts->datfile));
     }

@@ -230,7 +230,7 @@ void SaveStatusTable()
 
 void AddStatusValues(int s, int sign)
 {
-    if (s < 0 || s >= kMaxSpectra || sign == 0) return;
+    if (!IsSpectrum(s) || sign == 0) return;
     StatusData& st = gStatus[s];
     const StatusData& before = StatusBackup[s];
     double StatusData::*const fields[] = {&StatusData::realtime, &StatusData::fifofull, &StatusData::sweeps,

@@ -109,7 +109,7 @@ bool WriteValues(const char* name, bool combined, int format, const BlockSource&
 
 void SaveSpectrumData(int index, int mode, int system)
 {
-    if (index < 0 || index >= kMaxSpectra) return;
+    if (!IsSpectrum(index)) return;
     const bool lum = mode == kLumMode;
     const bool display = mode >= kDisplayMode;
     const int n = mode - kDisplayMode;

@@ -119,7 +119,7 @@ void OpenBlock(BlockState& b, int m, const BlockRules& rules)
     // The reference times per sweep slot, for the TOF spectrum of the plan.
     const EvalPlan& plan = EvalPlanOf(m);
     const int tof = plan.TofList.count > 0 ? plan.TofList.items[0] : -1;
-    if (tof >= 0 && tof < kMaxSpectra && gEval.SlotTime[m]) {
+    if (IsSpectrum(tof) && gEval.SlotTime[m]) {
         b.slotTime = gEval.SlotTime[m];
         b.slotTimeShift = plan.Work[tof].Shift & 0xFFFF;
     }

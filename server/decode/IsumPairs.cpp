@@ -46,7 +46,7 @@ int32_t PairSpectrum(int m, int pair)
 void CountPair(int m, int pair, int64_t p, int64_t t, uint64_t sum)
 {
     const int32_t s = PairSpectrum(m, pair);
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     uint32_t* counts = SpecCounts(s);
     // Formed modulo 2^64: no signed overflow whatever the times.
     int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(p) + static_cast<uint64_t>(t) - sum));

@@ -84,7 +84,7 @@ int PositionOfRange(const std::vector<uint32_t>& list, uint32_t value)
 
 bool IsTableSlot(int slot)
 {
-    return slot >= 0 && slot < kMaxSpectra;
+    return IsSpectrum(slot);
 }
 
 int WorkBase()

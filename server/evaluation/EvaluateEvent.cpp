@@ -199,7 +199,7 @@ void WalkSteps(const EvalPlan& plan, F f)
         case 7: s = Next(plan.TofList, tof); break;
         default: break;
         }
-        if (s < 0 || s >= kMaxSpectra) continue;
+        if (!IsSpectrum(s)) continue;
         f(code, s, code == 5 ? dll++ : 0);
     }
 }
@@ -239,7 +239,7 @@ void AddSwValue(uint32_t bit, uint32_t value)
     const int count = std::clamp(plan.SwList.count, 0, kMaxSpectra);
     for (int i = 0; i < count; ++i) {
         const int s = plan.SwList.items[i];
-        if (s < 0 || s >= kMaxSpectra) continue;
+        if (!IsSpectrum(s)) continue;
         const PlanSpectrum& w = plan.Work[s];
         const uint32_t need = plan.InputBit[w.SourceX & (kMaxSpectra - 1)];
         if ((bit & need) != need) continue;

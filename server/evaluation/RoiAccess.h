@@ -18,7 +18,7 @@ inline constexpr int kFirstProiId = kIdsPerSpectrum;
 inline constexpr int kMaxRectRoiRef = 99;   // higher ROI numbers are shaped-ROI ids
 inline constexpr int kProiNameSlots = kRoiNameSlots - kProiNameBase;
 
-inline bool SpectrumIndexOk(int64_t s) { return s >= 0 && s < kMaxSpectra; }
+inline bool SpectrumIndexOk(int64_t s) { return IsSpectrum(s); }
 
 inline int RoiCount(int s) { return std::clamp(gSetting[s].roicount, 0, kMaxRois); }
 

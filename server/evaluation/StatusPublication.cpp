@@ -94,7 +94,7 @@ void Store(int s)
 
 void CalcSpectrumSums(int s)
 {
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     const uint32_t* counts = SpecCounts(s);
     if (!counts) return;
     const uint64_t channels = std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]);

@@ -139,7 +139,7 @@ int RestartModuleCycle(int module)
     for (int k = 0; k < 8; ++k) {
         if (!(gRun.InputMask[m] & (1u << k))) continue;
         const int64_t s = m + (k == 7 ? int64_t{gRun.LastInputOffset[m]} : int64_t{gRun.InputOffset[k]});
-        if (s < 0 || s >= kMaxSpectra || s % modules != m) continue;
+        if (!IsSpectrum(s) || s % modules != m) continue;
         uint32_t* counts = SpecCounts(static_cast<int>(s));
         if (counts && offset < gSections.MappedChannels[s]) gEval.WritePtr[s] = counts + offset;
     }

@@ -105,7 +105,7 @@ int CheckPresetsOnContinue(int module)
     for (const RoiRow& row : kRoiRows) {
         if (!(tav.prena & (1u << row.prenaBit)) || !(gRun.InputMask[m] & (1u << row.maskBit))) continue;
         const int64_t s = row.input ? m + int64_t{row.input - 1} * modules : m + int64_t{gRun.LastInputOffset[m]};
-        if (s < 0 || s >= kMaxSpectra) continue;
+        if (!IsSpectrum(s)) continue;
         if (gStatus[s].roisum > gSetting[s].evpreset + gRun.RoiPresetBase[s]) {
             if (!GoOn(m, row.question)) return 1;
             gRun.RoiPresetBase[s] = gStatus[s].roisum;

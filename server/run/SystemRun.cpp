@@ -211,7 +211,7 @@ bool PrepareNames(int m, int continueFlag)
     MakeAutoIncName(gDat.lumname, raise, 1, gDat, sizeof gDat.lumname);
     gRun.BaseNameAdvanced = 1;
     auto raiseDataName = [&](int64_t s) {
-        if (s < 0 || s >= kMaxSpectra) return;
+        if (!IsSpectrum(s)) return;
         if (SpectrumTexts* texts = SpecTexts(static_cast<int>(s)))
             MakeAutoIncName(texts->datfile, raise, 0, gDat, sizeof texts->datfile);
     };

@@ -51,7 +51,7 @@ int KeyDatname(SettingLine& line)
 {
     const int input = std::clamp(line.arg, 1, kMaxInputs);
     const int s = input == 1 ? line.index : InputSpectrum(line.module, input - 1);
-    if (s < 0 || s >= kMaxSpectra) return 0;
+    if (!IsSpectrum(s)) return 0;
     SpectrumTexts* texts = SpecTexts(s);
     if (texts) CopyText(texts->datfile, sizeof texts->datfile, line.value);
     if (input == 1) {

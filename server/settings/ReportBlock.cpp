@@ -78,7 +78,7 @@ std::string LocalDateText(const std::tm& t)
 std::string CommentLinesText(int s)
 {
     std::string out;
-    const SpectrumTexts* t = s >= 0 && s < kMaxSpectra ? SpecTexts(s) : nullptr;
+    const SpectrumTexts* t = IsSpectrum(s) ? SpecTexts(s) : nullptr;
     if (!t) return out;
     for (int n = 0; n < 11; ++n) AddCommentLine(out, n, t->cmline[n], sizeof t->cmline[n]);
     AddCommentLine(out, 11, t->cmlin11, sizeof t->cmlin11);
@@ -89,7 +89,7 @@ std::string CommentLinesText(int s)
 std::string ReportBlockText(int s, int mode)
 {
     std::string out;
-    if (s < 0 || s >= kMaxSpectra) return out;
+    if (!IsSpectrum(s)) return out;
     const SpectrumTexts* t = SpecTexts(s);
     std::tm now{};
     if (!gWriterClock.ToLocal(gWriterClock.Now(), &now)) now = std::tm{};

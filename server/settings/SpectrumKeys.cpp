@@ -50,7 +50,7 @@ void SwitchInput(int s, int m, uint32_t active)
 
 void CopyBitshift(int from, int to)
 {
-    if (to >= 0 && to < kMaxSpectra) gSetting[to].bitshift = gSetting[from].bitshift;
+    if (IsSpectrum(to)) gSetting[to].bitshift = gSetting[from].bitshift;
 }
 
 // The point number of a "calch%02d=" or "calvl%02d=" line, or -1.

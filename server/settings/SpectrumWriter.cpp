@@ -114,7 +114,7 @@ std::string ChannelHead(int s)
 
 std::string DerivedHead(int s)
 {
-    if (s < 0 || s >= kMaxSpectra) return "";
+    if (!IsSpectrum(s)) return "";
     const uint32_t kind = gSetting[s].active & ActiveBits::KindMask;
     if (kind == KindNone) return "";
     char head[128];
@@ -124,7 +124,7 @@ std::string DerivedHead(int s)
 
 void WriteChannelSection(SettingsOut& f, int mode, int s)
 {
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     const int devices = ModuleCount();
     const int m = s % devices;
     SettingData& d = gSetting[s];
@@ -146,7 +146,7 @@ void WriteChannelSection(SettingsOut& f, int mode, int s)
 
 void WriteCalcSection(SettingsOut& f, int mode, int s)
 {
-    if (s < 0 || s >= kMaxSpectra) return;
+    if (!IsSpectrum(s)) return;
     const SettingData& d = gSetting[s];
     f.Printf("range=%u\n", WrittenRange(s));
     f.Printf("active=%x\n", WrittenActive(s));
@@ -161,7 +161,7 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
 
 void WriteProiLines(SettingsOut& f, int s)
 {
-    if (!gProi.GetDspProis || s < 0 || s >= kMaxSpectra) return;
+    if (!gProi.GetDspProis || !IsSpectrum(s)) return;
     ShapedRoiView rois[kMaxShapedRoisOfDisplay];
     const int count = std::clamp(gProi.GetDspProis(s, rois, kMaxShapedRoisOfDisplay), 0, kMaxShapedRoisOfDisplay);
     const RoiNames* names = gSections.roinameview[s];
@@ -172,7 +172,7 @@ void WriteProiLines(SettingsOut& f, int s)
         const int points = roi.xy ? std::max(roi.points, 0) : 0;
         f.Printf("%s%d ;", head, points);
         const int number = roi.id % 100;
-        if (names && number >= 0 && number < kMaxSpectra) {
+        if (names && IsSpectrum(number)) {
             const char* name = names->name[kProiNameBase + number];
             f.Printf("%.*s", static_cast<int>(strnlen(name, kRoiNameLen - 1)), name);
         }

@@ -25,7 +25,7 @@ uint32_t gLineStartCmd;
 
 void StoreSettingOf(int spectrum)
 {
-    if (spectrum >= 0 && spectrum < kMaxSpectra) StoreSpectrumSetting(spectrum);
+    if (IsSpectrum(spectrum)) StoreSpectrumSetting(spectrum);
 }
 
 // The settings of the spectrum published around the re-layout that every end of a file's

@@ -22,7 +22,7 @@
 
 void PublishSettingsLine(int spectrum, bool dat)
 {
-    if (spectrum >= 0 && spectrum < kMaxSpectra) StoreSpectrumSetting(spectrum);
+    if (IsSpectrum(spectrum)) StoreSpectrumSetting(spectrum);
     const int modules = ModuleCount();
     if (gRovud.StoreTAVSetting)
         for (int m = 0; m < modules; ++m) gRovud.StoreTAVSetting(&gTav[m], m);
@@ -89,7 +89,7 @@ void RunDatCommandText(int spectrum)
         RefreshOpenSettingsDialogs();
         PublishSettingsLine(index, true);
     }
-    if (index >= 0 && index < kMaxSpectra) {
+    if (IsSpectrum(index)) {
         CalcSpectrumSums(index);
         if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
     }

@@ -42,7 +42,7 @@ int UsedSpectra() { return std::clamp(gDef.nused, 0, kMaxSpectra); }
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
 
 // The spectrum of a data command's low word; commands come from any local process.
-bool SpectrumOk(int s) { return s >= 0 && s < kMaxSpectra; }
+bool SpectrumOk(int s) { return IsSpectrum(s); }
 
 void CopyName(char* slot, const char* name)
 {

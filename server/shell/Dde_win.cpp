@@ -92,7 +92,7 @@ void PostData(HWND server, HWND client, HGLOBAL block, const char* item)
 int RemoteSpectrum()
 {
     const int s = gShell.CurrentSelection;
-    return s >= 0 && s < kMaxSpectra ? s : 0;
+    return IsSpectrum(s) ? s : 0;
 }
 
 void SendRange(HWND server, HWND client, const char* item)

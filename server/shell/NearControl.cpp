@@ -79,7 +79,7 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
         PublishSettingsLine(index, false);
         if (lParam != 0) ReplyBuffer(reply, replySize).Replace(kReplyOk);
     }
-    if (index >= 0 && index < kMaxSpectra) {
+    if (IsSpectrum(index)) {
         CalcSpectrumSums(index);
         if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
     }

@@ -90,7 +90,7 @@ void AppendInputLines(ReplyBuffer& out, int m, bool fifofull)
 {
     for (int k = 0; k < Inputs(m); ++k) {
         const int s = InputSpectrum(m, k);
-        if (s < 0 || s >= kMaxSpectra || gSetting[s].active == 0) continue;
+        if (!IsSpectrum(s) || gSetting[s].active == 0) continue;
         out.Append("%c%d:%c", Letter(m), k + 1, TAB);
         if (fifofull) out.Append("Fifofull: %.0lf%c", Value(s, SpectrumValue::fifofull), TAB);
         out.Append("Total: %.0lf", Value(s, SpectrumValue::totalsum));
@@ -162,7 +162,7 @@ void SendConfig(char* reply, size_t replySize, int module)
 void SendSpectrumData(char* reply, size_t replySize, int module, int spectrum, uint32_t first, int lineLimit)
 {
     ReplyBuffer out(reply, replySize);
-    if (!out.Given() || spectrum < 0 || spectrum >= kMaxSpectra || module < 0 || module >= kMaxModules) return;
+    if (!out.Given() || !IsSpectrum(spectrum) || module < 0 || module >= kMaxModules) return;
     out.Clear();
     out.Append("[%c #%lld %d]%c%c", Letter(module), ShownUnit(module), spectrum, CR, LF);
     const uint32_t* counts = SpecCounts(spectrum);

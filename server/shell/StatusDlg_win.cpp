@@ -103,7 +103,7 @@ void RebuildStatusDialog()
 void ShowStatusValues(void* statusDialog, int s)
 {
     HWND dialog = static_cast<HWND>(statusDialog);
-    if (!dialog || s < 0 || s >= kMaxSpectra) return;
+    if (!dialog || !IsSpectrum(s)) return;
     const int modules = Modules();
     const int m = s % modules;
     // 1. 2.

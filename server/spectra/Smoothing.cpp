@@ -19,7 +19,7 @@ int SmoothSpectrum(int s, uint32_t points)
     // A negative setting arrives as a large unsigned value and gives the widest window.
     const uint32_t w = std::max<uint32_t>(std::min(points, kMaxWindow), 1);
     const uint64_t h = w / 2;
-    uint32_t* counts = s >= 0 && s < kMaxSpectra ? SpecCounts(s) : nullptr;
+    uint32_t* counts = IsSpectrum(s) ? SpecCounts(s) : nullptr;
     // Only the first cycle is smoothed, and never past the mapped section.
     const uint64_t range = counts ? std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]) : 0;
     if (counts && range >= w) {

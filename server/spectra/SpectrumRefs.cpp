@@ -16,7 +16,7 @@ int ModuleOfSpectrum(int s)
     // is followed at most once around the 64 spectra, so a cycle or a reference that names no
     // spectrum ends at module 0.
     for (int hops = 0; hops < kMaxSpectra; ++hops) {
-        if (s < 0 || s >= kMaxSpectra) return 0;
+        if (!IsSpectrum(s)) return 0;
         if (s < gDef.nbase) return s % ModuleCount();
         s = DecodeSpecRef(static_cast<uint16_t>(gSetting[s].param & 0xFFFF));
     }
