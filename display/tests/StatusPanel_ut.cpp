@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Options.h"
 #include "RovudTestSupport.h"
 #include "ServerPeer.h"
+#include "StatusPanel.h"
 #include "StatusPanel_win.h"
 #include "UpdateState.h"
 
@@ -444,6 +447,93 @@ TEST(FamilyPanelTest, TemplatesHoldTheirLastLines)
         DestroyWindow(panel);
     }
     DestroyWindow(host);
+}
+
+// The widest texts that each number field of the panels shows: totals and ROI sums up to
+// 9,999,999,999, rates up to 9,999,999, and everything else (times, starts, sweeps, the module
+// values) up to 999999.999, in every format a family writes into that field; and the module
+// states.
+std::map<int, std::vector<std::string>> WidestNumberTexts()
+{
+    constexpr double kCount = 9999999999.0, kRate = 9999999.0, kTime = 999999.999;
+    const std::string count = Thousands(kCount);
+    const std::vector<std::string> time = {Formatted("%.3lf", kTime), Formatted("%.2lf", kTime), Thousands(kTime),
+                                           Count(kTime, false)};
+    std::map<int, std::vector<std::string>> widest;
+    const auto add = [&](int id, const std::vector<std::string>& texts) {
+        if (id) widest[id].insert(widest[id].end(), texts.begin(), texts.end());
+    };
+    for (const InputLineIds& ids : kInputLineIds) {
+        add(ids.total, {count});
+        add(ids.roiSum, {count});
+        add(ids.roiRate, {Thousands(kRate)});
+    }
+    for (const PanelBlockIds& ids : kPanelBlockIds) {
+        for (int id : {ids.time, ids.sweeps, ids.starts, ids.ext}) add(id, time);
+        for (int id : ids.lum4Values) add(id, time);
+        for (int id : ids.nubisValues) add(id, time);
+        add(ids.temperature, {Formatted("%7.1lf", -99.9), Formatted("%7.1lf", 999.9)});
+        add(ids.dataLength, {"8"});
+        add(ids.state, {"      ON", "READ OUT", "     OFF", "Initializing", "Calibrating"});
+    }
+    for (const SpectrumLineIds& ids : kSpectrumLineIds) {
+        add(ids.state, {"OFF "});
+        for (int id : {ids.realtime, ids.fifofull, ids.starts, ids.sweeps, ids.further}) add(id, time);
+        add(ids.total, {count});
+        add(ids.roiSum, {count});
+        add(ids.rate, {Formatted("%.2lf", kRate)});
+    }
+    add(kSystemIds.state, {"ON  ", "OFF "});
+    add(kSystemIds.total, {count});
+    add(kSystemIds.roiSum, {count});
+    add(kSystemIds.rate, {Formatted("%.2lf", kRate)});
+    for (int id : {kSystemIds.realtime, kSystemIds.time, kSystemIds.sweeps}) add(id, time);
+    return widest;
+}
+
+// Every number field (the right-aligned fields) and the module state of every template hold the
+// widest texts of their kind whole, measured in the panel's own font: a number wider than its
+// field loses its left end.
+TEST(FamilyPanelTest, NumberFieldsShowTheWidestNumbersWhole)
+{
+    const std::map<int, std::vector<std::string>> widest = WidestNumberTexts();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    InitCommonControls();
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(host, nullptr);
+    const DLGPROC none = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    int measured = 0;
+    for (const char* name : kPanelTemplates) {
+        HWND panel = CreateDialogParamA(instance, name, host, none, 0);
+        ASSERT_NE(panel, nullptr) << name;
+        for (HWND field = GetWindow(panel, GW_CHILD); field; field = GetWindow(field, GW_HWNDNEXT)) {
+            char cls[16] = {};
+            GetClassNameA(field, cls, sizeof cls);
+            const int id = static_cast<int>(GetDlgCtrlID(field) & 0xFFFF);
+            if (_stricmp(cls, "Static") != 0 || id == 0xFFFF) continue;
+            const auto texts = widest.find(id);
+            if (texts == widest.end()) {
+                if ((GetWindowLongA(field, GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT)
+                    ADD_FAILURE() << name << ": number field " << id << " has no widest text";
+                continue;
+            }
+            RECT client{};
+            GetClientRect(field, &client);
+            HDC dc = GetDC(field);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0)));
+            for (const std::string& text : texts->second) {
+                SIZE extent{};
+                GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+                EXPECT_LE(extent.cx, client.right) << name << ": field " << id << " \"" << text << "\"";
+                ++measured;
+            }
+            SelectObject(dc, old);
+            ReleaseDC(field, dc);
+        }
+        DestroyWindow(panel);
+    }
+    DestroyWindow(host);
+    EXPECT_GT(measured, 1000);
 }
 
 } // namespace
