@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "DeviceFamily.h"
+#include "DisplayState.h"
 #include "DisplayTestSupport.h"
 #include "Frame.h"
 #include "InProcessServer.h"
 #include "Options.h"
+#include "Program.h"
 #include "RovudTestSupport.h"
+#include "ServerData.h"
 #include "ServerPeer.h"
 #include "StatusPanel.h"
 #include "StatusPanel_win.h"
@@ -446,6 +449,109 @@ TEST(FamilyPanelTest, TemplatesHoldTheirLastLines)
         EXPECT_NE(GetDlgItem(panel, c.lastId), nullptr) << c.name << " " << c.lastId;
         DestroyWindow(panel);
     }
+    DestroyWindow(host);
+}
+
+// LUM4 without select mode, one to three modules, with and without further spectra: the
+// template its rule chooses shows every module's block (time and module values), every input
+// line with its label, every further spectrum's line with its label, and each module's input
+// flags. The panel is made from the program's templates in this process, on the records as the
+// connection leaves them.
+TEST(FamilyPanelTest, Lum4WithoutSelectModeShowsEveryModuleAndLine)
+{
+    struct Case {
+        int modules;
+        int inputs;         // active input spectra per module; 0: one slot per module, none active
+        int further[2];     // further spectra of modules A and B
+        const char* name;   // the template
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0}, "TAVTAT1"},    {1, 3, {0, 0}, "TAVTAT3"},     {1, 4, {0, 0}, "TAVTAT4"},
+        {1, 5, {0, 0}, "TAVTAT5"},    {1, 6, {0, 0}, "TAVTAT6"},     {2, 6, {0, 0}, "TAVTAT12"},
+        {2, 2, {0, 0}, "TAVTAT12"},   {3, 6, {0, 0}, "TAVTAT18"},    {1, 6, {2, 0}, "TAVTAT6A2"},
+        {1, 6, {4, 0}, "TAVTAT6A4"},  {1, 6, {8, 0}, "TAVTAT6A8"},   {1, 0, {2, 0}, "TAVTATA2"},
+        {1, 0, {4, 0}, "TAVTATA4"},   {1, 0, {8, 0}, "TAVTATA8"},    {2, 0, {4, 4}, "TAVTATA2X4"},
+        {2, 0, {8, 8}, "TAVTATA16"},
+    };
+    InitCommonControls();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(host, nullptr);
+    std::vector<std::vector<double>> values(kMaxSpectra);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" with ") + std::to_string(c.modules) + " modules");
+        ResetDisplayState();
+        ResetFrameState();
+        ParseOptionLine("/device=LUM4");
+        gOptions.statusbox = 1;
+        gFrame.instance = instance;
+        gFrame.frame = host;
+        const int M = c.modules, slots = std::max(c.inputs, 1) * M, inputs = c.inputs * M;
+        const int further = c.further[0] + c.further[1];
+        gServer.cdef.def.nmodules = M;
+        gServer.cdef.def.nbaseslots = slots;
+        gServer.cdef.def.nactivebase = inputs;
+        gServer.cdef.def.reserved0 = further;
+        gServer.def.nbase = slots;
+        gServer.compact.baseSpectra = slots + further;
+        for (int m = 0; m < M; ++m) {
+            gServer.cdef.furtherspectra[m] = m < 2 ? c.further[m] : 0;
+            gServer.cdef.inputcount[m] = c.inputs;
+            gServer.tav[m].memmode = PanelBits::Present;
+            gServer.mstatus[m].time = m + 0.5;
+            gServer.mstatus[m].values[1] = 1000.0 * (m + 1);
+        }
+        for (int s = 0; s < slots + further; ++s) {
+            const uint32_t active = s < inputs || s >= slots ? 1 : 0;
+            gServer.def.activewords[s] = gServer.settings[s].active = active;
+            gServer.status[s].totalsum = 10000 + s;
+            gServer.status[s].sweeps = 1;
+            gServer.status[s].starts = 5000 + s;
+            values[s].assign(448, 0.0);
+            gServer.views[s].valueview = values[s].data();
+            gServer.bytes[s].values = values[s].size() * sizeof(double);
+        }
+        // The input flags that the modules' first further spectra carry: A set (module A), B set
+        // (module B), each with its valid bit.
+        if (c.further[0]) values[slots][15] = 0b0101;
+        if (c.further[1]) values[slots + c.further[0]][15] = 0b1010;
+
+        const PanelTemplate chosen = ChooseStatusPanel(CurrentPanelFacts());
+        EXPECT_EQ(chosen.name, c.name);
+        EXPECT_FALSE(chosen.selectMode);
+        CreateStatusPanel();
+        ASSERT_NE(gFrame.statusPanel, nullptr);
+        RefreshStatusPanel();
+        for (int m = 0; m < M; ++m) {
+            EXPECT_EQ(Field(kPanelBlockIds[m].time), Formatted("%.3lf", m + 0.5)) << "module " << m;
+            EXPECT_EQ(Field(kPanelBlockIds[m].lum4Values[1]), Thousands(1000.0 * (m + 1))) << "module " << m;
+        }
+        for (int s = 0; s < inputs; ++s) {
+            const InputLineIds& line = kInputLineIds[s];
+            EXPECT_EQ(Field(line.button), std::string(1, static_cast<char>('A' + s % M)) + std::to_string(s / M + 1));
+            EXPECT_EQ(Field(line.total), Thousands(10000 + s)) << "input " << s;
+        }
+        for (int s = slots; s < slots + further; ++s) {
+            const SpectrumLineIds& line = kSpectrumLineIds[s - slots];
+            const int m = s - slots < c.further[0] ? 0 : 1;
+            const int k = m == 0 ? s - slots : s - slots - c.further[0];
+            EXPECT_EQ(Field(line.button), FurtherLabel(m, k));
+            EXPECT_EQ(Field(line.total), Thousands(10000 + s)) << "further " << s;
+            EXPECT_EQ(Field(line.starts), Thousands(5000 + s)) << "further " << s;
+        }
+        const auto checked = [](int id) { return IsDlgButtonChecked(gFrame.statusPanel, id) == BST_CHECKED; };
+        if (c.further[0]) {
+            EXPECT_TRUE(checked(kLum4FlagIds[0][0]));
+            EXPECT_FALSE(checked(kLum4FlagIds[0][1]));
+        }
+        if (c.further[1]) {
+            EXPECT_FALSE(checked(kLum4FlagIds[1][0]));
+            EXPECT_TRUE(checked(kLum4FlagIds[1][1]));
+        }
+        DestroyStatusPanel();
+    }
+    ResetFrameState();
+    ResetDisplayState();
     DestroyWindow(host);
 }
 
