@@ -40,47 +40,21 @@ int StatusPixels(COLORREF color)
     return p.Count(PixelOf(color), 0, 0, p.width, p.height);
 }
 
-// The pixels of a window as its DC holds them, also what was drawn into it outside a paint.
-Pixels ReadWindowDc(HWND window)
-{
-    RECT r{};
-    GetClientRect(window, &r);
-    HDC source = GetDC(window);
-    HDC dc = CreateCompatibleDC(source);
-    HBITMAP bitmap = CreateCompatibleBitmap(source, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
-    ReleaseDC(window, source);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    Pixels p = ReadBitmap(bitmap);
-    DeleteObject(bitmap);
-    return p;
-}
-
 // A status-bar line as the bar looks with it: the background, the text at (7, 2) in the font and
 // colour, and the sunken frame up to x `frameRight`.
 Pixels StatusLine(HBRUSH background, HFONT font, COLORREF color, const char* text, int frameRight)
 {
     RECT r{};
     GetClientRect(gFrame.statusBar, &r);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    FillRect(dc, &r, background);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, color);
-    TextOutA(dc, 7, 2, text, static_cast<int>(std::strlen(text)));
-    DrawSunkenFrame(dc, frameRight, r.bottom);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    Pixels p = ReadBitmap(bitmap);
-    DeleteObject(bitmap);
-    return p;
+    return Drawn(r.right, r.bottom, [&](HDC dc) {
+        FillRect(dc, &r, background);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, color);
+        TextOutA(dc, 7, 2, text, static_cast<int>(std::strlen(text)));
+        DrawSunkenFrame(dc, frameRight, r.bottom);
+        SelectObject(dc, oldFont);
+    });
 }
 
 TEST_F(LiveUpdateTest, TheStatusBarWritesInBoldAndStartAndEraseSayErasingMemory)
