@@ -272,30 +272,31 @@ void RestoreBaseName()
 
 void SaveDataAsCmd(DisplayRecord& d)
 {
-    const int s = d.spectrum;
     const HWND window = d.window;
-    const bool derived = d.derivedKind != 0;
-    const int32_t index = d.displayIndex;
     const std::string displayTitle = DisplayTitle(d);
-    const SpectrumTexts* texts = TextsOf(s);
+    const SpectrumTexts* texts = TextsOf(d.spectrum);
     ReadDatSetting();
     const SaveProposal proposal = ProposeDataSaveName(texts ? texts->datfile : "", sizeof SpectrumTexts{}.datfile,
-                                                      derived ? index : -1, gServer.dat, gOptions.family);
+                                                      d.derivedKind != 0 ? d.displayIndex : -1, gServer.dat,
+                                                      gOptions.family);
     char file[kFileNameBytes];
     CopyBounded(file, sizeof file, proposal.name.c_str());
     char title[kTitleBytes + 32];
     std::snprintf(title, sizeof title, "Save Data of %s As", displayTitle.c_str());
     const int filter = ChooseSaveFile(gFrame.frame, proposal.code, file, title);
     if (!filter || !file[0]) return;
-    // The dialog ran a message loop: the display may be gone.
-    if (window && !RecordOfWindow(window)) return;
+    // The dialog ran a message loop: the display may be gone, or have moved to another index
+    // when a display before it closed.
+    const DisplayRecord* again = RecordOfWindow(window);
+    if (!again) return;
+    const int s = again->spectrum;
     DatSetting& dat = gServer.dat;
     dat.fmt = filter - 1;
     CopyBounded(dat.datname, sizeof dat.datname, file);
     int mode = 0;
-    if (derived) {
+    if (again->derivedKind != 0) {
         CopyBounded(dat.cmdtext, sizeof dat.cmdtext, displayTitle.c_str());
-        mode = 100 + index;
+        mode = 100 + again->displayIndex;
     }
     PublishDatSetting(s);
     KORV_ROVUD(SaveData, s, mode);

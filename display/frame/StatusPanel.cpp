@@ -47,8 +47,10 @@ PanelTemplate Lum4(const PanelFacts& f)
     const int n = f.highestActive, W = f.defWord0, M = f.modules;
     if (f.activeEnd > 0) {
         if (W == 0) {
-            if (n >= 13) return {"TAVTAT18", false};
-            if (n >= 7) return {"TAVTAT12", false};
+            // As PELN and RIZEV: a panel with a block for each module, also when few inputs
+            // would fit the one-module panel (which would lose the second module's inputs).
+            if (n >= 13 || M >= 3) return {"TAVTAT18", false};
+            if (n >= 7 || M >= 2) return {"TAVTAT12", false};
             return {OneModule(f, 6), false};
         }
         if (M <= 1) return {W >= 5 ? "TAVTAT6A8" : W >= 3 ? "TAVTAT6A4" : "TAVTAT6A2", false};

@@ -5,6 +5,9 @@
 
 // WM_COMMAND to the status bar: show the help text of the command in lParam's low word.
 inline constexpr UINT kStatusToolHelp = 10000;
+// WM_COMMAND to the status bar: show the string of lParam's low word ("Erasing memory..."),
+// as the help text is shown, until the next repaint.
+inline constexpr UINT kStatusText = 1000;
 
 // The timer's tick: the status bar, the status records, the redraw of the displays while live,
 // and the two-tick debounce of the running state.

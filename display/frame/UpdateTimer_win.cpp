@@ -57,7 +57,7 @@ void PaintStatusBar(HWND bar, HDC dc)
     const double listFileMb = ValueAt(0, SpectrumValue::listfilesize);
     const StatusBarLine line =
         StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
-    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;
+    HGDIOBJ oldFont = gFonts.BoldTextFont ? SelectObject(dc, gFonts.BoldTextFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, line.color);
     TextOutA(dc, 7, 2, line.text.c_str(), static_cast<int>(line.text.size()));
@@ -65,7 +65,8 @@ void PaintStatusBar(HWND bar, HDC dc)
     if (oldFont) SelectObject(dc, oldFont);
 }
 
-// The help line of a tool: the programmable command of 1039 .. 1050, else the command's string.
+// The help line of a tool: the programmable command of 1039 .. 1050, else the command's string
+// (also a plain string of the string table).
 void ShowToolHelp(HWND bar, UINT id)
 {
     HDC dc = GetDC(bar);
@@ -79,7 +80,7 @@ void ShowToolHelp(HWND bar, UINT id)
         CopyBounded(text, sizeof text, gOptions.fkeys[id - 1039], sizeof gOptions.fkeys[0]);
     else
         LoadStringA(gFrame.instance, id, text, sizeof text);
-    HGDIOBJ oldFont = gFonts.TextFont ? SelectObject(dc, gFonts.TextFont) : nullptr;
+    HGDIOBJ oldFont = gFonts.BoldTextFont ? SelectObject(dc, gFonts.BoldTextFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     TextOutA(dc, 7, 2, text, static_cast<int>(strnlen(text, sizeof text)));
@@ -209,7 +210,7 @@ LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == kStatusToolHelp) {
+        if (LOWORD(wParam) == kStatusToolHelp || LOWORD(wParam) == kStatusText) {
             ShowToolHelp(hwnd, LOWORD(static_cast<DWORD>(lParam)));
             return 0;
         }

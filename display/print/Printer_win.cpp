@@ -152,7 +152,14 @@ int InitPrinter()
 
 void SetupPrinter(HWND owner)
 {
-    if (!InitPrinter()) return;
+    if (!FindDefaultPrinter()) {
+        ResMessageBox(MB_ICONEXCLAMATION, IDS_NO_PRINTER);
+        return;
+    }
+    if (!InitPrinter()) {
+        ResMessageBox(MB_ICONEXCLAMATION, IDS_PRINTER_INIT);
+        return;
+    }
     PrinterProperties(owner, DM_OUT_BUFFER | DM_IN_BUFFER | DM_IN_PROMPT);
 }
 
@@ -181,7 +188,10 @@ INT_PTR RunPrintQueueDialog(HWND owner)
 
 void PrintDisplays(HWND owner)
 {
-    if (!FindDefaultPrinter()) return;
+    if (!FindDefaultPrinter()) {
+        ResMessageBox(MB_ICONEXCLAMATION, IDS_NO_PRINTER);
+        return;
+    }
     gPrinter.dc = CreatePrinterDC();
     if (!gPrinter.dc) {
         ResMessageBox(MB_ICONEXCLAMATION, IDS_PRINTER_INIT);

@@ -40,7 +40,7 @@ int InitPrinter();
 // the user). The driver's answer; 0 when the printer cannot be opened.
 LONG PrinterProperties(HWND owner, DWORD mode);
 void GetPrinterCaps(HDC printer, PrintSettings& s);
-// File > Print, the print tool command and command 149.
+// File > Print, the print tool command and command 149; without a printer it says so.
 void PrintDisplays(HWND owner);
 BOOL CALLBACK PrintAbortProc(HDC dc, int error);
 // Records page p of the queue as the metafile "prnt%d.wmf"; null when it cannot be created.
@@ -48,7 +48,8 @@ HENHMETAFILE RecordPage(int page);
 // After the job: screen output, the screen colours, and every display of the queue whose window
 // still exists redrawn.
 void RestoreScreenAfterPrint();
-// Frame command 148.
+// Frame command 148: the driver's set-up dialog; without a printer, or when its DC cannot be
+// made, it says so.
 void SetupPrinter(HWND owner);
 // Forgets the printer (tests, and the end of the program).
 void ResetPrinterState();

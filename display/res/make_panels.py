@@ -68,10 +68,17 @@ MODULE_COMBO = 1352
 MODULE_COMBO2 = 1371
 LIST_FILE = 520
 
+# The widths of the number fields, in dialog units. Each holds the widest number of its kind
+# whole in the panel's font (8 point: 1.5 pixels per unit across, digits 6 pixels wide), with a
+# little room to spare: counts (totals, ROI sums) up to "9,999,999,999", rates up to
+# "9,999,999" and "9999999.00", times and starts up to "999999.999" (and "1,000,000").
+COUNT_WIDTH = 48
+RATE_WIDTH = 34
+TIME_WIDTH = 40
 # Spectrum line fields by family, with caption and width.
-FIELD_LOOK = {'state': ('', 18), 'realtime': ('Real', 32), 'fifofull': ('FIFO', 28), 'total': ('Total', 36),
-              'roiSum': ('ROI', 32), 'rate': ('Rate', 28), 'starts': ('Starts', 32), 'sweeps': ('Sweeps', 32),
-              'further': ('Value', 32)}
+FIELD_LOOK = {'state': ('', 18), 'realtime': ('Real', TIME_WIDTH), 'fifofull': ('FIFO', TIME_WIDTH),
+              'total': ('Total', COUNT_WIDTH), 'roiSum': ('ROI', COUNT_WIDTH), 'rate': ('Rate', TIME_WIDTH),
+              'starts': ('Starts', TIME_WIDTH), 'sweeps': ('Sweeps', TIME_WIDTH), 'further': ('Value', TIME_WIDTH)}
 LUM3_FIELDS = ('realtime', 'fifofull', 'total', 'roiSum', 'rate', 'sweeps')
 RIVOS_FIELDS = ('state', 'realtime', 'fifofull', 'total', 'roiSum', 'rate', 'sweeps', 'starts')
 LUM4_FIELDS = ('realtime', 'fifofull', 'total', 'roiSum', 'rate', 'starts')
@@ -140,7 +147,10 @@ for name, p in NUBIS.items():
     TEMPLATES[name] = p
     TEMPLATES[name + 'X'] = Panel(p.blocks, p.inputs, p.lines, p.fields, p.combo, p.combo2, nubis=True, ext=True)
 
-COLUMN = 116  # a block or a column of input lines
+# An input line: its button, total, ROI sum and rate.
+INPUT_LINE = 20 + COUNT_WIDTH + 2 + COUNT_WIDTH + 2 + RATE_WIDTH
+BLOCK = INPUT_LINE  # the width of a module block and of a column of input lines
+COLUMN = BLOCK + 8  # from one block or column to the next
 ROW = 10
 
 
@@ -167,8 +177,9 @@ def lum4_rows(lay, b, x, y, labelled):
     in select mode, without)."""
     if labelled:
         lay.add('LTEXT', 'ABCD'[b] + ':', BLOCK_IDS['lum4Label'][b], x, y, 10, 8)
+    step = (BLOCK - 10) // 3
     for k, cid in enumerate(LUM4_VALUES[b]):
-        lay.add('RTEXT', '', cid, x + 10 + (k % 3) * 33, y + (k // 3) * ROW, 32, 8)
+        lay.add('RTEXT', '', cid, x + 10 + (k % 3) * step, y + (k // 3) * ROW, step - 2, 8)
     y += 2 * ROW
     if b < 2:
         lay.add('AUTOCHECKBOX', 'In A', LUM4_FLAGS[b][0], x, y, 40, 8)
@@ -180,32 +191,33 @@ def lum4_rows(lay, b, x, y, labelled):
 def module_block(lay, p, b, x, y):
     ids = {k: v[b] for k, v in BLOCK_IDS.items()}
     lay.add('LTEXT', f'Module {"ABCD"[b]}', ids['caption'], x, y, 50, 8)
-    lay.add('LTEXT', '', ids['state'], x + 52, y, 32, 8)
-    lay.add('PUSHBUTTON', 'ID', ids['idButton'], x + 86, y - 1, 22, 10)
+    lay.add('LTEXT', '', ids['state'], x + 52, y, 50, 8)
+    lay.add('PUSHBUTTON', 'ID', ids['idButton'], x + BLOCK - 22, y - 1, 22, 10)
     y += ROW
     for label, field in (('Time:', 'time'), ('Sweeps:', 'sweeps'), ('Starts:', 'starts')):
         lay.add('LTEXT', label, -1, x, y, 34, 8)
-        lay.add('RTEXT', '', ids[field], x + 34, y, 74, 8)
+        lay.add('RTEXT', '', ids[field], x + 34, y, BLOCK - 34, 8)
         y += ROW
     lay.add('LTEXT', 'FIFO:', ids['fifoCaption'], x, y, 44, 8)
-    lay.add('CONTROL', '', ids['gauge'], x + 46, y, 62, 8, '"msctls_progress32", WS_BORDER')
+    lay.add('CONTROL', '', ids['gauge'], x + 46, y, BLOCK - 46, 8, '"msctls_progress32", WS_BORDER')
     y += ROW
     lay.add('LTEXT', 'Temp:', ids['tempCaption'], x, y, 24, 8)
     lay.add('RTEXT', '', ids['temperature'], x + 24, y, 30, 8)
-    lay.add('AUTOCHECKBOX', 'Lost', ids['dataLost'], x + 62, y, 46, 8)
+    lay.add('AUTOCHECKBOX', 'Lost', ids['dataLost'], x + BLOCK - 46, y, 46, 8)
     y += ROW
     lay.add('LTEXT', '', ids['clock'], x, y, 36, 8)
     if ids['usb']:
         lay.add('LTEXT', '', ids['usb'], x + 38, y, 30, 8)
-    lay.add('RTEXT', '', ids['dataLength'], x + 70, y, 38, 8)
+    lay.add('RTEXT', '', ids['dataLength'], x + BLOCK - 38, y, 38, 8)
     y += ROW
     if p.ext:
         lay.add('LTEXT', 'Ext:', -1, x, y, 34, 8)
-        lay.add('RTEXT', '', ids['ext'], x + 34, y, 74, 8)
+        lay.add('RTEXT', '', ids['ext'], x + 34, y, BLOCK - 34, 8)
         y += ROW
     if p.nubis:
+        step = (BLOCK + 2) // 3
         for k, cid in enumerate(NUBIS_VALUES[b]):
-            lay.add('RTEXT', '', cid, x + k * 36, y, 34, 8)
+            lay.add('RTEXT', '', cid, x + k * step, y, step - 2, 8)
         y += ROW
     if p.lum4 == 'block':
         y = lum4_rows(lay, b, x, y, False)
@@ -214,16 +226,16 @@ def module_block(lay, p, b, x, y):
 
 def input_lines(lay, p, x, y, columns):
     per = rows_of(range(p.inputs), columns)
-    lay.add('LTEXT', 'Total / ROI / Rate', -1, x, y, 108, 8)
+    lay.add('LTEXT', 'Total / ROI / Rate', -1, x, y, BLOCK, 8)
     y += ROW
     for i in range(p.inputs):
         button, total, roi, rate = INPUT_LINES[i]
         xx = x + (i // per) * COLUMN
         yy = y + (i % per) * (ROW + 2)
         lay.add('PUSHBUTTON', f'A{i + 1}', button, xx, yy, 18, 10)
-        lay.add('RTEXT', '', total, xx + 20, yy + 1, 32, 8)
-        lay.add('RTEXT', '', roi, xx + 54, yy + 1, 28, 8)
-        lay.add('RTEXT', '', rate, xx + 84, yy + 1, 24, 8)
+        lay.add('RTEXT', '', total, xx + 20, yy + 1, COUNT_WIDTH, 8)
+        lay.add('RTEXT', '', roi, xx + 22 + COUNT_WIDTH, yy + 1, COUNT_WIDTH, 8)
+        lay.add('RTEXT', '', rate, xx + 24 + 2 * COUNT_WIDTH, yy + 1, RATE_WIDTH, 8)
     return y + per * (ROW + 2) + 2
 
 
@@ -257,11 +269,11 @@ def system_block(lay, p, x, y):
     rows = (('Realtime:', 'realtime'), ('Time:', 'time'), ('Total:', 'total'), ('ROI:', 'roiSum'),
             ('Rate:', 'rate'), ('Sweeps:', 'sweeps')) if p.system == 'LUM3' else (('Time:', 'time'),)
     if p.system == 'LUM3':
-        lay.add('LTEXT', '', SYSTEM_IDS['state'], x + 42, y, 30, 8)
+        lay.add('LTEXT', '', SYSTEM_IDS['state'], x + 42, y, 50, 8)
     y += ROW
     for label, field in rows:
         lay.add('LTEXT', label, -1, x, y, 40, 8)
-        lay.add('RTEXT', '', SYSTEM_IDS[field], x + 42, y, 66, 8)
+        lay.add('RTEXT', '', SYSTEM_IDS[field], x + 42, y, BLOCK - 42, 8)
         y += ROW
     return y + 4
 

@@ -25,8 +25,12 @@ struct Pixels {
 
 // The colour a 0x00BBGGRR colour value (palette flag ignored) has in Pixels.
 uint32_t PixelOf(COLORREF color);
+// The pixels of a width x height bitmap of the screen's format after `draw` painted into it.
+Pixels Drawn(int width, int height, const std::function<void(HDC)>& draw);
 // A window's client area as the window paints it for PrintWindow (WM_PRINTCLIENT).
 Pixels ReadClient(HWND window);
+// A window's client area as its DC holds it now, with what was drawn into it outside a paint.
+Pixels ReadWindowDc(HWND window);
 // A bitmap's pixels.
 Pixels ReadBitmap(HBITMAP bitmap);
 

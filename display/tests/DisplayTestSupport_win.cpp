@@ -66,21 +66,37 @@ Pixels ReadSelected(HDC dc, HBITMAP bitmap, int width, int height)
 
 } // namespace
 
-Pixels ReadClient(HWND window)
+Pixels Drawn(int width, int height, const std::function<void(HDC)>& draw)
 {
-    RECT r{};
-    GetClientRect(window, &r);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    PrintWindow(window, dc, PW_CLIENTONLY);
+    draw(dc);
     SelectObject(dc, old);
-    Pixels p = ReadSelected(dc, bitmap, r.right, r.bottom);
+    Pixels p = ReadSelected(dc, bitmap, width, height);
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
     return p;
+}
+
+Pixels ReadClient(HWND window)
+{
+    RECT r{};
+    GetClientRect(window, &r);
+    return Drawn(r.right, r.bottom, [&](HDC dc) { PrintWindow(window, dc, PW_CLIENTONLY); });
+}
+
+Pixels ReadWindowDc(HWND window)
+{
+    RECT r{};
+    GetClientRect(window, &r);
+    return Drawn(r.right, r.bottom, [&](HDC dc) {
+        HDC source = GetDC(window);
+        BitBlt(dc, 0, 0, r.right, r.bottom, source, 0, 0, SRCCOPY);
+        ReleaseDC(window, source);
+    });
 }
 
 Pixels ReadBitmap(HBITMAP bitmap)

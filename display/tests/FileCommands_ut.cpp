@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -60,6 +61,8 @@ public:
     std::vector<Seen> seen;
     std::vector<Answer> answers;
     std::vector<std::string> messages;
+    // What happens while the next file dialog is open (the frame goes on handling messages).
+    std::function<void()> meanwhile;
 
 private:
     static INT_PTR Hook(const ModalUiRequest* r, void* context)
@@ -70,6 +73,11 @@ private:
             return IDOK;
         }
         if (r->kind != ModalOpenFile && r->kind != ModalSaveFile) return FALSE;
+        if (self->meanwhile) {
+            const std::function<void()> meanwhile = std::move(self->meanwhile);
+            self->meanwhile = nullptr;
+            meanwhile();
+        }
         OPENFILENAMEA* ofn = r->ofn;
         self->seen.push_back({r->kind, ofn->lpstrTitle ? ofn->lpstrTitle : "", ofn->lpstrFile,
                               ofn->lpstrFilter ? ofn->lpstrFilter : "", ofn->nFilterIndex,
@@ -262,6 +270,50 @@ TEST_F(FileCommandsTest, SaveAsAndSaveLumAsProposeNamesAndSendTheRequests)
     EXPECT_EQ(CommandsFrom(from, 2), (std::vector<std::string>{"command 139 0", "command 151 65536"}));
     EXPECT_EQ(StoredDat().lumfmt, 2);
     EXPECT_STREQ(StoredDat().lumname, "new.lum");
+}
+
+// Save As keeps the display by its window across the dialog: when another display closes
+// meanwhile and the last moves into its place, the request names the display's new index; when
+// the display itself closes, nothing is asked of the server.
+TEST_F(FileCommandsTest, SaveAsFindsItsDisplayAgainAfterTheDialog)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    const HWND source = GetActiveDisplay()->window;
+    uint8_t params[20] = {};
+    const int32_t channels = 100;
+    std::memcpy(params, &channels, sizeof channels);
+    ASSERT_EQ(OpenCustomDisplay(source, 5, params, "First"), 1);
+    const HWND first = run.Displays().back();
+    ASSERT_EQ(OpenCustomDisplay(source, 5, params, "Second"), 1);
+    const HWND second = run.Displays().back();
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second), 0);
+    const DisplayRecord* d = RecordOfWindow(second);
+    ASSERT_EQ(GetActiveDisplay(), d);
+    const int before = d->displayIndex;
+    const std::string title = WindowText(second);
+    const int spectrum = d->spectrum;
+
+    size_t from = peer_->Commands().size();
+    ui_.answers = {{"derived.asc", 1}};
+    ui_.meanwhile = [&] { SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(first), 0); };
+    Command(123);
+    ASSERT_EQ(ui_.seen.size(), 1u);
+    const int now = RecordOfWindow(second)->displayIndex;
+    ASSERT_EQ(now, before - 1);
+    const std::string save = "command 151 " + std::to_string((100 + now) << 16 | spectrum);
+    EXPECT_EQ(CommandsFrom(from, 2), (std::vector<std::string>{"command 139 " + std::to_string(spectrum), save}));
+    EXPECT_EQ(std::string(StoredDat().cmdtext), title);
+
+    from = peer_->Commands().size();
+    ui_.answers = {{"gone.asc", 1}};
+    ui_.meanwhile = [&] { SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(second), 0); };
+    Command(123);
+    ASSERT_EQ(ui_.seen.size(), 2u);
+    Command(CmdServerToFront);
+    PumpFor(200);
+    EXPECT_EQ(CommandsFrom(from, 0), std::vector<std::string>{});
 }
 
 TEST_F(FileCommandsTest, ControlFilesAndOptionFiles)

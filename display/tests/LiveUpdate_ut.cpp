@@ -1,9 +1,11 @@
 // The update timer and the status bar against the server peer: a run that the peer reports is
-// followed live, the status bar shows its state in its colour, a halt returns to idle.
+// followed live, the status bar shows its state in its colour and font, a halt returns to idle;
+// Start and Erase say "Erasing memory..." there.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,8 +15,10 @@
 #include "Frame.h"
 #include "InProcessServer.h"
 #include "Options.h"
+#include "Redraw.h"
 #include "ServerPeer.h"
 #include "UpdateState.h"
+#include "UpdateTimer.h"
 
 namespace {
 
@@ -34,6 +38,44 @@ int StatusPixels(COLORREF color)
 {
     const Pixels p = ReadClient(gFrame.statusBar);
     return p.Count(PixelOf(color), 0, 0, p.width, p.height);
+}
+
+// A status-bar line as the bar looks with it: the background, the text at (7, 2) in the font and
+// colour, and the sunken frame up to x `frameRight`.
+Pixels StatusLine(HBRUSH background, HFONT font, COLORREF color, const char* text, int frameRight)
+{
+    RECT r{};
+    GetClientRect(gFrame.statusBar, &r);
+    return Drawn(r.right, r.bottom, [&](HDC dc) {
+        FillRect(dc, &r, background);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, color);
+        TextOutA(dc, 7, 2, text, static_cast<int>(std::strlen(text)));
+        DrawSunkenFrame(dc, frameRight, r.bottom);
+        SelectObject(dc, oldFont);
+    });
+}
+
+TEST_F(LiveUpdateTest, TheStatusBarWritesInBoldAndStartAndEraseSayErasingMemory)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    PumpFor(300);
+    const auto background = reinterpret_cast<HBRUSH>(GetClassLongPtrA(gFrame.statusBar, GCLP_HBRBACKGROUND));
+    const Pixels idle = StatusLine(background, gFonts.BoldTextFont, RGB(255, 0, 0), "Acquisition: OFF", 131);
+    ASSERT_NE(idle.data, StatusLine(background, gFonts.TextFont, RGB(255, 0, 0), "Acquisition: OFF", 131).data);
+    EXPECT_EQ(ReadClient(gFrame.statusBar).data, idle.data);
+    // The text stands until the bar is painted again (the next tick).
+    const Pixels erasing = StatusLine(static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)), gFonts.BoldTextFont,
+                                      RGB(0, 0, 0), "Erasing memory...", 881);
+    for (UINT command : {1024u, 1021u}) {
+        RedrawWindow(gFrame.statusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        ASSERT_NE(ReadWindowDc(gFrame.statusBar).data, erasing.data) << command;
+        SendMessageA(gFrame.frame, WM_COMMAND, command, 0);
+        EXPECT_EQ(ReadWindowDc(gFrame.statusBar).data, erasing.data) << command;
+    }
 }
 
 TEST_F(LiveUpdateTest, ARunIsFollowedLiveAndTheStatusBarShowsIt)

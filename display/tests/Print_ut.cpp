@@ -53,6 +53,7 @@ struct PrintUi {
             self->flags.push_back(r->flags);
             return IDOK;
         }
+        if (r->kind == ModalPrint) ++self->printDialogs;
         if (r->kind == ModalPrint && r->text && std::strcmp(r->text, "PRINTQUEUE") == 0) {
             ++self->queueDialogs;
             return self->queue ? self->queue() : 0;
@@ -63,6 +64,7 @@ struct PrintUi {
     std::vector<std::string> captions;
     std::vector<UINT> flags;
     int queueDialogs = 0;
+    int printDialogs = 0; // the queue and the driver's set-up
     std::function<INT_PTR()> queue;
 };
 
@@ -503,18 +505,24 @@ TEST_F(PrintTest, JobToThePostScriptPrinterPrintsEveryPage)
     std::fclose(frames);
 }
 
-TEST_F(PrintTest, NoDefaultPrinterPrintsNothingAndSaysNothing)
+// Print and Setup Printer without a printer: nothing printed or set up, and the user is told why.
+TEST_F(PrintTest, NoDefaultPrinterPrintsNothingAndSaysSo)
 {
     DefaultPrinterEntry entry;
-    entry.Set("");
     PrintUi ui;
-    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
-    EXPECT_EQ(ui.queueDialogs, 0);
-    EXPECT_TRUE(ui.messages.empty());
-    entry.Set("Nobody,,");
-    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
-    EXPECT_EQ(ui.queueDialogs, 0);
-    EXPECT_TRUE(ui.messages.empty());
+    for (const char* none : {"", "Nobody,,"}) {
+        entry.Set(none);
+        for (UINT command : {CmdPrint, CmdSetupPrinter}) {
+            ui.messages.clear();
+            ui.flags.clear();
+            SendMessageA(gFrame.frame, WM_COMMAND, command, 0);
+            ASSERT_EQ(ui.messages.size(), 1u) << command << " " << none;
+            EXPECT_EQ(ui.messages[0], "No printer is installed!");
+            EXPECT_EQ(ui.captions.back(), "VORLIX");
+            EXPECT_TRUE(ui.flags[0] & MB_ICONEXCLAMATION);
+        }
+    }
+    EXPECT_EQ(ui.printDialogs, 0);
 }
 
 TEST_F(PrintTest, PrinterWithoutDeviceContextSaysSo)
@@ -522,10 +530,13 @@ TEST_F(PrintTest, PrinterWithoutDeviceContextSaysSo)
     DefaultPrinterEntry entry;
     entry.Set("No Such Printer,nosuchdriver.drv,LPT9:");
     PrintUi ui;
-    SendMessageA(gFrame.frame, WM_COMMAND, CmdPrint, 0);
-    EXPECT_EQ(ui.queueDialogs, 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Printer Initialization Error!");
+    for (UINT command : {CmdPrint, CmdSetupPrinter}) {
+        ui.messages.clear();
+        SendMessageA(gFrame.frame, WM_COMMAND, command, 0);
+        EXPECT_EQ(ui.queueDialogs, 0);
+        ASSERT_EQ(ui.messages.size(), 1u) << command;
+        EXPECT_EQ(ui.messages[0], "Printer Initialization Error!");
+    }
 }
 
 TEST_F(PrintTest, SetupPrinterConfirmedWritesTheSettingsWithThePaperSize)

@@ -145,6 +145,7 @@ TEST_F(ResourcesTest, StringTable)
         {41, "GLIDEX.DLL not found!"},
         {4008, "Printer Initialization Error!"},
         {4009, "Can't create Meta File!"},
+        {4010, "No printer is installed!"},
         {4019, "Erasing memory..."},
         {4023, "Are you sure to erase all spectra?"},
         {4025, "Are you sure to continue the acquisition?"},

@@ -7,18 +7,24 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DeviceFamily.h"
+#include "DisplayState.h"
 #include "DisplayTestSupport.h"
 #include "Frame.h"
 #include "InProcessServer.h"
 #include "Options.h"
+#include "Program.h"
 #include "RovudTestSupport.h"
+#include "ServerData.h"
 #include "ServerPeer.h"
+#include "StatusPanel.h"
 #include "StatusPanel_win.h"
 #include "UpdateState.h"
 
@@ -444,6 +450,196 @@ TEST(FamilyPanelTest, TemplatesHoldTheirLastLines)
         DestroyWindow(panel);
     }
     DestroyWindow(host);
+}
+
+// LUM4 without select mode, one to three modules, with and without further spectra: the
+// template its rule chooses shows every module's block (time and module values), every input
+// line with its label, every further spectrum's line with its label, and each module's input
+// flags. The panel is made from the program's templates in this process, on the records as the
+// connection leaves them.
+TEST(FamilyPanelTest, Lum4WithoutSelectModeShowsEveryModuleAndLine)
+{
+    struct Case {
+        int modules;
+        int inputs;         // active input spectra per module; 0: one slot per module, none active
+        int further[2];     // further spectra of modules A and B
+        const char* name;   // the template
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0}, "TAVTAT1"},    {1, 3, {0, 0}, "TAVTAT3"},     {1, 4, {0, 0}, "TAVTAT4"},
+        {1, 5, {0, 0}, "TAVTAT5"},    {1, 6, {0, 0}, "TAVTAT6"},     {2, 6, {0, 0}, "TAVTAT12"},
+        {2, 2, {0, 0}, "TAVTAT12"},   {3, 6, {0, 0}, "TAVTAT18"},    {1, 6, {2, 0}, "TAVTAT6A2"},
+        {1, 6, {4, 0}, "TAVTAT6A4"},  {1, 6, {8, 0}, "TAVTAT6A8"},   {1, 0, {2, 0}, "TAVTATA2"},
+        {1, 0, {4, 0}, "TAVTATA4"},   {1, 0, {8, 0}, "TAVTATA8"},    {2, 0, {4, 4}, "TAVTATA2X4"},
+        {2, 0, {8, 8}, "TAVTATA16"},
+    };
+    InitCommonControls();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(host, nullptr);
+    std::vector<std::vector<double>> values(kMaxSpectra);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" with ") + std::to_string(c.modules) + " modules");
+        ResetDisplayState();
+        ResetFrameState();
+        ParseOptionLine("/device=LUM4");
+        gOptions.statusbox = 1;
+        gFrame.instance = instance;
+        gFrame.frame = host;
+        const int M = c.modules, slots = std::max(c.inputs, 1) * M, inputs = c.inputs * M;
+        const int further = c.further[0] + c.further[1];
+        gServer.cdef.def.nmodules = M;
+        gServer.cdef.def.nbaseslots = slots;
+        gServer.cdef.def.nactivebase = inputs;
+        gServer.cdef.def.reserved0 = further;
+        gServer.def.nbase = slots;
+        gServer.compact.baseSpectra = slots + further;
+        for (int m = 0; m < M; ++m) {
+            gServer.cdef.furtherspectra[m] = m < 2 ? c.further[m] : 0;
+            gServer.cdef.inputcount[m] = c.inputs;
+            gServer.tav[m].memmode = PanelBits::Present;
+            gServer.mstatus[m].time = m + 0.5;
+            gServer.mstatus[m].values[1] = 1000.0 * (m + 1);
+        }
+        for (int s = 0; s < slots + further; ++s) {
+            const uint32_t active = s < inputs || s >= slots ? 1 : 0;
+            gServer.def.activewords[s] = gServer.settings[s].active = active;
+            gServer.status[s].totalsum = 10000 + s;
+            gServer.status[s].sweeps = 1;
+            gServer.status[s].starts = 5000 + s;
+            values[s].assign(448, 0.0);
+            gServer.views[s].valueview = values[s].data();
+            gServer.bytes[s].values = values[s].size() * sizeof(double);
+        }
+        // The input flags that the modules' first further spectra carry: A set (module A), B set
+        // (module B), each with its valid bit.
+        if (c.further[0]) values[slots][15] = 0b0101;
+        if (c.further[1]) values[slots + c.further[0]][15] = 0b1010;
+
+        const PanelTemplate chosen = ChooseStatusPanel(CurrentPanelFacts());
+        EXPECT_EQ(chosen.name, c.name);
+        EXPECT_FALSE(chosen.selectMode);
+        CreateStatusPanel();
+        ASSERT_NE(gFrame.statusPanel, nullptr);
+        RefreshStatusPanel();
+        for (int m = 0; m < M; ++m) {
+            EXPECT_EQ(Field(kPanelBlockIds[m].time), Formatted("%.3lf", m + 0.5)) << "module " << m;
+            EXPECT_EQ(Field(kPanelBlockIds[m].lum4Values[1]), Thousands(1000.0 * (m + 1))) << "module " << m;
+        }
+        for (int s = 0; s < inputs; ++s) {
+            const InputLineIds& line = kInputLineIds[s];
+            EXPECT_EQ(Field(line.button), std::string(1, static_cast<char>('A' + s % M)) + std::to_string(s / M + 1));
+            EXPECT_EQ(Field(line.total), Thousands(10000 + s)) << "input " << s;
+        }
+        for (int s = slots; s < slots + further; ++s) {
+            const SpectrumLineIds& line = kSpectrumLineIds[s - slots];
+            const int m = s - slots < c.further[0] ? 0 : 1;
+            const int k = m == 0 ? s - slots : s - slots - c.further[0];
+            EXPECT_EQ(Field(line.button), FurtherLabel(m, k));
+            EXPECT_EQ(Field(line.total), Thousands(10000 + s)) << "further " << s;
+            EXPECT_EQ(Field(line.starts), Thousands(5000 + s)) << "further " << s;
+        }
+        const auto checked = [](int id) { return IsDlgButtonChecked(gFrame.statusPanel, id) == BST_CHECKED; };
+        if (c.further[0]) {
+            EXPECT_TRUE(checked(kLum4FlagIds[0][0]));
+            EXPECT_FALSE(checked(kLum4FlagIds[0][1]));
+        }
+        if (c.further[1]) {
+            EXPECT_FALSE(checked(kLum4FlagIds[1][0]));
+            EXPECT_TRUE(checked(kLum4FlagIds[1][1]));
+        }
+        DestroyStatusPanel();
+    }
+    ResetFrameState();
+    ResetDisplayState();
+    DestroyWindow(host);
+}
+
+// The widest texts that each number field of the panels shows: totals and ROI sums up to
+// 9,999,999,999, rates up to 9,999,999, and everything else (times, starts, sweeps, the module
+// values) up to 999999.999, in every format a family writes into that field; and the module
+// states.
+std::map<int, std::vector<std::string>> WidestNumberTexts()
+{
+    constexpr double kCount = 9999999999.0, kRate = 9999999.0, kTime = 999999.999;
+    const std::string count = Thousands(kCount);
+    const std::vector<std::string> time = {Formatted("%.3lf", kTime), Formatted("%.2lf", kTime), Thousands(kTime),
+                                           Count(kTime, false)};
+    std::map<int, std::vector<std::string>> widest;
+    const auto add = [&](int id, const std::vector<std::string>& texts) {
+        if (id) widest[id].insert(widest[id].end(), texts.begin(), texts.end());
+    };
+    for (const InputLineIds& ids : kInputLineIds) {
+        add(ids.total, {count});
+        add(ids.roiSum, {count});
+        add(ids.roiRate, {Thousands(kRate)});
+    }
+    for (const PanelBlockIds& ids : kPanelBlockIds) {
+        for (int id : {ids.time, ids.sweeps, ids.starts, ids.ext}) add(id, time);
+        for (int id : ids.lum4Values) add(id, time);
+        for (int id : ids.nubisValues) add(id, time);
+        add(ids.temperature, {Formatted("%7.1lf", -99.9), Formatted("%7.1lf", 999.9)});
+        add(ids.dataLength, {"8"});
+        add(ids.state, {"      ON", "READ OUT", "     OFF", "Initializing", "Calibrating"});
+    }
+    for (const SpectrumLineIds& ids : kSpectrumLineIds) {
+        add(ids.state, {"OFF "});
+        for (int id : {ids.realtime, ids.fifofull, ids.starts, ids.sweeps, ids.further}) add(id, time);
+        add(ids.total, {count});
+        add(ids.roiSum, {count});
+        add(ids.rate, {Formatted("%.2lf", kRate)});
+    }
+    add(kSystemIds.state, {"ON  ", "OFF "});
+    add(kSystemIds.total, {count});
+    add(kSystemIds.roiSum, {count});
+    add(kSystemIds.rate, {Formatted("%.2lf", kRate)});
+    for (int id : {kSystemIds.realtime, kSystemIds.time, kSystemIds.sweeps}) add(id, time);
+    return widest;
+}
+
+// Every number field (the right-aligned fields) and the module state of every template hold the
+// widest texts of their kind whole, measured in the panel's own font: a number wider than its
+// field loses its left end.
+TEST(FamilyPanelTest, NumberFieldsShowTheWidestNumbersWhole)
+{
+    const std::map<int, std::vector<std::string>> widest = WidestNumberTexts();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    InitCommonControls();
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(host, nullptr);
+    const DLGPROC none = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    int measured = 0;
+    for (const char* name : kPanelTemplates) {
+        HWND panel = CreateDialogParamA(instance, name, host, none, 0);
+        ASSERT_NE(panel, nullptr) << name;
+        for (HWND field = GetWindow(panel, GW_CHILD); field; field = GetWindow(field, GW_HWNDNEXT)) {
+            char cls[16] = {};
+            GetClassNameA(field, cls, sizeof cls);
+            const int id = static_cast<int>(GetDlgCtrlID(field) & 0xFFFF);
+            if (_stricmp(cls, "Static") != 0 || id == 0xFFFF) continue;
+            const auto texts = widest.find(id);
+            if (texts == widest.end()) {
+                if ((GetWindowLongA(field, GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT)
+                    ADD_FAILURE() << name << ": number field " << id << " has no widest text";
+                continue;
+            }
+            RECT client{};
+            GetClientRect(field, &client);
+            HDC dc = GetDC(field);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0)));
+            for (const std::string& text : texts->second) {
+                SIZE extent{};
+                GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+                EXPECT_LE(extent.cx, client.right) << name << ": field " << id << " \"" << text << "\"";
+                ++measured;
+            }
+            SelectObject(dc, old);
+            ReleaseDC(field, dc);
+        }
+        DestroyWindow(panel);
+    }
+    DestroyWindow(host);
+    EXPECT_GT(measured, 1000);
 }
 
 } // namespace

@@ -132,6 +132,9 @@ TEST(StatusPanelRules, Lum4TemplatesByFurtherSpectraAndModules)
         {lum4(1, 4, 0, 4), "TAVTAT4", false},
         {lum4(2, 12, 0, 12), "TAVTAT12", false},
         {lum4(3, 18, 0, 18), "TAVTAT18", false},
+        // Two or three modules of few inputs: still a block for each module.
+        {lum4(2, 4, 0, 4), "TAVTAT12", false},
+        {lum4(3, 6, 0, 6), "TAVTAT18", false},
         {lum4(1, 6, 2, 8), "TAVTAT6A2", false},
         {lum4(1, 6, 3, 9), "TAVTAT6A4", false},
         {lum4(1, 6, 5, 11), "TAVTAT6A8", false},
