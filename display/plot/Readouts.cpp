@@ -386,6 +386,26 @@ LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int
     return l;
 }
 
+std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h)
+{
+    std::vector<LegendPlace> places;
+    int32_t previous = bottom;
+    int32_t lastLabel = INT32_MAX;
+    for (int32_t i = 0; i < m; ++i) {
+        if (lastLabel == INT32_MAX || lastLabel - previous > h) {
+            places.push_back({i, previous});
+            lastLabel = previous;
+        }
+        previous = i == m - 1 ? top : ToInt(bottom - (i + 1) * band);
+    }
+    // Centre to centre, as the band labels keep their distance: a top label less than h above the
+    // last band label would cover part of it.
+    int32_t centre = top;
+    for (int k = 1; lastLabel - centre < h && k < 64; ++k) centre = ToInt(bottom - (m + k) * band);
+    places.push_back({-1, centre});
+    return places;
+}
+
 int IsCursorVisible(const DisplayRecord& d)
 {
     const int64_t x = d.cursorChannel[0], y = d.cursorChannel[1];

@@ -8,6 +8,7 @@
 
 #include "CalibMath.h"
 #include "PlotFixture.h"
+#include "PlotMath.h"
 #include "Readouts.h"
 
 namespace {
@@ -179,6 +180,45 @@ TEST(ColorScaleLabels, LinearAndLogarithmicBands)
     EXPECT_EQ(l.bands[15], 3733333333u);
     l = ColorScaleLabels(0, std::numeric_limits<double>::quiet_NaN(), 0, 4);
     EXPECT_EQ(l.top, 0u);
+}
+
+TEST(ColorScalePlaces, LabelsStandATextHeightApartAndTheTopOneOnABandEdge)
+{
+    // A band label stands on its band's lower edge when that is more than h above the last one;
+    // the top label on the plot top or on an edge above it, never nearer than h to the last band
+    // label (a nearer one overlaps it: 26 rows of 5 bands with h = 16 put it 10 rows away).
+    struct Case {
+        int32_t height, m, h;
+        std::vector<LegendPlace> expected; // empty: check the distances only
+    } const cases[] = {
+        {26, 5, 16, {{0, 26}, {4, 5}, {-1, -15}}},
+        {300, 16, 14, {}},
+        {80, 16, 14, {}},
+        {34, 5, 16, {}},
+        {500, 256, 13, {}},
+        {10, 4, 16, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height * 1000 + c.m);
+        const double band = static_cast<float>(static_cast<double>(c.height) / c.m);
+        const std::vector<LegendPlace> p = ColorScalePlaces(0, c.height, band, c.m, c.h);
+        ASSERT_GE(p.size(), 2u);
+        EXPECT_EQ(p.front().band, 0);
+        EXPECT_EQ(p.front().centre, c.height);
+        EXPECT_EQ(p.back().band, -1);
+        for (size_t i = 1; i < p.size(); ++i) EXPECT_GE(p[i - 1].centre - p[i].centre, c.h) << i;
+        // The top label on the plot top or on a band edge above it.
+        const int32_t top = p.back().centre;
+        bool onEdge = top == 0;
+        for (int k = 1; k < 64 && !onEdge; ++k) onEdge = top == ToInt(c.height - (c.m + k) * band);
+        EXPECT_TRUE(onEdge) << top;
+        if (c.expected.empty()) continue;
+        ASSERT_EQ(p.size(), c.expected.size());
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].band, c.expected[i].band) << i;
+            EXPECT_EQ(p[i].centre, c.expected[i].centre) << i;
+        }
+    }
 }
 
 class CalibTest : public PlotFixture {
