@@ -455,7 +455,11 @@ void DrawXLabels(const LabelFrame& f)
         FillBackground(f.dc, &band);
     }
     const bool isoRange = d.viewKind == ViewIso && (d.iso.precession == 90 || d.iso.precession == 180);
-    const bool calibrated = f.spectra.xCalibrated && f.a.xcaluse;
+    // In calibrated units only where the view's first and last channel have such a value: a
+    // source without a calibration gives channels, not zeros.
+    const bool calibrated = f.spectra.xCalibrated && f.a.xcaluse &&
+                            CalcCalibValues(d, d.view.xFirst, 0).hasX &&
+                            CalcCalibValues(d, d.view.xFirst + d.view.xCount - 1, 0).hasX;
     if (f.a.xbTickBottom && !isoRange) DrawXTickLabels(f, calibrated);
     else DrawXRangeLabels(f, calibrated);
 }

@@ -122,6 +122,16 @@ CalibValues Calc(const DisplayRecord& d, double x, double y, bool withSlope)
         }
         return c;
     }
+    if (mapKind && (derived == DerivedKind::YSlice || derived == DerivedKind::XProjection)) {
+        // A row of the map, or its sum over the rows: the displayed channel is an x-source cell.
+        if (xSelf) {
+            c.hasX = AxisCalib(s, x, 1.0, &c.x, &c.slopeX);
+        } else {
+            const double sx = Pow2(set.PlanXShift);
+            c.hasX = AxisCalib(SourceSpectrum(xRef), set.xoffset + x * sx, sx, &c.x, &c.slopeX);
+        }
+        return c;
+    }
     if (xSelf && derived == DerivedKind::Plain) {
         // The spectrum is its own x source: its calibration on x, the y source's on y.
         c.hasX = AxisCalib(s, x, 1.0, &c.x, &c.slopeX);

@@ -289,6 +289,72 @@ TEST_F(CalibTest, DisplayValuesByKind)
     EXPECT_EQ(GetAxisSpectra(d).xCalibrated, 0);
 }
 
+// A map of the x source 1 and the y source 3 (4096 channels each) in 256 x 256 cells, each cell
+// 16 source channels wide and high: the x source calibrated 50 + 0.5 x keV, the y source 10 + 2 y.
+class MapCalibTest : public CalibTest {
+protected:
+    static constexpr int kMap = 8;
+    void SetUp() override
+    {
+        CalibTest::SetUp();
+        for (int s : {1, 3}) {
+            SetSpectrum(s, std::vector<uint32_t>(4096));
+            gServer.views[s].valueview = sourceValues_[s / 2];
+            gServer.bytes[s].values = sizeof sourceValues_[0];
+            gServer.settings[s].caluse = 1;
+        }
+        sourceValues_[0][SpectrumValue::caloff] = 50;
+        sourceValues_[0][SpectrumValue::calfact] = 0.5;
+        sourceValues_[1][SpectrumValue::caloff] = 10;
+        sourceValues_[1][SpectrumValue::calfact] = 2;
+        SetSpectrum(kMap, std::vector<uint32_t>(256 * 256));
+        SettingData& map = gServer.settings[kMap];
+        map.active = 0x4403;
+        map.param = 0x80038001;
+        map.xdim = 256;
+        map.PlanXShift = map.PlanYShift = 4;
+    }
+    double sourceValues_[2][SpectrumValue::Count] = {};
+};
+
+TEST_F(MapCalibTest, EveryViewOfAMapTakesItsSourceChannelThroughOffsetAndShift)
+{
+    struct Case {
+        uint16_t derived;
+        uint16_t xoffset, yoffset;
+        double x, y;
+        bool hasX, hasY;
+        double cx, cy, slopeX;
+    } const cases[] = {
+        // The map itself: cell 24 is source channel 384, row 3 source channel 48.
+        {DerivedKind::Plain, 0, 0, 24, 3, true, true, 242, 106, 8},
+        {DerivedKind::Plain, 100, 1000, 24, 3, true, true, 50 + 0.5 * 484, 10 + 2 * 1048.0, 8},
+        // A column (x slice) and the sum over the columns (y projection) run over rows.
+        {DerivedKind::XSlice, 0, 0, 3, 0, true, false, 106, 0, 32},
+        {DerivedKind::YProjection, 0, 1000, 3, 0, true, false, 10 + 2 * 1048.0, 0, 32},
+        // A row (y slice) and the sum over the rows (x projection) run over columns.
+        {DerivedKind::YSlice, 0, 0, 24, 0, true, false, 242, 0, 8},
+        {DerivedKind::XProjection, 100, 0, 24, 0, true, false, 50 + 0.5 * 484, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.derived * 100 + c.xoffset);
+        DisplayRecord& d = Record(2, kMap);
+        d.derivedKind = c.derived;
+        gServer.settings[kMap].xoffset = c.xoffset;
+        gServer.settings[kMap].yoffset = c.yoffset;
+        const CalibValues v = CalcCalibAndSlope(d, c.x, c.y);
+        ASSERT_EQ(v.hasX, c.hasX);
+        ASSERT_EQ(v.hasY, c.hasY);
+        EXPECT_DOUBLE_EQ(v.x, c.cx);
+        EXPECT_DOUBLE_EQ(v.slopeX, c.slopeX);
+        if (c.hasY) {
+            EXPECT_DOUBLE_EQ(v.y, c.cy);
+        }
+        // The axis that shows the values is calibrated.
+        EXPECT_EQ(GetAxisSpectra(d).xCalibrated, 1);
+    }
+}
+
 TEST_F(CalibTest, FrequencyAxisOfFormulaSix)
 {
     DisplayRecord& d = Record(1, 0);
