@@ -108,8 +108,8 @@ LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int
 // Where the legend's labels stand: the band whose label it is (-1 the top label) and the row
 // its text is centred on. The m bands fill the plot's rows from `bottom` up, each `band` pixels
 // high; a band's label is centred on its lower edge when that lies more than a text height `h`
-// above the last label's centre; the top label is centred on the plot top, or on a band edge
-// above it.
+// above the last label's centre; the top label is centred on the plot top, or on the first band
+// edge above it that lies at least h above the last band label.
 struct LegendPlace {
     int32_t band;
     int32_t centre;

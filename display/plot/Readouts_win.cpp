@@ -314,12 +314,13 @@ void DrawColorScale(HDC dc, DisplayRecord& d)
     if (gScreenOutput) {
         // The labels of the last drawing may have stood at other bands or above the plot (a
         // scale that shrank leaves fewer, shorter ones): their column is cleared first, as wide
-        // as the widest label and from above the highest place of the top label to below the
-        // lowest label. A print page is drawn once; there each label clears its own cell.
+        // as the widest label and from above the highest place of the top label (less than a
+        // text height and a band above the plot) to below the lowest label. A print page is
+        // drawn once; there each label clears its own cell.
         std::snprintf(text, sizeof text, "%u    ", UINT32_MAX);
         SIZE widest{};
         GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &widest);
-        RECT column{labelLeft, std::max(top - 2 * h, 0), labelLeft + widest.cx, bottom + h};
+        RECT column{labelLeft, std::max(top - 3 * h, 0), labelLeft + widest.cx, bottom + h};
         FillBackground(dc, &column);
     }
     int32_t previous = bottom;
