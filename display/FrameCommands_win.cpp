@@ -12,6 +12,7 @@
 #include "ColorTable.h"
 #include "CompareDialog.h"
 #include "DeviceFamily.h"
+#include "DisplayInput.h"
 #include "DisplayWindows.h"
 #include "FileCommands.h"
 #include "Frame.h"
@@ -493,6 +494,7 @@ LRESULT FrameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
         return 0;
     }
+    EndShapeForCommand(frame, id);
     if (LRESULT result = 0; RoiCommand(frame, id, lParam, &result)) return result;
     if (FileCommand(frame, id, lParam) || StatusPanelCommand(id) || TextDialogCommand(frame, id) ||
         ToolbarDialogCommand(frame, id) || ColorCommand(frame, id) || ViewCommand(frame, id, lParam))

@@ -117,6 +117,7 @@ void RereadRecords()
     UpdateSystemMenus();
     const int inUse = std::clamp(gServer.compact.spectraInUse, 0, kMaxSpectra);
     for (int s = 0; s < inUse; ++s) KORV_ROVUD(GetExtSettingData, &gServer.settings[s], s);
+    for (int s = 0; s < inUse; ++s) DeriveMapShifts(s);
 }
 
 } // namespace

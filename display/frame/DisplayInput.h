@@ -26,3 +26,10 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The arrow keys move the cursor within the view (isometric views by their precession); Delete
 // hides it. Nothing while no cursor is shown.
 void OnCursorKey(DisplayRecord& d, WPARAM key);
+// A command of the frame's menu (its accelerators and tools give the same ids) ends a shape that
+// is being drawn as End or Esc ends it, before the command acts; a ring or pie before its third
+// point, which cannot end yet, is taken away. Other commands (the server's notices) leave it.
+void EndShapeForCommand(HWND frame, UINT id);
+// While a shape is drawn the status bar says how to finish it: drawn into the bar's DC (`height`
+// its client height); false when no shape is being drawn.
+bool DrawShapeHint(HDC dc, int height);

@@ -14,8 +14,12 @@
 #include "RoiSums.h"
 #include "Regions.h"
 #include "UpdateState.h"
+#include "UpdateTimer.h"
+#include "resource.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -229,14 +233,33 @@ void HideCursor(DisplayRecord& d)
     d.cursorFlags = 0;
 }
 
+// The status bar painted again: the hint of a shape being drawn, or the state once it ended.
+void RepaintStatusBar()
+{
+    if (gFrame.statusBar) InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+}
+
 // The end of a region drag (right button up for bands; End, Esc, a right double-click): the
 // band or shape stays shown, the pointer free, the live redraw resumed. A ring or pie with
-// fewer than three points is not finished yet.
-void FinishRegionDrag(DisplayRecord& d)
+// fewer than three points is not finished yet (false).
+bool FinishRegionDrag(DisplayRecord& d)
 {
-    if (!FinishShape(d)) return;
+    const bool shape = DrawingShape(d);
+    if (!FinishShape(d)) return false;
     d.rubberFlags |= 2u;
     ResumeAfterRegionDrag(gUpdate);
+    if (shape) RepaintStatusBar();
+    return true;
+}
+
+// The window records drawing a shape now (one at a time, as the mouse is captured).
+std::vector<HWND> ShapesBeingDrawn()
+{
+    std::vector<HWND> windows;
+    ForEachWindowRecord([&](DisplayRecord& d) {
+        if (DrawingShape(d)) windows.push_back(d.window);
+    });
+    return windows;
 }
 
 // The position of the mouse pointer in the window's client pixels.
@@ -367,12 +390,17 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
             return true;
         }
         if (d->viewKind == ViewSingle && d->regShape >= 3) d->regShape = 1;
-        PauseForRegionDrag(gUpdate);
+        // A band lives as long as the button is held, and the live redraw waits for it. A shape
+        // stays open until End, Esc or a right double-click, for as long as the user likes: the
+        // other displays go on meanwhile (the timer leaves the one drawn on), and the status
+        // bar says how to finish it.
+        if (d->regShape <= 2) PauseForRegionDrag(gUpdate);
         ClipCursorToPlot(*d);
         if (d->rubberFlags & 2) DrawShownRegion(*d);
         d->rubberFlags = static_cast<uint8_t>((d->rubberFlags | 4u) & ~2u);
         BeginShape(*d, x, y);
         SetCapture(hwnd);
+        if (DrawingShape(*d)) RepaintStatusBar();
         return true;
     case WM_RBUTTONUP:
         if (Drawing(*d) && d->regShape <= 2) FinishRegionDrag(*d);
@@ -384,4 +412,38 @@ bool DisplayMouse(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     default:
         return false;
     }
+}
+
+void EndShapeForCommand(HWND frame, UINT id)
+{
+    const std::vector<HWND> windows = ShapesBeingDrawn();
+    if (windows.empty()) return;
+    const HMENU menu = frame ? GetMenu(frame) : nullptr;
+    if (!menu || GetMenuState(menu, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+    for (HWND w : windows) {
+        DisplayRecord* d = RecordOfWindow(w);
+        if (d && DrawingShape(*d) && !FinishRegionDrag(*d)) CancelShape(*d);
+    }
+    RepaintStatusBar();
+}
+
+bool DrawShapeHint(HDC dc, int height)
+{
+    const std::vector<HWND> windows = ShapesBeingDrawn();
+    const DisplayRecord* d = windows.empty() ? nullptr : RecordOfWindow(windows.front());
+    if (!d) return false;
+    // One text per shape, in the order of the shapes (polygon, circle, ring, pie).
+    char text[129] = {};
+    LoadStringA(gFrame.instance, IDS_SHAPE_HINT_POLYGON + std::clamp(d->shape.shape, 3, 6) - 3, text, sizeof text);
+    // The look of a tool's help line: light grey in a longer sunken frame, black text.
+    RECT bar{0, 0, 32767, height};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    DrawSunkenFrame(dc, 881, height);
+    HFONT font = gFonts.BoldTextFont ? gFonts.BoldTextFont : gFonts.TextFont;
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 7, 2, text, static_cast<int>(strnlen(text, sizeof text)));
+    if (oldFont) SelectObject(dc, oldFont);
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include "Autoscale.h"
 #include "DeviceFamily.h"
+#include "DisplayInput.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
@@ -54,6 +55,7 @@ void PaintStatusBar(HWND bar, HDC dc)
     StatusData first{};
     KORV_ROVUD(GetStatusData, &first, 0);
     gServer.status[0] = first;
+    if (DrawShapeHint(dc, client.bottom)) return;
     const double listFileMb = ValueAt(0, SpectrumValue::listfilesize);
     const StatusBarLine line =
         StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
@@ -133,9 +135,10 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
                 DisplayRecord* d = RecordOfWindow(w);
                 if (!d) continue;
                 if (!gUpdate.runningAtTick) AutoscaleDisplays(d->displayIndex, d->displayIndex + 1);
-                if (!d->minimized) RedrawAndPaint(*d);
+                // A display with a shape drawn on it waits for its end.
+                if (!d->minimized && !(d->rubberFlags & 4)) RedrawAndPaint(*d);
             }
-        } else if (DisplayRecord* active = GetActiveDisplay(); active && !active->minimized) {
+        } else if (DisplayRecord* active = GetActiveDisplay(); active && !active->minimized && !(active->rubberFlags & 4)) {
             RedrawAndPaint(*active);
         }
         gUpdate.timerBusy = 0;

@@ -25,6 +25,8 @@
 #define IDS_CONTINUE 4025
 #define IDS_START_SYSTEM 4026
 #define IDS_ERASE_SYSTEM 4027
+// The status bar's line while a shape is drawn, one per shape: polygon, circle, ring, pie.
+#define IDS_SHAPE_HINT_POLYGON 4070
 // The help tip of a tool is string 10000 + command; its status-bar text is string = command.
 #define IDS_TOOL_HELP_BASE 10000
 

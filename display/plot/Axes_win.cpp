@@ -452,14 +452,31 @@ void DrawXLabels(const LabelFrame& f)
     const DisplayRecord& d = f.d;
     if (gScreenOutput) {
         RECT band{0, f.labelTop, f.L + f.W + 200, f.labelTop + f.h};
-        HBRUSH brush = CreateSolidBrush(gColors.TxtBg);
-        FillRect(f.dc, &band, brush);
-        DeleteObject(brush);
+        FillBackground(f.dc, &band);
     }
     const bool isoRange = d.viewKind == ViewIso && (d.iso.precession == 90 || d.iso.precession == 180);
-    const bool calibrated = f.spectra.xCalibrated && f.a.xcaluse;
+    // In calibrated units only where the view's first and last channel have such a value: a
+    // source without a calibration gives channels, not zeros.
+    const bool calibrated = f.spectra.xCalibrated && f.a.xcaluse &&
+                            CalcCalibValues(d, d.view.xFirst, 0).hasX &&
+                            CalcCalibValues(d, d.view.xFirst + d.view.xCount - 1, 0).hasX;
     if (f.a.xbTickBottom && !isoRange) DrawXTickLabels(f, calibrated);
     else DrawXRangeLabels(f, calibrated);
+}
+
+// The y labels' column left of the plot, from the window's left edge, cleared on the screen
+// before the labels are drawn: the labels of the last drawing may have been longer (right-aligned,
+// their first digits would stay) or have stood at other ticks. Its rows reach from a raised
+// exponent over the top label to the bottom label's lower half. A print page is drawn once onto
+// a clean sheet whose margin may hold the neighbouring figure: there each label clears only its
+// own cell (drawn opaque).
+void ClearYLabelColumn(const LabelFrame& f)
+{
+    if (!gScreenOutput) return;
+    const int32_t axisH = f.d.viewKind == ViewIso ? ToInt(f.H * f.d.iso.heightFraction) : f.H;
+    const int32_t top = f.T + f.H - axisH - f.h;
+    RECT column{0, std::max(top, 0), f.yLabelRight, f.T + f.H + f.h / 2 + 1};
+    if (column.right > column.left && column.bottom > column.top) FillBackground(f.dc, &column);
 }
 
 void DrawYTickLabels(const LabelFrame& f)
@@ -567,10 +584,14 @@ void DrawAxisLabels(HDC dc, DisplayRecord& d, bool x, bool y, bool depth)
                        r.xPixStart - a.FrameyDepth - tm.tmAveCharWidth / 2 - (gScreenOutput ? 12 : 0),
                        GetAxisSpectra(d),
                        IsLinearY(d)};
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    // The column first: the x labels' row below the plot may reach into it.
+    if (y) ClearYLabelColumn(f);
     if (x && d.viewKind <= ViewIso) DrawXLabels(f);
     if (y) {
         if (a.ybTickLeft) DrawYTickLabels(f);
         else DrawYRangeLabels(f);
     }
     if (depth && d.viewKind == ViewIso) DrawDepthLabels(f);
+    SetBkMode(dc, oldMode);
 }

@@ -116,7 +116,9 @@ void PaintDisplayTo(DisplayRecord& d, HDC target)
 void PaintDisplay(DisplayRecord& d)
 {
     if (!d.plotBitmap) return;
-    if (gUpdate.liveUpdate == 1) d.rubberFlags &= static_cast<uint8_t>(~2u);
+    // A band or shape being drawn stays, also while the other displays are redrawn live.
+    const bool drawing = (d.rubberFlags & 4) != 0;
+    if (gUpdate.liveUpdate == 1 && !drawing) d.rubberFlags &= static_cast<uint8_t>(~2u);
     if (d.fullRedraw) {
         DrawDisplayTexts(d);
         // Live: a plain single view is rebuilt with its texts (the bitmaps follow the window).
@@ -134,5 +136,5 @@ void PaintDisplay(DisplayRecord& d)
     }
     // The copy covered the band or outline: it is drawn again, on single views too, so that
     // the next inversion removes it instead of leaving one behind.
-    if (gUpdate.liveUpdate != 1 && d.viewKind != ViewIso && (d.rubberFlags & 2)) DrawShownRegion(d);
+    if ((gUpdate.liveUpdate != 1 || drawing) && d.viewKind != ViewIso && (d.rubberFlags & 2)) DrawShownRegion(d);
 }

@@ -122,6 +122,16 @@ CalibValues Calc(const DisplayRecord& d, double x, double y, bool withSlope)
         }
         return c;
     }
+    if (mapKind && (derived == DerivedKind::YSlice || derived == DerivedKind::XProjection)) {
+        // A row of the map, or its sum over the rows: the displayed channel is an x-source cell.
+        if (xSelf) {
+            c.hasX = AxisCalib(s, x, 1.0, &c.x, &c.slopeX);
+        } else {
+            const double sx = Pow2(set.PlanXShift);
+            c.hasX = AxisCalib(SourceSpectrum(xRef), set.xoffset + x * sx, sx, &c.x, &c.slopeX);
+        }
+        return c;
+    }
     if (xSelf && derived == DerivedKind::Plain) {
         // The spectrum is its own x source: its calibration on x, the y source's on y.
         c.hasX = AxisCalib(s, x, 1.0, &c.x, &c.slopeX);
@@ -384,6 +394,26 @@ LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int
     }
     l.top = ToUint(U);
     return l;
+}
+
+std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h)
+{
+    std::vector<LegendPlace> places;
+    int32_t previous = bottom;
+    int32_t lastLabel = INT32_MAX;
+    for (int32_t i = 0; i < m; ++i) {
+        if (lastLabel == INT32_MAX || lastLabel - previous > h) {
+            places.push_back({i, previous});
+            lastLabel = previous;
+        }
+        previous = i == m - 1 ? top : ToInt(bottom - (i + 1) * band);
+    }
+    // Centre to centre, as the band labels keep their distance: a top label less than h above the
+    // last band label would cover part of it.
+    int32_t centre = top;
+    for (int k = 1; lastLabel - centre < h && k < 64; ++k) centre = ToInt(bottom - (m + k) * band);
+    places.push_back({-1, centre});
+    return places;
 }
 
 int IsCursorVisible(const DisplayRecord& d)

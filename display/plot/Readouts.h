@@ -105,6 +105,17 @@ struct LegendLabels {
 };
 LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int32_t mapcol);
 
+// Where the legend's labels stand: the band whose label it is (-1 the top label) and the row
+// its text is centred on. The m bands fill the plot's rows from `bottom` up, each `band` pixels
+// high; a band's label is centred on its lower edge when that lies more than a text height `h`
+// above the last label's centre; the top label is centred on the plot top, or on the first band
+// edge above it that lies at least h above the last band label.
+struct LegendPlace {
+    int32_t band;
+    int32_t centre;
+};
+std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h);
+
 // The count at the cursor (channel x, row y) by the kind of display, and the row start kept
 // with it; false for a projection whose ROI is gone (the cursor is not moved).
 bool CursorCountAt(const DisplayRecord& d, int32_t x, int32_t y, double* count, int32_t* rowBase);

@@ -308,25 +308,34 @@ void DrawColorScale(HDC dc, DisplayRecord& d)
     if (!gScreenOutput) c = std::max(c, 10);
     SetTextColor(dc, gColors.TxtFg);
     SetBkColor(dc, gColors.TxtBg);
-    int32_t previous = bottom;
-    int32_t lastLabel = INT32_MAX;
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    const int32_t labelLeft = x0 + 7 * c / 2;
     char text[32];
+    if (gScreenOutput) {
+        // The labels of the last drawing may have stood at other bands or above the plot (a
+        // scale that shrank leaves fewer, shorter ones): their column is cleared first, as wide
+        // as the widest label and from above the highest place of the top label (less than a
+        // text height and a band above the plot) to below the lowest label. A print page is
+        // drawn once; there each label clears its own cell.
+        std::snprintf(text, sizeof text, "%u    ", UINT32_MAX);
+        SIZE widest{};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &widest);
+        RECT column{labelLeft, std::max(top - 3 * h, 0), labelLeft + widest.cx, bottom + h};
+        FillBackground(dc, &column);
+    }
+    int32_t previous = bottom;
     for (int32_t i = 0; i < m; ++i) {
         const int32_t upper = i == m - 1 ? top : ToInt(bottom - (i + 1) * band);
         HBRUSH brush = static_cast<HBRUSH>(gColors.Brushes[ColorIndex(gColors, gColors.M[i])]);
         RECT r{x0 + c, upper, x0 + 3 * c, previous};
         if (brush) FillRect(dc, &r, brush);
-        if (lastLabel == INT32_MAX || lastLabel - previous > h) {
-            std::snprintf(text, sizeof text, "%u    ", labels.bands[i]);
-            TextOutA(dc, x0 + 7 * c / 2, previous - h / 2, text, static_cast<int>(std::strlen(text)));
-            lastLabel = previous;
-        }
         previous = upper;
     }
-    int32_t y = top - h / 2;
-    for (int k = 1; lastLabel - y < h && k < 64; ++k) y = ToInt(bottom - (m + k) * band) - h / 2;
-    std::snprintf(text, sizeof text, "%u    ", labels.top);
-    TextOutA(dc, x0 + 7 * c / 2, y, text, static_cast<int>(std::strlen(text)));
+    for (const LegendPlace& p : ColorScalePlaces(top, bottom, band, m, h)) {
+        std::snprintf(text, sizeof text, "%u    ", p.band < 0 ? labels.top : labels.bands[p.band]);
+        TextOutA(dc, labelLeft, p.centre - h / 2, text, static_cast<int>(std::strlen(text)));
+    }
+    SetBkMode(dc, oldMode);
 }
 
 void DrawCursorMarker(DisplayRecord& d, int mode)

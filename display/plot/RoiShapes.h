@@ -31,5 +31,8 @@ void DrawShownRegion(DisplayRecord& d);
 void RoiToPixels(DisplayRecord& d);
 // Frees the shape's blocks; no points, no parts.
 void ResetShape(DisplayRecord& d);
+// The shape being drawn taken away unfinished: its outline removed, its points freed, the mouse
+// released.
+void CancelShape(DisplayRecord& d);
 // True while the display draws a shape (not a band).
 bool DrawingShape(const DisplayRecord& d);

@@ -424,6 +424,15 @@ int FinishShape(DisplayRecord& d)
     return 1;
 }
 
+void CancelShape(DisplayRecord& d)
+{
+    if (d.rubberFlags & kRegionShown) DrawShownRegion(d);
+    ResetShape(d);
+    ReleaseMouse(d);
+    d.rubberFlags = 0;
+    ResetRubberRect(d);
+}
+
 void AddPolygonPoint(DisplayRecord& d, int32_t x, int32_t y)
 {
     if (d.viewKind != ViewMap || !DrawingShape(d) || d.shape.shape != ProiPolygon) return;

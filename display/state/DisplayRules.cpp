@@ -250,6 +250,11 @@ void InitMapView(DisplayRecord& d)
     }
 }
 
+void DeriveMapShifts(int spectrum)
+{
+    if (IsSpectrum(spectrum)) TwoParameterSetting(spectrum);
+}
+
 uint32_t FillBaseRecord(DisplayRecord& d, int index, int s)
 {
     SettingData& set = gServer.settings[s];

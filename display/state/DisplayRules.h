@@ -16,6 +16,10 @@ int32_t SpectrumChannels(int spectrum);
 // Fills the zero-initialised base record `index` for spectrum s; returns the range to publish
 // for it (the range, or half of it for a half-range spectrum).
 uint32_t FillBaseRecord(DisplayRecord& d, int index, int spectrum);
+// The display's own part of spectrum s's setting copy, the compression shifts of a MAP, derived
+// again from the definition (as FillBaseRecord does): a copy read again from the server carries
+// the server's values there, 0 before its first run.
+void DeriveMapShifts(int spectrum);
 void InitSingleView(DisplayRecord& d);
 void InitMapView(DisplayRecord& d);
 // NUBIS family: a spectrum below the base slots whose module's sweep word lacks bit 16.

@@ -29,6 +29,8 @@
 #include "ServerData.h"
 #include "ServerPeer.h"
 #include "ShapeGeometry.h"
+#include "UpdateState.h"
+#include "UpdateTimer.h"
 
 namespace {
 
@@ -536,6 +538,79 @@ TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
                 << x << "," << y;
         }
     EXPECT_GT(checked, 50);
+}
+
+// Black text in the status bar right of its usual field: a shape's hint, in the longer frame of
+// a help line.
+int HintPixels()
+{
+    const Pixels p = ReadClient(gFrame.statusBar);
+    return p.Count(0x000000, 140, 3, p.width, p.height - 4);
+}
+
+TEST_F(RoiDrawingTest, WhileAShapeIsOpenTheOtherDisplaysGoOnLiveAndTheStatusBarSaysHowToFinishIt)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    OpenSpectrumDisplay(0);
+    ASSERT_EQ(run_->Displays().size(), 2u);
+    const HWND other = run_->Displays()[1] == window_ ? run_->Displays()[0] : run_->Displays()[1];
+    // A run is followed live.
+    ASSERT_EQ(peer_.Send("status 0 1 5000"), 0);
+    gUpdate.liveUpdate = gUpdate.runningAtTick = 1;
+    DrawIntoCanvas();
+    EXPECT_EQ(HintPixels(), 0);
+    d.regShape = 4;
+    Mouse(WM_RBUTTONDOWN, At({32, 32}));
+    MoveTo({40, 32});
+    ASSERT_TRUE(DrawingShape(d));
+    const std::vector<uint32_t> drawing = Canvas();
+    EXPECT_EQ(gUpdate.liveUpdate, 1) << "the live update goes on";
+    EXPECT_GT(HintPixels(), 0) << "the status bar says how to finish";
+    // New counts come: the other display follows at the next tick, the one drawn on waits.
+    const double before = RecordOfWindow(other)->visibleSum;
+    ASSERT_EQ(peer_.Send("fill 0 flat 7"), 0);
+    UpdateTimerProc(nullptr, 0, 0, 0);
+    EXPECT_EQ(RecordOfWindow(other)->visibleSum, 7.0 * 4096) << before;
+    EXPECT_EQ(Changed(Canvas(), drawing), 0);
+    // A paint of the window (another one moved away) keeps the outline, so that End finishes it.
+    PaintDisplay(d);
+    EXPECT_EQ(Changed(Canvas(), drawing), 0);
+    Key(VK_END);
+    EXPECT_FALSE(DrawingShape(d));
+    EXPECT_EQ(HintPixels(), 0);
+    ExpectCells(Create(), {{32, 32}, {38, 32}}, {{42, 32}, {32, 42}});
+}
+
+TEST_F(RoiDrawingTest, AMenuCommandEndsAnOpenShapeAsEndDoesAndANoticeOfTheServerDoesNot)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    DrawIntoCanvas();
+    // A circle of radius 8 around (32, 32); the server's notice of a temperature leaves it open.
+    d.regShape = 4;
+    Mouse(WM_RBUTTONDOWN, At({32, 32}));
+    MoveTo({40, 32});
+    SendMessageA(gFrame.frame, WM_COMMAND, 145, 0);
+    EXPECT_TRUE(DrawingShape(d));
+    // Region > Create: the circle ends as with End, then becomes the ROI.
+    ExpectCells(Create(), {{32, 32}, {38, 32}, {32, 26}}, {{42, 32}, {32, 42}, {22, 22}});
+    EXPECT_EQ(d.rubberFlags & 4, 0);
+    EXPECT_NE(GetCapture(), window_);
+    // A ring before its third point cannot end: a menu command takes it away.
+    d.regShape = 5;
+    Mouse(WM_RBUTTONDOWN, At({20, 20}));
+    MoveTo({26, 20});
+    ASSERT_TRUE(DrawingShape(d));
+    const std::vector<uint32_t> ring = Canvas();
+    SendMessageA(gFrame.frame, WM_COMMAND, 1009, 0); // Region > Shape > X-slice
+    EXPECT_EQ(d.rubberFlags & 4, 0);
+    EXPECT_EQ(d.shape.points, 0);
+    EXPECT_NE(GetCapture(), window_);
+    EXPECT_EQ(HintPixels(), 0);
+    // Its outline went with it.
+    EXPECT_GT(Changed(Canvas(), ring), 0);
+    EXPECT_EQ(d.regShape, 1);
 }
 
 } // namespace

@@ -225,6 +225,63 @@ TEST_F(AxesPixelsTest, MapFrameAndTicksOnThePlotBitmap)
         if (k.major && k.pos < 256) EXPECT_EQ(p.at(60 + 255, 40 + k.pos), tick) << k.pos;
 }
 
+// Labels drawn where longer ones stood: a y range label (right-aligned), y tick labels at new
+// ticks, and a MAP legend whose labels got shorter, each against the same labels drawn alone.
+class LabelsPixelsTest : public AxesPixelsTest {
+protected:
+    void SetUp() override
+    {
+        AxesPixelsTest::SetUp();
+        TearDownPlot();
+        SetUpPlot(AxesItemColor, 5);
+        gColors.TxtFg = RGB(0, 0, 0);
+        gColors.TxtBg = RGB(230, 230, 200);
+        gScreenOutput = 1;
+    }
+    // The labels of a display of counts 0 .. upper (a MAP's legend up to `upper`).
+    void Draw(bool map, bool ticks, double upper)
+    {
+        Display(100, 110, 40, 150, 150, 0, upper);
+        d_.axis.ybTickLeft = ticks ? 1 : 0;
+        if (map) {
+            d_.viewKind = ViewMap;
+            d_.scale.colsctype = 1;
+            DrawColorScale(dc_, d_);
+            return;
+        }
+        CalcYAxisLabels(d_, AxisInputs{7, 14});
+        DrawAxisLabels(dc_, d_, false, true, false);
+    }
+};
+
+TEST_F(LabelsPixelsTest, ShorterLabelsLeaveNothingOfTheLongerOnesBefore)
+{
+    struct Case {
+        const char* what;
+        bool map, ticks;
+        double longer, shorter;
+    } const cases[] = {
+        {"y range labels", false, false, 27289, 7289},
+        {"y tick labels", false, true, 275592, 51102},
+        {"legend labels", true, false, 4700000, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface(480, 260, kBack);
+        Draw(c.map, c.ticks, c.shorter);
+        const vorlix_test::Pixels alone = Read();
+        Surface(480, 260, kBack);
+        Draw(c.map, c.ticks, c.longer);
+        const vorlix_test::Pixels first = Read();
+        Draw(c.map, c.ticks, c.shorter);
+        const vorlix_test::Pixels over = Read();
+        ASSERT_NE(first.data, alone.data) << "the longer labels differ";
+        int differing = 0;
+        for (size_t i = 0; i < over.data.size(); ++i) differing += over.data[i] != alone.data[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 class CursorMarkerTest : public AxesPixelsTest {
 protected:
     void Marker()

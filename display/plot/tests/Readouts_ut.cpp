@@ -8,6 +8,7 @@
 
 #include "CalibMath.h"
 #include "PlotFixture.h"
+#include "PlotMath.h"
 #include "Readouts.h"
 
 namespace {
@@ -181,6 +182,45 @@ TEST(ColorScaleLabels, LinearAndLogarithmicBands)
     EXPECT_EQ(l.top, 0u);
 }
 
+TEST(ColorScalePlaces, LabelsStandATextHeightApartAndTheTopOneOnABandEdge)
+{
+    // A band label stands on its band's lower edge when that is more than h above the last one;
+    // the top label on the plot top or on an edge above it, never nearer than h to the last band
+    // label (a nearer one overlaps it: 26 rows of 5 bands with h = 16 put it 10 rows away).
+    struct Case {
+        int32_t height, m, h;
+        std::vector<LegendPlace> expected; // empty: check the distances only
+    } const cases[] = {
+        {26, 5, 16, {{0, 26}, {4, 5}, {-1, -15}}},
+        {300, 16, 14, {}},
+        {80, 16, 14, {}},
+        {34, 5, 16, {}},
+        {500, 256, 13, {}},
+        {10, 4, 16, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height * 1000 + c.m);
+        const double band = static_cast<float>(static_cast<double>(c.height) / c.m);
+        const std::vector<LegendPlace> p = ColorScalePlaces(0, c.height, band, c.m, c.h);
+        ASSERT_GE(p.size(), 2u);
+        EXPECT_EQ(p.front().band, 0);
+        EXPECT_EQ(p.front().centre, c.height);
+        EXPECT_EQ(p.back().band, -1);
+        for (size_t i = 1; i < p.size(); ++i) EXPECT_GE(p[i - 1].centre - p[i].centre, c.h) << i;
+        // The top label on the plot top or on a band edge above it.
+        const int32_t top = p.back().centre;
+        bool onEdge = top == 0;
+        for (int k = 1; k < 64 && !onEdge; ++k) onEdge = top == ToInt(c.height - (c.m + k) * band);
+        EXPECT_TRUE(onEdge) << top;
+        if (c.expected.empty()) continue;
+        ASSERT_EQ(p.size(), c.expected.size());
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].band, c.expected[i].band) << i;
+            EXPECT_EQ(p[i].centre, c.expected[i].centre) << i;
+        }
+    }
+}
+
 class CalibTest : public PlotFixture {
 protected:
     void SetUp() override
@@ -247,6 +287,72 @@ TEST_F(CalibTest, DisplayValuesByKind)
     gServer.settings[0].caluse = 0;
     EXPECT_FALSE(CalcCalibValues(d, 10, 0).hasX);
     EXPECT_EQ(GetAxisSpectra(d).xCalibrated, 0);
+}
+
+// A map of the x source 1 and the y source 3 (4096 channels each) in 256 x 256 cells, each cell
+// 16 source channels wide and high: the x source calibrated 50 + 0.5 x keV, the y source 10 + 2 y.
+class MapCalibTest : public CalibTest {
+protected:
+    static constexpr int kMap = 8;
+    void SetUp() override
+    {
+        CalibTest::SetUp();
+        for (int s : {1, 3}) {
+            SetSpectrum(s, std::vector<uint32_t>(4096));
+            gServer.views[s].valueview = sourceValues_[s / 2];
+            gServer.bytes[s].values = sizeof sourceValues_[0];
+            gServer.settings[s].caluse = 1;
+        }
+        sourceValues_[0][SpectrumValue::caloff] = 50;
+        sourceValues_[0][SpectrumValue::calfact] = 0.5;
+        sourceValues_[1][SpectrumValue::caloff] = 10;
+        sourceValues_[1][SpectrumValue::calfact] = 2;
+        SetSpectrum(kMap, std::vector<uint32_t>(256 * 256));
+        SettingData& map = gServer.settings[kMap];
+        map.active = 0x4403;
+        map.param = 0x80038001;
+        map.xdim = 256;
+        map.PlanXShift = map.PlanYShift = 4;
+    }
+    double sourceValues_[2][SpectrumValue::Count] = {};
+};
+
+TEST_F(MapCalibTest, EveryViewOfAMapTakesItsSourceChannelThroughOffsetAndShift)
+{
+    struct Case {
+        uint16_t derived;
+        uint16_t xoffset, yoffset;
+        double x, y;
+        bool hasX, hasY;
+        double cx, cy, slopeX;
+    } const cases[] = {
+        // The map itself: cell 24 is source channel 384, row 3 source channel 48.
+        {DerivedKind::Plain, 0, 0, 24, 3, true, true, 242, 106, 8},
+        {DerivedKind::Plain, 100, 1000, 24, 3, true, true, 50 + 0.5 * 484, 10 + 2 * 1048.0, 8},
+        // A column (x slice) and the sum over the columns (y projection) run over rows.
+        {DerivedKind::XSlice, 0, 0, 3, 0, true, false, 106, 0, 32},
+        {DerivedKind::YProjection, 0, 1000, 3, 0, true, false, 10 + 2 * 1048.0, 0, 32},
+        // A row (y slice) and the sum over the rows (x projection) run over columns.
+        {DerivedKind::YSlice, 0, 0, 24, 0, true, false, 242, 0, 8},
+        {DerivedKind::XProjection, 100, 0, 24, 0, true, false, 50 + 0.5 * 484, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.derived * 100 + c.xoffset);
+        DisplayRecord& d = Record(2, kMap);
+        d.derivedKind = c.derived;
+        gServer.settings[kMap].xoffset = c.xoffset;
+        gServer.settings[kMap].yoffset = c.yoffset;
+        const CalibValues v = CalcCalibAndSlope(d, c.x, c.y);
+        ASSERT_EQ(v.hasX, c.hasX);
+        ASSERT_EQ(v.hasY, c.hasY);
+        EXPECT_DOUBLE_EQ(v.x, c.cx);
+        EXPECT_DOUBLE_EQ(v.slopeX, c.slopeX);
+        if (c.hasY) {
+            EXPECT_DOUBLE_EQ(v.y, c.cy);
+        }
+        // The axis that shows the values is calibrated.
+        EXPECT_EQ(GetAxisSpectra(d).xCalibrated, 1);
+    }
 }
 
 TEST_F(CalibTest, FrequencyAxisOfFormulaSix)

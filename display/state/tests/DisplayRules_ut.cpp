@@ -162,6 +162,11 @@ TEST_F(DisplayRulesTest, DerivedMapsTakeTheirShifts)
     EXPECT_EQ(d.full.yCount, 32);
     EXPECT_EQ(map.PlanXShift, 4u); // 64 -> 1024 in four doublings
     EXPECT_EQ(map.PlanYShift, 3u); // 32 rows -> 256 in three
+    // A copy read again from a server that has not run yet carries 0 there: derived again.
+    map.PlanXShift = map.PlanYShift = 0;
+    DeriveMapShifts(8);
+    EXPECT_EQ(map.PlanXShift, 4u);
+    EXPECT_EQ(map.PlanYShift, 3u);
     map.active = KindMap | ActiveBits::MapKeepX | ActiveBits::MapKeepY | 0x2500;
     d = Base(2, 8);
     EXPECT_EQ(map.PlanXShift, 5u);
