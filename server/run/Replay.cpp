@@ -225,10 +225,9 @@ int LoadReplaySettings(ReplaySetting& record)
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     ClearConditions();
     ClearCalcSpectra(0);
-    for (int s = 0; s < kMaxSpectra; ++s) {
-        gSetting[s] = SettingData{};
-        gSections.SpecChannels[s] = 0;
-    }
+    // The section bookkeeping stays: a section is made anew only where the header's layout
+    // differs, and a section that stays is still published with its channels (SpecChannels).
+    for (int s = 0; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
     gDef.nused = gDef.nbase;
     // 4. The header is data: none of its lines runs as a command, and its first channel is
     // the one the run decoded with.
