@@ -49,12 +49,23 @@ std::atomic_ref<uint32_t> StateWord0() { return std::atomic_ref<uint32_t>(gStatu
 
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
 
-void NotFound(ReplaySetting& record)
+// The message box of the replay's file messages (title "KORV Server").
+void ReplayMessage(const char* text)
 {
-    char text[300];
-    std::snprintf(text, sizeof text, "%.256s not found!", record.filename);
     MainWindowToFront();
     ServerMessageBox(text, kMbOk);
+}
+
+void ShowNotFound(const char* name)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, "%.256s not found!", name);
+    ReplayMessage(text);
+}
+
+void NotFound(ReplaySetting& record)
+{
+    ShowNotFound(record.filename);
     std::atomic_ref<int32_t>(record.use).store(0, relaxed);
 }
 
@@ -62,6 +73,13 @@ void NotFound(ReplaySetting& record)
 const char* FileName(const ReplaySetting& record)
 {
     return std::memchr(record.filename, 0, sizeof record.filename) ? record.filename : nullptr;
+}
+
+// A name that names its folder itself: a drive ("C:") or a leading separator.
+bool NamesItsFolder(const char* name)
+{
+    if (name[0] == '\\' || name[0] == '/') return true;
+    return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
 bool Opens(const char* name)
@@ -256,6 +274,38 @@ int CheckReplayFile(ReplaySetting& record)
     if (Opens(FileName(record))) return 0;
     NotFound(record);
     return 1;
+}
+
+bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_t size)
+{
+    if (!typed || !out || size == 0) return false;
+    int n;
+    if (!typed[0] || NamesItsFolder(typed) || !startFolder || !startFolder[0]) {
+        n = std::snprintf(out, size, "%s", typed);
+    } else {
+        const size_t folder = std::strlen(startFolder);
+        const char last = startFolder[folder - 1];
+        const char* separator = last == '\\' || last == '/' ? "" : "\\";
+        n = std::snprintf(out, size, "%s%s%s", startFolder, separator, typed);
+    }
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+int CheckReplayName(const char* name)
+{
+    if (!name || !name[0]) {
+        ReplayMessage("No Listfile for Replay!");
+        return 1;
+    }
+    if (Opens(name)) return 0;
+    ShowNotFound(name);
+    return 1;
+}
+
+bool ReplayStartRefused()
+{
+    if (!gIni.replver || !ReplayOn()) return false;
+    return CheckReplayName(FileName(gReplay)) != 0;
 }
 
 int FindReplayData()

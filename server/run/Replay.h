@@ -25,6 +25,16 @@ int LoadReplaySettings(ReplaySetting& record);
 // With the modified settings only the file is checked: 1, "%s not found!" shown and the record's
 // replay switched off, when it cannot be opened; else 0.
 int CheckReplayFile(ReplaySetting& record);
+// The list file of a name typed into the replay dialog: a name without a drive or a leading
+// separator lies in the start folder, as a chosen one names its folder. False when the whole
+// name does not fit `size` bytes.
+bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_t size);
+// 0 when the list file opens; else "No Listfile for Replay!" (no name) or "%s not found!" is
+// shown and 1 returned. Nothing else changes.
+int CheckReplayName(const char* name);
+// A start of system 1 in replay mode whose list file does not open is refused before it erases
+// anything: true, the message of CheckReplayName shown, the replay setting as it was.
+bool ReplayStartRefused();
 // Finds the first data byte of gReplay's list file. 1 when it cannot be opened (replay is then
 // switched off), else 0.
 int FindReplayData();

@@ -172,6 +172,35 @@ TEST(ReplayBlocks, SpeedBelowOneIs1000AndAboveTheLimitTheLimit)
     for (const auto& [in, out] : cases) EXPECT_EQ(ReplaySpeed(in), out) << in;
 }
 
+// A typed name lies in the start folder unless it names its folder itself.
+TEST(ReplayFileNames, TypedNamesLieInTheStartFolderUnlessTheyNameTheirFolder)
+{
+    struct Case {
+        const char* typed;
+        const char* folder;
+        const char* whole;
+    } cases[] = {
+        {"RUN001.lst", "Z:\\work\\run", "Z:\\work\\run\\RUN001.lst"},
+        {"RUN001.lst", "Z:\\", "Z:\\RUN001.lst"},
+        {"sub\\RUN001.lst", "C:\\run", "C:\\run\\sub\\RUN001.lst"},
+        {"Z:\\data\\RUN001.lst", "C:\\run", "Z:\\data\\RUN001.lst"},
+        {"c:RUN001.lst", "C:\\run", "c:RUN001.lst"},
+        {"\\\\host\\share\\RUN001.lst", "C:\\run", "\\\\host\\share\\RUN001.lst"},
+        {"/data/RUN001.lst", "C:\\run", "/data/RUN001.lst"},
+        {"RUN001.lst", "", "RUN001.lst"},
+        {"", "C:\\run", ""},
+    };
+    for (const Case& c : cases) {
+        char whole[sizeof ReplaySetting::filename];
+        ASSERT_TRUE(ReplayFileName(c.typed, c.folder, whole, sizeof whole)) << c.typed;
+        EXPECT_STREQ(whole, c.whole) << c.typed;
+    }
+    // A whole name longer than the record's field is refused.
+    const std::string folder(sizeof ReplaySetting::filename - 5, 'f');
+    char whole[sizeof ReplaySetting::filename];
+    EXPECT_FALSE(ReplayFileName("RUN001.lst", folder.c_str(), whole, sizeof whole));
+}
+
 // --- Replays through the data-block handler ----------------------------------------------------
 
 class ReplayTest : public EvalFixture {
