@@ -159,6 +159,26 @@ private:
     std::thread thread_;
 };
 
+// The program that owns a top-level window of this class (one the server started, such as the
+// display program or the ratemeter), held while the object lives and ended on every path that
+// leaves it running.
+class ProgramOfWindow {
+public:
+    explicit ProgramOfWindow(const char* className) : className_(className) {}
+    ~ProgramOfWindow();
+    ProgramOfWindow(const ProgramOfWindow&) = delete;
+    ProgramOfWindow& operator=(const ProgramOfWindow&) = delete;
+
+    // Waits for the window; the program is held from then on.
+    HWND Wait(int timeoutMs);
+    bool Ended(int timeoutMs) const;
+
+private:
+    const char* className_;
+    HWND window_ = nullptr;
+    HANDLE process_ = nullptr;
+};
+
 // The other side of "LUMNEARCONTROL", as any program drives the server with it: a command line
 // written into the command slot of spectrum 0's text section "KORV_CM_0" (80 bytes at offset
 // 800), the message sent with a code and lParam (with a time-out), the result and the reply

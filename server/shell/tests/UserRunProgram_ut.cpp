@@ -78,42 +78,6 @@ double ShownNumber(const std::string& text)
     return plain.empty() ? -1 : std::strtod(plain.c_str(), nullptr);
 }
 
-// The program that owns a top-level window of this class, held while the object lives and ended
-// on every path that leaves it running.
-class ProgramOfWindow {
-public:
-    explicit ProgramOfWindow(const char* className) : className_(className) {}
-    ~ProgramOfWindow()
-    {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_, 99);
-            WaitForSingleObject(process_, 10000);
-        }
-        CloseHandle(process_);
-    }
-    ProgramOfWindow(const ProgramOfWindow&) = delete;
-    ProgramOfWindow& operator=(const ProgramOfWindow&) = delete;
-
-    // Waits for the window; the program is held from then on.
-    HWND Wait(int timeoutMs)
-    {
-        WaitUntil([&] { return (window_ = FindWindowA(className_, nullptr)) != nullptr; }, timeoutMs);
-        if (window_ && !process_) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window_, &pid);
-            process_ = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        }
-        return window_;
-    }
-    bool Ended(int timeoutMs) const { return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0; }
-
-private:
-    const char* className_;
-    HWND window_ = nullptr;
-    HANDLE process_ = nullptr;
-};
-
 // The channel of the largest count of spectrum s, channel 0 left out: the first input's spectrum
 // counts the start of every sweep there.
 int PeakChannel(int s)
