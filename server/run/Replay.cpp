@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "CmdFiles.h"
 #include "DataFiles.h"
@@ -56,16 +57,11 @@ void ReplayMessage(const char* text)
     ServerMessageBox(text, kMbOk);
 }
 
-void ShowNotFound(const char* name)
-{
-    char text[300];
-    std::snprintf(text, sizeof text, "%.256s not found!", name);
-    ReplayMessage(text);
-}
-
 void NotFound(ReplaySetting& record)
 {
-    ShowNotFound(record.filename);
+    char text[300];
+    std::snprintf(text, sizeof text, "%.256s not found!", record.filename);
+    ReplayMessage(text);
     std::atomic_ref<int32_t>(record.use).store(0, relaxed);
 }
 
@@ -291,21 +287,22 @@ bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-int CheckReplayName(const char* name)
+std::string ReplayFileProblem(const char* name)
 {
-    if (!name || !name[0]) {
-        ReplayMessage("No Listfile for Replay!");
-        return 1;
-    }
-    if (Opens(name)) return 0;
-    ShowNotFound(name);
-    return 1;
+    if (!name || !name[0]) return "No Listfile for Replay!";
+    if (Opens(name)) return "";
+    char text[300];
+    std::snprintf(text, sizeof text, "%.256s not found!", name);
+    return text;
 }
 
 bool ReplayStartRefused()
 {
     if (!gIni.replver || !ReplayOn()) return false;
-    return CheckReplayName(FileName(gReplay)) != 0;
+    const std::string problem = ReplayFileProblem(FileName(gReplay));
+    if (problem.empty()) return false;
+    ReplayMessage(problem.c_str());
+    return true;
 }
 
 int FindReplayData()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "DataLib.h"
 #include "DialogItems_win.h"
@@ -98,10 +99,11 @@ bool TakeFileName(HWND dialog)
     char typed[sizeof Work.filename] = {};
     GetDlgItemTextA(dialog, IDC_REPLAY_FILE, typed, sizeof typed);
     char name[sizeof Work.filename];
-    bool taken = ReplayFileName(typed, gShell.StartDirectory, name, sizeof name);
-    if (!taken) ServerMessageBox("File name too long!", kMbOk);
-    else if (Work.use && CheckReplayName(name) != 0) taken = false;
-    if (!taken) {
+    std::string problem;
+    if (!ReplayFileName(typed, gShell.StartDirectory, name, sizeof name)) problem = "File name too long!";
+    else if (Work.use) problem = ReplayFileProblem(name);
+    if (!problem.empty()) {
+        ServerMessageBox(problem.c_str(), kMbOk);
         SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_REPLAY_FILE)), TRUE);
         return false;
     }
