@@ -73,6 +73,13 @@ private:
     DWORD pid_ = 0;
 };
 
+// The simulation of tools/run/ferroxsim.ini at twice its rate (for "ServerRun::simulation",
+// after its "devices=" line): one peak on each input in turn, at these channels of a spectrum
+// with bitshift 0, kPeakWidth channels wide.
+inline constexpr int kPeaks[4] = {200, 400, 600, 800};
+inline constexpr int kPeakWidth = 8;
+inline const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
+
 // Reads a file's lines (without line ends); none when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);
 // A file's bytes; empty when it does not exist.

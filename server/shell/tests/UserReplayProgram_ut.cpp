@@ -24,10 +24,6 @@ constexpr int kMapDisplay = kInputs; // the map spectrum follows the inputs
 constexpr int kChannels = 4096;      // the built-in range of the input spectra
 constexpr int kRunMs = 1500;
 
-// The simulation puts one peak on each input in turn, at these channels (tools/run/ferroxsim.ini).
-constexpr int kPeaks[4] = {200, 400, 600, 800};
-const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
-
 // Module A's settings file: a map spectrum of inputs 1 and 2 besides the inputs.
 constexpr char kMapSettings[] = "[MAP0] map\r\nrange=4096\r\nactive=3\r\nparam=80018000\r\nxdim=64\r\n";
 

@@ -29,12 +29,6 @@ constexpr int kHardwScaler = 701;   // "Sc&aler..." of "KORV Settings"
 constexpr int kCheckEnable = 928;   // "&Enable counting" of "Scaler Settings"
 constexpr int kRatemeterRealtime = 1074; // "Realtime (ms):" of module A in the status view
 
-// The simulation of tools/run/ferroxsim.ini: the peaks of the inputs in turn, in channels of a
-// spectrum with bitshift 0.
-constexpr int kPeaks[4] = {200, 400, 600, 800};
-constexpr int kPeakWidth = 8;
-const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
-
 // Panel controls of module A and of the eight input lines (totals).
 constexpr int kPanelState = 512;
 constexpr int kPanelTime = 593;
