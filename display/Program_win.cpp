@@ -16,6 +16,7 @@
 #include "FrameLibraries.h"
 #include "Geometry.h"
 #include "PlotMath.h"
+#include "DrawnReport.h"
 #include "ModalUi.h"
 #include "Redraw.h"
 #include "ServerData.h"
@@ -136,6 +137,46 @@ LRESULT ValueRequest(WPARAM display, LPARAM channel)
     return static_cast<LRESULT>(ToUint(GetDisplayValue(*d, c)));
 }
 
+// The window record that shows a display: a window's own, or for a spectrum's base record the
+// first window that shows that spectrum as it is.
+DisplayRecord* ShownDisplay(WPARAM display)
+{
+    if (display >= static_cast<WPARAM>(gDisplays.totalCount)) return nullptr;
+    const int index = static_cast<int>(display);
+    DisplayRecord* d = DisplayAt(index);
+    if (!d || d->window || index >= gDisplays.baseCount) return d;
+    DisplayRecord* shown = nullptr;
+    ForEachWindowRecord([&](DisplayRecord& w) {
+        if (!shown && w.sourceDisplay == index && w.derivedKind == DerivedKind::Plain) shown = &w;
+    });
+    return shown;
+}
+
+// What a display drew, read from its plot bitmap (what its paint copies to the window): the
+// plot's size, or the topmost pixel of a column in one of the curve's own colours.
+LRESULT DrawnRequest(WPARAM display, LPARAM column)
+{
+    DisplayRecord* d = ShownDisplay(display);
+    if (!d || !d->plotBitmap || !d->plotDC) return -1;
+    const int width = d->full.xPixels, height = d->full.yPixels;
+    if (column == kDrawnPlotWidth) return width;
+    if (column == kDrawnPlotHeight) return height;
+    if (d->viewKind != ViewSingle || column < 0 || column >= width) return -1;
+    const auto x = static_cast<int>(column);
+    COLORREF curve[3];
+    for (int k = 0; k < 3; ++k)
+        curve[k] = gColors.RGB[ColorIndex(gColors, static_cast<uint32_t>(d->segColors[k]))] & 0xFFFFFF;
+    HGDIOBJ old = SelectObject(d->plotDC, d->plotBitmap);
+    LRESULT top = 0;
+    for (int row = 0; row < height && top == 0; ++row) {
+        const COLORREF pixel = GetPixel(d->plotDC, x, row) & 0xFFFFFF;
+        for (COLORREF c : curve)
+            if (pixel == c) top = height - row;
+    }
+    SelectObject(d->plotDC, old);
+    return top;
+}
+
 bool RegisterOne(WNDCLASSA& wc)
 {
     return RegisterClassA(&wc) != 0;
@@ -228,6 +269,7 @@ BOOL InitInstance(const char*, int show)
         ResMessageBoxStr(MB_ICONSTOP, IDS_START_SERVER, gOptions.device);
     gFrame.statusMessage = RegisterWindowMessageA(CurrentFamily().statusMessage);
     gFrame.valueMessage = RegisterWindowMessageA(CurrentFamily().valueMessage);
+    gFrame.drawnMessage = RegisterWindowMessageA(kDrawnMessageName);
     LoadCustomFormDll();
     InitColors();
     CreateTextFonts();
@@ -261,6 +303,7 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg != 0 && msg == gFrame.statusMessage) return OnServerStatus(wParam);
     if (msg != 0 && msg == gFrame.valueMessage) return ValueRequest(wParam, lParam);
+    if (msg != 0 && msg == gFrame.drawnMessage) return DrawnRequest(wParam, lParam);
     switch (msg) {
     case WM_CREATE:
         gFrame.frame = hwnd;

@@ -34,6 +34,7 @@ struct FrameState {
     HACCEL accelerators;       // "IDWEPWACC"
     UINT statusMessage;        // "KORVStatus" (per family)
     UINT valueMessage;         // "KORVGetval"
+    UINT drawnMessage;         // "VORLIXDrawn"
     int32_t statusBarHeight;   // text height + external leading of the frame's font + 8
     int32_t minimized;
     HMODULE roiLibrary;        // null: shaped ROIs are not offered

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "CmdFiles.h"
 #include "DataFiles.h"
@@ -49,12 +50,18 @@ std::atomic_ref<uint32_t> StateWord0() { return std::atomic_ref<uint32_t>(gStatu
 
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
 
+// The message box of the replay's file messages (title "KORV Server").
+void ReplayMessage(const char* text)
+{
+    MainWindowToFront();
+    ServerMessageBox(text, kMbOk);
+}
+
 void NotFound(ReplaySetting& record)
 {
     char text[300];
     std::snprintf(text, sizeof text, "%.256s not found!", record.filename);
-    MainWindowToFront();
-    ServerMessageBox(text, kMbOk);
+    ReplayMessage(text);
     std::atomic_ref<int32_t>(record.use).store(0, relaxed);
 }
 
@@ -62,6 +69,13 @@ void NotFound(ReplaySetting& record)
 const char* FileName(const ReplaySetting& record)
 {
     return std::memchr(record.filename, 0, sizeof record.filename) ? record.filename : nullptr;
+}
+
+// A name that names its folder itself: a drive ("C:") or a leading separator.
+bool NamesItsFolder(const char* name)
+{
+    if (name[0] == '\\' || name[0] == '/') return true;
+    return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
 bool Opens(const char* name)
@@ -225,10 +239,9 @@ int LoadReplaySettings(ReplaySetting& record)
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     ClearConditions();
     ClearCalcSpectra(0);
-    for (int s = 0; s < kMaxSpectra; ++s) {
-        gSetting[s] = SettingData{};
-        gSections.SpecChannels[s] = 0;
-    }
+    // The section bookkeeping stays: a section is made anew only where the header's layout
+    // differs, and a section that stays is still published with its channels (SpecChannels).
+    for (int s = 0; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
     gDef.nused = gDef.nbase;
     // 4. The header is data: none of its lines runs as a command, and its first channel is
     // the one the run decoded with.
@@ -257,6 +270,39 @@ int CheckReplayFile(ReplaySetting& record)
     if (Opens(FileName(record))) return 0;
     NotFound(record);
     return 1;
+}
+
+bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_t size)
+{
+    if (!typed || !out || size == 0) return false;
+    int n;
+    if (!typed[0] || NamesItsFolder(typed) || !startFolder || !startFolder[0]) {
+        n = std::snprintf(out, size, "%s", typed);
+    } else {
+        const size_t folder = std::strlen(startFolder);
+        const char last = startFolder[folder - 1];
+        const char* separator = last == '\\' || last == '/' ? "" : "\\";
+        n = std::snprintf(out, size, "%s%s%s", startFolder, separator, typed);
+    }
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+std::string ReplayFileProblem(const char* name)
+{
+    if (!name || !name[0]) return "No Listfile for Replay!";
+    if (Opens(name)) return "";
+    char text[300];
+    std::snprintf(text, sizeof text, "%.256s not found!", name);
+    return text;
+}
+
+bool ReplayStartRefused()
+{
+    if (!gIni.replver || !ReplayOn()) return false;
+    const std::string problem = ReplayFileProblem(FileName(gReplay));
+    if (problem.empty()) return false;
+    ReplayMessage(problem.c_str());
+    return true;
 }
 
 int FindReplayData()

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "DataLib.h"
 #include "DialogItems_win.h"
@@ -90,9 +92,28 @@ void Browse(HWND dialog)
     EnableReplayControls(dialog);
 }
 
+// The list file named in the edit, typed or chosen, into the working copy. With replay on it
+// must open: otherwise the message names it, the dialog stays open and nothing is taken.
+bool TakeFileName(HWND dialog)
+{
+    char typed[sizeof Work.filename] = {};
+    GetDlgItemTextA(dialog, IDC_REPLAY_FILE, typed, sizeof typed);
+    char name[sizeof Work.filename];
+    std::string problem;
+    if (!ReplayFileName(typed, gShell.StartDirectory, name, sizeof name)) problem = "File name too long!";
+    else if (Work.use) problem = ReplayFileProblem(name);
+    if (!problem.empty()) {
+        ServerMessageBox(problem.c_str(), kMbOk);
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_REPLAY_FILE)), TRUE);
+        return false;
+    }
+    std::memcpy(Work.filename, name, sizeof name);
+    return true;
+}
+
 void Accept(HWND dialog)
 {
-    if (Refused()) return;
+    if (Refused() || !TakeFileName(dialog)) return;
     const ReplaySetting before = gReplay;
     gReplay = Work;
     gReplay.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
@@ -105,15 +126,16 @@ void Accept(HWND dialog)
     GetDlgItemTextA(dialog, IDC_REPLAY_SPEED, text, sizeof text);
     int speed;
     gReplay.speed = ReplaySpeed(std::sscanf(text, "%d", &speed) == 1 ? speed : before.speed);
+    if (ReplayOn()) {
+        if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
+        else CheckReplayFile(gReplay);
+    }
+    // The menu item shows the replay as it now is (a file gone meanwhile has switched it off).
     HWND main = static_cast<HWND>(gShell.MainWindow);
     if (HMENU menu = main ? GetMenu(main) : nullptr) {
         const DWORD was = CheckMenuItem(menu, CmdReplayDlg, ReplayOn() ? MF_CHECKED : MF_UNCHECKED);
         if (was != static_cast<DWORD>(-1) && ((was & MF_CHECKED) != 0) != ReplayOn())
             InvalidateRect(main, nullptr, TRUE);
-    }
-    if (ReplayOn()) {
-        if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
-        else CheckReplayFile(gReplay);
     }
     if (gIni.lstconv) {
         gShell.ReplayState.convertedList = Checked(dialog, IDC_REPLAY_CONVERTED) ? 1 : 0;

@@ -128,7 +128,7 @@ LRESULT StartSystem1(bool& started)
         RefusalMessage(kReadOut);
         return 0;
     }
-    if (!BusyWaitPassed()) return 0;
+    if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
     HaltSystem(1);
     ApplyOpenDialogs();
     for (int s = 0; s < BaseSpectra(); ++s)
@@ -178,7 +178,7 @@ LRESULT StartOfSystem(uint32_t id, bool& started)
 LRESULT StartOfAll(bool& started)
 {
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
-    if (!BusyWaitPassed()) return 0;
+    if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
     const int systems = std::clamp(gDef.nsystems, 1, 4);
     for (int s = 1; s <= systems; ++s) {
         HaltSystem(s);

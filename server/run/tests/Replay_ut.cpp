@@ -17,10 +17,13 @@
 #include "EvalFixture.h"
 #include "EvalState.h"
 #include "Evaluation.h"
+#include "FakeRovud.h"
 #include "Hardware.h"
 #include "Interpreter.h"
 #include "Replay.h"
+#include "SectionTable.h"
 #include "Settings.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
 #include "DataLib.h"
@@ -167,6 +170,35 @@ TEST(ReplayBlocks, SpeedBelowOneIs1000AndAboveTheLimitTheLimit)
     const std::pair<int, int> cases[] = {{0, 1000}, {-5, 1000}, {1, 1}, {10, 10}, {100000, 100000},
                                          {100001, 100000}, {INT32_MAX, 100000}};
     for (const auto& [in, out] : cases) EXPECT_EQ(ReplaySpeed(in), out) << in;
+}
+
+// A typed name lies in the start folder unless it names its folder itself.
+TEST(ReplayFileNames, TypedNamesLieInTheStartFolderUnlessTheyNameTheirFolder)
+{
+    struct Case {
+        const char* typed;
+        const char* folder;
+        const char* whole;
+    } cases[] = {
+        {"RUN001.lst", "Z:\\work\\run", "Z:\\work\\run\\RUN001.lst"},
+        {"RUN001.lst", "Z:\\", "Z:\\RUN001.lst"},
+        {"sub\\RUN001.lst", "C:\\run", "C:\\run\\sub\\RUN001.lst"},
+        {"Z:\\data\\RUN001.lst", "C:\\run", "Z:\\data\\RUN001.lst"},
+        {"c:RUN001.lst", "C:\\run", "c:RUN001.lst"},
+        {"\\\\host\\share\\RUN001.lst", "C:\\run", "\\\\host\\share\\RUN001.lst"},
+        {"/data/RUN001.lst", "C:\\run", "/data/RUN001.lst"},
+        {"RUN001.lst", "", "RUN001.lst"},
+        {"", "C:\\run", ""},
+    };
+    for (const Case& c : cases) {
+        char whole[sizeof ReplaySetting::filename];
+        ASSERT_TRUE(ReplayFileName(c.typed, c.folder, whole, sizeof whole)) << c.typed;
+        EXPECT_STREQ(whole, c.whole) << c.typed;
+    }
+    // A whole name longer than the record's field is refused.
+    const std::string folder(sizeof ReplaySetting::filename - 5, 'f');
+    char whole[sizeof ReplaySetting::filename];
+    EXPECT_FALSE(ReplayFileName("RUN001.lst", folder.c_str(), whole, sizeof whole));
 }
 
 // --- Replays through the data-block handler ----------------------------------------------------
@@ -448,6 +480,82 @@ TEST_F(ReplayTest, SettingsOfTheHeaderAreLoadedAsData)
     std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", (Folder() / "gone.lst").string().c_str());
     EXPECT_EQ(LoadReplaySettings(gReplay), 1);
     EXPECT_EQ(gReplay.use, 0);
+}
+
+// A list file's settings leave the clients the spectra as their sections hold them: every
+// spectrum is published with the channels of its section, also when the section stays (the
+// display program draws a spectrum up to its published range, so a 0 there is an empty plot),
+// and a layout that changes is announced around the re-creation (160 to the display frame
+// before the first section goes, then 139, then 162).
+TEST_F(ReplayTest, LoadedSettingsPublishEverySpectrumWithTheChannelsOfItsSection)
+{
+    struct Case {
+        const char* name;
+        uint32_t headerRange; // the range the list file's header gives the inputs
+        bool map;             // the server's settings and the header hold a MAP spectrum
+        bool layoutChanges;
+    } cases[] = {
+        {"the layout the server has", 1024, false, false},
+        {"another range", 2048, false, true},
+        {"a map spectrum", 1024, true, true},
+    };
+    constexpr int kInputs = kMaxInputs; // one module
+    constexpr int kMap = kInputs;       // the first derived spectrum
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arm(0x18, "", 1, 1, 6);
+        // The sections as the server's start-up lays them out, the header as a run writes it.
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            gSections.views[s].countsview = nullptr;
+            gSections.MappedRange[s] = 0;
+            gSections.MappedChannels[s] = gSections.SpecChannels[s] = 0;
+        }
+        if (c.map) {
+            gSetting[kMap] = SettingData{};
+            gSetting[kMap].range = 4096;
+            gSetting[kMap].active = 3;
+            gSetting[kMap].param = 0x80018000;
+            gSetting[kMap].xdim = 64;
+            gDef.nused = kMap + 1;
+        }
+        FakeRovud& rovud = InstallFakeRovud();
+        LayOutSpectra();
+        gSections.LayoutChanged.store(0); // the start-up told the clients
+        const std::string name = (Folder() / "run.lst").string();
+        gDat.lumfmt = 1;
+        const uint32_t serverRange = gSetting[0].range;
+        for (int s = 0; s < kInputs; ++s) gSetting[s].range = c.headerRange;
+        ASSERT_EQ(WriteSettingsFile(name.c_str(), ListHeaderMode, ScopeModule, 0, 0), 0);
+        for (int s = 0; s < kInputs; ++s) gSetting[s].range = serverRange;
+        std::ofstream(name, std::ios::binary | std::ios::app) << "[DATA]\r\n";
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", name.c_str());
+
+        for (SettingData& published : rovud.published) published = SettingData{};
+        DoubleLog().clear();
+        ASSERT_EQ(LoadReplaySettings(gReplay), 0);
+        for (int s = 0; s < kInputs; ++s) {
+            EXPECT_EQ(gSections.MappedChannels[s], c.headerRange) << "spectrum " << s;
+            EXPECT_EQ(rovud.published[s].range, c.headerRange) << "spectrum " << s;
+        }
+        if (c.map) {
+            EXPECT_EQ(gSections.MappedChannels[kMap], 4096u);
+            EXPECT_EQ(rovud.published[kMap].range, 4096u);
+        }
+        const std::vector<std::string>& log = DoubleLog();
+        auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+        const auto end = static_cast<ptrdiff_t>(log.size());
+        if (c.layoutChanges) {
+            EXPECT_LT(at("SendStatusToFrame 160"), at("PostStatusToAll 139 0"));
+            EXPECT_LT(at("PostStatusToAll 139 0"), at("PostStatusToAll 162 0"));
+            EXPECT_LT(at("PostStatusToAll 162 0"), end);
+        } else {
+            EXPECT_EQ(at("SendStatusToFrame 160"), end);
+            EXPECT_EQ(at("PostStatusToAll 139 0"), end);
+            EXPECT_LT(at("PostStatusToAll 162 0"), end);
+        }
+        RemoveFakeRovud();
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+    }
 }
 
 TEST_F(ReplayTest, SettingsAreNotLoadedWhileAModuleMeasures)

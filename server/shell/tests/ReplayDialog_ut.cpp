@@ -21,6 +21,7 @@
 #include "ModuleRecord.h"
 #include "Replay.h"
 #include "ReplayDlgIds.h"
+#include "SectionTable.h"
 #include "Settings.h"
 #include "ShellState.h"
 #include "ShellWin.h"
@@ -117,9 +118,11 @@ TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFor
         {"format 0x1: All forced", 7, 0x1, 0, "7", false},
         {"format 0x21: All forced", 7, 0x21, 1, "7", false},
     };
+    const std::string list = List("");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gReplay = ReplaySetting{1, 1, 1, c.speed, 10.0, 110.0, 100.0, "x.lst"};
+        gReplay = ReplaySetting{1, 1, 1, c.speed, 10.0, 110.0, 100.0, ""};
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", list.c_str());
         gModuleRecord[0].time_patch = c.timePatch;
         gIni.lstconv = c.lstconv;
         gShell.ReplayState.convertedList = 1;
@@ -127,7 +130,7 @@ TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFor
         EXPECT_EQ(D::Caption(dialog), "Replay");
         EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_MODE));
         EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_MODIFIED));
-        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), "x.lst");
+        EXPECT_EQ(D::Text(dialog, IDC_REPLAY_FILE), list);
         EXPECT_EQ(D::Text(dialog, IDC_REPLAY_SPEED), c.shownSpeed);
         EXPECT_EQ(D::Text(dialog, IDC_REPLAY_START), "10.000");
         EXPECT_EQ(D::Text(dialog, IDC_REPLAY_PRESET), "100.000");
@@ -180,7 +183,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     EXPECT_FALSE(MenuChecked());
     DestroyWindow(dialog);
 
-    // Modified settings with a file that is gone: "not found", replay off.
+    // Modified settings with a file that is gone: "not found", the OK refused, replay still off.
     std::filesystem::remove(gReplay.filename);
     ASSERT_NE(Open(), nullptr);
     D::Click(dialog, IDC_REPLAY_MODE);
@@ -188,6 +191,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find("run.lst not found!"), std::string::npos);
     EXPECT_EQ(gReplay.use, 0);
+    EXPECT_TRUE(IsWindowVisible(dialog));
 }
 
 TEST_F(ReplayDialogTest, BrowseLoadsTheFilesSettingsAtOnceUnlessModifiedSettingsAreChosen)
@@ -207,6 +211,80 @@ TEST_F(ReplayDialogTest, BrowseLoadsTheFilesSettingsAtOnceUnlessModifiedSettings
     // Cancel keeps the record.
     Press(dialog, IDCANCEL);
     EXPECT_EQ(gReplay.filename[0], '\0');
+}
+
+// A list file typed into the name works as a chosen one: a name in the start folder, or a whole
+// name, is kept as the whole name and its settings are loaded at OK. A name that does not open,
+// or none with Replay Mode on, is named in the message; the dialog stays open for another name
+// and neither the replay setting nor the server's settings change.
+TEST_F(ReplayDialogTest, TypedFileNameIsTakenAsAChosenOne)
+{
+    const std::string list = List("[KORV A]\r\nrange=2048\r\n");
+    const std::string folder = folder_.string();
+    std::snprintf(gShell.StartDirectory, sizeof gShell.StartDirectory, "%s", folder.c_str());
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string taken;   // the record's name after OK; empty: refused
+        std::string message; // the box shown
+    } cases[] = {
+        {"a name in the start folder", "run.lst", list, ""},
+        {"a whole name", list, list, ""},
+        {"a name that does not exist", "gone.lst", "", folder + "\\gone.lst not found!"},
+        {"a whole name that does not exist", folder + "\\gone.lst", "", folder + "\\gone.lst not found!"},
+        {"no name", "", "", "No Listfile for Replay!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gReplay = ReplaySetting{0, 0, 0, 4, 0.0, 0.0, 0.0, "old.lst"};
+        gSetting[0].range = 1024;
+        gBoxes.clear();
+        DoubleLog().clear();
+        ASSERT_NE(Open(), nullptr);
+        D::Click(dialog, IDC_REPLAY_MODE);
+        D::Text(dialog, IDC_REPLAY_FILE, c.typed.c_str());
+        Press(dialog, IDOK);
+        if (c.taken.empty()) {
+            EXPECT_EQ(gBoxes, std::vector<std::string>{c.message});
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            EXPECT_EQ(gReplay.use, 0);
+            EXPECT_STREQ(gReplay.filename, "old.lst");
+            EXPECT_EQ(gSetting[0].range, 1024u);
+            EXPECT_EQ(LogCount("StoreReplaySetting"), 0);
+            EXPECT_FALSE(MenuChecked());
+        } else {
+            EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+            EXPECT_FALSE(IsWindowVisible(dialog));
+            EXPECT_EQ(gReplay.use, 1);
+            EXPECT_EQ(gReplay.filename, c.taken);
+            EXPECT_EQ(gSetting[0].range, 2048u);
+            EXPECT_GT(LogCount("StoreReplaySetting"), 0);
+            EXPECT_TRUE(MenuChecked());
+        }
+        DestroyWindow(dialog);
+        CheckMenuItem(GetMenu(window), CmdReplayDlg, MF_UNCHECKED);
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+    }
+}
+
+// A Start of system 1 in replay mode whose list file does not open is refused before it
+// erases anything: the message names the file, the counts stay, no run begins, and the replay
+// setting stays as it was.
+TEST_F(ReplayDialogTest, StartWithAListFileThatDoesNotOpenErasesNothing)
+{
+    gSetting[0].range = 1024;
+    ASSERT_EQ(AllocSpectra(), 0);
+    ASSERT_NE(SpecCounts(0), nullptr);
+    SpecCounts(0)[100] = 7;
+    const std::string gone = (folder_ / "gone.lst").string();
+    gReplay.use = 1;
+    std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", gone.c_str());
+    SendMessageA(window, WM_COMMAND, CmdStart1, 0);
+    EXPECT_EQ(gBoxes, std::vector<std::string>{gone + " not found!"});
+    EXPECT_EQ(SpecCounts(0)[100], 7u);
+    EXPECT_EQ(gStatus[0].state, 0u);
+    EXPECT_EQ(gReplay.use, 1);
+    EXPECT_EQ(gReplay.filename, gone);
 }
 
 TEST_F(ReplayDialogTest, BrowseAndOkAreRefusedWhileAModuleMeasures)

@@ -73,6 +73,13 @@ private:
     DWORD pid_ = 0;
 };
 
+// The simulation of tools/run/ferroxsim.ini at twice its rate (for "ServerRun::simulation",
+// after its "devices=" line): one peak on each input in turn, at these channels of a spectrum
+// with bitshift 0, kPeakWidth channels wide.
+inline constexpr int kPeaks[4] = {200, 400, 600, 800};
+inline constexpr int kPeakWidth = 8;
+inline const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
+
 // Reads a file's lines (without line ends); none when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);
 // A file's bytes; empty when it does not exist.
@@ -157,6 +164,26 @@ private:
     std::mutex lock_;
     std::vector<std::string> log_;
     std::thread thread_;
+};
+
+// The program that owns a top-level window of this class (one the server started, such as the
+// display program or the ratemeter), held while the object lives and ended on every path that
+// leaves it running.
+class ProgramOfWindow {
+public:
+    explicit ProgramOfWindow(const char* className) : className_(className) {}
+    ~ProgramOfWindow();
+    ProgramOfWindow(const ProgramOfWindow&) = delete;
+    ProgramOfWindow& operator=(const ProgramOfWindow&) = delete;
+
+    // Waits for the window; the program is held from then on.
+    HWND Wait(int timeoutMs);
+    bool Ended(int timeoutMs) const;
+
+private:
+    const char* className_;
+    HWND window_ = nullptr;
+    HANDLE process_ = nullptr;
 };
 
 // The other side of "LUMNEARCONTROL", as any program drives the server with it: a command line

@@ -372,6 +372,32 @@ std::vector<std::string> ServerProcess::LogOnlyLines() const
     return UiLogLines(folder_ + "ui.log", true);
 }
 
+ProgramOfWindow::~ProgramOfWindow()
+{
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 10000);
+    }
+    CloseHandle(process_);
+}
+
+HWND ProgramOfWindow::Wait(int timeoutMs)
+{
+    WaitUntil([&] { return (window_ = FindWindowA(className_, nullptr)) != nullptr; }, timeoutMs);
+    if (window_ && !process_) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window_, &pid);
+        process_ = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    }
+    return window_;
+}
+
+bool ProgramOfWindow::Ended(int timeoutMs) const
+{
+    return process_ && WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
 InfoWatcher::InfoWatcher(DWORD pid, Press press) : pid_(pid), press_(press), thread_([this] { Run(); }) {}
 
 InfoWatcher::~InfoWatcher()

@@ -29,12 +29,6 @@ constexpr int kHardwScaler = 701;   // "Sc&aler..." of "KORV Settings"
 constexpr int kCheckEnable = 928;   // "&Enable counting" of "Scaler Settings"
 constexpr int kRatemeterRealtime = 1074; // "Realtime (ms):" of module A in the status view
 
-// The simulation of tools/run/ferroxsim.ini: the peaks of the inputs in turn, in channels of a
-// spectrum with bitshift 0.
-constexpr int kPeaks[4] = {200, 400, 600, 800};
-constexpr int kPeakWidth = 8;
-const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
-
 // Panel controls of module A and of the eight input lines (totals).
 constexpr int kPanelState = 512;
 constexpr int kPanelTime = 593;
@@ -77,42 +71,6 @@ double ShownNumber(const std::string& text)
         if (c != ',' && c != ' ') plain += c;
     return plain.empty() ? -1 : std::strtod(plain.c_str(), nullptr);
 }
-
-// The program that owns a top-level window of this class, held while the object lives and ended
-// on every path that leaves it running.
-class ProgramOfWindow {
-public:
-    explicit ProgramOfWindow(const char* className) : className_(className) {}
-    ~ProgramOfWindow()
-    {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_, 99);
-            WaitForSingleObject(process_, 10000);
-        }
-        CloseHandle(process_);
-    }
-    ProgramOfWindow(const ProgramOfWindow&) = delete;
-    ProgramOfWindow& operator=(const ProgramOfWindow&) = delete;
-
-    // Waits for the window; the program is held from then on.
-    HWND Wait(int timeoutMs)
-    {
-        WaitUntil([&] { return (window_ = FindWindowA(className_, nullptr)) != nullptr; }, timeoutMs);
-        if (window_ && !process_) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window_, &pid);
-            process_ = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        }
-        return window_;
-    }
-    bool Ended(int timeoutMs) const { return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0; }
-
-private:
-    const char* className_;
-    HWND window_ = nullptr;
-    HANDLE process_ = nullptr;
-};
 
 // The channel of the largest count of spectrum s, channel 0 left out: the first input's spectrum
 // counts the start of every sweep there.

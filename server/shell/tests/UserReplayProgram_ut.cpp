@@ -1,0 +1,207 @@
+// The programs together as a user replays a list file: korv.exe starts VORLIX.EXE, a live run
+// writes its list file, the file's name is typed into the server's Replay dialog, Start replays
+// it, and a live run follows in the same session. What VORLIX shows is read from outside: the
+// values it answers ("KORVGetval") and what it drew ("VORLIXDrawn", from its own plot bitmaps).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DrawnReport.h"
+#include "Messages.h"
+#include "ServerTestKit.h"
+
+namespace {
+
+constexpr int kStartupMs = 60000;
+constexpr int kWaitMs = 20000;
+constexpr int kInputs = 8;
+constexpr int kMapDisplay = kInputs; // the map spectrum follows the inputs
+constexpr int kChannels = 4096;      // the built-in range of the input spectra
+constexpr int kRunMs = 1500;
+
+// Module A's settings file: a map spectrum of inputs 1 and 2 besides the inputs.
+constexpr char kMapSettings[] = "[MAP0] map\r\nrange=4096\r\nactive=3\r\nparam=80018000\r\nxdim=64\r\n";
+
+constexpr int kCheckReplayMode = 1342; // "&Replay Mode" of "REPLAYDLG"
+constexpr int kEditFileName = 110;
+
+using Counts = std::vector<std::vector<uint32_t>>;
+
+Counts InputCounts()
+{
+    Counts out;
+    for (int s = 0; s < kInputs; ++s) out.push_back(SpectrumCounts(s, kChannels));
+    return out;
+}
+
+// The display program from outside: its value request and what it drew.
+class Vorlix {
+public:
+    explicit Vorlix(HWND frame)
+        : frame_(frame), getval_(RegisterWindowMessageA(kGetvalMessageName)),
+          drawn_(RegisterWindowMessageA(kDrawnMessageName))
+    {
+    }
+    // The value of display d at a channel (-1: its channel count); -1 without an answer.
+    int64_t Value(int d, int channel) const { return Ask(getval_, d, channel, true); }
+    // A plot's width or height (kDrawnPlotWidth, kDrawnPlotHeight), or the height of the curve
+    // drawn in one of its columns; -1 without a plot or an answer.
+    int64_t Drawn(int d, intptr_t column) const { return Ask(drawn_, d, column, false); }
+    std::vector<int64_t> DrawnColumns(int d) const
+    {
+        std::vector<int64_t> heights;
+        const int64_t width = Drawn(d, kDrawnPlotWidth);
+        for (int64_t x = 0; x < width; ++x) heights.push_back(Drawn(d, static_cast<intptr_t>(x)));
+        return heights;
+    }
+
+private:
+    int64_t Ask(UINT message, int d, intptr_t lParam, bool unsignedAnswer) const
+    {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(frame_, message, static_cast<WPARAM>(d), lParam, SMTO_ABORTIFHUNG, 5000, &result))
+            return -1;
+        return unsignedAnswer ? static_cast<int64_t>(static_cast<uint32_t>(result))
+                              : static_cast<int64_t>(static_cast<LRESULT>(result));
+    }
+    HWND frame_;
+    UINT getval_;
+    UINT drawn_;
+};
+
+// Whether display d's curve, as VORLIX drew it, shows the counts of input d: its highest column
+// (the first two left out: input 1 counts every sweep's start in channel 0) lies at the peak's
+// channel, and nothing is drawn above the bottom where the channels hold no counts.
+std::string DrawnAgainstCounts(const Vorlix& vorlix, int d, const std::vector<uint32_t>& counts)
+{
+    const std::vector<int64_t> h = vorlix.DrawnColumns(d);
+    const auto width = static_cast<int64_t>(h.size());
+    if (width < 100 || counts.size() != kChannels) return "no plot";
+    const auto top = std::max_element(h.begin() + 2, h.end());
+    if (*top <= 0) return "no curve drawn";
+    const int64_t peakColumn = int64_t{kPeaks[d % 4]} * width / kChannels;
+    if (std::abs((top - h.begin()) - peakColumn) > 2)
+        return "highest column " + std::to_string(top - h.begin()) + ", the peak's " + std::to_string(peakColumn);
+    for (int64_t x = 2; x < width; ++x) {
+        // The channels about the column, one column to each side for the rounding.
+        const int64_t first = (x - 2) * kChannels / width, end = std::min<int64_t>((x + 2) * kChannels / width, kChannels);
+        const bool empty = std::all_of(counts.begin() + first, counts.begin() + end, [](uint32_t c) { return c == 0; });
+        if (empty && h[x] != 0) return "column " + std::to_string(x) + " drawn without counts";
+    }
+    return "";
+}
+
+// Every input's display answers the counts at its peak and draws them.
+bool VorlixShows(const Vorlix& vorlix, const Counts& counts, std::string* why)
+{
+    for (int d = 0; d < kInputs; ++d) {
+        const int peak = kPeaks[d % 4];
+        if (vorlix.Value(d, peak) != counts[d][peak]) {
+            *why = "display " + std::to_string(d) + " answers " + std::to_string(vorlix.Value(d, peak)) + " at " +
+                   std::to_string(peak) + " for " + std::to_string(counts[d][peak]);
+            return false;
+        }
+        if (std::string drawn = DrawnAgainstCounts(vorlix, d, counts[d]); !drawn.empty()) {
+            *why = "display " + std::to_string(d) + ": " + drawn;
+            return false;
+        }
+    }
+    return true;
+}
+
+uint64_t Total(const Counts& counts)
+{
+    uint64_t sum = 0;
+    for (const auto& s : counts)
+        for (uint32_t c : s) sum += c;
+    return sum;
+}
+
+// A live run of system 1 from the server's menu, Start to Halt; false when it did not run.
+bool LiveRun(const ServerProcess& server, HWND main)
+{
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    if (!WaitPublishedStates(server, 1, 1, kWaitMs)) return false;
+    Sleep(kRunMs);
+    PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
+    return WaitPublishedStates(server, 1, 0, kWaitMs);
+}
+
+// File > Replay... of the server: "&Replay Mode" set as asked, the file name typed (unless
+// null), OK; false when the dialog did not come or did not close.
+bool ReplayDialog(const ServerProcess& server, HWND main, bool replayMode, const char* fileName)
+{
+    PostMessageA(main, WM_COMMAND, CmdReplayDlg, 0);
+    HWND dialog = nullptr;
+    if (!WaitUntil([&] { return (dialog = ProcessDialog(server.Pid(), "Replay")) != nullptr; }, kWaitMs)) return false;
+    const bool checked = SendDlgItemMessageA(dialog, kCheckReplayMode, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (checked != replayMode) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kCheckReplayMode, BN_CLICKED), 0);
+    if (fileName && !SetDlgItemTextA(dialog, kEditFileName, fileName)) return false;
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    return WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs);
+}
+
+} // namespace
+
+// A live run writes RUN001.lst; its name is typed into the Replay dialog (a name in the start
+// folder), Start replays it, and VORLIX shows the list file's counts in every input's display:
+// the values it answers and the curves it draws. The map spectrum of the settings is shown
+// again after the replay's settings were loaded. A live run after the replay is drawn as well.
+TEST(UserReplayProgram, VorlixDrawsAReplayTypedIntoTheDialogAndTheLiveRunAfterIt)
+{
+    ServerRun run;
+    run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
+    run.simulation = "devices=1\n" + kPeakSimulation;
+    run.displayProgram = true;
+    run.uiAnswer = "7"; // "Save Settings ?": No
+    run.files = {{"VEROR.set", kMapSettings}, {"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumname=RUN001.lum\r\n"}};
+    run.arguments = "/run=setup.ctl";
+    ServerProcess server(run);
+    ProgramOfWindow display(kFrameClass);
+    HWND main = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(main, nullptr);
+    HWND frame = display.Wait(kStartupMs);
+    ASSERT_NE(frame, nullptr);
+    const Vorlix vorlix(frame);
+    ASSERT_TRUE(WaitUntil([&] { return vorlix.Value(kInputs - 1, -1) == kChannels; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return vorlix.Drawn(kMapDisplay, kDrawnPlotWidth) > 0; }, kWaitMs));
+
+    // The live run that writes the list file.
+    ASSERT_TRUE(LiveRun(server, main));
+    const Counts live = InputCounts();
+    ASSERT_GT(Total(live), 1000u);
+    ASSERT_FALSE(ReadWholeFile(server.Folder() + "RUN001.lst").empty());
+
+    // File > Replay...: Replay Mode, the name typed, OK.
+    ASSERT_TRUE(ReplayDialog(server, main, true, "RUN001.lst"));
+    // The map spectrum is there again once VORLIX has re-attached to the replay's layout.
+    ASSERT_TRUE(WaitUntil([&] { return vorlix.Drawn(kMapDisplay, kDrawnPlotWidth) > 0; }, kWaitMs));
+
+    // Action > Erase, then Start: the replay of the file ends by itself at the end of the data.
+    PostMessageA(main, WM_COMMAND, CmdErase1, MAKELPARAM(0, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Total(InputCounts()) == 0; }, kWaitMs));
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return PublishedState(server.Store(), 0) == 0 && InputCounts() == live; }, kWaitMs));
+    std::string why;
+    EXPECT_TRUE(WaitUntil([&] { return VorlixShows(vorlix, live, &why); }, kWaitMs)) << "replay: " << why;
+
+    // Replay Mode off again, and a live run: drawn as well.
+    ASSERT_TRUE(ReplayDialog(server, main, false, nullptr));
+    ASSERT_TRUE(LiveRun(server, main));
+    const Counts after = InputCounts();
+    ASSERT_NE(after, live);
+    EXPECT_TRUE(WaitUntil([&] { return VorlixShows(vorlix, after, &why); }, kWaitMs)) << "live run: " << why;
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(server.WaitExit(kWaitMs));
+    EXPECT_TRUE(display.Ended(kWaitMs));
+    // Nothing for the user to answer but the closing question ("No Data for VORLIX!" would be
+    // one, a file not found another).
+    for (const std::string& line : server.UiLog())
+        EXPECT_TRUE(line.rfind("1|", 0) != 0 || line == "1|KORV Server|Save Settings ?") << line;
+}
