@@ -149,8 +149,10 @@ void DigInputEdge(uint32_t previous, uint32_t next, uint32_t mask, int system)
     } else if (previous < next) {
         // Inactive: the system's modules stop; the end of the run arms the wait again.
         GoLineLevel.fetch_xor(mask, relaxed);
+        uint32_t modules = 0;
         for (int m = 0; m < ConfiguredModules(); ++m)
-            if (gTav[m].sysnum == system) StopModule(m);
+            if (gTav[m].sysnum == system) modules |= 1u << m;
+        StopModulesTogether(modules);
         GoStartActive.store(0, relaxed);
         GoLineStopped.store(1, relaxed);
     }

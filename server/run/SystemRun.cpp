@@ -467,9 +467,10 @@ void HaltSystem(int system)
     // 1. The system's modules disarmed, the last first.
     for (int m = modules - 1; m >= 0; --m)
         if (InSystem(m, system)) DisarmModule(m);
-    // 2. The running modules stopped; one still reading out keeps the system busy.
+    // 2. The running modules stopped, together; one still reading out keeps the system busy.
     bool stoppedNow = false;
     bool busy = false;
+    uint32_t toStop = 0;
     for (int m = 0; m < modules; ++m) {
         if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
         ModuleRecord& rec = gModuleRecord[m];
@@ -477,9 +478,10 @@ void HaltSystem(int system)
         if (!EndAbsentOrReplay(m) && !rec.ModuleStopped.load(std::memory_order_relaxed)) {
             stoppedNow = true;
             gRun.InSequence[m].store(0, std::memory_order_relaxed);
-            StopModule(m);
+            toStop |= 1u << m;
         }
     }
+    StopModulesTogether(toStop);
     // 3. Each stopped module ends through FinishModule once its readout has drained.
     if (stoppedNow) return;
     // 4. Forced end.
@@ -584,7 +586,9 @@ void FinishModule(int module)
     if (over) {
         if (launched && (gDat.savedata & kSaveAtHalt)) SaveSpectrumData(m, 1, modules > 1 ? system : 0);
         ModulePrepared[m].store(0, std::memory_order_relaxed);
-        if (m == 0) EndOfRunAutomation();
+        // The end-of-run lines and what waits for the run belong to module A's system: they run
+        // when its last module has ended, whichever module that is.
+        if (InSystem(0, system)) EndOfRunAutomation();
     }
     // 10. The clients told that the run ended.
     PostStatusToAll(162, 0);

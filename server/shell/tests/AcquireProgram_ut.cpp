@@ -142,6 +142,15 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     const std::string line = CommentLine0(0);
     EXPECT_EQ(line.substr(0, 23), stamp.substr(0, 23));
     EXPECT_EQ(line.substr(23, 3), " - ");
+    // The halt stops the modules together: they measured for the same time.
+    StatusData a{};
+    ASSERT_TRUE(StoredStatusRecord(server.Store(), 0, &a));
+    for (int m = 1; m < modules; ++m) {
+        StatusData st{};
+        ASSERT_TRUE(StoredStatusRecord(server.Store(), m, &st));
+        EXPECT_NEAR(st.realtime, a.realtime, 0.1) << m;
+    }
+
 
     FerroxControlBlock control{};
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
@@ -208,6 +217,53 @@ TEST(AcquireProgram, PresetsEndTheRunsByThemselves)
         PostMessageA(window, WM_COMMAND, CmdStart1, 0);
         ASSERT_TRUE(WaitPublishedStates(server, c.modules, 1, kWaitMs));
         EXPECT_TRUE(WaitPublishedStates(server, c.modules, 0, kWaitMs)) << "ended without a halt";
+    }
+}
+
+// Two modules in system 1, the presets set and the run started by a control file that waits for
+// the run's end. Without "any preset stops all" (sysdef=0) a module's own preset ends its run (a
+// time preset stops every module of the system) and the system's run ends with its last module,
+// whichever that is: then the control file goes on. With "any preset stops all" a preset of
+// either module stops both at once. The published records show where each module stopped.
+TEST(AcquireProgram, EachModulesPresetEndsItsRunAndTheSystemsRunEndsWithTheLast)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        double realtime[2]; // where each module stops, seconds
+        bool together;      // both stopped by one preset: the same time and sweeps
+    };
+    // About 3000 ROI counts per second on the first input of a module (two events and the start
+    // marker of each sweep).
+    const Case cases[] = {
+        {"time preset on B alone", "sysdef=0\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {3, 3}, true},
+        {"ROI preset on A, time preset on B",
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {1, 3}, false},
+        {"ROI presets on both",
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=8\r\nevpreset=6000\r\n", {1, 2}, false},
+        {"any preset stops all", "sysdef=80000000\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\n", {1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(Acquisition(2, "rate=1000\nevents=2\n" + kInsideTheRange,
+                                         c.settings + "start\r\nwaitinfo 1000 run over\r\n"));
+        ASSERT_NE(server.WaitForStartup(kStartupMs), nullptr);
+        ASSERT_TRUE(WaitPublishedStates(server, 2, 1, kWaitMs));
+        EXPECT_TRUE(WaitPublishedStates(server, 2, 0, 20000)) << "ended without a halt";
+        const auto goesOn = [&] {
+            const std::vector<std::string> lines = server.LogOnlyLines();
+            return std::find(lines.begin(), lines.end(), "7|KORV - Info|run over") != lines.end();
+        };
+        EXPECT_TRUE(WaitUntil(goesOn, 5000)) << "the control file goes on after the run";
+        StatusData st[2]{};
+        for (int m = 0; m < 2; ++m) {
+            ASSERT_TRUE(StoredStatusRecord(server.Store(), m, &st[m]));
+            EXPECT_NEAR(st[m].realtime, c.realtime[m], 0.25) << m;
+        }
+        if (c.together) {
+            EXPECT_NEAR(st[0].realtime, st[1].realtime, 0.1);
+            EXPECT_NEAR(st[0].sweeps, st[1].sweeps, 100);
+        }
     }
 }
 
