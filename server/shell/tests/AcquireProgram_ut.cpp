@@ -114,6 +114,14 @@ size_t DataBytes(const std::string& text)
     return body == std::string::npos ? 0 : text.size() - body - 1;
 }
 
+// Bytes per event word of a list file: 8 for the formats whose "time_patch=" has bit 0 set.
+size_t WordWidth(const std::string& text)
+{
+    const size_t patch = text.find("time_patch=");
+    const unsigned long code = patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
+    return (code & 1) ? 8 : 4;
+}
+
 } // namespace
 
 class AcquireModules : public ::testing::TestWithParam<int> {};
@@ -158,12 +166,8 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
         SCOPED_TRACE(m);
         const FerroxModuleControl& c = control.Module[m];
         const std::string text = ReadWholeFile(ListName(server, modules, m));
-        const size_t patch = text.find("time_patch=");
-        const unsigned long code =
-            patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
-        const size_t width = (code & 1) ? 8 : 4;
         // Every word read is in the list file, followed by the trailer's counter words.
-        const size_t words = DataBytes(text) / width;
+        const size_t words = DataBytes(text) / WordWidth(text);
         EXPECT_GE(words, c.WordsRead);
         EXPECT_LE(words, c.WordsRead + 9);
         EXPECT_EQ(c.WordsDropped, 0u);
@@ -264,6 +268,83 @@ TEST(AcquireProgram, EachModulesPresetEndsItsRunAndTheSystemsRunEndsWithTheLast)
             EXPECT_NEAR(st[0].realtime, st[1].realtime, 0.1);
             EXPECT_NEAR(st[0].sweeps, st[1].sweeps, 100);
         }
+    }
+}
+
+namespace {
+
+// The start markers (input code 6) among the event words of a list file.
+size_t StartMarkers(const std::string& text)
+{
+    const size_t width = WordWidth(text);
+    const size_t bytes = DataBytes(text);
+    const unsigned char* words = reinterpret_cast<const unsigned char*>(text.data()) + text.size() - bytes;
+    size_t starts = 0;
+    for (size_t at = 0; at + width <= bytes; at += width) starts += (words[at] & 15) == 6;
+    return starts;
+}
+
+StatusData Published(const ServerProcess& server, int s)
+{
+    StatusData st{};
+    StoredStatusRecord(server.Store(), s, &st);
+    return st;
+}
+
+} // namespace
+
+// Erase of spectrum 0 alone (Action > Erase, WM_COMMAND 154 with lParam 0) in the middle of a run
+// with a list file: the spectrum and the module's sweeps start again from 0, the run goes on at
+// its rate until its preset, and the list file holds every word the server read, which are the
+// sweeps of the whole preset but for the few the module's FIFO held at the erase.
+TEST(AcquireProgram, EraseOfTheFirstSpectrumDuringARunLetsTheRunGoOn)
+{
+    constexpr double kRate = 1000;
+    const struct {
+        const char* name;
+        std::string settings;
+        double sweeps; // of the whole run
+    } cases[] = {
+        {"time preset", "prena=1\r\ntimepreset=3\r\n", 3 * kRate},
+        {"sweep preset", "prena=4\r\nswpreset=3000\r\n", 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(Acquisition(1, "rate=1000\nevents=2\n" + kInsideTheRange, c.settings));
+        HWND window = server.WaitForStartup(kStartupMs);
+        ASSERT_NE(window, nullptr);
+        Sleep(500);
+        PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+        ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > 1000; }, 10000));
+        const StatusData atErase = Published(server, 0);
+        const double before = atErase.sweeps;
+        PostMessageA(window, WM_COMMAND, CmdErase1, 0);
+        // Cleared, then rising again while the module still runs.
+        EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps < before / 2; }, 5000)) << "erased";
+        Sleep(400);
+        const StatusData early = Published(server, 0);
+        EXPECT_EQ(early.state, 1u);
+        EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > early.sweeps + 200; }, 5000)) << "goes on";
+        EXPECT_LT(early.totalsum, atErase.totalsum);
+        ASSERT_TRUE(WaitPublishedStates(server, 1, 0, 20000)) << "ended by its preset";
+        const StatusData end = Published(server, 0);
+        EXPECT_NEAR(end.sweeps, c.sweeps - before, 0.1 * c.sweeps);
+
+        FerroxControlBlock control{};
+        ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
+        const FerroxModuleControl& sim = control.Module[0];
+        const std::string text = ReadWholeFile(ListName(server, 1, 0));
+        const size_t words = DataBytes(text) / WordWidth(text);
+        // Nothing the server read is missing, the trailer's counter words follow.
+        EXPECT_GE(words, sim.WordsRead);
+        EXPECT_LE(words, sim.WordsRead + 9);
+        EXPECT_EQ(sim.WordsDropped, 0u);
+        // The erase's FIFO reset threw away what the FIFO held at that moment: a few sweeps.
+        const double starts = static_cast<double>(StartMarkers(text));
+        EXPECT_NEAR(starts, c.sweeps, 0.05 * c.sweeps);
+        EXPECT_LE(static_cast<double>(sim.Sweeps) - starts, 0.05 * c.sweeps);
+        EXPECT_LE(static_cast<double>(sim.WordsStored - sim.WordsRead), 0.05 * static_cast<double>(sim.WordsStored));
     }
 }
 
