@@ -100,10 +100,12 @@ void PollDigInputs()
     // 3. Not prepared yet: the start, which waits for the edge.
     if (ModulePrepared[0].load(relaxed) == 0) {
         ModulePrepared[0].store(2, relaxed);
-        if (gTav[0].digio & kEraseOnTrigger) EraseForTrigger();
+        // A start that cannot write its list files erases nothing.
+        const bool files = PrepareStartFiles(1);
+        if (files && (gTav[0].digio & kEraseOnTrigger)) EraseForTrigger();
         restore();
         Action("start");
-        StartSystem(1, 0);
+        if (files) StartSystem(1, 0);
         // A start that prepared nothing (declined, or no readout could start) waits for nothing:
         // an edge must never launch modules whose readout does not run.
         if (ModulePrepared[0].load(relaxed) == 2) {

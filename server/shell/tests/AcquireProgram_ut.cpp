@@ -440,6 +440,57 @@ TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
     }
 }
 
+// A start that does not begin leaves the last run as it was: its list file in a folder that does
+// not exist ("Cannot open file ..."), or the last run's list file that the user does not want
+// overwritten. The counts, the published times, sweeps and totals and the start time in the
+// comment stay; the message says why; a start with a list file it may write then runs.
+TEST(AcquireProgram, AStartThatDoesNotBeginKeepsTheLastRun)
+{
+    ServerProcess server(Acquisition(1, "rate=1000\nevents=2\n" + kInsideTheRange));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    HWND window = server.WaitForWindow(kStartupMs);
+    NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
+    const double counts = CountsSum(0);
+    const StatusData last = Published(server, 0);
+    const std::string stamp = CommentLine0(0);
+    ASSERT_GT(counts, 0);
+    ASSERT_GT(last.sweeps, 0);
+    const struct {
+        const char* name;
+        const char* lumname;
+        std::string why;
+    } cases[] = {
+        {"no such folder", "lumname=nodir\\RUNB.lum", "7|KORV - Info|Cannot open file nodir\\RUNB.lst"},
+        {"overwrite declined", "lumname=RUN005.lum", "1|KORV Server|Overwrite existing File RUN005.lst?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(client.Run(c.lumname).reply, "OK");
+        PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+        const auto told = [&] {
+            std::vector<std::string> lines = server.UiLog();
+            const std::vector<std::string> logged = server.LogOnlyLines();
+            lines.insert(lines.end(), logged.begin(), logged.end());
+            return std::find(lines.begin(), lines.end(), c.why) != lines.end();
+        };
+        EXPECT_TRUE(WaitUntil(told, 10000)) << c.why;
+        // The start has ended when the server answers again.
+        EXPECT_EQ(client.Run("roimin=0").reply, "OK");
+        const StatusData now = Published(server, 0);
+        EXPECT_EQ(now.state, 0u);
+        EXPECT_EQ(now.realtime, last.realtime);
+        EXPECT_EQ(now.sweeps, last.sweeps);
+        EXPECT_EQ(now.totalsum, last.totalsum);
+        EXPECT_EQ(CountsSum(0), counts);
+        EXPECT_EQ(CommentLine0(0), stamp);
+    }
+    EXPECT_EQ(client.Run("lumname=RUN006.lum").reply, "OK");
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    EXPECT_NE(CommentLine0(0), stamp);
+    EXPECT_NE(ReadWholeFile(server.Folder() + "RUN006.lst").find("[DATA]"), std::string::npos);
+}
+
 // A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for
 // a run that began. Run a second time, its list file exists and "Overwrite existing File ...?"
 // is answered No; with a list file in a folder that does not exist the file cannot be opened:
