@@ -35,7 +35,8 @@ int FirstModuleOfSystem(int system);
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);
 
-// Hardware input-delay calibration; 0.
+// Hardware input-delay calibration, done when it returns: 1 when it ran, 0 when none began (an
+// absent module, a calibration already running, or a module that measures or reads out).
 int CalibrateDelays(int module);
 // The input-delay calibration by a measurement (a timer job): 1 when other modules' requests
 // remain.

@@ -159,7 +159,6 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
         EXPECT_NEAR(st.realtime, a.realtime, 0.1) << m;
     }
 
-
     FerroxControlBlock control{};
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
     for (int m = 0; m < modules; ++m) {
@@ -489,6 +488,39 @@ TEST(AcquireProgram, AStartThatDoesNotBeginKeepsTheLastRun)
     ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
     EXPECT_NE(CommentLine0(0), stamp);
     EXPECT_NE(ReadWholeFile(server.Folder() + "RUN006.lst").find("[DATA]"), std::string::npos);
+}
+
+// "caldelay" runs module A's own delay calibration, which has ended when the line returns: a
+// control file goes on with its next line. While module A measures it begins no calibration,
+// says why, and the run goes on.
+TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
+{
+    ServerProcess server(Acquisition(1, "rate=1000\n", "caldelay\r\nwaitinfo 1000 went on\r\n"));
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil(
+            [&] {
+                const std::vector<std::string> lines = server.LogOnlyLines();
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            10000);
+    };
+    EXPECT_TRUE(logged("7|KORV - Info|went on"));
+    NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
+    EXPECT_EQ(client.Run("caldelay").reply, "OK");
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+    const NearControlClient::Answer a = client.Run("caldelay");
+    EXPECT_TRUE(a.answered);
+    EXPECT_EQ(a.reply, "");
+    EXPECT_TRUE(logged("7|KORV - Info|Measurement is running! Please stop first!"));
+    const double sweeps = Published(server, 0).sweeps;
+    EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > sweeps + 200; }, 5000)) << "the run goes on";
+    EXPECT_EQ(Published(server, 0).state, 1u);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    EXPECT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
 }
 
 // A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for
