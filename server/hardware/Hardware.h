@@ -36,6 +36,9 @@ int WriteFirmwareFile(const char* fileName, void* dialog); // controller image i
 // Runs: the data blocks of a module, its stop in hardware (SystemRun.h starts and ends runs).
 void HandleDataBlock(int module, const void* buffer, uint32_t bytes);
 void StopModule(int module);
+// Stops the modules of the bit set (bit m: module m) together: with the other modules of their
+// systems when "any preset stops all" is on.
+void StopModulesTogether(uint32_t modules);
 void WriteListTrailer(int module);
 
 // Readout threads and buffers of a module.

@@ -7,6 +7,7 @@
 #include "CalibrationState.h"
 #include "DeviceFunctions.h"
 #include "EvalState.h"
+#include "Hardware.h"
 #include "HardwareClock.h"
 #include "HardwareCommon.h"
 #include "RegisterMutex.h"
@@ -344,8 +345,11 @@ void ResetModuleFifo(int module)
     // 8. Readout on.
     WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>((c0 | 1) & ~8u));
     // 9. Data left in the FIFO is read and thrown away: at most the module's memory, and for
-    // at most 2 s, so that a module that keeps delivering cannot hold the server here.
-    if (ReadOrShadow(m, 1) & 8) {
+    // at most 2 s, so that a module that keeps delivering cannot hold the server here. Not while
+    // the module's readout threads run (the erase of its first spectrum during a run): what the
+    // FIFO delivers after the reset belongs to the run, and the readout takes it into the list
+    // file and the spectra.
+    if (!ReadoutThreadsExist(m) && (ReadOrShadow(m, 1) & 8)) {
         std::vector<uint8_t> buffer(DrainChunk(m));
         const uint32_t chunk = rec.MinTransfer && rec.MinTransfer <= buffer.size() ? rec.MinTransfer : kDrainBuffer;
         const uint64_t limit = FifoDrainLimit(m);

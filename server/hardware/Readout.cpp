@@ -538,10 +538,13 @@ void FifoStatusStep(int module)
             if (gEval.SeqCycles[m]) {
                 if (!rec.ModuleStopped.load(relaxed)) StopModule(m);
             } else {
+                // Every running module of the system, stopped together.
+                uint32_t modules = 0;
                 for (int n = 0; n < ConfiguredModules(); ++n)
                     if (gTav[n].sysnum == gTav[m].sysnum && (state(n) & StatusState::Running) &&
                         !gModuleRecord[n].ModuleStopped.load(relaxed))
-                        StopModule(n);
+                        modules |= 1u << n;
+                StopModulesTogether(modules);
             }
         }
     }

@@ -183,11 +183,13 @@ void Restore(int m, ModuleRecord& rec, const KeptRegisters& r, const KeptSetting
 
 int CalibrateDelays(int module)
 {
-    // An absent module drops its request; one calibration at a time.
+    // An absent module drops its request; one calibration at a time; a module that measures or
+    // reads out is not reprogrammed under its run.
     ModuleRecord* const found = CalibrationModule(module);
     if (!found) return 0;
     ModuleRecord& rec = *found;
     const int m = module;
+    if (gStatus[m].state & (StatusState::Running | StatusState::ReadingOut)) return 0;
     uint32_t idle = 0;
     if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
     const KeptSettings settings = CalibrationSettings(m, rec);
@@ -213,5 +215,5 @@ int CalibrateDelays(int module)
     CalibBusy.store(0, std::memory_order_relaxed);
     HwCalibRunning.store(0, std::memory_order_relaxed);
     gStatus[m].state = 0;
-    return 0;
+    return 1;
 }

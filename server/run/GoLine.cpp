@@ -100,10 +100,12 @@ void PollDigInputs()
     // 3. Not prepared yet: the start, which waits for the edge.
     if (ModulePrepared[0].load(relaxed) == 0) {
         ModulePrepared[0].store(2, relaxed);
-        if (gTav[0].digio & kEraseOnTrigger) EraseForTrigger();
+        // A start that cannot write its list files erases nothing.
+        const bool files = PrepareStartFiles(1);
+        if (files && (gTav[0].digio & kEraseOnTrigger)) EraseForTrigger();
         restore();
         Action("start");
-        StartSystem(1, 0);
+        if (files) StartSystem(1, 0);
         // A start that prepared nothing (declined, or no readout could start) waits for nothing:
         // an edge must never launch modules whose readout does not run.
         if (ModulePrepared[0].load(relaxed) == 2) {
@@ -149,8 +151,10 @@ void DigInputEdge(uint32_t previous, uint32_t next, uint32_t mask, int system)
     } else if (previous < next) {
         // Inactive: the system's modules stop; the end of the run arms the wait again.
         GoLineLevel.fetch_xor(mask, relaxed);
+        uint32_t modules = 0;
         for (int m = 0; m < ConfiguredModules(); ++m)
-            if (gTav[m].sysnum == system) StopModule(m);
+            if (gTav[m].sysnum == system) modules |= 1u << m;
+        StopModulesTogether(modules);
         GoStartActive.store(0, relaxed);
         GoLineStopped.store(1, relaxed);
     }

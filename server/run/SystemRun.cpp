@@ -105,22 +105,28 @@ void WriteStartStamp(int m, int system)
     for (int s = 0; s < used; ++s) {
         if (gSetting[s].active != static_cast<uint32_t>(system)) continue;
         if (SpectrumTexts* texts = SpecTexts(s)) {
-            std::strncpy(texts->cmline[0], stamp, kCommentChars - 1);
-            texts->cmline[0][kCommentChars - 1] = '\0';
+            // The whole line cleared first: nothing of the last run's stop time stays behind.
+            std::memset(texts->cmline[0], 0, sizeof texts->cmline[0]);
+            std::memcpy(texts->cmline[0], stamp, strnlen(stamp, sizeof texts->cmline[0] - 1));
         }
     }
 }
 
 // Opens the module's list file for appending ("a+t" text, "a+b" binary) and, on a continue,
 // goes back to the position where the last run ended. False when it cannot be opened.
+void CannotOpenListFile(int m)
+{
+    char text[600];
+    std::snprintf(text, sizeof text, "Cannot open file %s", gModuleRecord[m].ListFileName);
+    ShowWaitInfo(3000, text);
+}
+
 bool OpenListFile(int m, int continueFlag)
 {
     ModuleRecord& rec = gModuleRecord[m];
     FILE* file = std::fopen(rec.ListFileName, gDat.lumfmt == 0 ? "a+t" : "a+b");
     if (!file) {
-        char text[600];
-        std::snprintf(text, sizeof text, "Cannot open file %s", rec.ListFileName);
-        ShowWaitInfo(3000, text);
+        CannotOpenListFile(m);
         return false;
     }
     rec.ListFileStream = file;
@@ -184,13 +190,11 @@ bool AskYes(const char* text)
     return ServerMessageBox(text, kMbYesNo) == kIdYes;
 }
 
-// Steps 2.1 to 2.4 of a start for module m. False ends the start.
-bool PrepareNames(int m, int continueFlag)
+// The inputs of module m that its decoders and the evaluation plan take.
+void SetInputMasks(int m)
 {
-    const int modules = ConfiguredModules();
     TAVSetting& tav = gTav[m];
     const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
-    // 1. Input masks.
     const uint32_t enabled = ~(tav.sweepmode >> SweepMode::InputOffShift);
     if (gModuleRecord[m].ModelType == 6) {
         gRun.InputMask[m] = enabled & 0xFF;
@@ -203,10 +207,14 @@ bool PrepareNames(int m, int continueFlag)
             gRun.PlanInputMask[m] |= 1u << (inputs - 1);
         }
     }
-    // 2. Presets.
-    if (CheckPresetsOnContinue(m) == 1) return false;
-    // 3. File names: the base name advanced once per start, then the module's data-file names,
-    // the start channel's once more.
+}
+
+// The file names of a start or continue of module m: the base name advanced once per start,
+// then the module's data-file names, the start channel's once more; its list-file name, and the
+// question before an existing list file is overwritten. False ends the start.
+bool PrepareFileNames(int m, int continueFlag)
+{
+    const int modules = ConfiguredModules();
     const int raise = continueFlag ? 0 : 1;
     MakeAutoIncName(gDat.lumname, raise, 1, gDat, sizeof gDat.lumname);
     gRun.BaseNameAdvanced = 1;
@@ -217,7 +225,6 @@ bool PrepareNames(int m, int continueFlag)
     };
     for (int k = 0; k < kMaxInputs; ++k) raiseDataName(m + int64_t{k} * modules);
     raiseDataName(m + int64_t{gRun.LastInputOffset[m]});
-    // 4. The list file.
     if (ListFilesOn()) {
         if (!MakeListFileName(m)) {
             SendFrameCommand(1090);
@@ -232,6 +239,23 @@ bool PrepareNames(int m, int continueFlag)
     }
     return true;
 }
+
+// Whether the module's list file can be written, found out without leaving a trace: an existing
+// file is opened for appending, a new one is made and removed again.
+bool ListFileWritable(int m)
+{
+    const char* name = gModuleRecord[m].ListFileName;
+    const bool existed = FileExists(name);
+    FILE* file = std::fopen(name, "ab");
+    if (!file) return false;
+    std::fclose(file);
+    if (!existed) std::remove(name);
+    return true;
+}
+
+// The systems whose start has its file names made and its list files checked (bit n: system n),
+// so that the start that follows keeps them.
+uint32_t gStartFilesReady = 0;
 
 // The replay start with the system's first module m; true when the replay runs.
 bool StartReplayRun(int m, int continueFlag)
@@ -369,19 +393,56 @@ int StartSystemModules(int system, int continueFlag)
     return 1;
 }
 
+bool PrepareStartFiles(int system)
+{
+    if (system < 1 || system > 4) return false;
+    const uint32_t bit = 1u << system;
+    if (gStartFilesReady & bit) return true;
+    const int modules = ConfiguredModules();
+    gRun.BaseNameAdvanced = 0;
+    LumIncDone = 0;
+    // The names as the start makes them (a replay's on the system's first module only), then
+    // the list files that the launch (or the replay) will write.
+    const bool replay = ReplayInUse();
+    for (int m = 0; m < modules; ++m) {
+        gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
+        if (!InSystem(m, system)) continue;
+        if (!PrepareFileNames(m, 0)) return false;
+        if (replay) break;
+    }
+    for (int m = 0; m < modules && ListFilesOn(); ++m) {
+        if (!InSystem(m, system)) continue;
+        if ((replay || !gModuleRecord[m].Absent) && !ListFileWritable(m)) {
+            CannotOpenListFile(m);
+            return false;
+        }
+        if (replay) break;
+    }
+    gStartFilesReady |= bit;
+    return true;
+}
+
 bool StartSystem(int system, int continueFlag)
 {
     if (FirstModuleOfSystem(system) < 0) return false;
     const int modules = ConfiguredModules();
-    // 1. The input offsets of the layout; the base names not advanced yet.
+    // 1. The input offsets of the layout; the base names not advanced yet, unless the files of
+    // this start were prepared before its erase.
+    const uint32_t bit = 1u << system;
+    const bool filesReady = !continueFlag && (gStartFilesReady & bit);
+    gStartFilesReady &= ~bit;
     SetInputOffsets(gRun, modules);
-    gRun.BaseNameAdvanced = 0;
-    LumIncDone = 0;
+    if (!filesReady) {
+        gRun.BaseNameAdvanced = 0;
+        LumIncDone = 0;
+    }
     // 2. Names and programming of the system's modules (a replay starts here instead).
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
         if (!InSystem(m, system)) continue;
-        if (!PrepareNames(m, continueFlag)) return false;
+        SetInputMasks(m);
+        if (CheckPresetsOnContinue(m) == 1) return false;
+        if (!filesReady && !PrepareFileNames(m, continueFlag)) return false;
         if (ReplayInUse()) return StartReplayRun(m, continueFlag);
         ModuleRecord& rec = gModuleRecord[m];
         if (rec.ModelType == 6 && rec.TestPatternMode) {
@@ -457,6 +518,8 @@ int LaunchSystemModules(int system, int continueFlag)
 void HaltSystem(int system)
 {
     if (system < 1 || system > 4) return;
+    // A start whose files were prepared but that has not begun is over.
+    gStartFilesReady &= ~(1u << system);
     const int modules = ConfiguredModules();
     // A system none of whose modules runs, reads out or waits prepared has nothing to halt.
     bool active = false;
@@ -467,9 +530,10 @@ void HaltSystem(int system)
     // 1. The system's modules disarmed, the last first.
     for (int m = modules - 1; m >= 0; --m)
         if (InSystem(m, system)) DisarmModule(m);
-    // 2. The running modules stopped; one still reading out keeps the system busy.
+    // 2. The running modules stopped, together; one still reading out keeps the system busy.
     bool stoppedNow = false;
     bool busy = false;
+    uint32_t toStop = 0;
     for (int m = 0; m < modules; ++m) {
         if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
         ModuleRecord& rec = gModuleRecord[m];
@@ -477,9 +541,10 @@ void HaltSystem(int system)
         if (!EndAbsentOrReplay(m) && !rec.ModuleStopped.load(std::memory_order_relaxed)) {
             stoppedNow = true;
             gRun.InSequence[m].store(0, std::memory_order_relaxed);
-            StopModule(m);
+            toStop |= 1u << m;
         }
     }
+    StopModulesTogether(toStop);
     // 3. Each stopped module ends through FinishModule once its readout has drained.
     if (stoppedNow) return;
     // 4. Forced end.
@@ -584,7 +649,9 @@ void FinishModule(int module)
     if (over) {
         if (launched && (gDat.savedata & kSaveAtHalt)) SaveSpectrumData(m, 1, modules > 1 ? system : 0);
         ModulePrepared[m].store(0, std::memory_order_relaxed);
-        if (m == 0) EndOfRunAutomation();
+        // The end-of-run lines and what waits for the run belong to module A's system: they run
+        // when its last module has ended, whichever module that is.
+        if (InSystem(0, system)) EndOfRunAutomation();
     }
     // 10. The clients told that the run ended.
     PostStatusToAll(162, 0);

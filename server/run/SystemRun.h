@@ -11,6 +11,12 @@
 // GO-Line; false when the start ended before (a question declined, a list file that could not
 // be opened, no readout).
 bool StartSystem(int system, int continueFlag);
+// The files of a start of system 1..4, made before anything of the run is erased: the names
+// advanced and made as the start makes them, an existing list file overwritten only after the
+// user's Yes, and every list file the run will write found writable. False when the start must
+// not begin (the user declined, or the reason was shown); true keeps the names for the
+// StartSystem (system, 0) that follows, until a Halt of the system.
+bool PrepareStartFiles(int system);
 bool ContinueSystem(int system);
 // Prepares every module of system 1..4 and starts their readout threads: 1 when the readout
 // of at least one module started, 0 otherwise (then none of the system's readout buffers is
@@ -29,7 +35,8 @@ int FirstModuleOfSystem(int system);
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);
 
-// Hardware input-delay calibration; 0.
+// Hardware input-delay calibration, done when it returns: 1 when it ran, 0 when none began (an
+// absent module, a calibration already running, or a module that measures or reads out).
 int CalibrateDelays(int module);
 // The input-delay calibration by a measurement (a timer job): 1 when other modules' requests
 // remain.

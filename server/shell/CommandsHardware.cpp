@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "Notify.h"
 #include "Settings.h"
+#include "StatusRecords.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
 
@@ -59,9 +60,16 @@ int CmdCalDn(const CommandCall& call)
 
 int CmdCalDelay(const CommandCall& call)
 {
-    CalibrateDelays(kModuleA);
-    call.reply.Replace(kReplyOk);
-    return kCmdStarted;
+    // The calibration has ended when it returns: a control file goes on with its next line and
+    // waits for nothing. One that does not begin says why: no module A, or module A measures.
+    if (CalibrateDelays(kModuleA)) {
+        call.reply.Replace(kReplyOk);
+    } else if (gModuleRecord[kModuleA].Absent) {
+        call.reply.Replace(kReplyNoModule);
+    } else if (gStatus[kModuleA].state & (StatusState::Running | StatusState::ReadingOut)) {
+        ShowWaitInfo(3000, "Measurement is running! Please stop first!");
+    }
+    return kCmdDone;
 }
 
 int CmdCalibDelays(const CommandCall& call)

@@ -131,6 +131,8 @@ LRESULT StartSystem1(bool& started)
     if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
     HaltSystem(1);
     ApplyOpenDialogs();
+    // A start that cannot write its list files ends before anything of the last run is erased.
+    if (!PrepareStartFiles(1)) return 1;
     for (int s = 0; s < BaseSpectra(); ++s)
         if (ConfiguredModules() == 1 || BaseOfSystem(s, 1)) EraseSpectrum(s);
     EraseDerivedSpectra();
@@ -159,6 +161,7 @@ LRESULT StartSystemN(int system, bool& started)
     if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed()) return 0;
     HaltSystem(system);
+    if (!PrepareStartFiles(system)) return 1;
     EraseBaseSpectra(system);
     ResetScalers(system);
     started = StartSystem(system, 0);
@@ -180,12 +183,14 @@ LRESULT StartOfAll(bool& started)
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
     const int systems = std::clamp(gDef.nsystems, 1, 4);
+    bool ready[5] = {};
     for (int s = 1; s <= systems; ++s) {
         HaltSystem(s);
-        EraseBaseSpectra(s);
+        ready[s] = PrepareStartFiles(s);
+        if (ready[s]) EraseBaseSpectra(s);
     }
     for (int s = 1; s <= systems; ++s)
-        if (StartSystem(s, 0)) started = true;
+        if (ready[s] && StartSystem(s, 0)) started = true;
     EnableAllStatusControls();
     Broadcast162(0);
     return 1;

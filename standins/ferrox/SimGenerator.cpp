@@ -57,8 +57,8 @@ void SimModule::FifoReset(int64_t now)
     fifoFull_ = false;
     readCarry_ = 0;
     memReadyAt_ = now + int64_t(cfg_.resetReadyMs) * 1000000;
-    // The FIFO stays empty until the run bit is set again; the next run counts its sweeps from 1.
-    running_ = false;
+    // The reset empties the memory, not the acquisition: an armed module goes on with its run
+    // (its run bit, presets and clocks untouched), and the sweeps after the reset count from 1.
     sweepCounter_ = 0;
 }
 

@@ -69,7 +69,7 @@ TEST_F(CalibrationTest, ResultWordsAreScaledByTheSpeedCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         Open("calresult=0x0302,0x0101,0x0101,0x0101\n", c.speed, 8);
-        EXPECT_EQ(CalibrateDelays(0), 0);
+        EXPECT_EQ(CalibrateDelays(0), 1);
         EXPECT_EQ(KeptDelayWords(0), c.words);
         EXPECT_EQ(WrittenDelayWords(0), c.words);
         EXPECT_TRUE(Messages().empty());
@@ -121,15 +121,24 @@ TEST_F(CalibrationTest, ErrorAndNotReadyKeepTheWordsInTheRegisters)
     }
 }
 
-TEST_F(CalibrationTest, AnAbsentModuleOrACalibrationRunningDoesNothing)
+// No calibration begins for an absent module, while one runs, or while the module measures or
+// reads out (it would be reprogrammed under its run): nothing is written and 0 says so.
+TEST_F(CalibrationTest, AnAbsentModuleARunningCalibrationOrARunBeginNone)
 {
     Open("", 6, 8);
     HwCalibRunning = 1;
-    CalibrateDelays(0);
+    EXPECT_EQ(CalibrateDelays(0), 0);
     EXPECT_TRUE(Writes(0).empty());
     HwCalibRunning = 0;
+    for (const uint32_t state : {StatusState::Running, StatusState::Running | StatusState::ReadingOut}) {
+        gStatus[0].state = state;
+        EXPECT_EQ(CalibrateDelays(0), 0);
+        EXPECT_TRUE(Writes(0).empty());
+        EXPECT_EQ(gStatus[0].state, state);
+    }
+    gStatus[0].state = 0;
     gModuleRecord[0].Absent = 1;
-    CalibrateDelays(0);
+    EXPECT_EQ(CalibrateDelays(0), 0);
     EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
     EXPECT_TRUE(Writes(0).empty());
     EXPECT_EQ(CalibrateDelays(7), 0);

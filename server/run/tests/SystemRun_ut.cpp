@@ -197,6 +197,40 @@ TEST_F(SystemRunTest, AFailedListFileLeavesNoThreadNorPreparedModuleAndTheNextSt
     EXPECT_EQ(gStatus[1].state, 1u);
 }
 
+// The files of a start, prepared before its erase: the base name advanced once, which the start
+// that follows keeps; a list file that cannot be written ends it before anything is prepared, and
+// the check leaves no file behind; a halt drops names prepared for a start that did not come.
+TEST_F(SystemRunTest, AStartKeepsTheFilesPreparedBeforeItsErase)
+{
+    Modules(2);
+    gDat.autoinc = 1;
+    gIni.nomessages = 1;
+    std::snprintf(gDat.lumname, sizeof gDat.lumname, "nodir/RUN005.lum");
+    EXPECT_FALSE(PrepareStartFiles(1));
+    // Module B's list file cannot be made: a folder stands in its place.
+    std::snprintf(gDat.lumname, sizeof gDat.lumname, "RUN005.lum");
+    std::filesystem::create_directory("RUN006B.lst");
+    EXPECT_FALSE(PrepareStartFiles(1));
+    EXPECT_EQ(Logged("ShowWaitInfo "), (std::vector<std::string>{"Cannot open file nodir/RUN006A.lst 3000",
+                                                                 "Cannot open file RUN006B.lst 3000"}));
+    EXPECT_FALSE(std::filesystem::exists("RUN006A.lst"));
+    EXPECT_TRUE(Logged("StartReadoutThreads").empty());
+    std::filesystem::remove("RUN006B.lst");
+
+    EXPECT_TRUE(PrepareStartFiles(1));
+    EXPECT_STREQ(gDat.lumname, "RUN007.lum");
+    EXPECT_TRUE(PrepareStartFiles(1)) << "prepared once per start";
+    EXPECT_STREQ(gDat.lumname, "RUN007.lum");
+    EXPECT_FALSE(std::filesystem::exists("RUN007A.lst"));
+    HaltSystem(1);
+    EXPECT_TRUE(PrepareStartFiles(1));
+    EXPECT_STREQ(gDat.lumname, "RUN008.lum");
+    EXPECT_TRUE(StartSystem(1, 0));
+    EXPECT_STREQ(gDat.lumname, "RUN008.lum");
+    EXPECT_NE(FileText("RUN008A.lst").find("[DATA]"), std::string::npos);
+    EXPECT_NE(FileText("RUN008B.lst").find("[DATA]"), std::string::npos);
+}
+
 TEST_F(SystemRunTest, HaltStopsThenTheFinishWritesTrailerStopTimeAndCountsTheRun)
 {
     Modules(1);

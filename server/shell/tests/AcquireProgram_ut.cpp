@@ -114,6 +114,14 @@ size_t DataBytes(const std::string& text)
     return body == std::string::npos ? 0 : text.size() - body - 1;
 }
 
+// Bytes per event word of a list file: 8 for the formats whose "time_patch=" has bit 0 set.
+size_t WordWidth(const std::string& text)
+{
+    const size_t patch = text.find("time_patch=");
+    const unsigned long code = patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
+    return (code & 1) ? 8 : 4;
+}
+
 } // namespace
 
 class AcquireModules : public ::testing::TestWithParam<int> {};
@@ -142,6 +150,14 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
     const std::string line = CommentLine0(0);
     EXPECT_EQ(line.substr(0, 23), stamp.substr(0, 23));
     EXPECT_EQ(line.substr(23, 3), " - ");
+    // The halt stops the modules together: they measured for the same time.
+    StatusData a{};
+    ASSERT_TRUE(StoredStatusRecord(server.Store(), 0, &a));
+    for (int m = 1; m < modules; ++m) {
+        StatusData st{};
+        ASSERT_TRUE(StoredStatusRecord(server.Store(), m, &st));
+        EXPECT_NEAR(st.realtime, a.realtime, 0.1) << m;
+    }
 
     FerroxControlBlock control{};
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
@@ -149,12 +165,8 @@ TEST_P(AcquireModules, AcquireUntilHaltedAndLoseNothing)
         SCOPED_TRACE(m);
         const FerroxModuleControl& c = control.Module[m];
         const std::string text = ReadWholeFile(ListName(server, modules, m));
-        const size_t patch = text.find("time_patch=");
-        const unsigned long code =
-            patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
-        const size_t width = (code & 1) ? 8 : 4;
         // Every word read is in the list file, followed by the trailer's counter words.
-        const size_t words = DataBytes(text) / width;
+        const size_t words = DataBytes(text) / WordWidth(text);
         EXPECT_GE(words, c.WordsRead);
         EXPECT_LE(words, c.WordsRead + 9);
         EXPECT_EQ(c.WordsDropped, 0u);
@@ -208,6 +220,130 @@ TEST(AcquireProgram, PresetsEndTheRunsByThemselves)
         PostMessageA(window, WM_COMMAND, CmdStart1, 0);
         ASSERT_TRUE(WaitPublishedStates(server, c.modules, 1, kWaitMs));
         EXPECT_TRUE(WaitPublishedStates(server, c.modules, 0, kWaitMs)) << "ended without a halt";
+    }
+}
+
+// Two modules in system 1, the presets set and the run started by a control file that waits for
+// the run's end. Without "any preset stops all" (sysdef=0) a module's own preset ends its run (a
+// time preset stops every module of the system) and the system's run ends with its last module,
+// whichever that is: then the control file goes on. With "any preset stops all" a preset of
+// either module stops both at once. The published records show where each module stopped.
+TEST(AcquireProgram, EachModulesPresetEndsItsRunAndTheSystemsRunEndsWithTheLast)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        double realtime[2]; // where each module stops, seconds
+        bool together;      // both stopped by one preset: the same time and sweeps
+    };
+    // About 3000 ROI counts per second on the first input of a module (two events and the start
+    // marker of each sweep).
+    const Case cases[] = {
+        {"time preset on B alone", "sysdef=0\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {3, 3}, true},
+        {"ROI preset on A, time preset on B",
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {1, 3}, false},
+        {"ROI presets on both",
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=8\r\nevpreset=6000\r\n", {1, 2}, false},
+        {"any preset stops all", "sysdef=80000000\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\n", {1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(Acquisition(2, "rate=1000\nevents=2\n" + kInsideTheRange,
+                                         c.settings + "start\r\nwaitinfo 1000 run over\r\n"));
+        ASSERT_NE(server.WaitForStartup(kStartupMs), nullptr);
+        ASSERT_TRUE(WaitPublishedStates(server, 2, 1, kWaitMs));
+        EXPECT_TRUE(WaitPublishedStates(server, 2, 0, 20000)) << "ended without a halt";
+        const auto goesOn = [&] {
+            const std::vector<std::string> lines = server.LogOnlyLines();
+            return std::find(lines.begin(), lines.end(), "7|KORV - Info|run over") != lines.end();
+        };
+        EXPECT_TRUE(WaitUntil(goesOn, 5000)) << "the control file goes on after the run";
+        StatusData st[2]{};
+        for (int m = 0; m < 2; ++m) {
+            ASSERT_TRUE(StoredStatusRecord(server.Store(), m, &st[m]));
+            EXPECT_NEAR(st[m].realtime, c.realtime[m], 0.25) << m;
+        }
+        if (c.together) {
+            EXPECT_NEAR(st[0].realtime, st[1].realtime, 0.1);
+            EXPECT_NEAR(st[0].sweeps, st[1].sweeps, 100);
+        }
+    }
+}
+
+namespace {
+
+// The start markers (input code 6) among the event words of a list file.
+size_t StartMarkers(const std::string& text)
+{
+    const size_t width = WordWidth(text);
+    const size_t bytes = DataBytes(text);
+    const unsigned char* words = reinterpret_cast<const unsigned char*>(text.data()) + text.size() - bytes;
+    size_t starts = 0;
+    for (size_t at = 0; at + width <= bytes; at += width) starts += (words[at] & 15) == 6;
+    return starts;
+}
+
+StatusData Published(const ServerProcess& server, int s)
+{
+    StatusData st{};
+    StoredStatusRecord(server.Store(), s, &st);
+    return st;
+}
+
+} // namespace
+
+// Erase of spectrum 0 alone (Action > Erase, WM_COMMAND 154 with lParam 0) in the middle of a run
+// with a list file: the spectrum and the module's sweeps start again from 0, the run goes on at
+// its rate until its preset, and the list file holds every word the server read, which are the
+// sweeps of the whole preset but for the few the module's FIFO held at the erase.
+TEST(AcquireProgram, EraseOfTheFirstSpectrumDuringARunLetsTheRunGoOn)
+{
+    constexpr double kRate = 1000;
+    const struct {
+        const char* name;
+        std::string settings;
+        double sweeps; // of the whole run
+    } cases[] = {
+        {"time preset", "prena=1\r\ntimepreset=3\r\n", 3 * kRate},
+        {"sweep preset", "prena=4\r\nswpreset=3000\r\n", 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(Acquisition(1, "rate=1000\nevents=2\n" + kInsideTheRange, c.settings));
+        HWND window = server.WaitForStartup(kStartupMs);
+        ASSERT_NE(window, nullptr);
+        Sleep(500);
+        PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+        ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > 1000; }, 10000));
+        const StatusData atErase = Published(server, 0);
+        const double before = atErase.sweeps;
+        PostMessageA(window, WM_COMMAND, CmdErase1, 0);
+        // Cleared, then rising again while the module still runs.
+        EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps < before / 2; }, 5000)) << "erased";
+        Sleep(400);
+        const StatusData early = Published(server, 0);
+        EXPECT_EQ(early.state, 1u);
+        EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > early.sweeps + 200; }, 5000)) << "goes on";
+        EXPECT_LT(early.totalsum, atErase.totalsum);
+        ASSERT_TRUE(WaitPublishedStates(server, 1, 0, 20000)) << "ended by its preset";
+        const StatusData end = Published(server, 0);
+        EXPECT_NEAR(end.sweeps, c.sweeps - before, 0.1 * c.sweeps);
+
+        FerroxControlBlock control{};
+        ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
+        const FerroxModuleControl& sim = control.Module[0];
+        const std::string text = ReadWholeFile(ListName(server, 1, 0));
+        const size_t words = DataBytes(text) / WordWidth(text);
+        // Nothing the server read is missing, the trailer's counter words follow.
+        EXPECT_GE(words, sim.WordsRead);
+        EXPECT_LE(words, sim.WordsRead + 9);
+        EXPECT_EQ(sim.WordsDropped, 0u);
+        // The erase's FIFO reset threw away what the FIFO held at that moment: a few sweeps.
+        const double starts = static_cast<double>(StartMarkers(text));
+        EXPECT_NEAR(starts, c.sweeps, 0.05 * c.sweeps);
+        EXPECT_LE(static_cast<double>(sim.Sweeps) - starts, 0.05 * c.sweeps);
+        EXPECT_LE(static_cast<double>(sim.WordsStored - sim.WordsRead), 0.05 * static_cast<double>(sim.WordsStored));
     }
 }
 
@@ -301,6 +437,90 @@ TEST(AcquireProgram, ASumAndADifferenceAloneCountOncePerSweep)
         EXPECT_EQ(CountsSum(8), sweeps);
         EXPECT_EQ(CountsSum(9), sweeps);
     }
+}
+
+// A start that does not begin leaves the last run as it was: its list file in a folder that does
+// not exist ("Cannot open file ..."), or the last run's list file that the user does not want
+// overwritten. The counts, the published times, sweeps and totals and the start time in the
+// comment stay; the message says why; a start with a list file it may write then runs.
+TEST(AcquireProgram, AStartThatDoesNotBeginKeepsTheLastRun)
+{
+    ServerProcess server(Acquisition(1, "rate=1000\nevents=2\n" + kInsideTheRange));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    HWND window = server.WaitForWindow(kStartupMs);
+    NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
+    const double counts = CountsSum(0);
+    const StatusData last = Published(server, 0);
+    const std::string stamp = CommentLine0(0);
+    ASSERT_GT(counts, 0);
+    ASSERT_GT(last.sweeps, 0);
+    const struct {
+        const char* name;
+        const char* lumname;
+        std::string why;
+    } cases[] = {
+        {"no such folder", "lumname=nodir\\RUNB.lum", "7|KORV - Info|Cannot open file nodir\\RUNB.lst"},
+        {"overwrite declined", "lumname=RUN005.lum", "1|KORV Server|Overwrite existing File RUN005.lst?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(client.Run(c.lumname).reply, "OK");
+        PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+        const auto told = [&] {
+            std::vector<std::string> lines = server.UiLog();
+            const std::vector<std::string> logged = server.LogOnlyLines();
+            lines.insert(lines.end(), logged.begin(), logged.end());
+            return std::find(lines.begin(), lines.end(), c.why) != lines.end();
+        };
+        EXPECT_TRUE(WaitUntil(told, 10000)) << c.why;
+        // The start has ended when the server answers again.
+        EXPECT_EQ(client.Run("roimin=0").reply, "OK");
+        const StatusData now = Published(server, 0);
+        EXPECT_EQ(now.state, 0u);
+        EXPECT_EQ(now.realtime, last.realtime);
+        EXPECT_EQ(now.sweeps, last.sweeps);
+        EXPECT_EQ(now.totalsum, last.totalsum);
+        EXPECT_EQ(CountsSum(0), counts);
+        EXPECT_EQ(CommentLine0(0), stamp);
+    }
+    EXPECT_EQ(client.Run("lumname=RUN006.lum").reply, "OK");
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+    EXPECT_NE(CommentLine0(0), stamp);
+    EXPECT_NE(ReadWholeFile(server.Folder() + "RUN006.lst").find("[DATA]"), std::string::npos);
+}
+
+// "caldelay" runs module A's own delay calibration, which has ended when the line returns: a
+// control file goes on with its next line. While module A measures it begins no calibration,
+// says why, and the run goes on.
+TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
+{
+    ServerProcess server(Acquisition(1, "rate=1000\n", "caldelay\r\nwaitinfo 1000 went on\r\n"));
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil(
+            [&] {
+                const std::vector<std::string> lines = server.LogOnlyLines();
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            10000);
+    };
+    EXPECT_TRUE(logged("7|KORV - Info|went on"));
+    NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
+    EXPECT_EQ(client.Run("caldelay").reply, "OK");
+    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+    const NearControlClient::Answer a = client.Run("caldelay");
+    EXPECT_TRUE(a.answered);
+    EXPECT_EQ(a.reply, "");
+    EXPECT_TRUE(logged("7|KORV - Info|Measurement is running! Please stop first!"));
+    const double sweeps = Published(server, 0).sweeps;
+    EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > sweeps + 200; }, 5000)) << "the run goes on";
+    EXPECT_EQ(Published(server, 0).state, 1u);
+    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+    EXPECT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
 }
 
 // A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for

@@ -128,8 +128,8 @@ TEST_F(CmdFileTest, AUsersHaltDropsTheFileAndALaterRunWorks)
 }
 
 // The main window takes the note of the start that the suspending line posted, once, and only
-// for that command; a start that began no run lets the file go on, a suspension that posted no
-// start (a calibration by measurement) is never taken.
+// for that command; a start that began no run lets the file go on. The hardware delay
+// calibration suspends nothing.
 TEST_F(CmdFileTest, AFileWaitsForTheStartItsLinePostedOnlyUntilThatStartHasRun)
 {
     RunCmdFile(File("cont2\nroimin=5\nstart\nroimin=6\n").c_str(), 0);
@@ -150,13 +150,11 @@ TEST_F(CmdFileTest, AFileWaitsForTheStartItsLinePostedOnlyUntilThatStartHasRun)
     ResumeCmdFileWithoutRun(); // nothing suspended: nothing runs
     EXPECT_FALSE(Active());
 
-    // A calibration by measurement suspends the file without posting a start; a user's Halt
-    // drops the note with the file.
+    // The hardware delay calibration has ended when its line returns: the file goes on.
     RunCmdFile(File("caldelay\nroimin=7\n").c_str(), 0);
-    ASSERT_TRUE(Suspended());
-    EXPECT_FALSE(TakeCmdFileStart(109));
-    Resume();
-    // A test run starts system 1 as "start" does.
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(gSetting[0].roimin, 7);
+    // A test run starts system 1 as "start" does; a user's Halt drops the note with the file.
     RunCmdFile(File("countertest\nroimin=9\n").c_str(), 0);
     EXPECT_TRUE(TakeCmdFileStart(109));
     Resume();

@@ -65,7 +65,8 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         {"eras4", 0, {Sent(1110, 0)}, "OK", 0, {}},
         {"erase", 0, {Sent(154, 0x10000)}, "OK", 0, {}},
         // Hardware (the device functions' rows: below).
-        {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, "OK", -1, {}}, // no module answers
+        // The hardware delay calibration has ended when the line returns: nothing to wait for.
+        {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, "OK", 0, {}}, // no module answers
         // The calibration by a measurement runs system 2; no module answers: no pulses, it fails.
         {"calibdelays", 0, {Posted(1114), Sent(1115, 0), "ShowWaitInfo Calibration of input Delays failed!\n 3000", Sent(154, 0x10000)}, "OK", 0, {}},
         {"countertest", 0, {Posted(109)}, "OK", -1, {}},

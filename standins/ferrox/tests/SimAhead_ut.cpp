@@ -31,7 +31,7 @@ struct Case {
 };
 
 // One run of every case: reads between steps, the tag mask changed in the middle of the run,
-// software starts, a FIFO reset with a new arm (sweep counters from 1 again), a stop and the
+// software starts, a restart with a FIFO reset (sweep counters from 1 again), a stop and the
 // drain.
 enum class Mode {
     Present, // "fast=0": every sweep made by the reading call
@@ -72,8 +72,9 @@ Outcome RunCase(const Case& k, uint16_t format, const std::string& extra, Mode m
         }
     }
     steps(3);
-    b.ResetFifo(0);
+    // A restart as the server makes it: programmed (stopped), the FIFO reset, armed.
     b.Program(0, s);
+    b.ResetFifo(0);
     b.Arm(0, s);
     steps(4);
     b.Stop(0);

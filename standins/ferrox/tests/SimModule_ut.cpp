@@ -125,28 +125,48 @@ TEST(SimAcquisition, RealAndLiveTimePresetsStopAtTheirTicks)
     }
 }
 
-TEST(SimAcquisition, FifoResetEmptiesAndHoldsTheFifoUntilTheNextArm)
+// The server resets the FIFO of a running module when its first spectrum is erased: the reset
+// throws away what the FIFO holds and numbers the sweeps from 1 again, and the armed module goes
+// on at its rate (the sweeps due while the readout was off come when it is on again), its sweep
+// preset counting on from its load.
+TEST(SimAcquisition, FifoResetOfAnArmedModuleEmptiesTheFifoAndTheRunGoesOn)
 {
     SimTestBus b("rate=5000\n");
     b.OpenAll();
     RunSetup s;
+    s.sweepPreset = 250; // 50 ms
     b.StartRun(0, s);
-    b.Clock().AdvanceMs(20);
+    b.Clock().AdvanceMs(20.1);
     EXPECT_EQ(b.Read(0, 1) & 0x0008, 0x0008); // data in the FIFO
+    const uint64_t before = b.Control().Module[0].Sweeps;
+    EXPECT_EQ(before, 101u);
     b.Write(0, 0x00, 0x0000);
     b.Write(0, 0x00, 0x0008);
     EXPECT_EQ(b.Read(0, 6) & 0x4000, 0); // memory not ready right after the reset
     b.Clock().AdvanceMs(10);
+    b.Write(0, 0x00, 0x0000);
+    EXPECT_EQ(b.Read(0, 1) & 0x0018, 0); // empty, nothing made while the readout is off
     b.Write(0, 0x00, 0x0001);
-    EXPECT_EQ(b.Read(0, 1) & 0x0018, 0);
     EXPECT_TRUE(b.Read(0, 6) & 0x4000);
+    EXPECT_TRUE(b.Control().Module[0].Running);
+    b.Clock().AdvanceMs(10);
+    EXPECT_EQ(b.Read(0, 6) & 0x1000, 0);
+    EXPECT_TRUE(b.Control().Module[0].Running);
     b.Clock().AdvanceMs(20);
-    EXPECT_TRUE(b.Drain(0).empty());
-    b.Program(0, s);
-    b.Arm(0, s);
-    b.Clock().AdvanceMs(5);
-    b.Stop(0);
-    EXPECT_FALSE(b.Drain(0).empty());
+    EXPECT_EQ(b.Read(0, 6) & 0x1000, 0x1000) << "the sweep preset counts from its load";
+    EXPECT_FALSE(b.Control().Module[0].Running);
+    EXPECT_EQ(b.Control().Module[0].Sweeps, 250u);
+    EXPECT_EQ(b.Latch48(0, 0x1C), 250u - before);
+    const FormatRow f = FormatFor(s.timePatch, 6);
+    uint64_t starts = 0;
+    for (uint64_t w : Words(b.Drain(0), f.width)) {
+        Decoded d{};
+        ASSERT_TRUE(DecodeWord(s.timePatch, 6, w, &d));
+        if (d.code != 6) continue;
+        ++starts;
+        EXPECT_EQ(d.sweep, starts);
+    }
+    EXPECT_EQ(starts, 250u - before);
 }
 
 TEST(SimAcquisition, BulkReadsComeInPacketsAndAFlushReturnsTheTail)
