@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FerroxSimControl.h"
+#include "ListFileKit.h"
 #include "Messages.h"
 #include "Rovud.h"
 #include "RovudBind.h"
@@ -103,23 +104,6 @@ ServerRun Acquisition(int modules, const std::string& simulation, const std::str
 std::string ListName(const ServerProcess& server, int modules, int m)
 {
     return server.Folder() + "RUN005" + (modules > 1 ? std::string(1, static_cast<char>('A' + m)) : "") + ".lst";
-}
-
-// Bytes of event words in a list file: behind the header's "[DATA]" line.
-size_t DataBytes(const std::string& text)
-{
-    const size_t data = text.find("[DATA]");
-    if (data == std::string::npos) return 0;
-    const size_t body = text.find('\n', data);
-    return body == std::string::npos ? 0 : text.size() - body - 1;
-}
-
-// Bytes per event word of a list file: 8 for the formats whose "time_patch=" has bit 0 set.
-size_t WordWidth(const std::string& text)
-{
-    const size_t patch = text.find("time_patch=");
-    const unsigned long code = patch == std::string::npos ? 1 : std::strtoul(text.c_str() + patch + 11, nullptr, 16);
-    return (code & 1) ? 8 : 4;
 }
 
 } // namespace
@@ -271,17 +255,6 @@ TEST(AcquireProgram, EachModulesPresetEndsItsRunAndTheSystemsRunEndsWithTheLast)
 }
 
 namespace {
-
-// The start markers (input code 6) among the event words of a list file.
-size_t StartMarkers(const std::string& text)
-{
-    const size_t width = WordWidth(text);
-    const size_t bytes = DataBytes(text);
-    const unsigned char* words = reinterpret_cast<const unsigned char*>(text.data()) + text.size() - bytes;
-    size_t starts = 0;
-    for (size_t at = 0; at + width <= bytes; at += width) starts += (words[at] & 15) == 6;
-    return starts;
-}
 
 StatusData Published(const ServerProcess& server, int s)
 {
