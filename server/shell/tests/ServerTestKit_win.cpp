@@ -254,8 +254,7 @@ ServerProcess::ServerProcess(const ServerRun& run)
     std::string programFolder = ProgramFolder();
     // The display program works in the start folder: its colours there, as tools/run.sh puts
     // them (a file of the run's own stays).
-    if (run.displayProgram)
-        CopyFileA((programFolder + "VORLIX.COL").c_str(), (folder_ + "VORLIX.COL").c_str(), TRUE);
+    if (run.displayProgram) CopyFileA((programFolder + "VORLIX.COL").c_str(), (folder_ + "VORLIX.COL").c_str(), TRUE);
 
     if (!run.omit.empty()) {
         const std::string own = folder_ + "bin\\";
