@@ -250,10 +250,10 @@ TEST(UserRunProgram, DisplayAndRatemeterFollowARunStartedFromTheServer)
 }
 
 // The display program that the server starts works in the server's start folder, not among the
-// programs: Options > Save writes its option and colour files beside the server's data.
+// programs: its options and colours are saved beside the server's data.
 TEST(UserRunProgram, DisplayProgramWorksInTheServersStartFolder)
 {
-    constexpr int kSaveOptions = 102; // Options > Save of the display frame
+    constexpr int kSaveOptions = 102; // the frame command that saves the options and colours
     const std::string programOptions = ProgramFolder() + "VORLIX.CFG";
     const bool programOptionsBefore = GetFileAttributesA(programOptions.c_str()) != INVALID_FILE_ATTRIBUTES;
     ServerRun run;
