@@ -6,23 +6,26 @@
 #                                  reachable, else on a hidden Xvfb display of the run's own (named
 #                                  at the start); Ctrl-C closes the server as closing its window
 #                                  does (its questions answered: OK, No to a Yes/No question)
-#   tools/run.sh --exit-after <s>  scripted: the server ends by itself <s> seconds after its
-#                                  start-up, message boxes are answered automatically, and every
-#                                  message the programs showed is printed at the end; the exit
-#                                  code is not 0 when it did not come up or did not end cleanly,
-#                                  when a start of a control file began no run, or when a control
-#                                  file still waited for a run at the end
+#   tools/run.sh --exit-after <s>  scripted: the server ends by itself <s> seconds (decimal: 10,
+#                                  010 or 2.5) after its start-up, message boxes are answered
+#                                  automatically, and every message the programs showed is
+#                                  printed at the end; the exit code is not 0 when it did not come
+#                                  up, started without a library or module it needs, or did not
+#                                  end cleanly, when a start of a control file began no run, or
+#                                  when a control file still waited for a run at the end
 #   tools/run.sh --script <file>   the server runs the control file once its start-up has ended
 #                                  ("/run="); with --exit-after too, the file's "exit" must end it
 #                                  before that limit (the limit ending it is a failure)
 # One run.sh at a time in a start folder: a second one names the one that runs, leaves it alone
 # and ends with exit code 3. For tests, KORV_RUN_FOLDER names another start folder and
-# KORV_RUN_BUILD another (configured) Windows build folder than build/win.
+# KORV_RUN_BUILD another (configured) Windows build folder than build/win. KORV_JOBS sets the
+# build's parallel jobs (default: the processor count). The display program VORLIX, which the
+# server starts, works in the start folder too: its colour file VORLIX.COL is copied there once.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 exit_after=""
 script=""
 while [ $# -gt 0 ]; do
@@ -33,8 +36,27 @@ while [ $# -gt 0 ]; do
     *) echo "run.sh: unknown argument $1" >&2; usage ;;
   esac
 done
-if [ -n "$exit_after" ] && ! [[ "$exit_after" =~ ^[0-9]+$ ]]; then
-  echo "run.sh: --exit-after takes whole seconds" >&2; exit 2
+# The limit in ms for the server ("/exitafter="), and in seconds as the messages name it. The
+# number is decimal whatever its leading zeros ("010" is 10 s), to the millisecond ("2.5").
+exit_ms=""
+limit=""
+if [ -n "$exit_after" ]; then
+  if ! [[ "$exit_after" =~ ^([0-9]+)(\.([0-9]{1,3}))?$ ]]; then
+    echo "run.sh: --exit-after takes seconds, whole or to the millisecond (10, 2.5): not $exit_after" >&2; exit 2
+  fi
+  whole=${BASH_REMATCH[1]}
+  fraction=${BASH_REMATCH[3]}
+  while [ "${#whole}" -gt 1 ] && [ "${whole:0:1}" = 0 ]; do whole=${whole:1}; done
+  fraction=$(printf '%-3s' "$fraction"); fraction=${fraction// /0}
+  if [ "${#whole}" -gt 7 ] || [ $((10#$whole * 1000 + 10#$fraction)) -gt 2147483647 ]; then
+    echo "run.sh: --exit-after takes at most 2147483.647 seconds: not $exit_after" >&2; exit 2
+  fi
+  exit_ms=$((10#$whole * 1000 + 10#$fraction))
+  limit=$((exit_ms / 1000))
+  if [ $((exit_ms % 1000)) -ne 0 ]; then
+    limit=$(printf '%d.%03d' $((exit_ms / 1000)) $((exit_ms % 1000)))
+    limit=${limit%0}; limit=${limit%0}
+  fi
 fi
 
 if [ -n "$script" ]; then
@@ -71,8 +93,10 @@ cmake --build "$build" -j "$jobs" --target korv_run_programs 9>&-
 for file in KORV.INI ferroxsim.ini; do
   [ -f "$run/$file" ] || cp "$root/tools/run/$file" "$run/$file"
 done
-# The control files that the server ships (the offset calibration's), likewise kept.
-for file in "$build"/bin/*.ctl; do
+# The control files that the server ships (the offset calibration's) and the display program's
+# colours (without them it draws every colour black), likewise kept: both programs work in the
+# start folder.
+for file in "$build"/bin/*.ctl "$build/bin/VORLIX.COL"; do
   if [ -f "$file" ] && [ ! -f "$run/${file##*/}" ]; then cp "$file" "$run/"; fi
 done
 
@@ -165,7 +189,7 @@ export KORV_UI_LOG ROVUD_LOG
 KORV_UI_LOG=$(winpath "$run/ui.log")
 ROVUD_LOG=$(winpath "$run/rovud.log")
 # A server that hangs is stopped two minutes after its time (and with the session).
-setsid timeout $((exit_after + 120)) wine "$bin/korv.exe" "/exitafter=$((exit_after * 1000))" "${options[@]}" 9>&- &
+setsid timeout $((exit_ms / 1000 + 121)) wine "$bin/korv.exe" "/exitafter=$exit_ms" "${options[@]}" 9>&- &
 server=$!
 failed=0
 came_up=0
@@ -208,8 +232,14 @@ fi
 if [ "$rc" -ne 0 ]; then
   echo "run.sh: the server ended with exit code $rc" >&2; failed=1
 fi
-if grep -q "not found" "$run/ui.log" 2>/dev/null; then
-  echo "run.sh: the server did not come up:" >&2; grep "not found" "$run/ui.log" >&2; failed=1
+# What the start-up found missing: a library ("ROVUD.DLL not found") or the modules ("KORV A not
+# found or device driver not installed!"). A file that a command of the control file did not find
+# ("File X not found!") is the file's business: it is printed above with the other messages.
+missing=$(grep -E '^[0-9]+\|[^|]*\|([^ |]+ not found|.* not found or device driver not installed!)$' "$run/ui.log" 2>/dev/null || true)
+if [ -n "$missing" ]; then
+  echo "run.sh: the server started without a part it needs:" >&2
+  printf '%s\n' "$missing" | awk -F'|' '{ print "  " substr($0, length($1) + length($2) + 3) }' >&2
+  failed=1
 fi
 # A clean end: the clients released, then the last store, then the library freed.
 if ! tail -n 1 "$run/rovud.log" 2>/dev/null | grep -q " unload\$" ||
@@ -226,7 +256,7 @@ if note "control file unfinished"; then
   failed=1
 fi
 if [ -n "$script" ] && note "time limit"; then
-  echo "run.sh: the time limit of $exit_after s ended the server, not the control file's \"exit\"" >&2; failed=1
+  echo "run.sh: the time limit of $limit s ended the server, not the control file's \"exit\"" >&2; failed=1
 fi
 if [ "$signals" -gt 0 ]; then
   echo "run.sh: korv ended after Ctrl-C"
@@ -236,7 +266,7 @@ if [ "$failed" -eq 0 ]; then
   if [ -n "$script" ]; then
     echo "run.sh: korv came up with the simulated modules, ran $script and ended cleanly"
   else
-    echo "run.sh: korv came up with the simulated modules and ended cleanly after $exit_after s"
+    echo "run.sh: korv came up with the simulated modules and ended cleanly after $limit s"
   fi
 fi
 exit $failed

@@ -70,10 +70,15 @@ start)
   fi
   # Wine's own fonts (fonts-wine: Marlett draws the title-bar buttons, Tahoma the dialogs) in
   # the prefix's Fonts folder: this Wine looks for them in its data folder under a path that it
-  # cannot open. A prefix made before the package came gets them at its next start.
+  # cannot open. A prefix made before the package came gets them at its next start. A link that
+  # leads nowhere (the package moved, the prefix was copied) is replaced; a font that cannot be
+  # linked is named and left out, never the end of the start.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  mkdir -p "$fonts" 2>/dev/null || true
   for font in /usr/share/wine/fonts/*; do
-    if [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ]; then
-      ln -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    if [ -e "$font" ] && [ ! -e "$fonts/${font##*/}" ]; then
+      ln -sfn "$font" "$fonts/${font##*/}" 2>/dev/null ||
+        echo "wine-session: could not link $font into $fonts" >&2
     fi
   done
   # Exit code 2: a persistent server for this prefix runs already.

@@ -193,6 +193,9 @@ LRESULT ExecTextCmd(HWND, uint32_t id, LPARAM)
 void ExecDisplayProgram(HWND window)
 {
     if (!gRovud.ClientExec) return;
+    // The display program works in the current directory: the start folder, where the server's
+    // data are.
+    SetCurrentDirectoryA(gShell.StartDirectory);
     // 32 and above: started, or nothing to start (its frame exists or is coming up).
     const int result = gRovud.ClientExec(window);
     if (result < 32) ShowProgramNotStarted("VORLIX.EXE", result);
@@ -201,7 +204,6 @@ void ExecDisplayProgram(HWND window)
 LRESULT DisplayProgramCmd(HWND window, uint32_t, LPARAM)
 {
     if (FrameExists()) return 0;
-    SetCurrentDirectoryA(gShell.StartDirectory);
     ExecDisplayProgram(window);
     return 0;
 }

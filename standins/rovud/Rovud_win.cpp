@@ -221,7 +221,9 @@ int StartFailureCode(DWORD error)
 }
 
 // Starts the display program from the folder of this process's program. The program is named
-// by its full path, so no other folder is searched for it.
+// by its full path, so no other folder is searched for it. It works in the current directory of
+// the caller (the server's start folder), where its files and file dialogs then are, beside the
+// server's data, not among the programs.
 int StartDisplayProgram()
 {
     char folder[MAX_PATH];
@@ -242,7 +244,7 @@ int StartDisplayProgram()
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &si, &pi))
+    if (!CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return StartFailureCode(GetLastError());
     CloseHandle(pi.hThread);
     gClient = pi.hProcess;

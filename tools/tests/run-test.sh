@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/run.sh as a user runs it, in a start folder of the test's own (its Wine prefix is made
 # once and kept there), without a display (so on hidden Xvfb displays): a scripted run that ends
-# cleanly and one whose start begins no run, a second run.sh beside one whose control file still
-# waits at its time limit, and Ctrl-C of an interactive run.
+# cleanly, one whose load does not find its file, one that the time limit ends (its Wine prefix
+# with a dangling font link), one whose start begins no run, a second run.sh beside one whose
+# control file still waits at its time limit, and Ctrl-C of an interactive run.
 #   run-test.sh <Windows build folder> <start folder>
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -49,11 +50,38 @@ runsh() {
 show() { sed 's/^/  | /' "$1"; echo "  ($SECONDS s since the start)"; }
 
 # A scripted run whose control file's "exit" ends it: every message shown is printed, exit code 0.
+# The display program's colours come into the start folder with it.
+rm -f "$run/VORLIX.COL"
 runsh "$work/demo.out" --exit-after 60 --script "$root/tools/run/demo.ctl"
 show "$work/demo.out"
 expect "demo: exit code 0" [ "$rc" -eq 0 ]
 expect "demo: the message shown" has "$work/demo.out" 'message "KORV - Info": KORV: the control file tools/run/demo.ctl runs'
 expect "demo: ended cleanly" has "$work/demo.out" "ended cleanly"
+
+expect "demo: VORLIX.COL in the start folder" diff -q "$build/bin/VORLIX.COL" "$run/VORLIX.COL"
+
+# A load of a file that does not exist shows its message; the server came up, ran the file to its
+# "exit" and ended cleanly, and run.sh says so.
+printf 'lumname=NOSUCH.lum\nloadlum\nexit\n' > "$work/nosuch.ctl"
+runsh "$work/nosuch.out" --exit-after 60 --script "$work/nosuch.ctl"
+show "$work/nosuch.out"
+expect "nosuch: exit code 0" [ "$rc" -eq 0 ]
+expect "nosuch: the message shown" has "$work/nosuch.out" 'NOSUCH.lum not found!'
+expect "nosuch: not taken for a start-up fault" lacks "$work/nosuch.out" "did not come up"
+expect "nosuch: nothing missing at the start-up" lacks "$work/nosuch.out" "without a part it needs"
+expect "nosuch: ended cleanly" has "$work/nosuch.out" "ran $work/nosuch.ctl and ended cleanly"
+
+# A font link of the Wine prefix that leads nowhere is replaced at the session's start, which goes
+# on; the time limit is read as decimal whatever its leading zeros (not "010" = 8).
+fonts=(/usr/share/wine/fonts/*)
+font=${fonts[0]}
+ln -sfn "$work/no-such-font.ttf" "$run/wine/prefix/drive_c/windows/Fonts/${font##*/}"
+runsh "$work/limit.out" --exit-after 010
+show "$work/limit.out"
+expect "limit: exit code 0" [ "$rc" -eq 0 ]
+expect "limit: 10 s given to the server" has "$work/limit.out" "time limit: /exitafter=10000 ends the server"
+expect "limit: named in seconds" has "$work/limit.out" "ended cleanly after 10 s"
+expect "fonts: the dangling link replaced" [ "$(readlink "$run/wine/prefix/drive_c/windows/Fonts/${font##*/}")" = "$font" ]
 
 # A list file in a folder that does not exist: the start begins no run, the file goes on to its
 # "exit" long before the limit, the message is printed and the exit code is not 0.
@@ -66,10 +94,11 @@ expect "nodir: before the time limit" [ $((SECONDS - start)) -lt 50 ]
 expect "nodir: the message shown" has "$work/nodir.out" 'Cannot open file nodir\RUNB.lst'
 expect "nodir: the start named" has "$work/nodir.out" "a start of the control file began no run"
 
-# A run whose control file waits for the GO-Line until the time limit; meanwhile a second run.sh
+# A run whose control file waits for the GO-Line until the time limit (08: 8 s, not a number that
+# bash refuses as octal); meanwhile a second run.sh
 # in the same start folder names it and leaves it alone, and the first still ends cleanly.
 printf 'savedata=0\ndigio=10\nstart\nexit\n' > "$work/goline.ctl"
-"$root/tools/run.sh" --exit-after 8 --script "$work/goline.ctl" > "$work/first.out" 2>&1 < /dev/null &
+"$root/tools/run.sh" --exit-after 08 --script "$work/goline.ctl" > "$work/first.out" 2>&1 < /dev/null &
 first=$!
 pids+=("$first")
 expect "goline: the server waits for the trigger" wait_for "grep -q 'Now waiting for trigger' '$run/ui.log' 2>/dev/null" 60

@@ -20,8 +20,9 @@ struct ServerRun {
     std::string simulation = "devices=1\n"; // ferroxsim.ini; a "control=" line of its own is added
     std::string arguments;              // the command line after the program name
     std::string uiAnswer = "1";         // KORV_UI_AUTO: the answer of every message box ("" unset)
-    // The server starts the display program (ClientExec) as it does for a user; otherwise
-    // ROVUD_NO_CLIENT keeps it from doing so.
+    // The server starts the display program (ClientExec) as it does for a user, in the start
+    // folder, which then gets the program folder's VORLIX.COL; otherwise ROVUD_NO_CLIENT keeps
+    // it from doing so.
     bool displayProgram = false;
     // Libraries left out of the program folder: the program and the others are then copied into
     // a folder of the run's own.

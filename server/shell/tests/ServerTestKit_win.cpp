@@ -251,8 +251,11 @@ ServerProcess::ServerProcess(const ServerRun& run)
     if (!run.ini.empty()) WriteFileText(folder_ + "KORV.INI", run.ini);
     WriteFileText(folder_ + "ferroxsim.ini", "control=" + control_ + "\n" + run.simulation);
     for (const auto& file : run.files) WriteFileText(folder_ + file.first, file.second);
-
     std::string programFolder = ProgramFolder();
+    // The display program works in the start folder: its colours there, as tools/run.sh puts
+    // them (a file of the run's own stays).
+    if (run.displayProgram) CopyFileA((programFolder + "VORLIX.COL").c_str(), (folder_ + "VORLIX.COL").c_str(), TRUE);
+
     if (!run.omit.empty()) {
         const std::string own = folder_ + "bin\\";
         CreateDirectoryA(own.c_str(), nullptr);

@@ -249,6 +249,33 @@ TEST(UserRunProgram, DisplayAndRatemeterFollowARunStartedFromTheServer)
         EXPECT_TRUE(line.rfind("1|", 0) != 0 || line == "1|KORV Server|Save Settings ?") << line;
 }
 
+// The display program that the server starts works in the server's start folder, not among the
+// programs: its options and colours are saved beside the server's data.
+TEST(UserRunProgram, DisplayProgramWorksInTheServersStartFolder)
+{
+    constexpr int kSaveOptions = 102; // the frame command that saves the options and colours
+    const std::string programOptions = ProgramFolder() + "VORLIX.CFG";
+    const bool programOptionsBefore = GetFileAttributesA(programOptions.c_str()) != INVALID_FILE_ATTRIBUTES;
+    ServerRun run;
+    run.displayProgram = true;
+    run.uiAnswer = "7"; // "Save Settings ?": No
+    ServerProcess server(run);
+    ProgramOfWindow display(kFrameClass);
+    ASSERT_NE(server.WaitForStartup(kStartupMs), nullptr);
+    HWND frame = display.Wait(kStartupMs);
+    ASSERT_NE(frame, nullptr);
+    const std::string options = server.Folder() + "VORLIX.CFG";
+    PostMessageA(frame, WM_COMMAND, kSaveOptions, 0);
+    const bool saved =
+        WaitUntil([&] { return GetFileAttributesA(options.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs);
+    const bool inProgramFolder = GetFileAttributesA(programOptions.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // A file that a display program working among the programs wrote there goes again, so that
+    // no later display program reads it.
+    if (!programOptionsBefore && inProgramFolder) DeleteFileA(programOptions.c_str());
+    EXPECT_TRUE(saved) << "no VORLIX.CFG in the start folder " << server.Folder();
+    EXPECT_FALSE(!programOptionsBefore && inProgramFolder) << "VORLIX.CFG written among the programs";
+}
+
 // Programs the server cannot start (korv.exe and its libraries alone in a folder) are named: the
 // display program by the start-up's own start and by the File > VORLIX command that the start-up
 // posts, the ratemeter by the OK of "Scaler Settings".

@@ -5,7 +5,9 @@
 //   commands <file>    ServExec, then every client request of the command table
 //   getsval <file>     every value request of the value table
 //   getsval-one <file> one value request, with the time it took
-//   server <file>      as the server: ClientExec and DestroyClient against a display program
+//   server <file> <start folder>
+//                      as the server: its start folder made current, ClientExec and
+//                      DestroyClient against a display program
 // Started as "VORLIX.EXE /device=KORV" (a copy under that name), it plays the display program:
 // it logs its start, shows a frame "zekframe-KORV" and ends on WM_CLOSE.
 #include <windows.h>
@@ -78,10 +80,11 @@ bool WaitForFrame(bool present, DWORD timeoutMs)
     return true;
 }
 
-// ClientExec and DestroyClient as the server uses them; run from a folder that holds a copy of
-// this program as the display program.
-std::string RunServer(const RovudApi& api)
+// ClientExec and DestroyClient as the server uses them, with its start folder current; run from
+// a folder that holds a copy of this program as the display program.
+std::string RunServer(const RovudApi& api, const char* startFolder)
 {
+    if (!SetCurrentDirectoryA(startFolder)) return "no start folder\n";
     std::string out;
     auto line = [&out](const char* key, long long value) {
         out += key;
@@ -155,7 +158,8 @@ int main(int argc, char** argv)
     } else if (mode == "getsval-one") {
         out = RunOneValue(api);
     } else if (mode == "server") {
-        out = RunServer(api);
+        if (argc < 4) return 3;
+        out = RunServer(api, argv[3]);
     } else {
         return 3;
     }

@@ -234,20 +234,27 @@ struct LoggedProcesses {
     }
 };
 
-// The server's ClientExec starts "VORLIX.EXE /device=KORV" from the server's folder once: not
-// while ROVUD_NO_CLIENT is set, not again while that copy is coming up or its frame exists.
-// DestroyClient then ends the server for the clients and closes the display program.
+// The server's ClientExec starts "VORLIX.EXE /device=KORV" from the server's folder once, in the
+// server's current directory (its start folder, where its data are): not while ROVUD_NO_CLIENT is
+// set, not again while that copy is coming up or its frame exists. DestroyClient then ends the
+// server for the clients and closes the display program.
 TEST_F(RovudWindows, ClientExecStartsTheDisplayProgramOnce)
 {
     ASSERT_EQ(FindWindowA(kFrameClass, nullptr), nullptr) << "a display frame is left from elsewhere";
     ServerFolder folder;
     ASSERT_TRUE(folder.ok());
+    const std::string startFolder = TempFileName("start");
+    ASSERT_TRUE(CreateDirectoryA(startFolder.c_str(), nullptr));
+    struct Removed {
+        std::string path;
+        ~Removed() { RemoveDirectoryA(path.c_str()); }
+    } removed{startFolder};
     LoggedProcesses started{folder.File("display.log")};
     const std::string results = folder.File("results.txt");
     SetEnvironmentVariableA(kDisplayLogVariable, started.log.c_str());
 
     ChildProcess server;
-    ASSERT_TRUE(server.Start(folder.path() + "\\server_peer.exe", "server " + results));
+    ASSERT_TRUE(server.Start(folder.path() + "\\server_peer.exe", "server " + results + " " + startFolder));
     ASSERT_TRUE(server.WaitPumping(60000));
     EXPECT_EQ(server.ExitCode(), 0u);
     SetEnvironmentVariableA(kDisplayLogVariable, nullptr);
@@ -273,7 +280,7 @@ TEST_F(RovudWindows, ClientExecStartsTheDisplayProgramOnce)
     const size_t b = line.find('|', a + 1);
     ASSERT_NE(b, std::string::npos);
     EXPECT_EQ(line.substr(a + 1, b - a - 1), "VORLIX.EXE /device=KORV");
-    EXPECT_EQ(_stricmp(line.substr(b + 1).c_str(), folder.path().c_str()), 0) << "started in " << line.substr(b + 1);
+    EXPECT_EQ(_stricmp(line.substr(b + 1).c_str(), startFolder.c_str()), 0) << "started in " << line.substr(b + 1);
 }
 
 } // namespace
