@@ -74,7 +74,7 @@ endfunction()
 
 # korv_services(<library> <header>...)
 # The headers of <library>'s folder that the folders below it may include: the services that
-# a Part defines for its neighbours (the command interpreter, the server's messages, the
+# the folder offers its neighbours (the command interpreter, the server's messages, the
 # dialogs' refresh, the data-file names). They are offered by the target <library>_services,
 # an include folder with one forwarding header for each; every other header of the folder is
 # out of reach below, so an include against the layers does not build.

@@ -15,9 +15,10 @@ jobs=${KORV_JOBS:-$(nproc)}
 # The Windows tests share one wineserver and one X display: beyond 16 at once they only queue
 # on both (and every Wine process holds X connections), so their run is capped there.
 win_jobs=$(( jobs < 16 ? jobs : 16 ))
-cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Both builds stay free of compiler warnings: one stops the build (KORV_WERROR).
+cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON >/dev/null
 cmake --build build/win -j "$jobs"
 cmake --build build/host -j "$jobs"
 

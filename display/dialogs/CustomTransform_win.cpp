@@ -152,10 +152,11 @@ int LoadCustomFormDll()
     gCustom.library = library;
     gFrame.formulaLibrary = library;
     if (!library) return 0;
-    gCustom.GetCustomForm = reinterpret_cast<GetCustomFormFn>(GetProcAddress(library, "GetCustomForm"));
-    gCustom.CalcForm = reinterpret_cast<CalcFormFn>(GetProcAddress(library, "CalcForm"));
-    gCustom.CalcErr = reinterpret_cast<CalcErrFn>(GetProcAddress(library, "CalcErr"));
-    gCustom.SaveCustomForm = reinterpret_cast<SaveCustomFormFn>(GetProcAddress(library, "SaveCustomForm"));
+    const auto find = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+    gCustom.GetCustomForm = reinterpret_cast<GetCustomFormFn>(find("GetCustomForm"));
+    gCustom.CalcForm = reinterpret_cast<CalcFormFn>(find("CalcForm"));
+    gCustom.CalcErr = reinterpret_cast<CalcErrFn>(find("CalcErr"));
+    gCustom.SaveCustomForm = reinterpret_cast<SaveCustomFormFn>(find("SaveCustomForm"));
     FillCustomForms();
     return 1;
 }

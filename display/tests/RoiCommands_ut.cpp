@@ -104,7 +104,7 @@ TEST_F(RoiCommandsTest, CreateMakesOneRoiPerBandAndItsSumsReachTheServer)
     EXPECT_EQ(peer_->Send("rois 0"), 0);
 }
 
-TEST_F(RoiCommandsTest, TheServersDeleteAndSelectByValueAnswerAsSpecified)
+TEST_F(RoiCommandsTest, TheServersDeleteAndSelectByValueRefuseUnknownRoisAndAnswerTheRoiTheyTook)
 {
     DisplayRecord* d = Start(0);
     ASSERT_NE(d, nullptr);

@@ -8,6 +8,9 @@
 // asked for.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 enum class DecodePath : int {
     Auto,   // AVX2 where the processor has it, else the word-by-word loop
     Scalar, // the word-by-word loop only
@@ -37,6 +40,18 @@ enum class FastPath : int {
     Count
 };
 unsigned long long FastBlocks(FastPath path);
+// The chunks of words that each batched form has walked in its vector pass since the program
+// started (a block that the form entered but left before its first chunk adds none; loop B: none).
+unsigned long long FastChunks(FastPath path);
+
+// Tests: a function that the batched loops of the formats with sweep counter call before every
+// chunk of a block but the first, with their form, the module and the index of the chunk's first
+// word, so that a test can make there, at a known word, what another thread may make at any
+// time (a starts preset armed, a replay window set). None in the program.
+using BatchChunkHook = void (*)(FastPath form, int module, uint32_t word);
+void SetBatchChunkHook(BatchChunkHook hook);
+
 namespace frame::detail {
-void CountFastBlock(FastPath path);
+void CountFastBlock(FastPath path, uint32_t chunks);
+extern std::atomic<BatchChunkHook> gBatchChunkHook;
 }

@@ -186,6 +186,7 @@ namespace {
 std::atomic<int> gDecodePath{static_cast<int>(DecodePath::Auto)};
 std::atomic<unsigned long long> gBatchedBlocks{0};
 std::atomic<unsigned long long> gFastBlocks[static_cast<int>(FastPath::Count)];
+std::atomic<unsigned long long> gFastChunks[static_cast<int>(FastPath::Count)];
 } // namespace
 
 namespace frame::detail {
@@ -193,10 +194,12 @@ void CountBatchedBlock()
 {
     gBatchedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
-void CountFastBlock(FastPath path)
+void CountFastBlock(FastPath path, uint32_t chunks)
 {
     gFastBlocks[static_cast<int>(path)].fetch_add(1, std::memory_order_relaxed);
+    if (chunks) gFastChunks[static_cast<int>(path)].fetch_add(chunks, std::memory_order_relaxed);
 }
+std::atomic<BatchChunkHook> gBatchChunkHook{nullptr};
 } // namespace frame::detail
 
 unsigned long long BatchedBlocks()
@@ -208,6 +211,17 @@ unsigned long long FastBlocks(FastPath path)
 {
     const int i = static_cast<int>(path);
     return i >= 0 && i < static_cast<int>(FastPath::Count) ? gFastBlocks[i].load(std::memory_order_relaxed) : 0;
+}
+
+unsigned long long FastChunks(FastPath path)
+{
+    const int i = static_cast<int>(path);
+    return i >= 0 && i < static_cast<int>(FastPath::Count) ? gFastChunks[i].load(std::memory_order_relaxed) : 0;
+}
+
+void SetBatchChunkHook(BatchChunkHook hook)
+{
+    frame::detail::gBatchChunkHook.store(hook, std::memory_order_relaxed);
 }
 
 void SetDecodePath(DecodePath path)

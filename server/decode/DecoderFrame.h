@@ -73,7 +73,7 @@ void SweepLoops(BlockState& b, const void* words, uint32_t count)
     }
     if (gEval.TimeDiffMode[m]) {
         if (b.fast) {
-            CountFastBlock(FastPath::SweepDiff);
+            CountFastBlock(FastPath::SweepDiff, 0);
             return SweepTimeDiffFastLoop<R, N>(b, words, count);
         }
         return SweepTimeDiffLoop<R, N>(b, words, count);

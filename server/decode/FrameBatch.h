@@ -399,7 +399,8 @@ bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
     BatchOut out;
     const int m = b.m;
     uint32_t nstarts = b.nstarts;
-    for (uint32_t at = 0; at < count; at += kBatchChunk) {
+    uint32_t chunks = 0;
+    for (uint32_t at = 0; at < count; at += kBatchChunk, ++chunks) {
         if constexpr (R.acceptTest) {
             if (!Accepting(m)) break;
         }
@@ -412,7 +413,7 @@ bool BatchedPlainLoop(BlockState& b, const void* words, uint32_t count)
     }
     b.nstarts = nstarts;
     CountBatchedBlock();
-    CountFastBlock(FastPath::PlainBatch);
+    CountFastBlock(FastPath::PlainBatch, chunks);
     // The tally into the block counters of the slots.
     OutcomeTally fold;
     for (uint32_t key = 0; key < kKeyEmpty; ++key) {

@@ -355,8 +355,15 @@ bool BatchedSweepLoop(BlockState& b, const void* words, uint32_t count)
     CycleCache cycle;
     uint32_t nstarts = b.nstarts;
     int64_t highest = b.highest;
+    constexpr FastPath kForm = L == SweepLoop::Plain  ? FastPath::SweepPlain
+                               : L == SweepLoop::Tags ? FastPath::SweepTags
+                                                      : FastPath::SweepCycles;
     uint32_t at = 0;
-    for (; at < count; at += kBatchChunk) {
+    uint32_t chunks = 0;
+    for (; at < count; at += kBatchChunk, ++chunks) {
+        if (at != 0) {
+            if (const BatchChunkHook hook = gBatchChunkHook.load(std::memory_order_relaxed)) hook(kForm, m, at);
+        }
         if constexpr (L == SweepLoop::Plain && R.acceptTest) {
             if (!Accepting(m)) break;
         }
@@ -384,9 +391,7 @@ bool BatchedSweepLoop(BlockState& b, const void* words, uint32_t count)
     b.nstarts = nstarts;
     b.highest = highest;
     CountBatchedBlock();
-    CountFastBlock(L == SweepLoop::Plain  ? FastPath::SweepPlain
-                   : L == SweepLoop::Tags ? FastPath::SweepTags
-                                          : FastPath::SweepCycles);
+    CountFastBlock(kForm, chunks);
     // The tally into the block counters of the slots.
     OutcomeTally fold;
     for (uint32_t key = 0; key < kSweepKeys<R>; ++key) {

@@ -54,8 +54,9 @@ inline int ProiSpectrum(int64_t id)
 // The name in a slot of spectrum s (empty without the section or the slot).
 inline std::string NameIn(int s, int slot)
 {
-    const RoiNames* names = SpectrumIndexOk(s) ? gSections.roinameview[s] : nullptr;
-    if (!names || slot < 0 || slot >= kRoiNameSlots) return {};
+    if (!SpectrumIndexOk(s) || slot < 0 || slot >= kRoiNameSlots) return {};
+    const RoiNames* names = gSections.roinameview[s];
+    if (!names) return {};
     return std::string(names->name[slot], strnlen(names->name[slot], kRoiNameLen));
 }
 

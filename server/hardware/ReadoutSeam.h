@@ -25,7 +25,8 @@ ReadoutEvent* CreateReadoutEvent();
 void CloseReadoutEvent(ReadoutEvent* event);
 // Raises the count to 1 (a count already at 1 stays 1).
 void SignalReadoutEvent(ReadoutEvent* event);
-// Takes the count within `ms` (0: only when it is 1 now); false when it stayed 0.
+// Takes the count within `ms` (0: only when it is 1 now; -1, INFINITE: without a limit); false
+// when it stayed 0.
 bool WaitReadoutEvent(ReadoutEvent* event, int ms);
 
 // WM_COMMAND `id` to the ratemeter window "KORV-Scaler" when it exists, sent with a time-out

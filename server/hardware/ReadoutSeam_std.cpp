@@ -91,7 +91,8 @@ bool WaitReadoutEvent(ReadoutEvent* e, int ms)
 {
     if (!e) return false;
     std::unique_lock<std::mutex> hold(e->lock);
-    if (!e->changed.wait_for(hold, std::chrono::milliseconds(ms), [e] { return e->signalled; })) return false;
+    if (ms < 0) e->changed.wait(hold, [e] { return e->signalled; });
+    else if (!e->changed.wait_for(hold, std::chrono::milliseconds(ms), [e] { return e->signalled; })) return false;
     e->signalled = false;
     return true;
 }

@@ -8,8 +8,9 @@ bool CreateRegisterMutex(int module);
 // Closes and forgets it (when the modules are closed).
 void CloseRegisterMutex(int module);
 bool HasRegisterMutex(int module);
-// Up to `tries` waits of `waitMs` each, stopping at the first success. False when the
-// semaphore could not be taken (or does not exist); the caller then skips its transaction.
+// Up to `tries` waits of `waitMs` each (-1, INFINITE: one wait without a limit), stopping at the
+// first success. False when the semaphore could not be taken (or does not exist); the caller
+// then skips its transaction.
 bool TakeRegisterMutex(int module, int tries, int waitMs);
 // Only by the caller that took it.
 void ReleaseRegisterMutex(int module);

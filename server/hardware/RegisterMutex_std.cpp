@@ -28,8 +28,13 @@ bool HasRegisterMutex(int module) { return Valid(module) && RegisterMutex[module
 bool TakeRegisterMutex(int module, int tries, int waitMs)
 {
     if (!HasRegisterMutex(module)) return false;
-    for (int i = 0; i < tries; ++i)
+    for (int i = 0; i < tries; ++i) {
+        if (waitMs < 0) {
+            RegisterMutex[module]->acquire();
+            return true;
+        }
         if (RegisterMutex[module]->try_acquire_for(std::chrono::milliseconds(waitMs))) return true;
+    }
     return false;
 }
 

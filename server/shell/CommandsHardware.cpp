@@ -3,6 +3,8 @@
 // and the EEPROM and register rows. A row that takes the index as a module checks it against
 // the configured modules before any record, shadow or device is touched; register, group and
 // page numbers that do not parse or lie outside the module are refused.
+#include <atomic>
+
 #include "CmdFiles.h"
 #include "ControlLanguage.h"
 #include "Dialogs.h"
@@ -23,6 +25,8 @@ constexpr unsigned kWriteAddress = 0x8000; // a register n is written at 0x8000 
 constexpr unsigned kLastRegister = kRegisterCount - 1;
 constexpr unsigned kGroupRegisters = 16; // an "rx" group: four quads
 constexpr unsigned kLastGroup = (kRegisterCount - kGroupRegisters) / kGroupRegisters;
+constexpr int kMessageMs = 3000;
+constexpr char kMeasuring[] = "Measurement is running! Please stop first!";
 
 bool ServiceMode()
 {
@@ -33,6 +37,21 @@ int Refuse(const CommandCall& call)
 {
     call.reply.Replace(kReplyInvalid);
     return kCmdDone;
+}
+
+// A module measures or reads out, or its readout threads have not ended: they take and release
+// the modules' register semaphores, which a close of the modules would free under them. Says so.
+bool RefuseWhileMeasuring()
+{
+    for (int m = 0; m < kMaxModules; ++m) {
+        const uint32_t state =
+            m < ModuleCount() ? std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed) : 0;
+        if ((state & (StatusState::Running | StatusState::ReadingOut)) || ReadoutThreadsExist(m)) {
+            ShowWaitInfo(kMessageMs, kMeasuring);
+            return true;
+        }
+    }
+    return false;
 }
 
 long long Number(const CommandCall& call)
@@ -67,7 +86,7 @@ int CmdCalDelay(const CommandCall& call)
     } else if (gModuleRecord[kModuleA].Absent) {
         call.reply.Replace(kReplyNoModule);
     } else if (gStatus[kModuleA].state & (StatusState::Running | StatusState::ReadingOut)) {
-        ShowWaitInfo(3000, "Measurement is running! Please stop first!");
+        ShowWaitInfo(kMessageMs, kMeasuring);
     }
     return kCmdDone;
 }
@@ -139,6 +158,8 @@ int CmdUpdateFirmware(const CommandCall&)
 int CmdGpifReset(const CommandCall& call)
 {
     if (!ServiceMode()) return kCmdDone;
+    // The modules are closed and opened again: never under a running readout.
+    if (RefuseWhileMeasuring()) return kCmdDone;
     char id[16] = {};
     if (GpifReset(kModuleA, id) < 0) {
         call.reply.Replace("not implemented\n");
@@ -159,6 +180,8 @@ int CmdGpifReset(const CommandCall& call)
 int CmdFxInit(const CommandCall& call)
 {
     if (ServiceMode()) {
+        // Never under a running readout.
+        if (RefuseWhileMeasuring()) return kCmdDone;
         CloseModules();
         OpenModules();
     }

@@ -190,8 +190,8 @@ TEST_F(RoiListTest, RectangleLinesSplitTheRangesAndRefuseRectanglesOutsideTheSpe
         bool ok, cut;
         RoiRectEditLine want;
     } cases[] = {
-        {"3", "50", "1", "2", true, true, {3, 39, 1, 2}},
-        {"-4", "10", "-1", "99", true, false, {0, 10, 0, 24}},
+        {"3", "50", "1", "2", true, true, {3, 39, 1, 2, 0, {}}},
+        {"-4", "10", "-1", "99", true, false, {0, 10, 0, 24, 0, {}}},
         {"10", "10", "1", "1", false, false, {}},
         {"1", "5", "3", "2", false, false, {}},
         {"x", "5", "1", "2", false, false, {}},

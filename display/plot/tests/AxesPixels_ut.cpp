@@ -219,10 +219,16 @@ TEST_F(AxesPixelsTest, MapFrameAndTicksOnThePlotBitmap)
     EXPECT_EQ(p.at(59, 100), frame);
     EXPECT_EQ(p.at(316, 100), frame);
     // Rows 0 .. 63 extended to 64 over 256 pixels: x ticks at 4 pixels a cell from the plot's left.
-    for (const Tick& k : XTicks(d_.axis, 256))
-        if (k.major) EXPECT_EQ(p.at(60 + k.pos, 40), tick) << k.pos;
-    for (const Tick& k : YTicks(d_.axis, 256, true))
-        if (k.major && k.pos < 256) EXPECT_EQ(p.at(60 + 255, 40 + k.pos), tick) << k.pos;
+    for (const Tick& k : XTicks(d_.axis, 256)) {
+        if (k.major) {
+            EXPECT_EQ(p.at(60 + k.pos, 40), tick) << k.pos;
+        }
+    }
+    for (const Tick& k : YTicks(d_.axis, 256, true)) {
+        if (k.major && k.pos < 256) {
+            EXPECT_EQ(p.at(60 + 255, 40 + k.pos), tick) << k.pos;
+        }
+    }
 }
 
 // Labels drawn where longer ones stood: a y range label (right-aligned), y tick labels at new

@@ -465,7 +465,9 @@ TEST_F(RoiSumsTest, RoiBarSegmentsAndTheirHitTest)
     for (const Hit& h : hits) {
         int32_t index = -1;
         EXPECT_EQ(HitTestRoiBar(d, h.x, h.y, &index), h.roi >= 0) << h.x << " " << h.y;
-        if (h.roi >= 0) EXPECT_EQ(index, h.roi) << h.x;
+        if (h.roi >= 0) {
+            EXPECT_EQ(index, h.roi) << h.x;
+        }
     }
     d.viewKind = ViewMap;
     int32_t index = -1;

@@ -5,6 +5,13 @@
 // slots and hand-offs. Half of the runs keep to the settings the faster forms take (no presets,
 // pairing or folding, nothing changed behind the decoders' back but, now and then, ranges
 // beyond 2^31), so that each of them is walked often; the rest are the fuzz target's own.
+// A quarter of the runs have blocks of more than two chunks of the batched loops, in which the
+// formats with sweep counter meet, at the start of their second or third chunk, what another
+// thread may do at any time: a starts preset armed or a replay window set. From there the block
+// goes on word by word; the word-by-word run has them from its start (neither drops an event
+// of these runs, so both must count alike).
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -14,10 +21,55 @@
 #include <gtest/gtest.h>
 
 #include "DecoderFuzzInput.h"
+#include "FrameBatch.h"
+#include "RunControl.h"
 
 namespace {
 
 using namespace fuzzrun;
+
+// What another thread switches on in the middle of a block, and where.
+enum class Switch { None, StartsPreset, ReplayWindow };
+struct MidBlock {
+    Switch kind = Switch::None;
+    uint32_t word = 0;      // the first word of the chunk before which it is switched on
+    bool fromStart = false; // on before the first block (the word-by-word run)
+    bool made = false;
+    std::array<unsigned long long, static_cast<size_t>(FastPath::Count)> switches{};
+};
+MidBlock gMid;
+
+void SwitchOn(int m)
+{
+    if (gMid.kind == Switch::StartsPreset) gEval.StartPresetOn[m].store(1, std::memory_order_relaxed);
+    if (gMid.kind == Switch::ReplayWindow) std::atomic_ref<int32_t>(gReplay.rangemode).store(1, std::memory_order_relaxed);
+}
+
+// Before the blocks: a starts preset that no sweep reaches, or a replay of every sweep from 0 on
+// (its range start 0 leaves the module's sweeps as they are), not yet switched on.
+void PrepareSwitch()
+{
+    gMid.made = false;
+    if (gMid.kind == Switch::None) return;
+    gReplay = ReplaySetting{};
+    if (gMid.kind == Switch::ReplayWindow) {
+        gReplay.use = 1;
+        gReplay.rangestart = 0.0;
+        gReplay.rangeend = 1e300;
+    }
+    for (int m = 0; m < kMaxModules; ++m) {
+        gRun.StartsLimit[m].store(1e300, std::memory_order_relaxed);
+        if (gMid.fromStart) SwitchOn(m);
+    }
+}
+
+void SwitchAtChunk(FastPath form, int m, uint32_t word)
+{
+    if (gMid.kind == Switch::None || gMid.made || word != gMid.word) return;
+    gMid.made = true;
+    ++gMid.switches[static_cast<size_t>(form)];
+    SwitchOn(m);
+}
 
 constexpr uint16_t kCodes[] = {0x18, 0x5, 0x25, 0x2D, 0x1, 0x1C, 0x9, 0xD, 0x11, 0x15, 0x21, 0x29, 0x31, 0x35};
 
@@ -30,6 +82,13 @@ struct Pick {
         s.timePatch = code;
         s.model = model;
         if (!calm) return Change::Tamper;
+        const Change change = Calm(s, in);
+        // The replay window of the time-difference loop leaves out its range start: none there.
+        if (gMid.kind == Switch::ReplayWindow) s.sweepmode &= ~SweepMode::TimeDiff;
+        return change;
+    }
+    static Change Calm(RunSetup& s, Source& in)
+    {
         s.sweepmode &= SweepMode::TagBits | SweepMode::Endless | 0x00FF0000u | (in.Chance(10) ? SweepMode::OneHotTags : 0) |
                        (in.Chance(30) ? SweepMode::TimeDiff | SweepMode::RefInput2 | SweepMode::RefStart : 0);
         s.evpreset = 0;
@@ -82,6 +141,13 @@ std::vector<FastPath> FastPathsOf(uint16_t code)
     return paths;
 }
 
+// What a form has walked: chunks of words for the batched forms (a block left before its first
+// chunk walked nothing there), calls for loop B.
+unsigned long long Walked(FastPath f)
+{
+    return f == FastPath::SweepDiff ? FastBlocks(f) : FastChunks(f);
+}
+
 // One code: 150 runs in each numbering, each decoded word by word and by the faster forms.
 class DecoderBatch : public testing::TestWithParam<uint16_t> {};
 
@@ -93,16 +159,27 @@ TEST_P(DecoderBatch, FasterFormsCountAsTheWordByWordLoops)
     const DecodePath paths[] = {DecodePath::Sse2, DecodePath::Avx2};
     const std::vector<FastPath> fast = FastPathsOf(code);
     std::vector<unsigned long long> fastBefore;
-    for (FastPath f : fast) fastBefore.push_back(FastBlocks(f));
+    for (FastPath f : fast) fastBefore.push_back(Walked(f));
+    gMid = MidBlock{};
+    SetBatchChunkHook(SwitchAtChunk);
     for (uint32_t model : {4u, 6u}) {
         for (int n = 0; n < 150; ++n) {
             SCOPED_TRACE(testing::Message() << "model " << model << " run " << n);
             std::vector<uint8_t> data(16 + seeds() % 64);
             for (uint8_t& byte : data) byte = static_cast<uint8_t>(seeds());
             const Pick pick{code, model, n % 2 == 0};
-            const DecodeOutcome expected = RunInput(run, data.data(), data.size(), DecodePath::Scalar, pick);
+            // Every fourth run: blocks of 600 to 1199 words, a switch before the second or the
+            // third chunk.
+            const bool mid = n % 4 == 0;
+            gMid.kind = !mid ? Switch::None : (n / 4) % 2 ? Switch::ReplayWindow : Switch::StartsPreset;
+            gMid.word = (1 + (n / 8) % 2) * frame::detail::kBatchChunk;
+            const BlockSizes sizes = mid ? BlockSizes{600, 600} : BlockSizes{};
+            gMid.fromStart = true;
+            const DecodeOutcome expected =
+                RunInput(run, data.data(), data.size(), DecodePath::Scalar, pick, PrepareSwitch, sizes);
+            gMid.fromStart = false;
             for (DecodePath path : paths) {
-                const DecodeOutcome got = RunInput(run, data.data(), data.size(), path, pick);
+                const DecodeOutcome got = RunInput(run, data.data(), data.size(), path, pick, PrepareSwitch, sizes);
                 ASSERT_TRUE(got.counts == expected.counts);
                 ASSERT_EQ(got.status, expected.status);
                 ASSERT_EQ(got.values, expected.values);
@@ -116,11 +193,23 @@ TEST_P(DecoderBatch, FasterFormsCountAsTheWordByWordLoops)
             }
         }
     }
-    // The comparison means something only when each faster form was walked.
+    SetBatchChunkHook(nullptr);
+    const auto switches = gMid.switches;
+    gMid = MidBlock{};
+    // The comparison means something only when each faster form was walked, and the batched
+    // forms of the formats with sweep counter were left in the middle of a block.
     for (size_t i = 0; i < fast.size(); ++i) {
-        const unsigned long long walked = FastBlocks(fast[i]) - fastBefore[i];
-        EXPECT_GT(walked, 20u) << "form " << static_cast<int>(fast[i]);
-        std::printf("code 0x%X form %d: %llu blocks\n", code, static_cast<int>(fast[i]), walked);
+        const FastPath f = fast[i];
+        const unsigned long long walked = Walked(f) - fastBefore[i];
+        EXPECT_GT(walked, 20u) << "form " << static_cast<int>(f);
+        std::printf("code 0x%X form %d: %llu %s", code, static_cast<int>(f), walked,
+                    f == FastPath::SweepDiff ? "calls\n" : "chunks");
+        if (f == FastPath::SweepPlain || f == FastPath::SweepTags || f == FastPath::SweepCycles) {
+            const unsigned long long left = switches[static_cast<size_t>(f)];
+            EXPECT_GT(left, 5u) << "form " << static_cast<int>(f) << " left in the middle of a block";
+            std::printf(", left %llu times in the middle of a block", left);
+        }
+        if (f != FastPath::SweepDiff) std::printf("\n");
     }
 }
 

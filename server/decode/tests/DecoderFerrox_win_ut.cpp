@@ -82,7 +82,7 @@ protected:
     // runs for a while, stops, flushes and reads the FIFO empty.
     std::vector<unsigned char> Acquire(uint16_t code, bool endless)
     {
-        const uint16_t prog[][2] = {{0x8013, 2 * (kSpan >> speed_) + 1}, {0x8015, static_cast<uint16_t>(endless ? 0x0200 : 0)}, {0x800C, 0x00FE},
+        const uint16_t prog[][2] = {{0x8013, static_cast<uint16_t>(2 * (kSpan >> speed_) + 1)}, {0x8015, static_cast<uint16_t>(endless ? 0x0200 : 0)}, {0x800C, 0x00FE},
                                     {0x800E, 0x1F},          {0x800F, code},                    {0x8000, 8},
                                     {0x8000, 1},             {0x8007, 2}};
         for (const auto& p : prog) EXPECT_EQ(WriteRegister(0, p[0], p[1]), 0);

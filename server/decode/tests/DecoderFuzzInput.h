@@ -210,9 +210,15 @@ inline uint64_t RandomWord(Source& in, const WordEncoder& words, int m, uint64_t
 }
 
 
-// The blocks of a run: 1 to 3 blocks of up to 400 words (with a remainder of a word), each
-// decoded by the decoder that the data-block handler chooses for module m.
-inline void DecodeRandomBlocks(Source& in, const RunSetup& setup, int m)
+// The sizes of the blocks of a run: `least` + a number below `below` words.
+struct BlockSizes {
+    uint32_t least = 0;
+    uint32_t below = 400;
+};
+
+// The blocks of a run: 1 to 3 blocks (with a remainder of a word), each decoded by the decoder
+// that the data-block handler chooses for module m.
+inline void DecodeRandomBlocks(Source& in, const RunSetup& setup, int m, BlockSizes sizes = {})
 {
     const WordEncoder words(setup.timePatch, setup.speed);
     const uint32_t width = EventWidthOf(setup.timePatch);
@@ -220,7 +226,7 @@ inline void DecodeRandomBlocks(Source& in, const RunSetup& setup, int m)
     uint64_t sweep = in.Below(2048);
     for (int blocks = 1 + static_cast<int>(in.Below(3)); blocks > 0; --blocks) {
         if (in.Chance(10)) EraseWhileRunning(m, setup.modules);
-        const uint32_t count = in.Below(400);
+        const uint32_t count = sizes.least + in.Below(sizes.below);
         std::vector<unsigned char> block(size_t{count} * width + in.Below(width));
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t w = RandomWord(in, words, m, clock, sweep);
@@ -304,10 +310,12 @@ inline DecodeOutcome TakeOutcome(EvalRun& run)
 // One random run from `data` on the decode path given; `adjust` may change the settings
 // drawn (the input goes on from where they were drawn) and says whether the settings are
 // then tampered with (Tamper) or, once the run has started, have every input spectrum's range
-// widened alike beyond 2^31 (its section unchanged).
+// widened alike beyond 2^31 (its section unchanged). `live`, when given, is called once the
+// run's settings and replay are made, just before its blocks, and `sizes` are the blocks'.
 enum class Change { None, Tamper, WideRanges };
 template <typename Adjust>
-DecodeOutcome RunInput(EvalRun& run, const uint8_t* data, size_t size, DecodePath path, Adjust adjust)
+DecodeOutcome RunInput(EvalRun& run, const uint8_t* data, size_t size, DecodePath path, Adjust adjust,
+                       void (*live)() = nullptr, BlockSizes sizes = {})
 {
     SetDecodePath(path);
     Source in(data, size);
@@ -320,8 +328,9 @@ DecodeOutcome RunInput(EvalRun& run, const uint8_t* data, size_t size, DecodePat
         for (int s = 0; s < setup.modules * kMaxInputs; ++s) gSetting[s].range = range;
     }
     RandomReplay(in);
+    if (live) live();
     const int m = static_cast<int>(in.Below(setup.modules));
-    DecodeRandomBlocks(in, setup, m);
+    DecodeRandomBlocks(in, setup, m, sizes);
     DecodeOutcome outcome = TakeOutcome(run);
     SetDecodePath(DecodePath::Auto);
     return outcome;

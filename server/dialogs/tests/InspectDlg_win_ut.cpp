@@ -103,7 +103,9 @@ TEST(InspectTemplates, IdsKindsTextsAndMonitorLabelsPerModel)
         ExpectControls(d, controls, t.name);
         for (const auto& [id, text] : texts) EXPECT_EQ(D::Text(d, id), text) << id;
         for (const std::string& label : t.korv ? korvLabels : verorLabels) EXPECT_TRUE(HasStatic(d, label)) << label;
-        if (!t.korv) EXPECT_FALSE(HasStatic(d, "ana_v50:"));
+        if (!t.korv) {
+            EXPECT_FALSE(HasStatic(d, "ana_v50:"));
+        }
         DestroyWindow(d);
     }
 }

@@ -152,11 +152,6 @@ uint32_t Refs(int a, int b)
     return (0x8000u | static_cast<uint32_t>(a)) | ((0x8000u | static_cast<uint32_t>(b)) << 16);
 }
 
-std::string Name(int s)
-{
-    return SpecTexts(s)->cmline[kCmlineName];
-}
-
 class SpectrumDefTest : public HardwDlgTest {
 protected:
     // One module of eight inputs of 4096 channels (B = 8), nothing derived, and its sections.

@@ -196,7 +196,9 @@ TEST_F(SysDefTest, MovingModuleBIntoSystemTwo)
     const int layout = LogIndex("PostStatusToAll 139 0");
     const int status = LogIndex("PostStatusToAll 162 0");
     EXPECT_GE(status, 0);
-    if (layout >= 0) EXPECT_LT(layout, status) << "139 before 162";
+    if (layout >= 0) {
+        EXPECT_LT(layout, status) << "139 before 162";
+    }
 }
 
 TEST_F(SysDefTest, RemoveAllAndModulesInNoSystem)

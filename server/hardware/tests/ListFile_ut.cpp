@@ -372,9 +372,11 @@ TEST_F(ListFileTest, SequentialCyclesRestartThroughBlocksAndSequences)
         ++restarts;
         offsets.push_back(gEval.CycleOffset[0]);
         for (int s : moved) EXPECT_EQ(gEval.WritePtr[s], SpecCounts(s) + gEval.CycleOffset[0]) << "spectrum " << s;
-        for (int s = 0; s < 16; ++s)
-            if (std::find(moved.begin(), moved.end(), s) == moved.end())
+        for (int s = 0; s < 16; ++s) {
+            if (std::find(moved.begin(), moved.end(), s) == moved.end()) {
                 EXPECT_EQ(gEval.WritePtr[s], still[s]) << "spectrum " << s;
+            }
+        }
         ASSERT_LT(restarts, 10);
     }
     EXPECT_EQ(restarts, 5);

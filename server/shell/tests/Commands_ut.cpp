@@ -18,6 +18,7 @@
 #include "Messages.h"
 #include "ModuleProgram.h"
 #include "ProiLib.h"
+#include "RegisterMutex.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
@@ -277,6 +278,46 @@ TEST_F(CommandTest, ServiceRowsOnlyWithFactory)
     DoubleLog().clear();
     Run("fxinit");
     EXPECT_TRUE(CallsInOrder({"fxclose 0", "fxopen 0"}));
+    UnbindLoggingModules();
+}
+
+// The service rows that close and open the modules again never do it while any module measures
+// or reads out (its readout threads use the modules' register semaphores): they say so and leave
+// the modules open; once the modules are idle they run.
+TEST_F(CommandTest, ServiceRowsThatReopenTheModulesWaitUntilNoModuleMeasures)
+{
+    const struct {
+        const char* what;
+        int module;
+        uint32_t state;
+    } busy[] = {
+        {"module A measures", 0, StatusState::Running},
+        {"module B measures", 1, StatusState::Running},
+        {"module B reads out", 1, StatusState::ReadingOut},
+    };
+    for (const char* line : {"fxinit", "gpifreset"}) {
+        for (const auto& b : busy) {
+            SCOPED_TRACE(std::string(line) + ": " + b.what);
+            SetModules(2);
+            gIni.factory = 1;
+            BindLoggingModules(2);
+            gStatus[b.module].state = b.state;
+            DoubleLog().clear();
+            Run(line);
+            EXPECT_TRUE(Called("ShowWaitInfo Measurement is running! Please stop first! 3000"));
+            for (const std::string& call : Calls()) EXPECT_EQ(call.rfind("fxclose", 0), std::string::npos) << call;
+            EXPECT_TRUE(HasRegisterMutex(0) && HasRegisterMutex(1)) << "the semaphores the readout uses are kept";
+            UnbindLoggingModules();
+        }
+    }
+    SetModules(2);
+    gIni.factory = 1;
+    BindLoggingModules(2);
+    DoubleLog().clear();
+    Run("fxinit");
+    EXPECT_FALSE(Called("ShowWaitInfo Measurement is running! Please stop first! 3000"));
+    EXPECT_TRUE(CallsInOrder({"fxclose 1", "fxclose 0", "fxopen 0", "fxopen 1"}));
+    EXPECT_EQ(reply, "OK");
     UnbindLoggingModules();
 }
 

@@ -138,7 +138,9 @@ TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFor
         EXPECT_EQ(D::Checked(dialog, IDC_REPLAY_ALL), !c.range);
         for (int id : {IDC_REPLAY_RANGE, IDC_REPLAY_START, IDC_REPLAY_PRESET}) EXPECT_EQ(D::Enabled(dialog, id), c.range) << id;
         EXPECT_EQ(Shown(dialog, IDC_REPLAY_CONVERTED), c.lstconv != 0);
-        if (c.lstconv) EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_CONVERTED));
+        if (c.lstconv) {
+            EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_CONVERTED));
+        }
         // The forced "All" is taken by OK.
         Press(dialog, IDOK);
         EXPECT_EQ(gReplay.rangemode, c.range ? 1 : 0);
@@ -332,7 +334,9 @@ TEST_F(ReplayDialogTest, MainWindowRowsOpenTheDialog)
         });
         SendMessageA(window, WM_COMMAND, c.id, 0);
         EXPECT_EQ(driver.Found(), c.opens);
-        if (c.opens) EXPECT_EQ(clientFlag, c.id == CmdClientReplayDlg);
+        if (c.opens) {
+            EXPECT_EQ(clientFlag, c.id == CmdClientReplayDlg);
+        }
         EXPECT_EQ(gShell.ClientDialogOpen, c.clientOpen);
     }
 }
