@@ -1,0 +1,46 @@
+// The display program VORLIX.EXE read from outside, as the system tests of the programs together
+// read it: the values it answers ("KORVGetval") and what it drew ("VORLIXDrawn", from its own
+// plot bitmaps), both sent to its frame window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "DrawnReport.h"
+#include "Messages.h"
+
+class Vorlix {
+public:
+    explicit Vorlix(HWND frame)
+        : frame_(frame), getval_(RegisterWindowMessageA(kGetvalMessageName)),
+          drawn_(RegisterWindowMessageA(kDrawnMessageName))
+    {
+    }
+    // The value of display d at a channel (-1: its channel count); -1 without an answer.
+    int64_t Value(int d, int channel) const { return Ask(getval_, d, channel, true); }
+    // A plot's width or height (kDrawnPlotWidth, kDrawnPlotHeight), or the height of the curve
+    // drawn in one of its columns; -1 without a plot or an answer.
+    int64_t Drawn(int d, intptr_t column) const { return Ask(drawn_, d, column, false); }
+    std::vector<int64_t> DrawnColumns(int d) const
+    {
+        std::vector<int64_t> heights;
+        const int64_t width = Drawn(d, kDrawnPlotWidth);
+        for (int64_t x = 0; x < width; ++x) heights.push_back(Drawn(d, static_cast<intptr_t>(x)));
+        return heights;
+    }
+
+private:
+    int64_t Ask(UINT message, int d, intptr_t lParam, bool unsignedAnswer) const
+    {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(frame_, message, static_cast<WPARAM>(d), lParam, SMTO_ABORTIFHUNG, 5000, &result))
+            return -1;
+        return unsignedAnswer ? static_cast<int64_t>(static_cast<uint32_t>(result))
+                              : static_cast<int64_t>(static_cast<LRESULT>(result));
+    }
+    HWND frame_;
+    UINT getval_;
+    UINT drawn_;
+};
