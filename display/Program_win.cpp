@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "AnalysisDialogs.h"
@@ -16,6 +17,7 @@
 #include "FrameLibraries.h"
 #include "Geometry.h"
 #include "PlotMath.h"
+#include "Readouts.h"
 #include "DrawnReport.h"
 #include "ModalUi.h"
 #include "Redraw.h"
@@ -177,6 +179,18 @@ LRESULT DrawnRequest(WPARAM display, LPARAM column)
     return top;
 }
 
+// What a display reads out at a channel: its calibrated x position as the cursor line shows it,
+// in thousandths of the spectrum's unit.
+LRESULT ReadoutRequest(WPARAM display, LPARAM channel)
+{
+    const DisplayRecord* d = ShownDisplay(display);
+    if (!d || d->viewKind != ViewSingle) return kReadoutNone;
+    const AxisSpectra a = GetAxisSpectra(*d);
+    const CalibValues c = CalcCalibValues(*d, static_cast<double>(channel), 0);
+    if (!a.xCalibrated || !c.hasX || !(std::fabs(c.x) < 9e15)) return kReadoutNone;
+    return static_cast<LRESULT>(std::llround(c.x * 1000.0));
+}
+
 bool RegisterOne(WNDCLASSA& wc)
 {
     return RegisterClassA(&wc) != 0;
@@ -304,6 +318,8 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg != 0 && msg == gFrame.statusMessage) return OnServerStatus(wParam);
     if (msg != 0 && msg == gFrame.valueMessage) return ValueRequest(wParam, lParam);
     if (msg != 0 && msg == gFrame.drawnMessage) return DrawnRequest(wParam, lParam);
+    static const UINT readoutMessage = RegisterWindowMessageA(kReadoutMessageName);
+    if (msg != 0 && msg == readoutMessage) return ReadoutRequest(wParam, lParam);
     switch (msg) {
     case WM_CREATE:
         gFrame.frame = hwnd;

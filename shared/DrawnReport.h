@@ -13,3 +13,11 @@
 inline constexpr const char kDrawnMessageName[] = "VORLIXDrawn";
 inline constexpr intptr_t kDrawnPlotWidth = -1;  // the plot's width in pixels
 inline constexpr intptr_t kDrawnPlotHeight = -2; // its height in pixels
+
+// Registered message, sent to the display frame: what a display reads out at a channel, as its
+// cursor line shows it. wParam: the display as for "KORVGetval"; lParam: the channel. Answered
+// with the calibrated x position in thousandths of the spectrum's unit ("calunit"), rounded;
+// kReadoutNone when the display shows no calibrated position there (no calibration in use, or
+// no such display).
+inline constexpr const char kReadoutMessageName[] = "VORLIXReadout";
+inline constexpr intptr_t kReadoutNone = INTPTR_MIN;

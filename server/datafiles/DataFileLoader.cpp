@@ -242,9 +242,9 @@ void AddStatusValues(int s, int sign)
 namespace {
 
 // The name of the file to load: a LUM file's from the data settings, a spectrum's from its
-// texts. A data file (not a settings file) is named with its own extension, and what it
-// replaces is cleared; a LUM file names the module that `s` and `r` then stand for.
-void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile, int op, int kind)
+// texts; a data file's (not a settings file's) without its extension, and then with the
+// extension of its header.
+void LoadName(char (&name)[kNameBytes], int s, int settingsFile, int kind)
 {
     if (kind == kLumKind) {
         CopyText(name, sizeof name, gDat.lumname);
@@ -252,10 +252,41 @@ void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile,
         const SpectrumTexts* texts = SpecTexts(s);
         CopyText(name, sizeof name, texts ? texts->datfile : "");
     }
+    if (!settingsFile) CutExtension(name);
+}
+
+void AppendHeaderExtension(char (&name)[kNameBytes], int kind)
+{
+    AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
+}
+
+// Whether a data file's load has a file to read: its header, or else the separate data file
+// that a load without header reads. When neither is there, "File %s not found!" is all the load
+// does: nothing has been cleared or changed yet.
+bool LoadFileThere(int s, int kind)
+{
+    char name[kNameBytes];
+    LoadName(name, s, 0, kind);
+    AppendHeaderExtension(name, kind);
+    if (OpenTextFile(name)) return true;
+    DatSetting separate = gDat;
+    separate.sephead = 1;
+    const int32_t runNumber = RunNumber; // the name is only looked at here
+    MakeAutoIncName(name, -1, kind, separate, kNameBytes);
+    RunNumber = runNumber;
+    if (OpenFile(name, "rb")) return true;
+    ReportNotFound(name);
+    return false;
+}
+
+// The name of the file to load, and for a data file (not a settings file) what it replaces
+// cleared; a LUM file names the module that `s` and `r` then stand for.
+void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile, int op, int kind)
+{
+    LoadName(name, s, settingsFile, kind);
     if (!settingsFile) {
-        CutExtension(name);
         SetSettingsShortName(name);
-        AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
+        AppendHeaderExtension(name, kind);
     }
     if (kind == kLumKind) {
         r = s = FindSettingsModule(name);
@@ -356,23 +387,24 @@ void LayOutCalibratedAgain(int s, const KeptCounts* kept)
 
 } // namespace
 
-void LoadSpectrumData(int index, int settingsFile, int op, int kind)
+bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
 {
     // The readout threads write the spectra and read their settings: no load or add while a
     // module acquires.
     if (!settingsFile && AnyModuleBusy()) {
         ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
-        return;
+        return false;
     }
     int s = std::clamp(index, 0, kMaxSpectra - 1);
     gReader.LoadKind = kind;
+    if (!settingsFile && !LoadFileThere(s, kind)) return false;
     int r = s % ModuleCount();
 
     // A header asking for a layout that cannot be made changes nothing.
     const std::unique_ptr<LayoutSettings> before = LayoutSettings::Take();
     if (!before) {
         ShowWaitInfo(kNoMemoryMs, "No memory");
-        return;
+        return false;
     }
     // An add or subtract keeps the live counts through the re-layout below.
     std::unique_ptr<KeptCounts> kept;
@@ -380,7 +412,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         kept.reset(new (std::nothrow) KeptCounts);
         if (!kept || !kept->Take()) {
             ShowWaitInfo(kNoMemoryMs, "No memory");
-            return;
+            return false;
         }
     }
 
@@ -415,7 +447,7 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
         if (live) RestoreCalibration(s);
         if (headerRead) PublishReadSettings();
         if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();
-        return;
+        return false;
     }
     const SectionViews sectionsBefore;
     LayOutSpectra();
@@ -436,4 +468,5 @@ void LoadSpectrumData(int index, int settingsFile, int op, int kind)
     sectionsBefore.PublishRemade();
     PostLayoutStatus();
     if (settingsFile && gReader.SuspendCode == 0) SettingsReadingEnded();
+    return true;
 }

@@ -15,8 +15,11 @@ void SaveSpectrumData(int index, int mode, int system);
 // Loads the data file of spectrum `index` (kind other than 1) or the LUM file (kind 1) into the
 // spectra, or adds (op 1, 2 through the calibrations) or subtracts it (op -1, -2); with
 // `settingsFile` nonzero runs, or resumes, the settings or control file of that name instead.
-// Broadcasts "KORVStatus" 162 at its end. Reports its own failures.
-void LoadSpectrumData(int index, int settingsFile, int op, int kind);
+// Broadcasts "KORVStatus" 162 at its end. Reports its own failures. False when it did nothing:
+// refused while a module acquires, no memory, a header asking for a layout that cannot be made,
+// or no file to read (neither the header nor the data file is there), which changes nothing but
+// the message.
+bool LoadSpectrumData(int index, int settingsFile, int op, int kind);
 
 // The status records before an add or subtract, and the combination of four of their values with
 // those the file's header brought (sign > 0 added, < 0 subtracted from the values before).

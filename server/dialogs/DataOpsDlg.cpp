@@ -194,8 +194,7 @@ void AddOrSubtract(DataOpsView& view, int sign)
     if (!Commit(view)) return;
     const int op = (DlgDatSetting.dataopts & kCalibratedAdd) ? 2 : 1;
     const int spectrum = Choice() == kChoiceLum ? 0 : Spectrum();
-    LoadSpectrumData(Spectrum(), 0, sign * op, Choice());
-    SplitComment(spectrum, sign);
+    if (LoadSpectrumData(Spectrum(), 0, sign * op, Choice())) SplitComment(spectrum, sign);
 }
 
 void Erase()

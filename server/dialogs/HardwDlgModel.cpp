@@ -492,8 +492,10 @@ void FillModuleOptions(HardwView& view, int m, TAVSetting& w)
         ShowPeriodControls(view, true);
         view.Check(IDC_HW_FOLDED, Has(w.sweepmode, SweepMode::Folded));
         view.Check(IDC_HW_INTERLEAVED, Has(w.sweepmode, SweepMode::Interleaved));
-        w.periods = std::max<uint32_t>(w.periods, 2);
-        view.SetText(IDC_HW_PERIODS, FormatInt(w.periods));
+        // A folded sweep has at least 2 periods; an unfolded one keeps its value (an OK that
+        // changes nothing changes no setting), and 2 are shown for the folding to come.
+        if (Has(w.sweepmode, SweepMode::Folded)) w.periods = std::max<uint32_t>(w.periods, 2);
+        view.SetText(IDC_HW_PERIODS, FormatInt(std::max<uint32_t>(w.periods, 2)));
         if (!Has(w.sweepmode, SweepMode::Folded)) ShowPeriodControls(view, false);
     } else {
         ShowPeriodControls(view, false);
@@ -653,8 +655,6 @@ void ReadHardwCombos(HardwView& view)
         if (Has(w.sweepmode, SweepMode::Res100ps)) Set100psMode(m);
         else Set80psMode(m);
     }
-    if (model == kModelNoStart && gIni.factory == 0 && !Has(w.sweepmode, SweepMode::FirstChannelOption) && w.fstchan == 0)
-        w.fstchan = 1;
 }
 
 namespace {

@@ -101,6 +101,7 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     SettingData& head = DlgSpecHead[m];
     const uint32_t liveRange = gSetting[m].range;
     const double liveFstchan = gTav[m].fstchan;
+    const uint32_t liveBinShift = gSetting[m].bitshift & 0xFFFF;
     const uint32_t pll = gModule[m].PllValue;
 
     // Endless sweeps without time differences fill a power-of-two ring.
@@ -149,19 +150,27 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     if (work.holdafter < 0) work.holdafter = 0;
     gTav[m] = work;
 
+    // The calibrations follow a new bin width or first channel, which change the time of every
+    // channel; while both stay, each spectrum keeps its own calibration (a user's among them).
+    const bool binWidthChanged = (gSetting[m].bitshift & 0xFFFF) != liveBinShift;
+    const bool channelTimesChanged = binWidthChanged || work.fstchan != liveFstchan;
     double* first = SpecValues(m);
-    if (pll != 0 && first)
+    if (pll != 0 && first && binWidthChanged)
         first[SpectrumValue::calfact] = CalcBinWidth(PllValueToFreq(pll), m, static_cast<int>(gSetting[m].bitshift & 0xFFFF));
 
     for (int i = 1; i < InputCount(m); ++i) {
         const int s = InputSlot(m, i);
         const uint32_t ownHigh = gSetting[s].bitshift & 0xFFFF0000u;
+        const int32_t ownCaluse = gSetting[s].caluse, ownCalpoints = gSetting[s].calpoints;
         std::memcpy(&gSetting[s], &gSetting[m], kSettingDialogBytes);
         gSetting[s].bitshift = (gSetting[s].bitshift & 0xFFFF) | ownHigh;
         double* values = SpecValues(s);
-        if (values && first) {
+        if (values && first && channelTimesChanged) {
             values[SpectrumValue::caloff] = first[SpectrumValue::caloff];
             values[SpectrumValue::calfact] = first[SpectrumValue::calfact];
+        } else {
+            gSetting[s].caluse = ownCaluse;
+            gSetting[s].calpoints = ownCalpoints;
         }
     }
     return corrected;

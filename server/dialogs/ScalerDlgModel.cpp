@@ -68,12 +68,19 @@ bool ParseNumber(const std::string& text, double* value)
     return true;
 }
 
-// The preset ticks of a time in ms; with no time base yet they stay as they are.
-void PresetTicks(double ms, double timebase, uint64_t* ticks)
+constexpr double kMsPerSecond = 1000.0;
+
+// A time preset typed in ms: the module record keeps it in seconds, with its ticks (rounded to
+// the nearest, as a module's programming rounds them). A negative time, or no number, keeps the
+// old preset; with no time base yet the ticks stay as they are.
+void ReadTimePreset(const std::string& text, double timebase, double* seconds, uint64_t* ticks)
 {
+    double ms;
+    if (!ParseNumber(text, &ms) || ms < 0.0) return;
+    *seconds = ms / kMsPerSecond;
     if (!(timebase > 0.0)) return;
-    const double t = ms / timebase;
-    if (t >= 0.0 && t < 1.8e19) *ticks = static_cast<uint64_t>(t);
+    const double t = std::floor(*seconds / timebase + 0.5);
+    if (t < 1.8e19) *ticks = static_cast<uint64_t>(t);
 }
 
 void Relabel(DlgControls& view, bool upDown)
@@ -146,8 +153,9 @@ void FillScalerDlg(DlgControls& view)
     const ModuleRecord& rec = gModuleRecord[m];
     for (int id : kAllControls) view.Enable(id, true);
     RecomputeTimebase(m);
-    view.SetText(IDC_SC_RT, Number("%12.0lf", rec.RtPreset));
-    view.SetText(IDC_SC_LT, Number("%12.0lf", rec.LtPreset));
+    // The presets are seconds in the record and in the settings files, ms here.
+    view.SetText(IDC_SC_RT, Number("%12.0lf", rec.RtPreset * kMsPerSecond));
+    view.SetText(IDC_SC_LT, Number("%12.0lf", rec.LtPreset * kMsPerSecond));
     view.Check(IDC_SC_RT_ON, rec.RtPresetEna != 0);
     view.Check(IDC_SC_LT_ON, rec.LtPresetEna != 0);
     view.SetText(IDC_SC_NAME, std::string(w.scname[k], strnlen(w.scname[k], kNameChars)));
@@ -197,8 +205,8 @@ void ReadScalerDlg(const DlgControls& view)
     std::memset(w.scname[k], 0, sizeof w.scname[k]);
     std::memcpy(w.scname[k], name.data(), name.size());
     const double timebase = gShell.ScalerTimebase[m];
-    if (ParseNumber(view.Text(IDC_SC_RT), &rec.RtPreset)) PresetTicks(rec.RtPreset, timebase, &rec.RtPresetTicks);
-    if (ParseNumber(view.Text(IDC_SC_LT), &rec.LtPreset)) PresetTicks(rec.LtPreset, timebase, &rec.LtPresetTicks);
+    ReadTimePreset(view.Text(IDC_SC_RT), timebase, &rec.RtPreset, &rec.RtPresetTicks);
+    ReadTimePreset(view.Text(IDC_SC_LT), timebase, &rec.LtPreset, &rec.LtPresetTicks);
     rec.RtPresetEna = view.Checked(IDC_SC_RT_ON);
     rec.LtPresetEna = view.Checked(IDC_SC_LT_ON);
     w.sccontrl = (view.Checked(IDC_SC_GATE_HIGH) ? kControlGateHigh : 0) | (view.Checked(IDC_SC_CLEAR_HIGH) ? kControlClearHigh : 0);

@@ -158,7 +158,6 @@ double AcquisitionDelayNs(int module, double fstchan)
 void CalcBinFactors(int module)
 {
     if (!ValidModule(module)) return;
-    ModuleRecord& rec = gModuleRecord[module];
     double* first = SpecValues(module);
     const uint32_t pll = gModule[module].PllValue;
     if (pll != 0 && first) {
@@ -176,6 +175,14 @@ void CalcBinFactors(int module)
         values[SpectrumValue::caloff] = first[SpectrumValue::caloff];
         values[SpectrumValue::calfact] = first[SpectrumValue::calfact];
     }
+    CalcPresetTicks(module);
+}
+
+void CalcPresetTicks(int module)
+{
+    if (!ValidModule(module)) return;
+    ModuleRecord& rec = gModuleRecord[module];
+    const uint32_t pll = gModule[module].PllValue;
     // Without a clock there is no tick: no preset is programmed.
     if (pll == 0) {
         rec.RtPresetTicks = 0;

@@ -37,5 +37,7 @@ void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
 void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
 // The calibration factors (values 11 and 12) of the module's input spectra and its preset ticks.
 void CalcBinFactors(int module);
+// The module's real-time and live-time preset ticks alone, from its clock (none without one).
+void CalcPresetTicks(int module);
 // A DAC code taken as a signed 16-bit number and limited to 0..4095.
 uint16_t ClampDac(uint16_t code);

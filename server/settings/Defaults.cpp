@@ -75,16 +75,19 @@ void Check80ps100ps(int m)
     else if (hz == kClock80ps && res100) Set100psMode(m);
 }
 
-void SetModuleClockCalibrations()
+void SetModuleClockCalibrations(uint32_t keep)
 {
     const int devices = ModuleCount();
     for (int m = 1; m < devices; ++m) {
-        if (gModule[m].PllValue != 0) {
+        if (gModule[m].PllValue != 0 && !(keep & (1u << m))) {
             const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
                                                 static_cast<int>(gSetting[m].bitshift & 0xFFFF));
             SetCalfact(m, calfact);
             gSetting[m].caluse = 1;
-            for (int k = 1; k < kMaxInputs; ++k) SetCalfact(InputSpectrum(m, k), calfact);
+            for (int k = 1; k < kMaxInputs; ++k) {
+                SetCalfact(InputSpectrum(m, k), calfact);
+                gSetting[InputSpectrum(m, k)].caluse = 1; // the inputs share the first one's head
+            }
         }
         if (gModuleRecord[m].Absent) gTav[m].memmode &= ~1u;
     }

@@ -285,18 +285,16 @@ int KeyDigio(SettingLine& line)
 }
 
 // The first channel also moves the calibration of the module's first spectrum: its offset is
-// the first channel's time. A model 6 module without the first-channel option takes 0 as 1,
-// except from the header of a list file being replayed: its run may have measured with 0 (the
-// start-up value, never set by a file), and its words are decoded with the offset it had.
+// the first channel's time; no other spectrum's calibration changes. The value is taken as it
+// stands, 0 as well: 0 is the built-in first channel of every model, at which a model 6 module
+// without the first-channel option counts each sweep's start event in channel 0 of its first
+// input, and a file saved with it must give the same measurement when it is loaded again.
 int KeyFstchan(SettingLine& line)
 {
     double v;
     if (!ScanDouble(line.value, v)) return 0;
     const int m = line.module;
     TAVSetting& tav = gTav[m];
-    if (gModuleRecord[m].ModelType == kModelWithoutStart && !(tav.sweepmode & SweepMode::FirstChannelOption) && v == 0 &&
-        gReader.LoadMode != LoadListHeader)
-        v = 1.0;
     tav.fstchan = v;
     if (gModule[m].PllValue == 0) return 0;
     if (double* values = SpecValues(m))

@@ -38,6 +38,8 @@ void AddLine(std::string& out, const char* label, const std::string& value)
     out += '\n';
 }
 
+// A value in the block's own format, as every reader of data headers expects it (the run values
+// are not settings: they are reported, not carried exactly).
 std::string Fixed(const char* format, double value)
 {
     char text[400];
@@ -102,15 +104,15 @@ std::string ReportBlockText(int s, int mode)
 
     if (mode != ListHeaderMode) {
         const int first = s % ModuleCount();
-        AddLine(out, "REALTIME: ", ExactNumber("%-12.3lf", Value(first, SpectrumValue::realtime)));
+        AddLine(out, "REALTIME: ", Fixed("%-12.3lf", Value(first, SpectrumValue::realtime)));
         AddLine(out, "TOTALSUM: ", Fixed("%-12.0lf", Value(s, SpectrumValue::totalsum)));
         AddLine(out, "ROISUM: ", Fixed("%-12.0lf", Value(s, SpectrumValue::roisum)));
         char maxval[32];
         std::snprintf(maxval, sizeof maxval, "%-12u", gStatus[s].maxval);
         AddLine(out, "MAXVAL: ", maxval);
         if (s == first) {
-            AddLine(out, "SWEEPS: ", ExactNumber("%-12.0lf", Value(first, SpectrumValue::sweeps)));
-            AddLine(out, "STARTS: ", ExactNumber("%-12.0lf", Value(first, SpectrumValue::starts)));
+            AddLine(out, "SWEEPS: ", Fixed("%-12.0lf", Value(first, SpectrumValue::sweeps)));
+            AddLine(out, "STARTS: ", Fixed("%-12.0lf", Value(first, SpectrumValue::starts)));
         }
     }
     out += CommentLinesText(s);

@@ -20,6 +20,8 @@
 #include "UniqueFile.h"
 #include "WindowPlace.h"
 
+uint32_t StartupSettingsRead;
+
 namespace {
 
 constexpr int kMessageMs = 3000;
@@ -37,6 +39,7 @@ void RepairLastChannel(int m)
 void LoadModuleFile(int m)
 {
     SettingsLoadResult = LoadSettingsFile(SettingsFileName[m], m);
+    if (SettingsLoadResult == 0) StartupSettingsRead |= 1u << m;
     RepairLastChannel(m);
 }
 
@@ -112,6 +115,7 @@ bool AnyModuleAcquiring()
 void LoadStartupSettings()
 {
     const int devices = ModuleCount();
+    StartupSettingsRead = 0;
     // 1. The inputs beyond each module's input count off.
     for (int m = 0; m < devices; ++m)
         for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
@@ -125,8 +129,9 @@ void LoadStartupSettings()
         LoadModuleFile(m);
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
     }
-    // 5. The bin widths of modules B to D and the base spectra's bookkeeping.
-    SetModuleClockCalibrations();
+    // 5. The bin widths of modules B to D whose files gave none, and the base spectra's
+    // bookkeeping.
+    SetModuleClockCalibrations(StartupSettingsRead);
     ResetBaseBookkeeping();
     // 6. The sections, calculated spectra and system definition of the loaded settings.
     AllocSpectra();

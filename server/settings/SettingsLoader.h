@@ -10,6 +10,9 @@
 // the spectra out, programs the modules and tells every client ("KORVStatus" 139 when a counts
 // section went away, then 162).
 void LoadStartupSettings();
+// Bit m set when the start-up read module m's settings file: its spectra's calibrations are the
+// ones saved with it, which the programming of the modules after the start-up keeps.
+extern uint32_t StartupSettingsRead;
 
 // Clears the spectrum definitions of module m (all its inputs) before its settings are loaded
 // again; the display program is told to delete all ROIs first.

@@ -187,11 +187,9 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
         LoadSpectrumData(s, NameIsSettingsFile ? 1 : 0, 0, kind);
         if (LumRestorePending == LumRestoreAtEnd && gReader.SuspendCode == 0) RestoreLumFileName();
     } else if (id == CmdAddData) {
-        LoadSpectrumData(s, 0, calibrated, kind);
-        SplitComment(s, 1);
+        if (LoadSpectrumData(s, 0, calibrated, kind)) SplitComment(s, 1);
     } else {
-        LoadSpectrumData(s, 0, -calibrated, kind);
-        SplitComment(s, -1);
+        if (LoadSpectrumData(s, 0, -calibrated, kind)) SplitComment(s, -1);
     }
     // 4. The auto-increment as it was.
     gDat.autoinc = autoinc;

@@ -96,7 +96,11 @@ void ProgramModules()
     for (int m = 0; m < ModuleCount(); ++m) {
         ModuleRecord& rec = gModuleRecord[m];
         SetModuleHardware(m, 0);
-        CalcBinFactors(m);
+        // A module whose settings file was read keeps the calibrations saved with it, a user's
+        // as well as the time calibration of the clock, bin width and first channel saved
+        // beside them; the others take the time calibration of their clock.
+        if (StartupSettingsRead & (1u << m)) CalcPresetTicks(m);
+        else CalcBinFactors(m);
         if (gModule[m].speed < kCalibratedSpeed) {
             rec.CalibRequest &= ~1u;
             CalibBusy = 0;

@@ -24,8 +24,8 @@ struct ModuleRecord {
     uint64_t RealTimeOffset;   // ticks added to RealTimeCount when real time is reported
     uint64_t LiveTimeOffset;
     uint64_t CounterValues[kCounterRegisters]; // counter registers 0..8 from counter words
-    double RtPreset;           // "rt_preset="
-    double LtPreset;           // "lt_preset="
+    double RtPreset;           // "rt_preset=", seconds
+    double LtPreset;           // "lt_preset=", seconds
     uint32_t RtPresetEna;      // "rt_presetena="
     uint32_t LtPresetEna;      // "lt_presetena="
     uint32_t CounterWordHigh[kCounterRegisters]; // partial values while a 32-bit counter word is assembled

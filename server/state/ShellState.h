@@ -156,7 +156,7 @@ struct ShellState {
     ::ReplayState ReplayState = {};
     // Per module the mapped "KORV_CNT_%d" block, or null while it is not mapped.
     ScalerBlock* ScalerBlocks[kMaxModules] = {};
-    // Per module the time of one clock tick in ms (32000 / clock in Hz), kept by
+    // Per module the time of one clock tick in seconds (32000 / clock in Hz), kept by
     // SetScalerTimebase.
     double ScalerTimebase[kMaxModules] = {};
     int32_t ScalerModuleCount = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Calibration.h"
+#include "Conditions.h"
 #include "FileNames.h"
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
@@ -121,6 +122,57 @@ TEST_F(LoaderTest, DataInASeparateFileOrWithoutHeader)
     LoadSpectrumData(0, 0, 0, 0);
     EXPECT_EQ(CountLogged("ServerMessageBox File "), 1);
     EXPECT_EQ(Counts(0), Ramp(64, 0, 7));
+}
+
+// A load, add or subtract of a file that is not there (neither its header nor its data file):
+// the message names it, and nothing else changes: counts, settings of every spectrum and module,
+// run values, comments, names, conditions and shaped ROIs stay as they were.
+TEST_F(LoaderTest, AFileThatIsNotThereChangesNothingButTheMessage)
+{
+    struct Case { const char* what; int op; int kind; const char* message; } cases[] = {
+        {"LUM load", 0, 1, "nosuch.lum"},         {"LUM add", 1, 1, "nosuch.lum"},
+        {"LUM subtract", -1, 1, "nosuch.lum"},    {"LUM calibrated add", 2, 1, "nosuch.lum"},
+        {"LUM calibrated subtract", -2, 1, "nosuch.lum"}, {"spectrum load", 0, 0, "nosuch.asc"},
+        {"spectrum add", 1, 0, "nosuch.asc"},     {"spectrum calibrated subtract", -2, 0, "nosuch.asc"},
+    };
+    AddCopySpectrum(10, 0);
+    gDat.fmt = FormatAscii;
+    gDat.sephead = 0;
+    gSetting[2].caluse = 1;
+    SpecValues(2)[SpectrumValue::calfact] = 0.5;
+    ConditionCount = 2;
+    CopyText(CommentHistory, sizeof CommentHistory, "run1+run2");
+    CopyText(SettingsShortName, sizeof SettingsShortName, "run1.lum");
+    CopyText(DataShortName, sizeof DataShortName, "run1");
+    CopyText(gDat.lumname, sizeof gDat.lumname, Path("nosuch.lum").c_str());
+    SetDatfile(0, Path("nosuch.asc"));
+    const int spectra[] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
+    for (int s : spectra) SetCounts(s, Ramp(64, 10 + s, 1));
+    gStatus[0].realtime = 7.5;
+    RunNumber = 12;
+    const std::vector<SettingData> settings(std::begin(gSetting), std::end(gSetting));
+    const std::vector<TAVSetting> modules(std::begin(gTav), std::end(gTav));
+    const DatSetting data = gDat;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoubleLog().clear();
+        EXPECT_FALSE(LoadSpectrumData(0, 0, c.op, c.kind));
+        EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"MainWindowToFront",
+                                                          "ServerMessageBox File " + Path(c.message) + " not found! 0"}));
+        for (int s : spectra) EXPECT_EQ(Counts(s), Ramp(64, 10 + s, 1)) << "spectrum " << s;
+        EXPECT_EQ(gDef.nused, 11);
+        EXPECT_EQ(std::memcmp(settings.data(), gSetting, sizeof gSetting), 0) << "range " << gSetting[0].range;
+        EXPECT_EQ(std::memcmp(modules.data(), gTav, sizeof gTav), 0);
+        EXPECT_EQ(std::memcmp(&data, &gDat, sizeof gDat), 0);
+        EXPECT_EQ(gStatus[0].realtime, 7.5);
+        EXPECT_EQ(SpecValues(2)[SpectrumValue::calfact], 0.5);
+        EXPECT_EQ(ConditionCount, 2);
+        EXPECT_STREQ(CommentHistory, "run1+run2");
+        EXPECT_STREQ(SettingsShortName, "run1.lum");
+        EXPECT_STREQ(DataShortName, "run1");
+        EXPECT_EQ(RunNumber, 12);
+        EXPECT_EQ(gSections.MappedChannels[0], 64u);
+    }
 }
 
 TEST_F(LoaderTest, ALeadingByteOrderMarkKeepsTheFirstLine)

@@ -215,6 +215,16 @@ TEST_F(DataOpsTest, SaveLoadAddSubtractSmoothAndErase)
     EXPECT_EQ(view_.Press(IDC_DATA_SUB), -1);
     EXPECT_EQ(Counts(2), Ramp(channels, 20, 4));
     EXPECT_STREQ(SpecTexts(2)->cmline[9], "spec2+spec2+spec2-spec2");
+    // An add or subtract of a file that is not there: the message, and neither the counts nor
+    // the history change.
+    view_.Type(IDC_DATA_NAME, "none.asc");
+    DoubleLog().clear();
+    EXPECT_EQ(view_.Press(IDC_DATA_ADD), -1);
+    EXPECT_EQ(view_.Press(IDC_DATA_SUB), -1);
+    EXPECT_EQ(CountLogged("ServerMessageBox File none"), 2);
+    EXPECT_EQ(Counts(2), Ramp(channels, 20, 4));
+    EXPECT_STREQ(SpecTexts(2)->cmline[9], "spec2+spec2+spec2-spec2");
+    view_.Type(IDC_DATA_NAME, "spec2.asc");
 
     // Smooth with the points of the edit; a flat spectrum stays flat.
     SetCounts(2, std::vector<uint32_t>(channels, 8));

@@ -13,7 +13,9 @@
 #include "ProgramDialogs.h"
 #include "Rovud.h"
 #include "RovudBind.h"
+#include "ScalerDlgIds.h"
 #include "ServerTestKit.h"
+#include "SpectrumSections.h"
 
 namespace {
 
@@ -23,6 +25,86 @@ constexpr int kStartMs = 30000;
 int SettingsDialogs(DWORD pid, HWND* first)
 {
     return DialogsOf(pid, "KORV Settings", first);
+}
+
+// The settings of module A and its inputs as another client reads them: the published records
+// and the calibrations of the values sections.
+struct PublishedSettings {
+    TAVSetting tav{};
+    SettingData setting[8]{};
+    double calibration[8][2]{};
+    bool Take(const ServerProcess& server)
+    {
+        SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
+        RovudApi api{};
+        HMODULE library = LoadRovud(&api);
+        SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+        if (!library) return false;
+        bool read = api.GetTAVSetting && api.GetSettingData && api.GetTAVSetting(&tav, 0) != 0;
+        for (int s = 0; s < 8 && read; ++s) read = api.GetSettingData(&setting[s], s) != 0;
+        FreeLibrary(library);
+        for (int s = 0; s < 8 && read; ++s) {
+            const std::vector<double> values = SpectrumValuesOf(s);
+            read = !values.empty();
+            if (read) {
+                calibration[s][0] = values[SpectrumValue::caloff];
+                calibration[s][1] = values[SpectrumValue::calfact];
+            }
+        }
+        return read;
+    }
+};
+
+// Started with the built-in settings on a model 6 module: the first channel is 0 (A1 counts each
+// sweep's start event in channel 0), the sweep mode b080. "Enable counting" in "Scaler
+// Settings", then OK in "KORV Settings" with nothing else changed: no module or spectrum
+// setting and no calibration changes, and the settings saved at the end hold the same.
+TEST(HardwDlgProgram, OkWithNothingChangedChangesNoSetting)
+{
+    ServerRun run;
+    run.ini = "devices=1\r\n";
+    run.simulation = "devices=1\n";
+    run.uiAnswer = "6"; // "Save Settings ?": Yes
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+    PeerWindow listener("KorvStatusRecorder");
+    PublishedSettings before;
+    ASSERT_TRUE(before.Take(server));
+    EXPECT_EQ(before.tav.fstchan, 0.0);
+    EXPECT_EQ(before.tav.sweepmode, 0xB080u);
+
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    HWND dialog = WaitDialog(server.Pid(), "KORV Settings");
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_HW_SCALER, BN_CLICKED), 0);
+    HWND scaler = WaitDialog(server.Pid(), "Scaler Settings");
+    ASSERT_NE(scaler, nullptr);
+    SendDlgItemMessageA(scaler, IDC_SC_ENABLE, BM_SETCHECK, BST_CHECKED, 0);
+    PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(scaler); }, 10000));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
+    ASSERT_TRUE(listener.WaitFor("KORVStatus 162 0", 10000));
+
+    PublishedSettings after;
+    ASSERT_TRUE(after.Take(server));
+    EXPECT_EQ(after.tav.fstchan, 0.0);
+    EXPECT_EQ(after.tav.sweepmode, 0xB080u);
+    const auto* a = reinterpret_cast<const unsigned char*>(&after.tav);
+    const auto* b = reinterpret_cast<const unsigned char*>(&before.tav);
+    for (size_t i = 0; i < sizeof before.tav; ++i) EXPECT_EQ(a[i], b[i]) << "byte " << i << " of the module's setting";
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_EQ(std::memcmp(&after.setting[s], &before.setting[s], 80), 0) << "spectrum " << s;
+        EXPECT_EQ(after.calibration[s][0], before.calibration[s][0]) << "caloff of spectrum " << s;
+        EXPECT_EQ(after.calibration[s][1], before.calibration[s][1]) << "calfact of spectrum " << s;
+    }
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(server.WaitExit(30000));
+    const std::vector<std::string> saved = ReadLines(server.Folder() + "VEROR.set");
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "fstchan=0"), saved.end());
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "sweepmode=b080"), saved.end());
 }
 
 TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)

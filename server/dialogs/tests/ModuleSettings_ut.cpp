@@ -377,10 +377,9 @@ TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
     for (int devices : {1, 2, 4}) {
         SCOPED_TRACE(devices);
         Start(devices);
-        // The built-in settings are made consistent by the first commit: periods at least 2,
-        // every input's head (caluse) from the module's first spectrum, and the programming's
-        // own copies (the data length in memmode, the threshold words). A server-written
-        // settings file is what the next OK must keep exactly.
+        // The first commit adds only the programming's own copies (the data length in memmode,
+        // the threshold words). A server-written settings file is what the next OK must keep
+        // exactly.
         Open();
         EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
         for (int m = 0; m < devices; ++m) gTav[m].sysnum = 1;
@@ -394,6 +393,63 @@ TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
         const LiveRecords after = LiveRecords::Take();
         for (size_t i = 0; i < after.bytes.size(); ++i) EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;
     }
+}
+
+// A model 6 module started with the built-in settings: OK with nothing changed keeps every
+// spectrum's setting and calibration and the modules' first channel (0, at which A1 counts each
+// sweep's start event in channel 0) and sweep mode.
+TEST_F(HardwViewTest, OkWithNothingChangedKeepsTheBuiltInSettingsOfAModelSix)
+{
+    for (int devices : {1, 2}) {
+        SCOPED_TRACE(devices);
+        for (int m = 0; m < kMaxModules; ++m) gModule[m].type = 6;
+        Start(devices);
+        const std::vector<SettingData> settings(std::begin(gSetting), std::end(gSetting));
+        std::vector<double> calibrations;
+        for (int s = 0; s < 8 * devices; ++s)
+            for (int v : {SpectrumValue::caloff, SpectrumValue::calfact}) calibrations.push_back(SpecValues(s)[v]);
+        for (int m = 0; m < devices; ++m) {
+            EXPECT_EQ(gTav[m].fstchan, 0.0) << m;
+            EXPECT_EQ(gTav[m].sweepmode, 0xB080u) << m;
+        }
+        Open();
+        EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+        for (int m = 0; m < devices; ++m) {
+            EXPECT_EQ(gTav[m].fstchan, 0.0) << m;
+            EXPECT_EQ(gTav[m].sweepmode, 0xB080u) << m;
+        }
+        for (int s = 0; s < kMaxSpectra; ++s)
+            EXPECT_EQ(std::memcmp(&settings[s], &gSetting[s], sizeof(SettingData)), 0) << "spectrum " << s;
+        size_t k = 0;
+        for (int s = 0; s < 8 * devices; ++s)
+            for (int v : {SpectrumValue::caloff, SpectrumValue::calfact})
+                EXPECT_EQ(SpecValues(s)[v], calibrations[k++]) << "spectrum " << s << " value " << v;
+    }
+}
+
+// A user's calibration of A2 stays through an OK that changes neither the bin width nor the
+// first channel; a new bin width gives every input the module's time calibration again.
+TEST_F(HardwViewTest, AUsersCalibrationStaysUntilTheBinWidthChanges)
+{
+    Start(1);
+    double* a2 = SpecValues(1);
+    a2[SpectrumValue::caloff] = 50;
+    a2[SpectrumValue::calfact] = 0.5;
+    gSetting[1].caluse = 1;
+    gSetting[1].calpoints = 2;
+    Open();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(a2[SpectrumValue::caloff], 50);
+    EXPECT_EQ(a2[SpectrumValue::calfact], 0.5);
+    EXPECT_EQ(gSetting[1].caluse, 1);
+    EXPECT_EQ(gSetting[1].calpoints, 2);
+
+    Open();
+    view_.Pick(IDC_HW_BINWIDTH, 2);
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(a2[SpectrumValue::calfact], SpecValues(0)[SpectrumValue::calfact]);
+    EXPECT_EQ(a2[SpectrumValue::caloff], SpecValues(0)[SpectrumValue::caloff]);
+    EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::calfact], CalcBinWidth(PllValueToFreq(gModule[0].PllValue), 0, 2));
 }
 
 TEST_F(HardwViewTest, FillingTextsAreNotTakenAsTyping)

@@ -46,7 +46,7 @@ protected:
         for (int m = 0; m < 2; ++m) {
             gModuleRecord[m].RegisterShadow[3] = 0x360;
             gModuleRecord[m].Capabilities = kUpDown;
-            gModule[m].PllValue = 40000; // 0.00016 ms per tick
+            gModule[m].PllValue = 40000; // 160 us per tick
             gScSetting[m].sccontrl = 6;
             gScSetting[m].scgatepol = 255;
         }
@@ -188,39 +188,61 @@ TEST_F(ScalerDlgTest, ControlsAreGreyedWhileTheModuleMeasures)
     EXPECT_TRUE(view.c[IDC_SC_ENABLE].enabled);
 }
 
+// The time presets are shown and typed in ms; the module record keeps seconds, as the settings
+// files ("rt_preset=") and the module's programming take them, with the ticks that follow.
+TEST_F(ScalerDlgTest, TimePresetsAreMillisecondsInTheDialogAndSecondsInTheRecord)
+{
+    ModuleRecord& rec = gModuleRecord[0];
+    rec.RtPreset = 10.0; // "rt_preset=10" of a settings file
+    rec.LtPreset = 0.25;
+    OpenScalerDlg(view);
+    EXPECT_EQ(view.Text(IDC_SC_RT), "       10000");
+    EXPECT_EQ(view.Text(IDC_SC_LT), "         250");
+    view.SetText(IDC_SC_RT, "1500");
+    view.SetText(IDC_SC_LT, "1.6");
+    ReadScalerDlg(view);
+    EXPECT_EQ(rec.RtPreset, 1.5);
+    EXPECT_EQ(rec.RtPresetTicks, 9375u) << "1.5 s of 160 us ticks";
+    EXPECT_DOUBLE_EQ(rec.LtPreset, 0.0016);
+    EXPECT_EQ(rec.LtPresetTicks, 10u);
+    FillScalerDlg(view);
+    EXPECT_EQ(view.Text(IDC_SC_RT), "        1500");
+}
+
 TEST_F(ScalerDlgTest, ValuesThatAreNoValuesKeepTheOldOnes)
 {
     ModuleRecord& rec = gModuleRecord[0];
-    rec.RtPreset = 500;
+    rec.RtPreset = 0.5;
     gScSetting[0].scpreset2 = 42;
     gScSetting[0].scpresetena = 2;
     OpenScalerDlg(view);
     view.Choose(IDC_SC_COUNTER, 5);
     EXPECT_EQ(view.Text(IDC_SC_PRESET), "        42");
     const uint64_t rtTicks = rec.RtPresetTicks; // 500 ms when counter 6 was chosen
-    EXPECT_NEAR(static_cast<double>(rtTicks), 3125000.0, 1.0);
+    EXPECT_EQ(rtTicks, 3125u);
     view.SetText(IDC_SC_PRESET, "281474976710656"); // 2^48
     view.SetText(IDC_SC_RT, "soon");
-    view.SetText(IDC_SC_LT, "1.6");
+    view.SetText(IDC_SC_LT, "-5");
     view.SetText(IDC_SC_NAME, std::string(80, 'n'));
     ReadScalerDlg(view);
     EXPECT_EQ(DlgScSetting[0].scpreset2, 42u);
-    EXPECT_EQ(rec.RtPreset, 500.0);
+    EXPECT_EQ(rec.RtPreset, 0.5);
     EXPECT_EQ(rec.RtPresetTicks, rtTicks);
-    EXPECT_EQ(rec.LtPreset, 1.6);
-    EXPECT_EQ(rec.LtPresetTicks, 10000u);
+    EXPECT_EQ(rec.LtPreset, 0.0) << "no negative time";
     EXPECT_EQ(std::string(DlgScSetting[0].scname[5]), std::string(59, 'n'));
     view.SetText(IDC_SC_PRESET, "281474976710655");
     ReadScalerDlg(view);
     EXPECT_EQ(DlgScSetting[0].scpreset2, 281474976710655u);
 
     // Without a clock the preset ticks stay as they are: nothing divides by zero.
+    view.SetText(IDC_SC_LT, "1.6");
+    ReadScalerDlg(view);
     gModule[0].PllValue = 0;
     gShell.ScalerTimebase[0] = 0.0;
     view.SetText(IDC_SC_LT, "3000");
     ReadScalerDlg(view);
-    EXPECT_EQ(rec.LtPreset, 3000.0);
-    EXPECT_EQ(rec.LtPresetTicks, 10000u);
+    EXPECT_EQ(rec.LtPreset, 3.0);
+    EXPECT_EQ(rec.LtPresetTicks, 10u);
 }
 
 TEST_F(ScalerDlgTest, OkStoresTheHighestCounterAndTellsOrStartsTheRatemeter)

@@ -132,12 +132,14 @@ const LineCase kModuleCases[] = {
      }},
     {"digio= in a running command file writes the outputs at once", 1, {}, 0, {"digio=3", "digval=5"}, 0, 0,
      [] { EXPECT_EQ(DigPortWrites(), 2); }, [] { gShell.AutomationState = 2; }},
-    {"fstchan=0 on model 6 without the first-channel option is 1; the offset follows", 1, {}, 0, {"fstchan=0"}, 0, 0, [] {
-         EXPECT_EQ(gTav[0].fstchan, 1.0);
-         EXPECT_DOUBLE_EQ(SectionValue(0, SpectrumValue::caloff), 0.1 * 64);
+    {"fstchan=0 on model 6 without the first-channel option stays 0 (the built-in value); the offset follows", 1, {},
+     0, {"fstchan=0"}, 0, 0, [] {
+         EXPECT_EQ(gTav[0].fstchan, 0.0);
+         EXPECT_EQ(SectionValue(0, SpectrumValue::caloff), 0.0);
          EXPECT_EQ(gSetting[0].caluse, 1);
      }, [] {
          gModuleRecord[0].ModelType = 6;
+         gTav[0].fstchan = 3;
          Clock(0);
      }},
     {"fstchan= without a clock leaves the calibration", 1, {}, 0, {"fstchan=5"}, 0, 0, [] {

@@ -70,12 +70,26 @@ TEST_F(ReportBlockTest, ListHeadersHaveTheFirstLineAndTheComments)
     EXPECT_EQ(CommentLinesText(3), "") << "a spectrum without comments gets no lines";
 }
 
-TEST_F(ReportBlockTest, ATimeFinerThanTheFormatIsWrittenWhole)
+// Every value line in its own format, whatever digits the value has: the sum of an add
+// (7.5809999999999995), a time finer than a millisecond, a count that is no whole number.
+TEST_F(ReportBlockTest, EveryValueIsWrittenInItsFormat)
 {
-    sections_->values[0][SpectrumValue::realtime] = 0.0004;
-    const std::vector<std::string> lines = Lines(ReportBlockText(0, DataHeaderMode));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "REALTIME: 0.0004      ");
+    double* v = sections_->values[0];
+    struct Case { double realtime, sum, sweeps; const char* lines[4]; } cases[] = {
+        {1.1 + 6.481, 1000.4, 77.0, {"REALTIME: 7.581       ", "TOTALSUM: 1000        ", "SWEEPS: 77          ", "STARTS: 1234        "}},
+        {0.0004, 0.5, 77.25, {"REALTIME: 0.000       ", "TOTALSUM: 0           ", "SWEEPS: 77          ", "STARTS: 1234        "}},
+    };
+    for (const Case& c : cases) {
+        v[SpectrumValue::realtime] = c.realtime;
+        v[SpectrumValue::totalsum] = c.sum;
+        v[SpectrumValue::sweeps] = c.sweeps;
+        const std::vector<std::string> lines = Lines(ReportBlockText(0, DataHeaderMode));
+        ASSERT_GE(lines.size(), 7u);
+        EXPECT_EQ(lines[1], c.lines[0]);
+        EXPECT_EQ(lines[2], c.lines[1]);
+        EXPECT_EQ(lines[5], c.lines[2]);
+        EXPECT_EQ(lines[6], c.lines[3]);
+    }
 }
 
 TEST_F(ReportBlockTest, AShortWriteShowsDiskFullOnce)

@@ -20,6 +20,8 @@ namespace {
 constexpr int kStartMs = 60000;
 constexpr int kCheckEnable = 928; // "&Enable counting" of "Scaler Settings"
 constexpr int kHardwScaler = 701; // "Sc&aler..." of "KORV Settings"
+constexpr int kCheckRtPreset = 907; // "Realtime preset (ms):" of "Scaler Settings"
+constexpr int kEditRtPreset = 908;
 
 // The block as a second process reads it.
 class ScalerBlockView {
@@ -108,4 +110,39 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         ASSERT_TRUE(server.WaitExit(30000));
     }
     EXPECT_TRUE(ratemeter.WaitFor("WM_COMMAND 2 0", 5000));
+}
+
+// "Realtime preset (ms):" of "Scaler Settings" takes milliseconds: 1500 typed, the preset
+// enabled, OK; the next run ends by itself after 1.5 s of real time.
+TEST(ScalerProgram, TheRealtimePresetTypedInMillisecondsEndsTheRun)
+{
+    ServerRun run;
+    run.ini = "devices=1\r\nupdaterate=100\r\n";
+    run.uiAnswer = "7"; // "Save Settings ?": No
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    HWND hardw = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
+    PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
+    HWND scaler = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
+    SendDlgItemMessageA(scaler, kCheckRtPreset, BM_SETCHECK, BST_CHECKED, 0);
+    SetDlgItemTextA(scaler, kEditRtPreset, "1500");
+    PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(scaler); }, 10000));
+    PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(hardw); }, 10000));
+
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, 10000));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, 15000)) << "the run did not end by its preset";
+    StatusData st{};
+    ASSERT_TRUE(StoredStatusRecord(server.Store(), 0, &st));
+    EXPECT_NEAR(st.realtime, 1.5, 0.3);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(server.WaitExit(30000));
 }

@@ -11,6 +11,7 @@
 #include "FerroxSimControl.h"
 #include "Messages.h"
 #include "ServerTestKit.h"
+#include "SpectrumSections.h"
 
 namespace {
 
@@ -51,6 +52,34 @@ bool SimulatedModuleOpen(const std::string& control, int m)
 std::string Modules(int n)
 {
     return "devices=" + std::to_string(n) + "\n";
+}
+
+// Offset and factor of the calibrations of spectra 0 to 7 as another process reads them.
+std::vector<std::vector<double>> Calibrations()
+{
+    std::vector<std::vector<double>> out;
+    for (int s = 0; s < 8; ++s) {
+        const std::vector<double> v = SpectrumValuesOf(s);
+        out.push_back(v.empty() ? std::vector<double>{} : std::vector<double>{v[SpectrumValue::caloff], v[SpectrumValue::calfact]});
+    }
+    return out;
+}
+
+// The section heads, the first channel and the calibration lines of a settings file.
+std::vector<std::string> CalibrationLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text + "\n") {
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind("[", 0) == 0 || line.rfind("cal", 0) == 0 || line.rfind("fstchan=", 0) == 0) out.push_back(line);
+        line.clear();
+    }
+    return out;
 }
 
 } // namespace
@@ -241,4 +270,39 @@ TEST(ServerProgram, TheDisplayProgramIsNotStartedAgainWhileItsFrameExistsAndTheR
     // Never asked to bring the server to the front: no message was shown.
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
     EXPECT_EQ(Count(ratemeter.Log(), "WM_COMMAND 2 0"), 1);
+}
+
+// A user's calibration of A2 (50 + 0.5 x channel keV, set by a control file) saved with the
+// settings at the close comes back the same at the next start, and so do the first channel and
+// every other spectrum's calibration: the values another process reads, and the settings saved
+// again after the restart.
+TEST(ServerProgram, CalibrationsSavedWithTheSettingsComeBackTheSameAfterARestart)
+{
+    ServerRun run;
+    run.uiAnswer = "6"; // "Save Settings ?": Yes
+    run.files = {{"calib.ctl", "[CHN2]\r\ncaloff=50\r\ncalfact=0.5\r\ncaluse=1\r\ncalunit=keV\r\n"}};
+    run.arguments = "/run=calib.ctl";
+    std::vector<std::vector<double>> before;
+    std::string saved;
+    {
+        ServerProcess server(run);
+        HWND window = server.WaitForStartup(kStartMs);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([] { return Calibrations()[1] == std::vector<double>{50.0, 0.5}; }, kEndMs));
+        before = Calibrations();
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(server.WaitExit(kEndMs));
+        saved = ReadWholeFile(server.Folder() + "VEROR.set");
+    }
+    ASSERT_NE(saved.find("calunit=keV"), std::string::npos) << saved;
+
+    run.files = {{"VEROR.set", saved}};
+    run.arguments.clear();
+    ServerProcess server(run);
+    HWND window = server.WaitForStartup(kStartMs);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Calibrations(), before);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(server.WaitExit(kEndMs));
+    EXPECT_EQ(CalibrationLines(ReadWholeFile(server.Folder() + "VEROR.set")), CalibrationLines(saved));
 }

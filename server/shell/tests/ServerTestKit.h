@@ -103,6 +103,9 @@ std::string ProgramFolder();
 // The first `channels` counts of spectrum s as another process reads them ("KORV_S0_%d");
 // empty when the section is not there or is shorter.
 std::vector<uint32_t> SpectrumCounts(int s, size_t channels);
+// The values of spectrum s as another process reads them ("KORV_CT_%d", by the SpectrumValue
+// indices: real time, sums, calibration); empty when the section is not there.
+std::vector<double> SpectrumValuesOf(int s);
 // The status record of spectrum s as the server published it, read from its data-exchange
 // store (ServerProcess::Store()); false when it cannot be read.
 struct StatusData;

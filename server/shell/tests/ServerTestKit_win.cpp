@@ -135,6 +135,22 @@ std::vector<uint32_t> SpectrumCounts(int s, size_t channels)
     return counts;
 }
 
+std::vector<double> SpectrumValuesOf(int s)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, kValueSectionFmt, s);
+    std::vector<double> values;
+    HANDLE map = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!map) return values;
+    if (const void* view = MapViewOfFile(map, FILE_MAP_READ, 0, 0, kValueSectionBytes)) {
+        const auto* first = static_cast<const double*>(view);
+        values.assign(first, first + SpectrumValue::Count);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(map);
+    return values;
+}
+
 namespace {
 
 // GetStatusData of the data-exchange library on `store` for spectrum s: -1 when the library

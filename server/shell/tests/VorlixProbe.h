@@ -1,6 +1,6 @@
 // The display program VORLIX.EXE read from outside, as the system tests of the programs together
-// read it: the values it answers ("KORVGetval") and what it drew ("VORLIXDrawn", from its own
-// plot bitmaps), both sent to its frame window.
+// read it: the values it answers ("KORVGetval"), what it drew ("VORLIXDrawn", from its own plot
+// bitmaps) and what it reads out at a channel ("VORLIXReadout"), all sent to its frame window.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +15,7 @@ class Vorlix {
 public:
     explicit Vorlix(HWND frame)
         : frame_(frame), getval_(RegisterWindowMessageA(kGetvalMessageName)),
-          drawn_(RegisterWindowMessageA(kDrawnMessageName))
+          drawn_(RegisterWindowMessageA(kDrawnMessageName)), readout_(RegisterWindowMessageA(kReadoutMessageName))
     {
     }
     // The value of display d at a channel (-1: its channel count); -1 without an answer.
@@ -23,6 +23,15 @@ public:
     // A plot's width or height (kDrawnPlotWidth, kDrawnPlotHeight), or the height of the curve
     // drawn in one of its columns; -1 without a plot or an answer.
     int64_t Drawn(int d, intptr_t column) const { return Ask(drawn_, d, column, false); }
+    // The calibrated position that display d reads out at a channel, in thousandths of its unit;
+    // kReadoutNone without a calibration shown there, or without an answer.
+    int64_t Readout(int d, int channel) const
+    {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(frame_, readout_, static_cast<WPARAM>(d), channel, SMTO_ABORTIFHUNG, 5000, &result))
+            return kReadoutNone;
+        return static_cast<int64_t>(static_cast<LRESULT>(result));
+    }
     std::vector<int64_t> DrawnColumns(int d) const
     {
         std::vector<int64_t> heights;
@@ -43,4 +52,5 @@ private:
     HWND frame_;
     UINT getval_;
     UINT drawn_;
+    UINT readout_;
 };
