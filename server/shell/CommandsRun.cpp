@@ -95,17 +95,20 @@ int CmdSendMainIndex(const CommandCall& call)
 
 int CmdLoadLum(const CommandCall& call)
 {
+    bool loaded = false;
     {
         AutoIncOff off;
-        LoadSpectrumData(0, 0, 0, 1);
+        loaded = LoadSpectrumData(0, 0, 0, 1);
     }
-    call.reply.Replace(kReplyOk);
+    // The load has said why it did nothing; a caller waiting for the reply must not read a success.
+    call.reply.Replace(loaded ? kReplyOk : kReplyFailed);
     return kCmdDone;
 }
 
 int CmdLoadDat(const CommandCall& call)
 {
     if (RefuseSpectrum(call)) return kCmdDone;
+    bool loaded = false;
     {
         AutoIncOff off;
         if (SpectrumTexts* texts = SpecTexts(call.index)) {
@@ -114,9 +117,9 @@ int CmdLoadDat(const CommandCall& call)
             texts->datfile[n] = '\0';
             MakeAutoIncName(texts->datfile, 0, 0, gDat, sizeof texts->datfile);
         }
-        LoadSpectrumData(call.index, 0, 0, 0);
+        loaded = LoadSpectrumData(call.index, 0, 0, 0);
     }
-    call.reply.Replace(kReplyOk);
+    call.reply.Replace(loaded ? kReplyOk : kReplyFailed);
     return kCmdDone;
 }
 

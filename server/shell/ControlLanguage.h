@@ -69,6 +69,7 @@ inline constexpr char kReplyInvalid[] = "invalid parameter";
 inline constexpr char kReplyNotActive[] = "not active";
 inline constexpr char kReplyNoFile[] = "file not found";
 inline constexpr char kReplyNoModule[] = "module not found";
+inline constexpr char kReplyFailed[] = "failed";
 
 // The hooks of CommandHooks, as the hook rows name them.
 enum HookId : uint32_t { HookOnStart, HookOnStop, HookOnLast, HookOnSequence, HookOnCycle };

@@ -524,3 +524,16 @@ TEST_F(CommandTest, LoadAndSmoothCheckTheSpectrum)
     EXPECT_EQ(gDat.autoinc, 1);
     EXPECT_EQ(rovud->calls.back(), "StoreDatSetting");
 }
+
+// A load of a file that is not there has said so and changed nothing: its reply is no success
+// for the program that waits for it.
+TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
+{
+    std::snprintf(gDat.lumname, sizeof gDat.lumname, "%s", "NOSUCH_LOAD.lum");
+    std::snprintf(gDat.datname, sizeof gDat.datname, "%s", "NOSUCH_LOAD.dat");
+    for (const char* line : {"loadlum", "loaddat"}) {
+        reply = "";
+        Run(line);
+        EXPECT_EQ(reply, "failed") << line;
+    }
+}
