@@ -519,7 +519,7 @@ TEST_F(CommandTest, LoadAndSmoothCheckTheSpectrum)
     gDat.autoinc = 1;
     std::strcpy(gDat.datname, "run7.qd");
     Run("loaddat", 2);
-    EXPECT_EQ(reply, "OK");
+    EXPECT_EQ(reply, "failed"); // there is no such file here
     EXPECT_STREQ(SpecTexts(2)->datfile, "run7.qd"); // the name as it is: no number raised
     EXPECT_EQ(gDat.autoinc, 1);
     EXPECT_EQ(rovud->calls.back(), "StoreDatSetting");

@@ -49,6 +49,20 @@ int Count(const std::vector<std::string>& log, const std::string& line)
     return static_cast<int>(std::count(log.begin(), log.end(), line));
 }
 
+// "Scaler Settings" opened from "KORV Settings" (Settings > Hardware... > Scaler...), which stays
+// open under it (`hardw`); null when either did not come.
+HWND OpenScalerSettings(const ServerProcess& server, HWND main, HWND& hardw)
+{
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    hardw = nullptr;
+    if (!WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000))
+        return nullptr;
+    PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
+    HWND scaler = nullptr;
+    WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000);
+    return scaler;
+}
+
 } // namespace
 
 TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
@@ -75,12 +89,9 @@ TEST(ScalerProgram, CountersReachTheBlockAndTheRatemeterIsToldOfEveryChange)
         ASSERT_TRUE(block.Mapped());
 
         // "Scaler Settings" from "KORV Settings": all six counters enabled, OK.
-        PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
         HWND hardw = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
-        PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
-        HWND scaler = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
+        HWND scaler = OpenScalerSettings(server, main, hardw);
+        ASSERT_NE(scaler, nullptr);
         SendDlgItemMessageA(scaler, kCheckEnable, BM_SETCHECK, BST_CHECKED, 0);
         PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(scaler); }, 10000));
@@ -123,12 +134,9 @@ TEST(ScalerProgram, TheRealtimePresetTypedInMillisecondsEndsTheRun)
     HWND main = server.WaitForStartup(kStartMs);
     ASSERT_NE(main, nullptr);
 
-    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
     HWND hardw = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (hardw = ProcessDialog(server.Pid(), "KORV Settings")) != nullptr; }, 10000));
-    PostMessageA(hardw, WM_COMMAND, MAKEWPARAM(kHardwScaler, BN_CLICKED), 0);
-    HWND scaler = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (scaler = ProcessDialog(server.Pid(), "Scaler Settings")) != nullptr; }, 10000));
+    HWND scaler = OpenScalerSettings(server, main, hardw);
+    ASSERT_NE(scaler, nullptr);
     SendDlgItemMessageA(scaler, kCheckRtPreset, BM_SETCHECK, BST_CHECKED, 0);
     SetDlgItemTextA(scaler, kEditRtPreset, "1500");
     PostMessageA(scaler, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

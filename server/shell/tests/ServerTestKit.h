@@ -81,6 +81,19 @@ inline constexpr int kPeaks[4] = {200, 400, 600, 800};
 inline constexpr int kPeakWidth = 8;
 inline const std::string kPeakSimulation = "rate=2000\nevents=2\ntimes=peaks\npeaks=200,400,600,800\npeakwidth=8\n";
 
+// The programs together as a user starts them: one simulated module with the peaks above, the
+// server starting the display program, every question answered with `answer` ("7": No, as to
+// the closing "Save Settings ?").
+inline ServerRun UserSession(const std::string& ini, const std::string& answer = "7")
+{
+    ServerRun run;
+    run.ini = ini;
+    run.simulation = "devices=1\n" + kPeakSimulation;
+    run.displayProgram = true;
+    run.uiAnswer = answer;
+    return run;
+}
+
 // Reads a file's lines (without line ends); none when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);
 // A file's bytes; empty when it does not exist.

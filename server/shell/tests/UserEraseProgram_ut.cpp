@@ -73,21 +73,16 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part)
 // counts, the values and channel counts VORLIX answers and the curves it drew stay as they were.
 TEST(UserEraseProgram, AnEraseMidRunAndALoadOfAMissingFileLeaveTheRunAndTheDisplaysWhole)
 {
-    ServerRun run;
-    run.ini = "devices=1\nupdaterate=200\n";
-    run.simulation = "devices=1\n" + kPeakSimulation;
-    run.displayProgram = true;
-    run.uiAnswer = "7"; // "Save Settings ?": No
+    ServerRun run = UserSession("devices=1\nupdaterate=200\n");
     run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumname=RUN007.lum\r\nprena=1\r\ntimepreset=6\r\n"}};
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     ProgramOfWindow display(kFrameClass);
     HWND main = server.WaitForStartup(kStartupMs);
     ASSERT_NE(main, nullptr);
-    HWND frame = display.Wait(kStartupMs);
+    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     const Vorlix vorlix(frame);
-    ASSERT_TRUE(WaitUntil([&] { return vorlix.Value(kInputs - 1, -1) == kChannels; }, kWaitMs));
 
     PostMessageA(main, WM_COMMAND, CmdStart1, 0);
     ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));

@@ -120,21 +120,16 @@ bool ReplayDialog(const ServerProcess& server, HWND main, bool replayMode, const
 // again after the replay's settings were loaded. A live run after the replay is drawn as well.
 TEST(UserReplayProgram, VorlixDrawsAReplayTypedIntoTheDialogAndTheLiveRunAfterIt)
 {
-    ServerRun run;
-    run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
-    run.simulation = "devices=1\n" + kPeakSimulation;
-    run.displayProgram = true;
-    run.uiAnswer = "7"; // "Save Settings ?": No
+    ServerRun run = UserSession("devices=1\nupdaterate=200\nreplver=1\n");
     run.files = {{"VEROR.set", kMapSettings}, {"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumname=RUN001.lum\r\n"}};
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     ProgramOfWindow display(kFrameClass);
     HWND main = server.WaitForStartup(kStartupMs);
     ASSERT_NE(main, nullptr);
-    HWND frame = display.Wait(kStartupMs);
+    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     const Vorlix vorlix(frame);
-    ASSERT_TRUE(WaitUntil([&] { return vorlix.Value(kInputs - 1, -1) == kChannels; }, kWaitMs));
     ASSERT_TRUE(WaitUntil([&] { return vorlix.Drawn(kMapDisplay, kDrawnPlotWidth) > 0; }, kWaitMs));
 
     // The live run that writes the list file.

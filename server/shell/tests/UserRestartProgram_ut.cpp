@@ -20,7 +20,6 @@ namespace {
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 20000;
 constexpr int kInputs = 8;
-constexpr int kChannels = 4096; // the built-in range of the input spectra
 constexpr int kChannel = 400;   // the channel read out
 
 // A2 (spectrum 1 of one module) calibrated as 50 + 0.5 x channel keV.
@@ -35,15 +34,6 @@ std::vector<int64_t> Readouts(const Vorlix& vorlix)
     return out;
 }
 
-// VORLIX started by the server and showing the input spectra; null when it did not come.
-HWND WaitForVorlix(ProgramOfWindow& display)
-{
-    HWND frame = display.Wait(kStartupMs);
-    if (!frame) return nullptr;
-    const Vorlix vorlix(frame);
-    return WaitUntil([&] { return vorlix.Value(kInputs - 1, -1) == kChannels; }, kWaitMs) ? frame : nullptr;
-}
-
 } // namespace
 
 // A2 calibrated in keV and saved with the settings: after a restart of the server and VORLIX,
@@ -51,11 +41,7 @@ HWND WaitForVorlix(ProgramOfWindow& display)
 // every other input's display reads out what it did before.
 TEST(UserRestartProgram, VorlixReadsOutTheSavedCalibrationAgainAfterARestart)
 {
-    ServerRun run;
-    run.ini = "devices=1\nupdaterate=200\n";
-    run.simulation = "devices=1\n" + kPeakSimulation;
-    run.displayProgram = true;
-    run.uiAnswer = "6"; // "Save Settings ?": Yes
+    ServerRun run = UserSession("devices=1\nupdaterate=200\n", "6"); // "Save Settings ?": Yes
     run.files = {{"calib.ctl", kCalibration}};
     run.arguments = "/run=calib.ctl";
     std::vector<int64_t> before;
@@ -65,7 +51,7 @@ TEST(UserRestartProgram, VorlixReadsOutTheSavedCalibrationAgainAfterARestart)
         ProgramOfWindow display(kFrameClass);
         HWND main = server.WaitForStartup(kStartupMs);
         ASSERT_NE(main, nullptr);
-        HWND frame = WaitForVorlix(display);
+        HWND frame = WaitForVorlix(display, kStartupMs);
         ASSERT_NE(frame, nullptr);
         const Vorlix vorlix(frame);
         ASSERT_TRUE(WaitUntil([&] { return vorlix.Readout(1, kChannel) == kA2Readout; }, kWaitMs))
@@ -87,7 +73,7 @@ TEST(UserRestartProgram, VorlixReadsOutTheSavedCalibrationAgainAfterARestart)
     ProgramOfWindow display(kFrameClass);
     HWND main = server.WaitForStartup(kStartupMs);
     ASSERT_NE(main, nullptr);
-    HWND frame = WaitForVorlix(display);
+    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     const Vorlix vorlix(frame);
     EXPECT_EQ(vorlix.Readout(1, kChannel), kA2Readout);

@@ -160,11 +160,7 @@ TEST(UserRunProgram, SimulatedPeaksSitAtTheirChannelsAtEverySpeedAndBitshift)
 TEST(UserRunProgram, DisplayAndRatemeterFollowARunStartedFromTheServer)
 {
     // The start files of tools/run.sh.
-    ServerRun run;
-    run.ini = "devices=1\nupdaterate=1000\nreplver=1\n";
-    run.simulation = "devices=1\n" + kPeakSimulation;
-    run.displayProgram = true;
-    run.uiAnswer = "7"; // "Save Settings ?": No
+    ServerRun run = UserSession("devices=1\nupdaterate=1000\nreplver=1\n");
     ServerProcess server(run);
     ProgramOfWindow display(kFrameClass);
     ProgramOfWindow ratemeter(kScalerClass);

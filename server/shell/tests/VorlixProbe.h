@@ -10,6 +10,7 @@
 
 #include "DrawnReport.h"
 #include "Messages.h"
+#include "ServerTestKit.h"
 
 class Vorlix {
 public:
@@ -54,3 +55,13 @@ private:
     UINT drawn_;
     UINT readout_;
 };
+
+// VORLIX started by the server, once it shows the input spectra of one module (the eighth of
+// them with the built-in 4096 channels); null when it did not come in the time.
+inline HWND WaitForVorlix(ProgramOfWindow& display, int timeoutMs)
+{
+    HWND frame = display.Wait(timeoutMs);
+    if (!frame) return nullptr;
+    const Vorlix vorlix(frame);
+    return WaitUntil([&] { return vorlix.Value(7, -1) == 4096; }, timeoutMs) ? frame : nullptr;
+}
