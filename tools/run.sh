@@ -235,7 +235,9 @@ fi
 # What the start-up found missing: a library ("ROVUD.DLL not found") or the modules ("KORV A not
 # found or device driver not installed!"). A file that a command of the control file did not find
 # ("File X not found!") is the file's business: it is printed above with the other messages.
-missing=$(grep -E '^[0-9]+\|[^|]*\|([^ |]+ not found|.* not found or device driver not installed!)$' "$run/ui.log" 2>/dev/null || true)
+# The log's lines end in CR LF.
+missing=$(tr -d '\r' 2>/dev/null < "$run/ui.log" |
+  grep -E '^[0-9]+\|[^|]*\|([^ |]+ not found|.* not found or device driver not installed!)$' || true)
 if [ -n "$missing" ]; then
   echo "run.sh: the server started without a part it needs:" >&2
   printf '%s\n' "$missing" | awk -F'|' '{ print "  " substr($0, length($1) + length($2) + 3) }' >&2

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "CycleRules.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -90,7 +91,7 @@ double Unit()
 
 bool SeqOn()
 {
-    return (Work().sweepmode & kSeqMask) == SweepMode::SeqCycles;
+    return SequentialCyclesOn(Work().sweepmode);
 }
 
 // Sets the filling flag while a fill writes controls, also when fills nest.
@@ -166,14 +167,15 @@ void SeqCyclesCmd(HardwView& view)
     w.sweepmode &= ~kSeqMask;
     ShowRefChannel(view);
     w.sweepmode |= SweepMode::SeqCycles;
-    w.sweepmode &= ~SweepMode::NoSweepCounter;
-    view.Check(IDC_HW_NOSWEEPCOUNTER, false);
     InputSetting& in = Inputs();
+    const bool startsPreset = Has(in.prena, PresetEnable::Starts);
+    // The sweep counter in the data, a sweep preset for a starts preset: as every start does.
+    ApplySequentialCycleRules(w.sweepmode, in.prena);
+    view.Check(IDC_HW_NOSWEEPCOUNTER, false);
     in.prena &= ~PresetEnable::RealTime;
     view.Check(IDC_HW_TIMEPRESETCHK, false);
     view.Check(IDC_HW_SEQCYCLES, true);
-    if (Has(in.prena, PresetEnable::Starts)) {
-        in.prena = (in.prena & ~PresetEnable::Starts) | PresetEnable::Sweeps;
+    if (startsPreset) {
         view.Check(IDC_HW_STARTSPRESET, false);
         view.Check(IDC_HW_SWEEPPRESET, true);
     }
@@ -582,7 +584,7 @@ void FillPresets(HardwView& view, int m, TAVSetting& w, InputSetting& in)
     }
     if (Has(in.prena, PresetEnable::RealTime)) w.sweepmode &= ~SweepMode::SeqCycles;
     view.Check(IDC_HW_TIMEPRESETCHK, Has(in.prena, PresetEnable::RealTime));
-    const bool seq = (w.sweepmode & kSeqMask) == SweepMode::SeqCycles;
+    const bool seq = SequentialCyclesOn(w.sweepmode);
     view.Check(IDC_HW_SEQCYCLES, seq);
     view.Enable(IDC_HW_SEQUENCES, seq);
     view.Enable(IDC_HW_SEQ_LABEL, seq);

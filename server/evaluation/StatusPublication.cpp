@@ -97,22 +97,32 @@ void CalcSpectrumSums(int s)
     if (!IsSpectrum(s)) return;
     const uint32_t* counts = SpecCounts(s);
     if (!counts) return;
-    const uint64_t channels = std::min<uint64_t>(gSetting[s].range, gSections.MappedChannels[s]);
+    const uint64_t mapped = gSections.MappedChannels[s];
+    auto at = [counts](uint64_t c) {
+        return std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
+    };
+    // Every mapped channel: a section of cycles, tags or pulse widths holds one block of the
+    // range per cycle, and every block belongs to the spectrum's total.
     double total = 0;
     uint32_t max = 0;
-    for (uint64_t c = 0; c < channels; ++c) {
-        const uint32_t v = std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
+    for (uint64_t c = 0; c < mapped; ++c) {
+        const uint32_t v = at(c);
         total += v;
         if (v > max) max = v;
     }
     Put(gStatus[s].totalsum, total);
     gStatus[s].maxval = max;
     PutValue(s, SpectrumValue::totalsum, total);
-    // The ROI from roimin to roimax - 1, inside the mapped channels.
-    double roi = 0;
+    // The ROI from roimin to roimax - 1 of every block, as the decoders count it (the channel
+    // within its block); a section of one block takes the ROI up to its mapped channels.
+    const uint64_t block = gSections.MappedRange[s];
+    const bool blocks = block > 0 && mapped > block;
     const int64_t first = std::max<int64_t>(gSetting[s].roimin, 0);
-    const int64_t end = std::min<int64_t>(gSetting[s].roimax, static_cast<int64_t>(gSections.MappedChannels[s]));
-    for (int64_t c = first; c < end; ++c) roi += std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
+    const int64_t end = std::min<int64_t>(gSetting[s].roimax, static_cast<int64_t>(blocks ? block : mapped));
+    double roi = 0;
+    for (uint64_t base = 0; base < mapped; base += blocks ? block : mapped)
+        for (int64_t c = first; c < end && base + static_cast<uint64_t>(c) < mapped; ++c)
+            roi += at(base + static_cast<uint64_t>(c));
     Put(gStatus[s].roisum, roi);
     PutValue(s, SpectrumValue::roisum, roi);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "CycleRules.h"
 #include "DataFiles.h"
 #include "EvalState.h"
 #include "Evaluation.h"
@@ -440,6 +441,10 @@ bool StartSystem(int system, int continueFlag)
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
         if (!InSystem(m, system)) continue;
+        // Sequential cycles set by a control or settings file get what the settings dialog
+        // gives them: the sweep counter in the data and a sweep preset, before the presets and
+        // the word format are taken.
+        ApplySequentialCycleRules(gTav[m].sweepmode, gTav[m].prena);
         SetInputMasks(m);
         if (CheckPresetsOnContinue(m) == 1) return false;
         if (!filesReady && !PrepareFileNames(m, continueFlag)) return false;

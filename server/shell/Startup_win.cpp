@@ -130,6 +130,14 @@ void InitCommonControlsByName()
         if (auto init = reinterpret_cast<InitFn>(GetProcAddress(library, "InitCommonControls"))) init();
 }
 
+// A configured module that did not open or was not identified, while others answered.
+bool ConfiguredModuleMissing()
+{
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gModuleRecord[m].Absent) return true;
+    return false;
+}
+
 void ShowMissingModules()
 {
     std::string text = "KORV ";
@@ -294,8 +302,9 @@ int StartServer(void* instanceHandle, const char* commandLine)
     // 21. The timer of the timer jobs.
     SetTimer(window, 1, static_cast<UINT>(gIni.updaterate), nullptr);
     gShell.TimerJobTicks = 10000 / std::max(gIni.updaterate, 1);
-    // 22. - 23.
-    if (hardware == 0) ShowMissingModules();
+    // 22. - 23. The modules that are missing are named, also when others answered: a run then
+    // measures without them.
+    if (hardware == 0 || (hardware != 2 && ConfiguredModuleMissing())) ShowMissingModules();
     if (hardware != 2) {
         ExecDisplayProgram(window);
         if (hardware != 0) PostMessageA(window, WM_COMMAND, CmdDisplayProgram, 0);

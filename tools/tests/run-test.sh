@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tools/run.sh as a user runs it, in a start folder of the test's own (its Wine prefix is made
 # once and kept there), without a display (so on hidden Xvfb displays): a scripted run that ends
-# cleanly, one whose load does not find its file, one that the time limit ends (its Wine prefix
-# with a dangling font link), one whose start begins no run, a second run.sh beside one whose
-# control file still waits at its time limit, and Ctrl-C of an interactive run.
+# cleanly, one whose load does not find its file, one with a module missing, one that the time
+# limit ends (its Wine prefix with a dangling font link), one whose start begins no run, a second
+# run.sh beside one whose control file still waits at its time limit, and Ctrl-C of an
+# interactive run.
 #   run-test.sh <Windows build folder> <start folder>
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -70,6 +71,19 @@ expect "nosuch: the message shown" has "$work/nosuch.out" 'NOSUCH.lum not found!
 expect "nosuch: not taken for a start-up fault" lacks "$work/nosuch.out" "did not come up"
 expect "nosuch: nothing missing at the start-up" lacks "$work/nosuch.out" "without a part it needs"
 expect "nosuch: ended cleanly" has "$work/nosuch.out" "ran $work/nosuch.ctl and ended cleanly"
+
+# "KORV.INI" asks for two modules where the simulation has one: the server comes up, names module
+# B as missing and ends cleanly; run.sh names it as a part the server started without and fails.
+cp "$run/KORV.INI" "$work/KORV.INI"
+printf 'devices=2\r\nupdaterate=1000\r\nreplver=1\r\n' > "$run/KORV.INI"
+runsh "$work/missing.out" --exit-after 15
+cp "$work/KORV.INI" "$run/KORV.INI"
+show "$work/missing.out"
+expect "missing B: exit code 1" [ "$rc" -eq 1 ]
+expect "missing B: the message shown" has "$work/missing.out" 'message "KORV - Info": KORV B not found or device driver not installed!'
+expect "missing B: named as missing" has "$work/missing.out" "the server started without a part it needs"
+expect "missing B: only B" has "$work/missing.out" "  KORV B not found or device driver not installed!"
+expect "missing B: ended cleanly" lacks "$work/missing.out" "did not end cleanly"
 
 # A font link of the Wine prefix that leads nowhere is replaced at the session's start, which goes
 # on; the time limit is read as decimal whatever its leading zeros (not "010" = 8).

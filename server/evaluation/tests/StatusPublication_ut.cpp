@@ -125,6 +125,42 @@ TEST_F(StatusTest, AStoppedModuleFoldsItsSweepsAndRecountsTheSpectrum)
     EXPECT_EQ(gRun.InSequence[1].load(), 0u);
 }
 
+// A section of three blocks of the range (cycles, tags, pulse widths): the totals and the
+// largest count of every block, the ROI in each block as the decoders count it, never reaching
+// into the next block; a section of one block keeps its ROI up to its mapped channels.
+TEST_F(StatusTest, ASectionOfSeveralBlocksIsSummedOverEveryBlock)
+{
+    counts[2].assign(48, 0);
+    gSections.views[2].countsview = counts[2].data();
+    gSections.MappedChannels[2] = 48;
+    gSections.MappedRange[2] = 16;
+    counts[2][3] = 1;
+    counts[2][16 + 3] = 2;
+    counts[2][16 + 10] = 4;
+    counts[2][32 + 4] = 7;
+    counts[2][32 + 15] = 9;
+    gSetting[2].roimin = 2;
+    gSetting[2].roimax = 5;
+    CalcSpectrumSums(2);
+    EXPECT_EQ(gStatus[2].totalsum, 23.0);
+    EXPECT_EQ(gStatus[2].maxval, 9u);
+    EXPECT_EQ(gStatus[2].roisum, 10.0);
+    EXPECT_EQ(values[2][SpectrumValue::totalsum], 23.0);
+    EXPECT_EQ(values[2][SpectrumValue::roisum], 10.0);
+    gSetting[2].roimax = 100;
+    CalcSpectrumSums(2);
+    EXPECT_EQ(gStatus[2].roisum, 23.0);
+    // The same channels as one block of 48: the ROI up to the mapped channels.
+    gSections.MappedRange[2] = 48;
+    CalcSpectrumSums(2);
+    EXPECT_EQ(gStatus[2].totalsum, 23.0);
+    EXPECT_EQ(gStatus[2].roisum, 23.0);
+    gSetting[2].roimax = 5;
+    CalcSpectrumSums(2);
+    EXPECT_EQ(gStatus[2].roisum, 1.0);
+    gSections.MappedRange[2] = 0;
+}
+
 // Real time and ROI rate of a running module on the 64-bit run clock: ticks closer than 20 ms
 // keep the rate; a run longer than 2^32 ms still gives the right real time.
 TEST_F(StatusTest, ARunningModuleTakesRealTimeAndRateFromTheRunClock)
