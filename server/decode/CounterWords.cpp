@@ -34,11 +34,11 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
 }
 
 // The run's own values in a replay: the real time (seconds of the module's clock) and the sweeps
-// that the recording counted stand for the replayed run. Not in a replay of a range of sweeps:
-// the counters are those of the whole recording, not of the range.
+// that the recording counted stand for the replayed run. Not in a replay begun for a range of
+// sweeps: the counters are those of the whole recording, not of the range.
 void RecordRunCounter(int m, int reg, uint64_t value)
 {
-    if (std::atomic_ref<int32_t>(gReplay.rangemode).load(std::memory_order_relaxed) != 0) return;
+    if (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Ignored) return;
     if (reg == CounterReg::RealTime) {
         const double hz = PllValueToFreq(gModule[m].PllValue);
         if (!(hz > 0.0)) return;

@@ -501,9 +501,10 @@ void StartReplay(int)
             return;
         }
     }
-    // 3. The start prepared as a start of the module's system; nothing recorded yet.
+    // 3. The start prepared as a start of the module's system; nothing recorded yet (and the
+    // counters of the recording not taken in a replay of a range of sweeps).
     if (PrepareReplayStart(m) != 0) return;
-    gRun.RecordedCounters[m].store(0, relaxed);
+    gRun.RecordedCounters[m].store(gReplay.rangemode != 0 ? RecordedCounter::Ignored : 0u, relaxed);
     gRun.RecordedRealTime[m].store(0.0, relaxed);
     // 4. The list file opened afresh at its data part.
     r.endReached = 0;

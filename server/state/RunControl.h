@@ -44,11 +44,14 @@ struct RunControl {
     std::atomic<double> RecordedRealTime[kMaxModules] = {};
 };
 
-// The bits of RecordedCounters: the counter registers of real time, live time and sweeps.
+// The bits of RecordedCounters: the counter registers of real time, live time and sweeps, and
+// Ignored, set by the start of a replay of a range of sweeps, whose counters are those of the
+// whole recording and so do not stand for the replayed run.
 namespace RecordedCounter {
 inline constexpr uint32_t RealTime = 1u << 6;
 inline constexpr uint32_t LiveTime = 1u << 7;
 inline constexpr uint32_t Sweeps = 1u << 8;
+inline constexpr uint32_t Ignored = 1u << 31;
 } // namespace RecordedCounter
 
 extern RunControl gRun;

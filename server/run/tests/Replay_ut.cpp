@@ -1,7 +1,10 @@
 // List-file replay on list files built with the word builder: the block reader at and between
 // block boundaries, in the binary and ASCII forms and on malformed data; the ticks through
 // module A's data-block handler into the same counts as the words decoded at once; the end,
-// the stop with its range, hooks and resumption; the header read as data.
+// the stop with its range, hooks and resumption; the header read as data. With two modules a
+// list file replays into its own module and leaves the other; a replayed run takes the real
+// time and sweeps its counter words recorded; files without events, or of a module the server
+// does not have, are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>

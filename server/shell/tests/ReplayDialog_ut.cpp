@@ -1,7 +1,8 @@
 // The replay dialog "REPLAYDLG" in process on the main window of the real class: its opening
 // from the record, the range controls by module A's word format, the speed rules, Browse
 // loading the file's settings at once, the refusal while a module measures, OK with the menu
-// item, and the main window's rows 40002 and 404.
+// item, and the main window's rows 40002 and 404; list files without events and of module B
+// (into module B with two modules, refused with one).
 #include <windows.h>
 
 #include <gtest/gtest.h>

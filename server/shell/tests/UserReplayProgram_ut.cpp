@@ -1,7 +1,9 @@
 // The programs together as a user replays a list file: korv.exe starts VORLIX.EXE, a live run
 // writes its list file, the file's name is typed into the server's Replay dialog, Start replays
-// it, and a live run follows in the same session. What VORLIX shows is read from outside: the
-// values it answers ("KORVGetval") and what it drew ("VORLIXDrawn", from its own plot bitmaps).
+// it, and a live run follows in the same session; with two modules, one module's list file
+// replayed leaves the other module's displays as they were. What VORLIX shows is read from
+// outside: the values it answers ("KORVGetval") and what it drew ("VORLIXDrawn", from its own
+// plot bitmaps).
 #include <windows.h>
 
 #include <gtest/gtest.h>
