@@ -451,6 +451,10 @@ bool ReplayStartRefused(int system)
         return true;
     }
     const int m = ReplayModuleOfFile(name);
+    if (m < 0) { // changed since the check
+        ReplayMessage(ReplayFileProblem(name).c_str());
+        return true;
+    }
     const int own = gTav[m].sysnum;
     if (system != 0 && own != system) {
         char text[400];

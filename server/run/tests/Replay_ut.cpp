@@ -29,6 +29,7 @@
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
+#include "Conditions.h"
 #include "DataLib.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
@@ -671,7 +672,21 @@ TEST_F(ReplayTest, OneModulesListFileReplaysIntoThatModuleAndLeavesTheOther)
         StartRun({.modules = 2, .timePatch = 0x18, .range = 1024});
         for (int m = 0; m < 2; ++m) SetDataFormat(m, 0x18, &gTav[m]);
         gIni.replver = 1;
+        // A derived spectrum of the other module's inputs 1 and 2, and a condition, in the
+        // header; the user then changes the spectrum and deletes the condition.
+        const int derived = 2 * kMaxInputs;
+        auto sum = [](int a, int b) { return (0x8000u | static_cast<uint32_t>(a)) | (0x8000u | static_cast<uint32_t>(b)) << 16; };
+        gSetting[derived].active = KindSum;
+        gSetting[derived].range = 1024;
+        gSetting[derived].param = sum(other, other + 2);
+        gDef.nused = derived + 1;
+        ConditionTable[0] = ConditionDef{};
+        ConditionTable[0].flags = CondRect;
+        ConditionTable[0].ref = static_cast<uint32_t>(other) | 1u << 16;
+        ConditionCount = 1;
         const std::string name = ServerList(Folder() / "TM.lst", r, words);
+        gSetting[derived].param = sum(other + 2, other + 4);
+        ConditionCount = 0;
         // Module `other` as the user has it now: another range, a calibration, a ROI, counts.
         LayOutSpectra();
         constexpr int kStops = 2 * (kMaxInputs - 1); // the spectra of inputs 1 to 7
@@ -707,6 +722,15 @@ TEST_F(ReplayTest, OneModulesListFileReplaysIntoThatModuleAndLeavesTheOther)
         }
         EXPECT_TRUE(ReplayKeepsModule(other));
         EXPECT_FALSE(ReplayKeepsModule(r));
+        // The derived spectra and conditions, which span the modules, stay the server's; a
+        // derived spectrum of the other module's inputs is left by the start, one of the
+        // replayed module's is not.
+        EXPECT_EQ(gSetting[derived].param, sum(other + 2, other + 4));
+        EXPECT_EQ(ConditionCount, 0);
+        EXPECT_TRUE(ReplayKeepsSpectrum(derived));
+        gSetting[derived].param = sum(r, r + 2);
+        EXPECT_FALSE(ReplayKeepsSpectrum(derived));
+        gSetting[derived] = SettingData{};
 
         // The start: module r's spectra replay; the halt of its system comes at the end.
         EXPECT_FALSE(ReplayStartRefused(1));
