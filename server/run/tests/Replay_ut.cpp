@@ -847,16 +847,18 @@ TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
         int speed;
         bool counters;  // the trailer's counter words
         bool midway;    // counter words after the first block as well, and a halt after it
+        bool inTick;    // the stop comes from inside the tick, as a preset reached there stops
         int rangemode;
         double realtime;
         double sweeps;
     } cases[] = {
-        {"32-bit words, speed 1000", 0x18, 1000, true, false, 0, 20.0, kSweeps},
-        {"32-bit words, speed 1", 0x18, 1, true, false, 0, 20.0, kSweeps},
-        {"64-bit words, speed 10", 0x09, 10, true, false, 0, 20.0, kSweeps},
-        {"a halt part-way", 0x18, 1, true, true, 0, 5.0, 100},
-        {"no counter words: the time the replay took", 0x18, 1000, false, false, 0, 1.5, 0},
-        {"a range of sweeps: the time the replay took", 0x09, 1000, true, false, 1, 1.5, -1},
+        {"32-bit words, speed 1000", 0x18, 1000, true, false, false, 0, 20.0, kSweeps},
+        {"32-bit words, speed 1", 0x18, 1, true, false, false, 0, 20.0, kSweeps},
+        {"64-bit words, speed 10", 0x09, 10, true, false, false, 0, 20.0, kSweeps},
+        {"a halt part-way", 0x18, 1, true, true, false, 0, 5.0, 100},
+        {"a preset part-way", 0x18, 1, true, true, true, 0, 5.0, 100},
+        {"no counter words: the time the replay took", 0x18, 1000, false, false, false, 0, 1.5, 0},
+        {"a range of sweeps: the time the replay took", 0x09, 1000, true, false, false, 1, 1.5, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -905,8 +907,10 @@ TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
             TickToEnd();
         }
         gClockMs = 2500;
+        if (c.inTick) gShell.ReplayState.tick = 1;
         StopReplay();
         SetRunClock(nullptr);
+        EXPECT_EQ(gStatus[0].state, 0u);
         EXPECT_DOUBLE_EQ(gStatus[0].realtime, c.realtime);
         EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::realtime], c.realtime);
         if (c.sweeps >= 0) {
