@@ -7,6 +7,7 @@
 #include "ReportIf.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "TimeBase.h"
 #include "WordFormats.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kLastScaler = 5;      // registers 0..5: scaler counters 1..6
 constexpr int kSignedScalers = 2;   // counters 1 and 2 count up and down: signed 48-bit values
 constexpr uint64_t kBit47 = 1ull << 47;
 constexpr uint64_t kLow48 = (1ull << 48) - 1;
+constexpr double kCounterTickPeriods = 32000.0; // module clock periods per tick of the time counters
 
 int64_t SignExtend48(uint64_t value)
 {
@@ -31,11 +33,30 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
     return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
 }
 
+// The run's own values in a replay: the real time (seconds of the module's clock) and the sweeps
+// that the recording counted stand for the replayed run. Not in a replay begun for a range of
+// sweeps: the counters are those of the whole recording, not of the range.
+void RecordRunCounter(int m, int reg, uint64_t value)
+{
+    if (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Ignored) return;
+    if (reg == CounterReg::RealTime) {
+        const double hz = PllValueToFreq(gModule[m].PllValue);
+        if (!(hz > 0.0)) return;
+        gRun.RecordedRealTime[m].store(static_cast<double>(value) * (kCounterTickPeriods / hz), std::memory_order_relaxed);
+    } else if (reg == CounterReg::Sweeps) {
+        StatusPut(gStatus[m].sweeps, gRun.SweepBase[m] + static_cast<double>(value));
+    } else if (reg != CounterReg::LiveTime) {
+        return;
+    }
+    gRun.RecordedCounters[m].fetch_or(1u << reg, std::memory_order_relaxed);
+}
+
 // In replay the value goes where the live readout would have put it, so that the scaler
 // display and the status show the replayed run as they showed it live. The block's update
 // flag is not raised: a reader may see a value while its neighbours are still old.
 void ReplayCounter(int m, int reg, uint64_t value)
 {
+    RecordRunCounter(m, reg, value);
     ModuleRecord& rec = gModuleRecord[m];
     ScalerBlock* block = gShell.ScalerBlocks[m];
     if (reg <= kLastScaler) {

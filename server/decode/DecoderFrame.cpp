@@ -144,8 +144,10 @@ void CloseBlock(BlockState& b)
     StatusData& first = gStatus[m];
     // E0: during a replay, the sweeps of the module are those of the block's highest sweep
     // number (from the range start in range mode) on top of those counted before the run; a
-    // block without an evaluated event leaves them.
-    if (b.sweeps && ReplayOn()) {
+    // block without an evaluated event leaves them, and so does a list file whose counter
+    // words gave the sweeps the recording counted.
+    const bool recorded = gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Sweeps;
+    if (b.sweeps && ReplayOn() && !recorded) {
         double x = static_cast<double>(b.highest);
         if (x > 0.0) {
             if (gReplay.rangemode != 0) {

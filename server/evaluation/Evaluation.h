@@ -15,7 +15,7 @@
 // tables this call allocated are freed again); 2 the module is absent, its first spectrum
 // runs or its readout threads still exist: nothing changed but StopRetry.
 int PrepareModuleStart(int module);
-// The same for a list-file replay of the module (module A): 0 prepared, 1 no memory for a table
+// The same for a list-file replay of the module (the one whose list file it is): 0 prepared, 1 no memory for a table
 // (after the message, nothing of it allocated), 2 its first spectrum runs or its readout
 // threads exist: nothing done.
 int PrepareReplayStart(int module);

@@ -164,7 +164,11 @@ void UpdateSpectrumStatus(int s)
         // 2.1 Differences of the 64-bit run clock: no wrap, no jump.
         const int64_t now = RunClockMs();
         double realtime = gRun.AccumRealTime[m];
-        if (rec.ModuleStopped.load(std::memory_order_relaxed) == 0) realtime += (now - gRun.RunStartClock[m]) / 1000.0;
+        // A replayed run whose list file gave its real time shows the recorded time.
+        if (ReplayOn() && (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::RealTime))
+            realtime += gRun.RecordedRealTime[m].load(std::memory_order_relaxed);
+        else if (rec.ModuleStopped.load(std::memory_order_relaxed) == 0)
+            realtime += (now - gRun.RunStartClock[m]) / 1000.0;
         Put(sm.realtime, realtime);
         // 2.2 The ROI rate, at most once per 20 ms.
         if (InUse(s)) {

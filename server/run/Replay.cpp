@@ -1,5 +1,6 @@
 // List-file replay: the settings of a list file's header, the search for its data, the start,
-// the ticks that read the data block by block into module A's data-block handler, and the end.
+// the ticks that read the data block by block into the data-block handler of the module that
+// recorded the file, and the end.
 // Standard C++; the timer and the sleeps go through ReplayTimer.h.
 #include "Replay.h"
 
@@ -20,12 +21,17 @@
 #include "Interpreter.h"
 #include "Notify.h"
 #include "ProiLib.h"
+#include "Messages.h"
 #include "ReplayTimer.h"
+#include "RunClock.h"
+#include "RunControl.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "SpectrumRefs.h"
 #include "StatusDialog.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
@@ -36,16 +42,22 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr uint32_t kStatusRead = 162;
 constexpr uint32_t kStatusLayout = 139;
-constexpr uint32_t kHaltSystem1 = 137;
 constexpr int kBlocksPerSpeed = 5;
 constexpr int kBroadcastBlocks = 50;
 constexpr int kStopInTickMs = 1000;
 constexpr int kMessageMs = 3000;
 constexpr size_t kReadAheadBytes = size_t{1} << 18;
+constexpr size_t kModuleHeadReach = 16; // characters searched for the "]" of a module head
+// lParam of the display frame's "delete all ROIs": 100 + s deletes those of spectrum s.
+constexpr intptr_t kFrameRoisOfSpectrum = 100;
 
 ReplayState& State() { return gShell.ReplayState; }
 
-std::atomic_ref<uint32_t> StateWord0() { return std::atomic_ref<uint32_t>(gStatus[0].state); }
+// The module the running or starting replay feeds; module A when the state holds none valid.
+int Replayed() { return std::clamp(State().module, 0, kMaxModules - 1); }
+
+// The run state of the replay: the state word of the replayed module's first spectrum.
+std::atomic_ref<uint32_t> RunState() { return std::atomic_ref<uint32_t>(gStatus[Replayed()].state); }
 
 
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
@@ -103,6 +115,28 @@ bool SameNoCase(const char* a, const char* b)
 }
 
 bool Space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The value of a "key=" line, or null.
+const char* ValueOf(const char* line, const char* key)
+{
+    const size_t n = std::strlen(key);
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(key[i]))) return nullptr;
+    return line + n;
+}
+
+// Whether the data part from the current position holds an event word: a text list one
+// character that is not white space, a binary list one whole word.
+bool HoldsEvents(FILE* f, bool text, int width)
+{
+    if (text) {
+        for (int c = std::getc(f); c != EOF; c = std::getc(f))
+            if (!Space(c)) return true;
+        return false;
+    }
+    uint8_t word[8];
+    return std::fread(word, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
+}
 
 // ASCII list of 4-byte words: hexadecimal numbers separated by white space. A token that is not
 // one (or does not fit 32 bits) ends the data there.
@@ -180,6 +214,21 @@ ReplayBlock ReadAscii64(FILE* file, uint8_t* buffer)
 // The bytes of the tick's block count of blocks: speed x 5, at most kReplayMaxSpeed x 5.
 int TickBlocks() { return ReplaySpeed(std::atomic_ref<int32_t>(gReplay.speed).load(relaxed)) * kBlocksPerSpeed; }
 
+// The base spectra of the replayed module: the module's inputs m + k x modules.
+bool OfModule(int s, int m, int modules) { return s % modules == m; }
+
+// The module a derived spectrum belongs to, as the evaluation plan takes it: that of its first
+// source when that is a base spectrum, else that of its second; -1 when neither names one.
+int DerivedModule(int s, int modules)
+{
+    const uint32_t param = gSetting[s].param;
+    const int x = DecodeSpecRef(static_cast<uint16_t>(param & 0xFFFF));
+    const int y = DecodeSpecRef(static_cast<uint16_t>(param >> 16));
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    const int source = x >= 0 && x < nbase ? x : y;
+    return source >= 0 && source < kMaxSpectra ? source % modules : -1;
+}
+
 void StopMessage(int64_t pos)
 {
     char text[400];
@@ -210,15 +259,80 @@ ReplayBlock ReadReplayBlock(FILE* file, int listFormat, int width, uint8_t* buff
     return out;
 }
 
+ListFileScan ScanListFile(const char* name)
+{
+    ListFileScan out{false, -1, -1, false};
+    FILE* f = name ? std::fopen(name, "rb") : nullptr;
+    if (!f) return out;
+    out.opens = true;
+    bool text = true; // a header without "lumfmt=": any character that is not white space
+    int width = 4;
+    bool module = false;
+    char line[kSettingLineChars + 1];
+    while (ReadTextLine(f, line, sizeof line) == 0) {
+        if (SameNoCase(line, "[DATA]")) {
+            out.dataPos = FileTell(f);
+            break;
+        }
+        if (!module) {
+            const int m = ModuleHeadLetter(line, kModuleHeadReach);
+            if (m != kNoModuleHead) {
+                module = true;
+                out.module = m >= 0 ? m : -1;
+            }
+        }
+        if (const char* v = ValueOf(line, "lumfmt=")) text = ValueOf(v, "asc") || (v[0] == '0' && !std::isdigit(static_cast<unsigned char>(v[1])));
+        if (const char* v = ValueOf(line, "time_patch=")) width = (std::strtoul(v, nullptr, 16) & 1) ? 8 : 4;
+    }
+    if (out.dataPos >= 0) out.events = HoldsEvents(f, text, width);
+    std::fclose(f);
+    return out;
+}
+
+int ReplayModuleOfFile(const char* name)
+{
+    const ListFileScan scan = ScanListFile(name);
+    if (!scan.opens) return -1;
+    const int m = scan.module < 0 ? 0 : scan.module;
+    return m < ModuleCount() ? m : -1;
+}
+
+int ReplayModule()
+{
+    if (!gIni.replver || !ReplayOn()) return -1;
+    return ReplayModuleOfFile(FileName(gReplay));
+}
+
+bool ReplayKeepsSpectrum(int s)
+{
+    const int modules = ModuleCount();
+    if (!gIni.replver || !ReplayOn() || modules < 2 || s < 0 || s >= kMaxSpectra) return false;
+    const int m = State().module;
+    if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) return !OfModule(s, m, modules);
+    const int owner = DerivedModule(s, modules);
+    return owner >= 0 && owner != m;
+}
+
+bool ReplayKeepsModule(int module)
+{
+    if (!gIni.replver || !ReplayOn() || ModuleCount() < 2) return false;
+    return module != State().module;
+}
+
 int LoadReplaySettings(ReplaySetting& record)
 {
     // 1. Nothing to load without a file, with replay off or with the modified settings.
     const char* name = FileName(record);
     if (!name || !name[0]) return 1;
     if (!record.use || (record.flags & 1)) return 0;
-    // 2. A file that cannot be opened switches replay off.
+    // 2. A file that cannot be opened switches replay off; one that cannot be replayed (of a
+    // module this server does not have, or without events) changes nothing.
     if (!Opens(name)) {
         NotFound(record);
+        return 1;
+    }
+    if (const std::string problem = ReplayFileProblem(name); !problem.empty()) {
+        ReplayMessage(problem.c_str());
         return 1;
     }
     // The settings of the measuring modules stay under their readout threads.
@@ -234,18 +348,36 @@ int LoadReplaySettings(ReplaySetting& record)
         ShowWaitInfo(2000, "no memory");
         return 0;
     }
-    // 3. Module A's spectra, the shaped ROIs, conditions and calculated spectra cleared.
-    ResetModuleSpectra(0);
-    if (gProi.DeleteAllProis) gProi.DeleteAllProis();
-    ClearConditions();
-    ClearCalcSpectra(0);
-    // The section bookkeeping stays: a section is made anew only where the header's layout
-    // differs, and a section that stays is still published with its channels (SpecChannels).
-    for (int s = 0; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
-    gDef.nused = gDef.nbase;
-    // 4. The header is data: none of its lines runs as a command, and its first channel is
-    // the one the run decoded with.
-    LoadSettingsFile(file, 0, LoadListHeader);
+    const int module = std::max(ReplayModuleOfFile(file), 0);
+    const int modules = ModuleCount();
+    if (modules == 1) {
+        // 3. The module's spectra, the shaped ROIs, conditions and calculated spectra cleared.
+        ResetModuleSpectra(0);
+        if (gProi.DeleteAllProis) gProi.DeleteAllProis();
+        ClearConditions();
+        ClearCalcSpectra(0);
+        // The section bookkeeping stays: a section is made anew only where the header's layout
+        // differs, and a section that stays is still published with its channels (SpecChannels).
+        for (int s = 0; s < kMaxSpectra; ++s) gSetting[s] = SettingData{};
+        gDef.nused = gDef.nbase;
+        // 4. The header is data: none of its lines runs as a command, and its first channel is
+        // the one the run decoded with.
+        LoadSettingsFile(file, 0, LoadListHeader);
+    } else {
+        // With more modules only the replayed module's spectra are cleared and take the
+        // header's settings (their displays drop their ROIs first); the other modules keep
+        // layout, settings, calibrations and counts, and the derived spectra, conditions and
+        // shaped ROIs, which span the modules, stay the server's.
+        for (int k = 0; k < kMaxInputs; ++k) {
+            const int s = module + k * modules;
+            if (s >= kMaxSpectra) break;
+            if (FrameExists()) SendFrameCommand(FrameDeleteAllRois, kFrameRoisOfSpectrum + s);
+            ClearSpectrumDefinition(s);
+            gSetting[s] = SettingData{};
+        }
+        LoadSettingsFile(file, module, LoadModuleListHeader);
+    }
+    State().module = module;
     // 5. The list format of the header; only the save at the end is kept.
     State().listFormat = gDat.lumfmt;
     gDat.savedata &= SaveFlags::SaveAtEnd;
@@ -290,19 +422,48 @@ bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_
 std::string ReplayFileProblem(const char* name)
 {
     if (!name || !name[0]) return "No Listfile for Replay!";
-    if (Opens(name)) return "";
-    char text[300];
-    std::snprintf(text, sizeof text, "%.256s not found!", name);
-    return text;
+    const ListFileScan scan = ScanListFile(name);
+    char text[400];
+    if (!scan.opens) {
+        std::snprintf(text, sizeof text, "%.256s not found!", name);
+        return text;
+    }
+    if (scan.module >= ModuleCount()) {
+        const char letter = static_cast<char>('A' + scan.module);
+        std::snprintf(text, sizeof text, "%.256s is a list file of module %c: this server has no module %c!", name,
+                      letter, letter);
+        return text;
+    }
+    if (!scan.events) {
+        std::snprintf(text, sizeof text, "%.256s holds no events!", name);
+        return text;
+    }
+    return "";
 }
 
-bool ReplayStartRefused()
+bool ReplayStartRefused(int system)
 {
     if (!gIni.replver || !ReplayOn()) return false;
-    const std::string problem = ReplayFileProblem(FileName(gReplay));
-    if (problem.empty()) return false;
-    ReplayMessage(problem.c_str());
-    return true;
+    const char* name = FileName(gReplay);
+    const std::string problem = ReplayFileProblem(name);
+    if (!problem.empty()) {
+        ReplayMessage(problem.c_str());
+        return true;
+    }
+    const int m = ReplayModuleOfFile(name);
+    if (m < 0) { // changed since the check
+        ReplayMessage(ReplayFileProblem(name).c_str());
+        return true;
+    }
+    const int own = gTav[m].sysnum;
+    if (system != 0 && own != system) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.256s replays into module %c, which belongs to system %d!", name, 'A' + m, own);
+        ReplayMessage(text);
+        return true;
+    }
+    State().module = m;
+    return false;
 }
 
 int FindReplayData()
@@ -335,6 +496,7 @@ void StartReplay(int)
     ReplayState& r = State();
     // 1. Nothing without replay on and the file's data part found.
     if (!ReplayOn() || FindReplayData() == 1) return;
+    const int m = Replayed();
     // 2. The read buffer, kept until the server ends.
     if (!r.buffer) {
         r.buffer = static_cast<uint8_t*>(std::malloc(kReplayBufferBytes));
@@ -343,8 +505,11 @@ void StartReplay(int)
             return;
         }
     }
-    // 3. The start prepared as a start of system 1.
-    if (PrepareReplayStart(0) != 0) return;
+    // 3. The start prepared as a start of the module's system; nothing recorded yet (and the
+    // counters of the recording not taken in a replay of a range of sweeps).
+    if (PrepareReplayStart(m) != 0) return;
+    gRun.RecordedCounters[m].store(gReplay.rangemode != 0 ? RecordedCounter::Ignored : 0u, relaxed);
+    gRun.RecordedRealTime[m].store(0.0, relaxed);
     // 4. The list file opened afresh at its data part.
     r.endReached = 0;
     if (r.file) std::fclose(r.file);
@@ -368,7 +533,7 @@ void StartReplay(int)
         r.file = nullptr;
         return;
     }
-    StateWord0().store(1, relaxed);
+    RunState().store(1, relaxed);
 }
 
 void ReplayTimerProc()
@@ -377,9 +542,10 @@ void ReplayTimerProc()
     // 1. One tick at a time, none after the end of the data.
     if (r.tick != 0 || r.endReached) return;
     r.tick = 1;
-    // 2. The event width of module A's format.
-    const int width = gEval.EventWidth[0] == 8 ? 8 : 4;
-    // 3. The tick's blocks through module A's data-block handler.
+    // 2. The event width of the module's format.
+    const int m = Replayed();
+    const int width = gEval.EventWidth[m] == 8 ? 8 : 4;
+    // 3. The tick's blocks through the module's data-block handler.
     const int blocks = TickBlocks();
     for (int i = 0; i < blocks; ++i) {
         if (!r.file || !r.buffer) break;
@@ -390,11 +556,11 @@ void ReplayTimerProc()
                 gShell.AutomationState.fetch_or(AutomationBits::HaltRequested, relaxed);
         }
         if (block.malformed) StopMessage(block.stopPos);
-        HandleDataBlock(0, r.buffer, block.bytes);
+        HandleDataBlock(m, r.buffer, block.bytes);
         if (r.endReached) break;
     }
-    // 4. At the end of the data system 1 is halted.
-    if (r.endReached) PostMainCommand(kHaltSystem1);
+    // 4. At the end of the data the module's system is halted.
+    if (r.endReached) PostMainCommand(kHaltCmd[std::clamp(gTav[m].sysnum, 1, 4) - 1]);
     // 5. The base spectra's status updated.
     for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
     // 6. A short tick tells the clients itself and lets the data settle.
@@ -418,14 +584,21 @@ void StopReplay()
     }
     r.tick = 2;
     if (r.timer) KillReplayTimer(r.timer);
-    // 3. Module A idle: no run to end.
-    if (StateWord0().load(relaxed) == 0) {
+    // 3. The module idle: no run to end.
+    if (RunState().load(relaxed) == 0) {
         // 4. Only the tick state is cleared.
         r.tick = 0;
         return;
     }
     r.timer = 0;
-    StateWord0().store(0, relaxed);
+    // The run's real time: the one the list file recorded, else the time the replay took.
+    const int m = Replayed();
+    if (gRun.RecordedCounters[m].load(relaxed) & RecordedCounter::RealTime)
+        gRun.AccumRealTime[m] += gRun.RecordedRealTime[m].load(relaxed);
+    else
+        gRun.AccumRealTime[m] += static_cast<double>(RunClockMs() - gRun.RunStartClock[m]) / 1000.0;
+    std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], relaxed);
+    RunState().store(0, relaxed);
     r.tick = 0;
     for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
     if (gReplay.rangemode == 1) {

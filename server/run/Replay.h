@@ -1,5 +1,6 @@
-// List-file replay: a recorded list file fed block by block through module A's data-block
-// handler on a 200 ms timer of the user-interface thread, as the readout threads feed live data.
+// List-file replay: a recorded list file fed block by block through the data-block handler of
+// the module that recorded it on a 200 ms timer of the user-interface thread, as the readout
+// threads feed live data.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +13,36 @@
 
 // The replay's state (ReplayState, its buffer sizes) is gShell.ReplayState (ShellState.h).
 
-// Start of system 1 in replay mode (the flag is not used: every start replays from the
-// beginning), and its end; StopReplay does nothing unless replay is on.
+// Start of the replay of the module in gShell.ReplayState.module (the flag is not used: every
+// start replays from the beginning), and its end; StopReplay does nothing unless replay is on.
+// The end takes the run's real time: the one the list file's counter words recorded, else the
+// time the replay took.
 void StartReplay(int continueFlag);
 void StopReplay();
-// One tick of the replay timer: speed x 5 blocks handed to the data-block handler of module A;
-// at the end of the data the halt of system 1 is posted.
+// One tick of the replay timer: speed x 5 blocks handed to the data-block handler of the
+// replayed module; at the end of the data the halt of its system is posted.
 void ReplayTimerProc();
+
+// What a list file holds for its replay: whether it opens, the module of its header's module
+// section (-1 when it has none: module A), the offset of its first data byte (-1 without a
+// "[DATA]" line), and whether its data part holds any event word.
+struct ListFileScan {
+    bool opens;
+    int module;
+    int64_t dataPos;
+    bool events;
+};
+ListFileScan ScanListFile(const char* name);
+// The module a list file belongs to: that of its header's module section, module A without
+// one; -1 when the file does not open or names a module this server does not have.
+int ReplayModuleOfFile(const char* name);
+// The module of the replay in use (gReplay's list file), -1 when none can run.
+int ReplayModule();
+// With replay in use and more than one module, the spectra and modules that a replay's start
+// leaves as they are: those of the modules other than the one replayed (a derived spectrum
+// belongs to the module of its sources).
+bool ReplayKeepsSpectrum(int spectrum);
+bool ReplayKeepsModule(int module);
 
 // Loads the settings of the record's list file (unless replay is off or the modified settings
 // are chosen). 1 when the record names no file or it cannot be opened, else 0.
@@ -31,12 +55,14 @@ int CheckReplayFile(ReplaySetting& record);
 // name does not fit `size` bytes.
 bool ReplayFileName(const char* typed, const char* startFolder, char* out, size_t size);
 // Why a list file cannot be replayed: "No Listfile for Replay!" without a name, "%s not found!"
-// for one that does not open; empty when it opens.
+// for one that does not open, a file of a module this server does not have, a file whose data
+// part holds no event; empty when it can be replayed.
 std::string ReplayFileProblem(const char* name);
-// A start of system 1 in replay mode whose list file does not open is refused before it erases
-// anything: true, the ReplayFileProblem shown (main window to the front), the replay setting as
-// it was.
-bool ReplayStartRefused();
+// A start in replay mode of system 1..4 (0: of all systems) is refused before it erases
+// anything when the list file cannot be replayed, or when its module is not in that system:
+// true, the reason shown (main window to the front), the replay setting as it was. Otherwise
+// the module to replay is taken for the start (gShell.ReplayState.module).
+bool ReplayStartRefused(int system);
 // Finds the first data byte of gReplay's list file. 1 when it cannot be opened (replay is then
 // switched off), else 0.
 int FindReplayData();

@@ -60,7 +60,8 @@ void PublishRealTime(int m)
 }
 
 // The run of an absent module ends at once (idle), that of a replay with the replay; true for
-// either.
+// either. The replay's end takes the run's real time itself: the one its list file recorded,
+// else the time the replay took.
 bool EndAbsentOrReplay(int m)
 {
     if (gModuleRecord[m].Absent && !ReplayOn()) {
@@ -70,8 +71,6 @@ bool EndAbsentOrReplay(int m)
         return true;
     }
     if (!ReplayInUse()) return false;
-    AddElapsedTime(m);
-    PublishRealTime(m);
     StopReplay();
     return true;
 }
@@ -258,18 +257,19 @@ bool ListFileWritable(int m)
 // so that the start that follows keeps them.
 uint32_t gStartFilesReady = 0;
 
-// The replay start with the system's first module m; true when the replay runs.
+// The replay start with the module m whose list file is replayed; true when the replay runs.
 bool StartReplayRun(int m, int continueFlag)
 {
-    ReadTimePatch(gReplay.filename, 0);
-    SetDataFormat(0, gModuleRecord[0].time_patch, &gTav[0]);
+    gShell.ReplayState.module = m;
+    ReadTimePatch(gReplay.filename, m);
+    SetDataFormat(m, gModuleRecord[m].time_patch, &gTav[m]);
     if (ListFilesOn()) {
         if (WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) return false;
         if (!OpenListFile(m, continueFlag)) return false;
     }
-    gRun.RunStartClock[0] = RunClockMs();
+    gRun.RunStartClock[m] = RunClockMs();
     StartReplay(continueFlag);
-    return State(0).load(std::memory_order_relaxed) != 0;
+    return State(m).load(std::memory_order_relaxed) != 0;
 }
 
 // A module of the system measures.
@@ -402,22 +402,21 @@ bool PrepareStartFiles(int system)
     const int modules = ConfiguredModules();
     gRun.BaseNameAdvanced = 0;
     LumIncDone = 0;
-    // The names as the start makes them (a replay's on the system's first module only), then
-    // the list files that the launch (or the replay) will write.
+    // The names as the start makes them (a replay's on the replayed module only), then the
+    // list files that the launch (or the replay) will write.
     const bool replay = ReplayInUse();
+    const int replayed = replay ? ReplayModule() : -1;
+    auto started = [&](int m) { return InSystem(m, system) && (!replay || m == replayed); };
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
-        if (!InSystem(m, system)) continue;
-        if (!PrepareFileNames(m, 0)) return false;
-        if (replay) break;
+        if (started(m) && !PrepareFileNames(m, 0)) return false;
     }
     for (int m = 0; m < modules && ListFilesOn(); ++m) {
-        if (!InSystem(m, system)) continue;
+        if (!started(m)) continue;
         if ((replay || !gModuleRecord[m].Absent) && !ListFileWritable(m)) {
             CannotOpenListFile(m);
             return false;
         }
-        if (replay) break;
     }
     gStartFilesReady |= bit;
     return true;
@@ -437,10 +436,13 @@ bool StartSystem(int system, int continueFlag)
         gRun.BaseNameAdvanced = 0;
         LumIncDone = 0;
     }
-    // 2. Names and programming of the system's modules (a replay starts here instead).
+    // 2. Names and programming of the system's modules (a replay starts here instead, with
+    // the module whose list file it replays; a system without that module starts nothing).
+    const int replayed = ReplayInUse() ? ReplayModule() : -1;
+    if (ReplayInUse() && (replayed < 0 || !InSystem(replayed, system))) return false;
     for (int m = 0; m < modules; ++m) {
         gRun.LastInputOffset[m] = (std::clamp(gModule[m].tofnum, 1, kMaxInputs) - 1) * modules;
-        if (!InSystem(m, system)) continue;
+        if (!InSystem(m, system) || (replayed >= 0 && m != replayed)) continue;
         // Sequential cycles set by a control or settings file get what the settings dialog
         // gives them: the sweep counter in the data and a sweep preset, before the presets and
         // the word format are taken.
@@ -448,7 +450,7 @@ bool StartSystem(int system, int continueFlag)
         SetInputMasks(m);
         if (CheckPresetsOnContinue(m) == 1) return false;
         if (!filesReady && !PrepareFileNames(m, continueFlag)) return false;
-        if (ReplayInUse()) return StartReplayRun(m, continueFlag);
+        if (replayed >= 0) return StartReplayRun(m, continueFlag);
         ModuleRecord& rec = gModuleRecord[m];
         if (rec.ModelType == 6 && rec.TestPatternMode) {
             gTav[m].sweepmode &= ~(1u << 29);

@@ -140,6 +140,8 @@ int KeyPeak(SettingLine& line)
 // several modules gives the list once.
 int KeySntofs0(SettingLine& line)
 {
+    // The conditions span the modules: one module's list header for its replay leaves them.
+    if (gReader.LoadMode == LoadModuleListHeader) return 0;
     if (!ScanInt(line.value, gReader.sntofs0)) return 0;
     for (ConditionDef& c : ConditionTable) c = ConditionDef{};
     ConditionCount = 0;
@@ -149,6 +151,7 @@ int KeySntofs0(SettingLine& line)
 // "condition=flags ref ;name : ROI name", appended to the table of conditions.
 int KeyCondition(SettingLine& line)
 {
+    if (gReader.LoadMode == LoadModuleListHeader) return 0;
     const int slot = std::max(ConditionCount, 0);
     uint32_t flags, ref;
     if (slot >= kMaxConditions || !ScanHexPair(line.value, flags, ref)) return 0;

@@ -52,6 +52,10 @@ int SkipSection()
     return 0;
 }
 
+// Reading one module's list-file header for its replay: the sections of other modules and of
+// the derived spectra are not taken.
+bool OneModuleHeader() { return gReader.LoadMode == LoadModuleListHeader; }
+
 } // namespace
 
 int ModuleHeadLetter(const char* line, size_t reach)
@@ -99,7 +103,9 @@ int HeadScaler(SettingLine& line)
         return 0;
     }
     gReader.ScalerModule = c - 'A';
-    if (gReader.ScalerModule < gShell.ScalerModuleCount) {
+    if (OneModuleHeader() && gReader.ScalerModule != gReader.ListModule) {
+        gReader.ScalerSkip = 1;
+    } else if (gReader.ScalerModule < gShell.ScalerModuleCount) {
         gReader.ScalerSkip = 0;
     } else if (gShell.ScalerModuleCount == 0 && gModuleRecord[0].Absent) {
         // Without hardware the scaler settings of a file are still kept.
@@ -117,7 +123,7 @@ int HeadModule(SettingLine& line)
     if (m < 0) return kKeyGoOn;
     // The section of a module this server does not have would otherwise write the module that
     // shares its spectrum index.
-    if (m >= ModuleCount()) return SkipSection();
+    if (m >= ModuleCount() || (OneModuleHeader() && m != gReader.ListModule)) return SkipSection();
     line.index = m;
     gReader.SectionSkip = 0;
     return 0;
@@ -130,6 +136,12 @@ int HeadInput(SettingLine& line)
     const char* p = line.value;
     int letter = -1;
     if (*p >= 'A' && *p <= 'D') letter = *p++ - 'A';
+    // One module's list header: a head without a letter (one module wrote it) is an input of
+    // the module replayed; another module's inputs are not taken.
+    if (OneModuleHeader()) {
+        if (letter < 0) letter = gReader.ListModule;
+        else if (letter != gReader.ListModule) return SkipSection();
+    }
     int32_t n;
     if (!ScanInt(p, n) || letter >= devices) return SkipSection();
     const int64_t s = letter >= 0 ? letter + (static_cast<int64_t>(n) - 1) * devices : static_cast<int64_t>(n) - 1;
@@ -152,6 +164,7 @@ int HeadAdc(SettingLine& line)
 int HeadDerived(SettingLine& line)
 {
     if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    if (OneModuleHeader()) return SkipSection();
     int32_t n;
     if (!ScanInt(line.value, n)) return SkipSection();
     const int64_t s = static_cast<int64_t>(BaseSpectra()) + n;

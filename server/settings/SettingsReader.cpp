@@ -136,6 +136,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
     // goes on.
     const int32_t outerMode = gReader.LoadMode;
     gReader.LoadMode = mode;
+    if (mode == LoadModuleListHeader) gReader.ListModule = std::clamp(index, 0, kMaxModules - 1);
 
     char line[kSettingLineChars + 1];
     while (ReadWholeLine(f, line, sizeof line) == 0) {

@@ -41,6 +41,12 @@ enum SettingsLoadMode {
     // The header of a list file read for its replay: data as above, and "fstchan=" keeps the
     // value written, the one the run decoded with, where a settings file's 0 may become 1.
     LoadListHeader = 2,
+    // The header of one module's list file replayed while other modules keep their settings:
+    // as LoadListHeader, but only the sections of the module the reading starts with are
+    // taken (its module head, its scaler section, its input spectra; a channel head without a
+    // module letter, as one module writes it, names an input of that module). The derived
+    // spectra and the conditions, which span the modules, stay as they are.
+    LoadModuleListHeader = 3,
 };
 // Reads a settings file line by line through ReadSettingLine. With no name and a file suspended
 // until the end of a run (SuspendCode 1), that file is resumed where it stopped. A command that
@@ -91,6 +97,7 @@ struct ReaderState {
     int32_t ScalerModule = 0;    // module of the current "[SCALER " section
     int32_t ScalerSkip = 0;      // that section belongs to no module with scalers
     int32_t LoadMode = LoadRunsCommands; // SettingsLoadMode of the file being read
+    int32_t ListModule = 0;              // the module of a LoadModuleListHeader reading
     // Base spectra for which the conditions of a file were written ("sntofs0="); "tofnum="
     // sets it.
     int32_t sntofs0 = kMaxInputs;

@@ -87,8 +87,10 @@ void Browse(HWND dialog)
     SetDlgItemTextA(dialog, IDC_REPLAY_FILE, Work.filename);
     // The box as it stands: checked, the server's settings stay.
     Work.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
-    LoadReplaySettings(Work);
-    UpdateTimePatch(0, gTav[0], gSetting[0]);
+    if (LoadReplaySettings(Work) != 0) return;
+    // The word format of the module whose list file it is.
+    const int m = std::max(ReplayModuleOfFile(Work.filename), 0);
+    UpdateTimePatch(m, gTav[m], gSetting[m]);
     EnableReplayControls(dialog);
 }
 
@@ -153,7 +155,8 @@ void Accept(HWND dialog)
 void EnableReplayControls(HWND dialog)
 {
     if (!Work.use) return;
-    const bool range = (gModuleRecord[0].time_patch & kRangeFormats) != 0;
+    const int m = std::max(ReplayModuleOfFile(Work.filename), 0);
+    const bool range = (gModuleRecord[m].time_patch & kRangeFormats) != 0;
     if (!range) {
         Work.rangemode = 0;
         CheckRadioButton(dialog, IDC_REPLAY_ALL, IDC_REPLAY_RANGE, IDC_REPLAY_ALL);

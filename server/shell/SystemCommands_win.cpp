@@ -80,24 +80,26 @@ void Broadcast162(intptr_t lParam)
 
 bool BaseOfSystem(int s, int system) { return gTav[s % ConfiguredModules()].sysnum == system; }
 
-void EraseBaseSpectra(int system)
+// A start in replay mode erases only what the replay fills: the spectra and scalers of the
+// module whose list file it replays.
+void EraseBaseSpectra(int system, bool start = false)
 {
     for (int s = 0; s < BaseSpectra(); ++s)
-        if (BaseOfSystem(s, system)) EraseSpectrum(s);
+        if (BaseOfSystem(s, system) && !(start && ReplayKeepsSpectrum(s))) EraseSpectrum(s);
 }
 
 // Derived spectra belong to system 1.
-void EraseDerivedSpectra()
+void EraseDerivedSpectra(bool start = false)
 {
     const int used = std::clamp(gDef.nused, 0, kMaxSpectra);
     for (int s = BaseSpectra(); s < used; ++s)
-        if (gSetting[s].active != 0) EraseSpectrum(s);
+        if (gSetting[s].active != 0 && !(start && ReplayKeepsSpectrum(s))) EraseSpectrum(s);
 }
 
 void ResetScalers(int system)
 {
     for (int m = 0; m < ConfiguredModules(); ++m) {
-        if (gTav[m].sysnum != system) continue;
+        if (gTav[m].sysnum != system || ReplayKeepsModule(m)) continue;
         ClearScalers(m);
         if (gModuleRecord[m].Capabilities & kCounters) InitScalers(m);
     }
@@ -128,14 +130,14 @@ LRESULT StartSystem1(bool& started)
         RefusalMessage(kReadOut);
         return 0;
     }
-    if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
+    if (!BusyWaitPassed() || ReplayStartRefused(1)) return 0;
     HaltSystem(1);
     ApplyOpenDialogs();
     // A start that cannot write its list files ends before anything of the last run is erased.
     if (!PrepareStartFiles(1)) return 1;
     for (int s = 0; s < BaseSpectra(); ++s)
-        if (ConfiguredModules() == 1 || BaseOfSystem(s, 1)) EraseSpectrum(s);
-    EraseDerivedSpectra();
+        if ((ConfiguredModules() == 1 || BaseOfSystem(s, 1)) && !ReplayKeepsSpectrum(s)) EraseSpectrum(s);
+    EraseDerivedSpectra(true);
     ResetScalers(1);
     if (gTav[0].digio & kGoLineStart) {
         TriggerWait.fetch_or(kTriggerBit, std::memory_order_relaxed);
@@ -159,10 +161,10 @@ LRESULT StartSystem1(bool& started)
 LRESULT StartSystemN(int system, bool& started)
 {
     if (CalibRefuses(system, true)) return 0;
-    if (!BusyWaitPassed()) return 0;
+    if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
     HaltSystem(system);
     if (!PrepareStartFiles(system)) return 1;
-    EraseBaseSpectra(system);
+    EraseBaseSpectra(system, true);
     ResetScalers(system);
     started = StartSystem(system, 0);
     EnableAllStatusControls();
@@ -181,13 +183,16 @@ LRESULT StartOfSystem(uint32_t id, bool& started)
 LRESULT StartOfAll(bool& started)
 {
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
-    if (!BusyWaitPassed() || ReplayStartRefused()) return 0;
+    if (!BusyWaitPassed() || ReplayStartRefused(0)) return 0;
     const int systems = std::clamp(gDef.nsystems, 1, 4);
+    // In replay mode only the system of the replayed module starts.
+    const int replayed = ReplayModule();
     bool ready[5] = {};
     for (int s = 1; s <= systems; ++s) {
+        if (replayed >= 0 && gTav[replayed].sysnum != s) continue;
         HaltSystem(s);
         ready[s] = PrepareStartFiles(s);
-        if (ready[s]) EraseBaseSpectra(s);
+        if (ready[s]) EraseBaseSpectra(s, true);
     }
     for (int s = 1; s <= systems; ++s)
         if (ready[s] && StartSystem(s, 0)) started = true;

@@ -35,7 +35,24 @@ struct RunControl {
     // by the decoder, cleared by the erase and the halt.
     std::atomic<double> SequenceSum[kMaxModules] = {};
     uint32_t BaseNameAdvanced = 0;
+    // During a replay: the counter registers (bit n for register n, see RecordedCounter) whose
+    // values the list file has given so far in this run, and the real time in seconds the last
+    // real-time counter gave. A replayed run takes its real time and sweeps from them rather
+    // than from the time the replay takes. Set by the decoding (on the user-interface thread
+    // in a replay), cleared by the replay's start, read by the status.
+    std::atomic<uint32_t> RecordedCounters[kMaxModules] = {};
+    std::atomic<double> RecordedRealTime[kMaxModules] = {};
 };
+
+// The bits of RecordedCounters: the counter registers of real time, live time and sweeps, and
+// Ignored, set by the start of a replay of a range of sweeps, whose counters are those of the
+// whole recording and so do not stand for the replayed run.
+namespace RecordedCounter {
+inline constexpr uint32_t RealTime = 1u << 6;
+inline constexpr uint32_t LiveTime = 1u << 7;
+inline constexpr uint32_t Sweeps = 1u << 8;
+inline constexpr uint32_t Ignored = 1u << 31;
+} // namespace RecordedCounter
 
 extern RunControl gRun;
 

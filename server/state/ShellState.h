@@ -84,6 +84,9 @@ struct ReplayState {
     int32_t endReached;
     int32_t listFormat;   // 0 ASCII list, any other value binary
     int32_t convertedList; // "&Write converted .ls file": the data-block handler writes one
+    // The module whose list file is replayed (its header's module section), taken at the
+    // load of its settings and at every start; its spectra alone take the replay.
+    int32_t module;
 };
 inline constexpr int kReplayBufferBytes = 8192;
 inline constexpr int kReplayBlockBytes = 4096;

@@ -1,7 +1,10 @@
 // List-file replay on list files built with the word builder: the block reader at and between
 // block boundaries, in the binary and ASCII forms and on malformed data; the ticks through
 // module A's data-block handler into the same counts as the words decoded at once; the end,
-// the stop with its range, hooks and resumption; the header read as data.
+// the stop with its range, hooks and resumption; the header read as data. With two modules a
+// list file replays into its own module and leaves the other; a replayed run takes the real
+// time and sweeps its counter words recorded; files without events, or of a module the server
+// does not have, are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,11 +29,15 @@
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
+#include "Conditions.h"
 #include "DataLib.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "StatusRecords.h"
+#include "RunClock.h"
+#include "RunControl.h"
 #include "WordBuilder.h"
+#include "WordFormats.h"
 
 namespace {
 
@@ -277,6 +284,8 @@ protected:
 };
 
 constexpr char kHeader[] = "[KORV A]\r\nrange=1024\r\n;a comment\r\n[data]\r\n";
+// A data part of one event word, in the text form (10 bytes: also a whole binary word).
+constexpr char kOneEvent[] = "0000a019\r\n";
 
 // Events of every input over more than one block of the replay, with gaps of codes that are
 // no events.
@@ -457,7 +466,7 @@ TEST_F(ReplayTest, StopFromInsideATickEndsTheTickAndWaits)
 TEST_F(ReplayTest, SettingsOfTheHeaderAreLoadedAsData)
 {
     const std::string header = "[KORV A]\r\nrange=2048\r\nlumfmt=0\r\nsavedata=3\r\nexit\r\nrun evil.ctl\r\n[DATA]\r\n";
-    Arm(0x18, WriteList(Folder() / "run.lst", header, ""), 1);
+    Arm(0x18, WriteList(Folder() / "run.lst", header, kOneEvent), 1);
     gDat.savedata = 2;
     gShell.ReplayState.listFormat = 1;
     EXPECT_EQ(LoadReplaySettings(gReplay), 0);
@@ -527,7 +536,7 @@ TEST_F(ReplayTest, LoadedSettingsPublishEverySpectrumWithTheChannelsOfItsSection
         for (int s = 0; s < kInputs; ++s) gSetting[s].range = c.headerRange;
         ASSERT_EQ(WriteSettingsFile(name.c_str(), ListHeaderMode, ScopeModule, 0, 0), 0);
         for (int s = 0; s < kInputs; ++s) gSetting[s].range = serverRange;
-        std::ofstream(name, std::ios::binary | std::ios::app) << "[DATA]\r\n";
+        std::ofstream(name, std::ios::binary | std::ios::app) << "[DATA]\r\n" << kOneEvent;
         std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", name.c_str());
 
         for (SettingData& published : rovud.published) published = SettingData{};
@@ -560,7 +569,7 @@ TEST_F(ReplayTest, LoadedSettingsPublishEverySpectrumWithTheChannelsOfItsSection
 
 TEST_F(ReplayTest, SettingsAreNotLoadedWhileAModuleMeasures)
 {
-    Arm(0x18, WriteList(Folder() / "run.lst", "[KORV A]\r\nrange=2048\r\n[DATA]\r\n", ""), 1);
+    Arm(0x18, WriteList(Folder() / "run.lst", "[KORV A]\r\nrange=2048\r\n[DATA]\r\n", kOneEvent), 1);
     gStatus[0].state = 1;
     EXPECT_EQ(LoadReplaySettings(gReplay), 0);
     EXPECT_EQ(Logged("ShowWaitInfo Measurement is running! Please stop first! 3000"), 1);
@@ -621,6 +630,295 @@ TEST_F(ReplayTest, HeaderWrittenByTheServerReplaysIntoTheSameCounts)
         for (int s = 0; s < kInputSpectra; ++s) total += gStatus[s].totalsum;
         EXPECT_GT(total, 0u);
         EXPECT_EQ(Counts(), expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A list file of module m of a run as the server writes it: its header, then the words.
+template <typename T>
+std::string ServerList(const fs::path& name, int m, const std::vector<T>& words)
+{
+    gDat.lumfmt = 1;
+    EXPECT_EQ(WriteSettingsFile(name.string().c_str(), ListHeaderMode, ScopeModule, m, 0), 0);
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    out << "[DATA]\r\n" << Binary(words);
+    return name.string();
+}
+
+// With two modules the replay of one module's list file feeds that module only: the header's
+// module section decides which (also for module B's file), its spectra alone are erased by the
+// start and take the header's settings, and the other module keeps its layout, settings,
+// calibrations and counts, as its derived spectrum keeps its counts.
+TEST_F(ReplayTest, OneModulesListFileReplaysIntoThatModuleAndLeavesTheOther)
+{
+    for (const int r : {0, 1}) {
+        SCOPED_TRACE(r == 0 ? "module A's file" : "module B's file");
+        const int other = 1 - r;
+        const std::vector<uint32_t> words = Events<uint32_t>(0x18, 8000);
+        // The counts of the words decoded by module r at once.
+        ReleaseBuffer();
+        StartRun({.modules = 2, .timePatch = 0x18, .range = 1024});
+        for (int m = 0; m < 2; ++m) SetDataFormat(m, 0x18, &gTav[m]);
+        HandleDataBlock(r, words.data(), static_cast<uint32_t>(words.size() * 4));
+        const auto expected = Counts();
+        for (int s = other; s < kInputSpectra; s += 2) ASSERT_EQ(Total(s), 0u);
+
+        // The server's two modules: the file of module r written with a range of 1024 and a
+        // calibration of its own.
+        ReleaseBuffer();
+        StartRun({.modules = 2, .timePatch = 0x18, .range = 1024});
+        for (int m = 0; m < 2; ++m) SetDataFormat(m, 0x18, &gTav[m]);
+        gIni.replver = 1;
+        // A derived spectrum of the other module's inputs 1 and 2, and a condition, in the
+        // header; the user then changes the spectrum and deletes the condition.
+        const int derived = 2 * kMaxInputs;
+        auto sum = [](int a, int b) { return (0x8000u | static_cast<uint32_t>(a)) | (0x8000u | static_cast<uint32_t>(b)) << 16; };
+        gSetting[derived].active = KindSum;
+        gSetting[derived].range = 1024;
+        gSetting[derived].param = sum(other, other + 2);
+        gDef.nused = derived + 1;
+        ConditionTable[0] = ConditionDef{};
+        ConditionTable[0].flags = CondRect;
+        ConditionTable[0].ref = static_cast<uint32_t>(other) | 1u << 16;
+        ConditionCount = 1;
+        const std::string name = ServerList(Folder() / "TM.lst", r, words);
+        gSetting[derived].param = sum(other + 2, other + 4);
+        ConditionCount = 0;
+        // Module `other` as the user has it now: another range, a calibration, a ROI, counts.
+        LayOutSpectra();
+        constexpr int kStops = 2 * (kMaxInputs - 1); // the spectra of inputs 1 to 7
+        for (int s = other; s < kStops; s += 2) {
+            gSetting[s].roimin = 10;
+            gSetting[s].roimax = 20;
+            ASSERT_NE(SpecValues(s), nullptr);
+            SpecValues(s)[SpectrumValue::calfact] = 0.25;
+            counts_[s][5] = 7;
+        }
+        SettingData kept[kMaxSpectra];
+        std::copy(std::begin(gSetting), std::end(gSetting), kept);
+        // The replayed module's settings differ from its header's.
+        for (int s = r; s < kInputSpectra; s += 2) gSetting[s].roimax = 99;
+        gReplay.use = 1;
+        gReplay.speed = 1;
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", name.c_str());
+        EXPECT_EQ(ReplayModuleOfFile(name.c_str()), r);
+        ASSERT_EQ(LoadReplaySettings(gReplay), 0);
+        EXPECT_EQ(gShell.ReplayState.module, r);
+        for (int s = other; s < kStops; s += 2) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(gSetting[s].range, kept[s].range);
+            EXPECT_EQ(gSetting[s].active, kept[s].active);
+            EXPECT_EQ(gSetting[s].roimax, 20);
+            EXPECT_EQ(SpecValues(s)[SpectrumValue::calfact], 0.25);
+            EXPECT_EQ(counts_[s][5], 7u);
+            EXPECT_TRUE(ReplayKeepsSpectrum(s));
+        }
+        for (int s = r; s < kStops; s += 2) {
+            EXPECT_EQ(gSetting[s].roimax, 1024) << "spectrum " << s << " takes the header's ROI";
+            EXPECT_FALSE(ReplayKeepsSpectrum(s));
+        }
+        EXPECT_TRUE(ReplayKeepsModule(other));
+        EXPECT_FALSE(ReplayKeepsModule(r));
+        // The derived spectra and conditions, which span the modules, stay the server's; a
+        // derived spectrum of the other module's inputs is left by the start, one of the
+        // replayed module's is not.
+        EXPECT_EQ(gSetting[derived].param, sum(other + 2, other + 4));
+        EXPECT_EQ(ConditionCount, 0);
+        EXPECT_TRUE(ReplayKeepsSpectrum(derived));
+        gSetting[derived].param = sum(r, r + 2);
+        EXPECT_FALSE(ReplayKeepsSpectrum(derived));
+        gSetting[derived] = SettingData{};
+
+        // The start: module r's spectra replay; the halt of its system comes at the end.
+        EXPECT_FALSE(ReplayStartRefused(1));
+        gShell.ReplayState.listFormat = 1;
+        for (int s = r; s < kInputSpectra; s += 2) std::fill(counts_[s].begin(), counts_[s].end(), 0u);
+        DoubleLog().clear();
+        StartReplay(0);
+        EXPECT_EQ(gStatus[r].state, 1u);
+        EXPECT_EQ(gStatus[other].state, 0u);
+        TickToEnd();
+        EXPECT_EQ(Logged("PostMainCommand 137"), 1);
+        StopReplay();
+        EXPECT_EQ(gStatus[r].state, 0u);
+        for (int s = r; s < kInputSpectra; s += 2) EXPECT_EQ(counts_[s], expected[s]) << "spectrum " << s;
+        for (int s = other; s < kStops; s += 2) {
+            EXPECT_EQ(counts_[s][5], 7u) << "spectrum " << s;
+            EXPECT_EQ(Total(s), 7u) << "spectrum " << s;
+        }
+        for (std::vector<uint32_t>& s : counts_) std::fill(s.begin(), s.end(), 0u);
+        for (int s = 0; s < kMaxSpectra; ++s) FreeSpectrumMemory(s);
+    }
+}
+
+// A list file of module B cannot be replayed by a server of one module, nor a file whose module
+// is in another system than the one started: the reason is shown and nothing changes.
+TEST_F(ReplayTest, FileOfAModuleTheServerDoesNotHaveOrOfAnotherSystemIsRefused)
+{
+    WordBuilder w(0x18);
+    const std::string data = Binary(std::vector<uint32_t>{static_cast<uint32_t>(w.Event(9, 5))});
+    const std::string name =
+        WriteList(Folder() / "TMB.lst", "[KORV B] 1 FW 3.60 SV 1.235 \r\nrange=2048\r\n[CHNB1]\r\nrange=2048\r\n[DATA]\r\n", data);
+    Arm(0x18, name, 1);
+    DoubleMessageBoxAnswer = 1;
+    const std::string message = "ServerMessageBox " + name + " is a list file of module B: this server has no module B!";
+    EXPECT_EQ(ReplayFileProblem(name.c_str()), name + " is a list file of module B: this server has no module B!");
+    EXPECT_EQ(ReplayModuleOfFile(name.c_str()), -1);
+    EXPECT_EQ(LoadReplaySettings(gReplay), 1);
+    EXPECT_EQ(Logged(message), 1);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gSetting[1].range, 1024u);
+    EXPECT_TRUE(ReplayStartRefused(1));
+    EXPECT_EQ(Logged(message), 2);
+    EXPECT_EQ(gReplay.use, 1) << "the replay setting stays as it was";
+
+    // Two modules, module B in system 2: a start of system 1 is refused, one of system 2 taken.
+    ReleaseBuffer();
+    StartRun({.modules = 2, .timePatch = 0x18, .range = 1024});
+    gTav[1].sysnum = 2;
+    gIni.replver = 1;
+    gReplay.use = 1;
+    std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", name.c_str());
+    DoubleLog().clear();
+    EXPECT_TRUE(ReplayStartRefused(1));
+    EXPECT_EQ(Logged("ServerMessageBox " + name + " replays into module B, which belongs to system 2!"), 1);
+    EXPECT_FALSE(ReplayStartRefused(2));
+    EXPECT_FALSE(ReplayStartRefused(0));
+    EXPECT_EQ(gShell.ReplayState.module, 1);
+}
+
+// A list file with a header and no events is refused by the settings load and the start before
+// anything changes, with its name in the message.
+TEST_F(ReplayTest, FileWithoutEventsIsRefusedBeforeAnythingChanges)
+{
+    WordBuilder w(0x18);
+    const std::string event = Binary(std::vector<uint32_t>{static_cast<uint32_t>(w.Event(9, 5))});
+    const std::string head = "[KORV A]\r\nrange=2048\r\nlumfmt=dat\r\n";
+    const std::string ascii = "[KORV A]\r\nrange=2048\r\nlumfmt=asc\r\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool events;
+    } cases[] = {
+        {"no [DATA] line", head, false},
+        {"[DATA] and nothing after it", head + "[DATA]\r\n", false},
+        {"[DATA] without a line end", head + "[DATA]", false},
+        {"an ASCII list of white space", ascii + "[DATA]\r\n \r\n\t\r\n", false},
+        {"a binary list of less than a word", head + "[DATA]\r\n" + event.substr(0, 3), false},
+        {"a binary list of one word", head + "[DATA]\r\n" + event, true},
+        {"an ASCII list of one word", ascii + "[DATA]\r\n0000a009\r\n", true},
+        {"a header without lumfmt and a word", "[KORV A]\r\n[DATA]\r\n1\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = WriteList(Folder() / "empty.lst", c.content, "");
+        Arm(0x18, name, 1);
+        DoubleMessageBoxAnswer = 1;
+        const std::string message = name + " holds no events!";
+        EXPECT_EQ(ReplayFileProblem(name.c_str()), c.events ? "" : message);
+        EXPECT_EQ(ScanListFile(name.c_str()).events, c.events);
+        if (c.events) continue;
+        EXPECT_EQ(LoadReplaySettings(gReplay), 1);
+        EXPECT_EQ(gSetting[0].range, 1024u) << "the server's settings stay";
+        EXPECT_TRUE(ReplayStartRefused(1));
+        EXPECT_EQ(Logged("ServerMessageBox " + message), 2);
+        EXPECT_EQ(gReplay.use, 1);
+    }
+}
+
+// The real time and sweeps of a replayed run are those that its list file's counter words
+// recorded, whatever the speed of the replay and in both word widths; a halt part-way gives
+// the values recorded up to there; a list file without counter words (or a replay of a range
+// of sweeps, whose counters are the whole recording's) gives the time the replay took.
+int64_t gClockMs = 0;
+int64_t TestClock() { return gClockMs; }
+
+TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
+{
+    constexpr uint64_t kTicks = 7812500;   // 20 s of 2.56 us ticks at 12.5 GHz
+    constexpr uint64_t kHalfTicks = 1953125; // 5 s
+    constexpr uint64_t kSweeps = 40060;
+    struct Case {
+        const char* name;
+        uint16_t code;
+        int speed;
+        bool counters;  // the trailer's counter words
+        bool midway;    // counter words after the first block as well, and a halt after it
+        bool inTick;    // the stop comes from inside the tick, as a preset reached there stops
+        int rangemode;
+        double realtime;
+        double sweeps;
+    } cases[] = {
+        {"32-bit words, speed 1000", 0x18, 1000, true, false, false, 0, 20.0, kSweeps},
+        {"32-bit words, speed 1", 0x18, 1, true, false, false, 0, 20.0, kSweeps},
+        {"64-bit words, speed 10", 0x09, 10, true, false, false, 0, 20.0, kSweeps},
+        {"a halt part-way", 0x18, 1, true, true, false, 0, 5.0, 100},
+        {"a preset part-way", 0x18, 1, true, true, true, 0, 5.0, 100},
+        {"no counter words: the time the replay took", 0x18, 1000, false, false, false, 0, 1.5, 0},
+        {"a range of sweeps: the time the replay took", 0x09, 1000, true, false, false, 1, 1.5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.code & 1;
+        std::string data;
+        auto counter = [&](int reg, uint64_t v) {
+            if (wide) {
+                data += Binary(std::vector<uint64_t>{MakeCounterWord64(reg, v)});
+            } else {
+                data += Binary(std::vector<uint32_t>{MakeCounterWordLow32(reg, v), MakeCounterWordHigh32(reg, v)});
+            }
+        };
+        if (c.midway) {
+            // The first tick's five blocks (20480 bytes) end with the counters of 5 s and 100
+            // sweeps; more events follow.
+            data = Binary(Events<uint32_t>(c.code, 5116));
+            counter(CounterReg::RealTime, kHalfTicks);
+            counter(CounterReg::Sweeps, 100);
+            data += Binary(Events<uint32_t>(c.code, 4000));
+        } else if (wide) {
+            data = Binary(Events<uint64_t>(c.code, 3000));
+        } else {
+            data = Binary(Events<uint32_t>(c.code, 3000));
+        }
+        if (c.counters) {
+            counter(CounterReg::RealTime, kTicks);
+            counter(CounterReg::LiveTime, kTicks / 2);
+            counter(CounterReg::Sweeps, kSweeps);
+        }
+        Arm(c.code, WriteList(Folder() / "run.lst", kHeader, data), 1, c.speed);
+        gModule[0].PllValue = 2500000; // 12.5 GHz
+        gReplay.rangemode = c.rangemode;
+        gReplay.rangestart = 0;
+        gReplay.rangeend = 1e9;
+        SetRunClock(TestClock);
+        gClockMs = 1000;
+        gRun.RunStartClock[0] = RunClockMs();
+        StartReplay(0);
+        if (c.midway) {
+            ReplayTimerProc();
+            ASSERT_FALSE(gShell.ReplayState.endReached);
+            // While the replay runs the status shows the time recorded so far.
+            UpdateSpectrumStatus(0);
+            EXPECT_EQ(gStatus[0].realtime, 5.0);
+        } else {
+            TickToEnd();
+        }
+        gClockMs = 2500;
+        if (c.inTick) gShell.ReplayState.tick = 1;
+        StopReplay();
+        SetRunClock(nullptr);
+        EXPECT_EQ(gStatus[0].state, 0u);
+        EXPECT_DOUBLE_EQ(gStatus[0].realtime, c.realtime);
+        EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::realtime], c.realtime);
+        if (c.sweeps >= 0) {
+            EXPECT_EQ(gStatus[0].sweeps, c.sweeps);
+        }
+        if (c.counters && !c.midway) {
+            EXPECT_EQ(gModuleRecord[0].LiveTimeCount, kTicks / 2);
+        }
     }
 }
 

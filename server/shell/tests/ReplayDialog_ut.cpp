@@ -1,7 +1,8 @@
 // The replay dialog "REPLAYDLG" in process on the main window of the real class: its opening
 // from the record, the range controls by module A's word format, the speed rules, Browse
 // loading the file's settings at once, the refusal while a module measures, OK with the menu
-// item, and the main window's rows 40002 and 404.
+// item, and the main window's rows 40002 and 404; list files without events and of module B
+// (into module B with two modules, refused with one).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,15 @@ using D = DialogDriver;
 void Press(HWND dialog, int id)
 {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// An active input spectrum of 1024 channels in system 1.
+SettingData Input()
+{
+    SettingData d{};
+    d.range = 1024;
+    d.active = 1;
+    return d;
 }
 
 bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -91,11 +101,12 @@ protected:
         dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "REPLAYDLG", window, ReplayDlgProc, 0);
         return dialog;
     }
-    std::string List(const std::string& header)
+    // A list file of the header and one event word.
+    std::string List(const std::string& header, const char* name = "run.lst")
     {
-        const std::string name = (folder_ / "run.lst").string();
-        std::ofstream(name, std::ios::binary) << header << "[DATA]\r\n";
-        return name;
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << header << "[DATA]\r\n0000a019\r\n";
+        return path;
     }
     bool MenuChecked() { return (GetMenuState(GetMenu(window), CmdReplayDlg, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
@@ -269,24 +280,111 @@ TEST_F(ReplayDialogTest, TypedFileNameIsTakenAsAChosenOne)
     }
 }
 
-// A Start of system 1 in replay mode whose list file does not open is refused before it
-// erases anything: the message names the file, the counts stay, no run begins, and the replay
-// setting stays as it was.
-TEST_F(ReplayDialogTest, StartWithAListFileThatDoesNotOpenErasesNothing)
+// A Start of system 1 in replay mode whose list file does not open, or holds a header and no
+// events, is refused before it erases anything: the message names the file, the counts stay,
+// no run begins, and the replay setting stays as it was.
+TEST_F(ReplayDialogTest, StartWithAListFileThatCannotBeReplayedErasesNothing)
 {
+    const std::string gone = (folder_ / "gone.lst").string();
+    const std::string empty = (folder_ / "empty.lst").string();
+    std::ofstream(empty, std::ios::binary) << "[KORV A]\r\nrange=2048\r\n[DATA]\r\n";
+    const std::string headerOnly = (folder_ / "header.lst").string();
+    std::ofstream(headerOnly, std::ios::binary) << "[KORV A]\r\nrange=2048\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {gone, gone + " not found!"},
+        {empty, empty + " holds no events!"},
+        {headerOnly, headerOnly + " holds no events!"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        gBoxes.clear();
+        gSetting[0].range = 1024;
+        ASSERT_EQ(AllocSpectra(), 0);
+        ASSERT_NE(SpecCounts(0), nullptr);
+        SpecCounts(0)[100] = 7;
+        gReplay.use = 1;
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", file.c_str());
+        SendMessageA(window, WM_COMMAND, CmdStart1, 0);
+        EXPECT_EQ(gBoxes, std::vector<std::string>{message});
+        EXPECT_EQ(SpecCounts(0)[100], 7u);
+        EXPECT_EQ(gStatus[0].state, 0u);
+        EXPECT_EQ(gReplay.use, 1);
+        EXPECT_EQ(gReplay.filename, file);
+    }
+}
+
+// A list file with a header and no events is refused by Browse and by OK with its name in the
+// message: the server's settings and the replay setting stay, the dialog stays open.
+TEST_F(ReplayDialogTest, ListFileWithoutEventsIsRefusedByBrowseAndOk)
+{
+    const std::string empty = (folder_ / "empty.lst").string();
+    std::ofstream(empty, std::ios::binary) << "[KORV A]\r\nrange=2048\r\n[DATA]\r\n";
     gSetting[0].range = 1024;
+    gReplay.use = 1;
+    gChosen = empty;
+    ASSERT_NE(Open(), nullptr);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    EXPECT_EQ(gBoxes, std::vector<std::string>{empty + " holds no events!"});
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    Press(dialog, IDOK);
+    EXPECT_EQ(gBoxes.size(), 2u);
+    EXPECT_EQ(gBoxes.back(), empty + " holds no events!");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gReplay.filename[0], '\0');
+}
+
+// With two modules, Browse and OK load the settings of the module whose list file it is (module
+// B's file into module B) and leave the other module's; the range controls follow the word
+// format of that module. A server of one module refuses module B's file, naming it.
+TEST_F(ReplayDialogTest, ListFileOfModuleBLoadsIntoModuleBOnly)
+{
+    const std::string listB = List("[KORV B] 1 FW 3.60 SV 1.235 \r\nrange=2048\r\n[CHNB1]\r\nrange=2048\r\nroimax=77\r\n", "TMB.lst");
+    gIni.devices = 2;
+    gDef.nbase = 16;
+    for (int s = 0; s < 16; ++s) gSetting[s] = Input();
+    gModuleRecord[0].time_patch = 0x1;
+    gModuleRecord[1].time_patch = 0x18;
     ASSERT_EQ(AllocSpectra(), 0);
     ASSERT_NE(SpecCounts(0), nullptr);
     SpecCounts(0)[100] = 7;
-    const std::string gone = (folder_ / "gone.lst").string();
     gReplay.use = 1;
-    std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", gone.c_str());
-    SendMessageA(window, WM_COMMAND, CmdStart1, 0);
-    EXPECT_EQ(gBoxes, std::vector<std::string>{gone + " not found!"});
+    gChosen = listB;
+    ASSERT_NE(Open(), nullptr);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(gSetting[1].range, 2048u);
+    EXPECT_EQ(gSetting[1].roimax, 77);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gSetting[2].range, 1024u);
     EXPECT_EQ(SpecCounts(0)[100], 7u);
-    EXPECT_EQ(gStatus[0].state, 0u);
-    EXPECT_EQ(gReplay.use, 1);
-    EXPECT_EQ(gReplay.filename, gone);
+    EXPECT_EQ(gShell.ReplayState.module, 1);
+    // Module B's format 0x18 offers the start range (module A's 0x1 would not).
+    EXPECT_TRUE(D::Enabled(dialog, IDC_REPLAY_RANGE));
+    gSetting[1].range = 1024;
+    Press(dialog, IDOK);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_EQ(gSetting[1].range, 2048u);
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gReplay.filename, listB);
+    DestroyWindow(dialog);
+
+    // One module: refused with the file's name, nothing loaded.
+    gIni.devices = 1;
+    gDef.nbase = 8;
+    for (int s = 0; s < 8; ++s) gSetting[s] = Input();
+    gReplay = ReplaySetting{};
+    gReplay.use = 1;
+    gBoxes.clear();
+    ASSERT_NE(Open(), nullptr);
+    Press(dialog, IDC_REPLAY_BROWSE);
+    Press(dialog, IDOK);
+    const std::string message = listB + " is a list file of module B: this server has no module B!";
+    EXPECT_EQ(gBoxes, (std::vector<std::string>{message, message}));
+    EXPECT_EQ(gSetting[0].range, 1024u);
+    EXPECT_EQ(gSetting[1].range, 1024u);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(gReplay.filename[0], '\0');
 }
 
 TEST_F(ReplayDialogTest, BrowseAndOkAreRefusedWhileAModuleMeasures)
