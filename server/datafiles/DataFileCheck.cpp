@@ -126,7 +126,7 @@ public:
     // where the layout may or may not multiply by the cycles, they are counted in.
     uint64_t ChannelBound(int t) const
     {
-        if (t < 0 || t >= kMaxSpectra) return kNoBound;
+        if (t < 0 || t >= kMaxSpectra || scan_.systemChanged) return kNoBound;
         if (t < BaseSpectra()) {
             const int m = t % ModuleCount();
             // A base spectrum has its module's range, a multiple of 64 unless module A counts

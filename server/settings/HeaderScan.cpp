@@ -140,6 +140,13 @@ int ScanLumfmt(SettingLine& line)
     return Taken();
 }
 
+int ScanSysdef(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v) && v != gDef.sysdef) gScan->out->systemChanged = true;
+    return Taken();
+}
+
 int ScanSephead(SettingLine& line)
 {
     int32_t v;
@@ -163,6 +170,7 @@ KeyHandler ScanHandler(const SettingKey& row)
     if (h == KeyFmt) return ScanFmt;
     if (h == KeyLumfmt) return ScanLumfmt;
     if (h == KeySephead) return ScanSephead;
+    if (h == KeySysdef) return ScanSysdef;
     return ScanSetting;
 }
 

@@ -35,6 +35,9 @@ struct HeaderScan {
     ScannedValue sweepmode[kMaxModules];
     ScannedValue cycles[kMaxModules]; // the value as a 32-bit pattern of the signed number
     ScannedValue fmt, lumfmt, sephead;
+    // A "sysdef=" line that changes the system word: the reader then lays the input spectra's
+    // active words and the spectra in use out anew, which this scan does not follow.
+    bool systemChanged = false;
 };
 
 // Reads the header of `name` from spectrum index `index`, for a load of kind `loadKind` (the
