@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 20000;
+constexpr int kLogMs = 2000;
 constexpr int kInputs = 8;
 constexpr int kChannels = 4096; // the built-in range of the input spectra
 
@@ -115,11 +116,11 @@ TEST(DamagedLoadProgram, ALumFileThatCannotBeReadWholeChangesNothingAndTheNextRu
         const char* file;
         const char* message;
     } cases[] = {
-        {"EMPTY.lum", "File EMPTY.lum is empty!"},
-        {"TEXT.lum", "File TEXT.lum is no data file, or its header is cut: no data block follows its settings!"},
-        {"HEADCUT.lum", "File HEADCUT.lum is no data file, or its header is cut: no data block follows its settings!"},
         {"DATACUT.lum", "File DATACUT.lum is cut: the data block [TDAT4,4096 ] ends after "},
         {"BINCUT.lum", "File BINCUT.lum is cut: the data block [TDAT4,4096 ] ends after 1200 of its 4096 values!"},
+        {"EMPTY.lum", "File EMPTY.lum is empty!"},
+        {"HEADCUT.lum", "File HEADCUT.lum is no data file, or its header is cut: no data block follows its settings!"},
+        {"TEXT.lum", "File TEXT.lum is no data file, or its header is cut: no data block follows its settings!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -127,15 +128,11 @@ TEST(DamagedLoadProgram, ALumFileThatCannotBeReadWholeChangesNothingAndTheNextRu
         const NearControlClient::Answer load = control.Run("loadlum");
         ASSERT_TRUE(load.answered);
         EXPECT_EQ(load.reply, "failed");
-        EXPECT_TRUE(WaitUntil([&] { return Contains(server.UiLog(), c.message); }, kWaitMs));
+        // Shown before the reply: a short wait for the log only.
+        EXPECT_TRUE(WaitUntil([&] { return Contains(server.UiLog(), c.message); }, kLogMs));
         // Every input keeps its 4096 channels and its counts.
         EXPECT_TRUE(InputCounts() == counts);
     }
-
-    // The whole file loads: what was refused above was the damage, not the form.
-    ASSERT_TRUE(control.Run("lumname=WHOLEB.lum").answered);
-    EXPECT_EQ(control.Run("loadlum").reply, "OK");
-    EXPECT_TRUE(InputCounts() == counts);
 
     // The next run measures on the full range: every peak where the simulation puts it.
     ASSERT_TRUE(control.Run("erase").answered);
@@ -144,6 +141,11 @@ TEST(DamagedLoadProgram, ALumFileThatCannotBeReadWholeChangesNothingAndTheNextRu
         ASSERT_EQ(SpectrumCounts(s, kChannels).size(), static_cast<size_t>(kChannels)) << "input " << s + 1;
         EXPECT_NEAR(PeakChannel(s), kPeaks[s % 4], kPeakWidth) << "input " << s + 1;
     }
+
+    // The whole file loads: what was refused above was the damage, not the form.
+    ASSERT_TRUE(control.Run("lumname=WHOLEB.lum").answered);
+    EXPECT_EQ(control.Run("loadlum").reply, "OK");
+    EXPECT_TRUE(InputCounts() == counts);
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(server.WaitExit(kWaitMs));
 }
