@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "FileCalls.h"
 #include "FileNames.h"
@@ -140,7 +141,7 @@ public:
             // definition).
             const uint32_t cycleBits = (1u << 8) | (1u << 11);
             const bool cycles = (Sweepmode(m) & 0xE) == SweepMode::SeqCycles ||
-                                ((ActiveBits(t) | scan_.sweepmode[m].anyBits | gTav[m].sweepmode) & cycleBits) != 0;
+                                ((AnyActiveBits(t) | scan_.sweepmode[m].anyBits | gTav[m].sweepmode) & cycleBits) != 0;
             if (!cycles) return channels;
             const int32_t n = scan_.cycles[m].set ? static_cast<int32_t>(scan_.cycles[m].value) : gTav[m].cycles;
             return n < 1 ? kNoBound : channels * static_cast<uint64_t>(n);
@@ -149,9 +150,30 @@ public:
         // dimension times its rows, and a sum that keeps every channel its sources' ranges.
         const uint64_t range = Range(t);
         const uint32_t active = FinalActive(t);
-        if (range == 0 || (active & ActiveBits::KindMask) == KindMap || (ActiveBits(t) & ActiveBits::NoCompression))
+        if (range == 0 || (active & ActiveBits::KindMask) == KindMap || (AnyActiveBits(t) & ActiveBits::NoCompression))
             return kNoBound;
         return range;
+    }
+
+    // The base spectrum whose counts section the header asks larger than any section may be
+    // (OversizedBaseSpectrum of the settings as the load will lay them out), and its channels;
+    // -1 when every one fits, or when the header changes the system word, whose new active
+    // words the scan does not follow (the load then refuses such a layout after the header).
+    int Oversized(uint64_t* channels) const
+    {
+        if (scan_.systemChanged) return -1;
+        std::vector<SettingData> setting(kMaxSpectra);
+        if (!replaceAll_) setting.assign(std::begin(gSetting), std::end(gSetting));
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            if (scan_.range[s].set) setting[s].range = scan_.range[s].value;
+            setting[s].active = FinalActive(s);
+        }
+        std::vector<TAVSetting> tav(std::begin(gTav), std::end(gTav));
+        for (int m = 0; m < kMaxModules; ++m) {
+            if (scan_.sweepmode[m].set) tav[m].sweepmode = scan_.sweepmode[m].value;
+            if (scan_.cycles[m].set) tav[m].cycles = static_cast<int32_t>(scan_.cycles[m].value);
+        }
+        return OversizedBaseSpectrum(setting.data(), tav.data(), channels);
     }
 
 private:
@@ -162,7 +184,7 @@ private:
     }
     uint32_t LiveActive(int s) const { return replaceAll_ ? 0 : gSetting[s].active; }
     // Every bit the active word may have while the load lays the spectrum out.
-    uint32_t ActiveBits(int s) const { return scan_.active[s].anyBits | LiveActive(s) | FinalActive(s); }
+    uint32_t AnyActiveBits(int s) const { return scan_.active[s].anyBits | LiveActive(s) | FinalActive(s); }
     uint32_t FinalActive(int s) const
     {
         const uint32_t active = scan_.active[s].set ? scan_.active[s].value : LiveActive(s);
@@ -345,6 +367,10 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     const Planned planned(scan, request);
     if (!scan.opened) return CheckSeparate(header, planned, request);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
+    // A header asking for a layout that cannot be made: refused as the layout refuses it.
+    uint64_t channels = 0;
+    if (const int s = planned.Oversized(&channels); s >= 0)
+        return Refused(Text("Not enough memory!\n cannot allocate %llu channels for spectra %d!", static_cast<ull>(channels), s));
     if (!planned.Combined()) {
         if (!scan.anySetting) return Refused(Text("File %s is no data header: it holds no settings!", header));
         return CheckSeparate(header, planned, request);

@@ -435,6 +435,26 @@ TEST_F(LoaderTest, AHeaderAskingForAnImpossibleLayoutChangesNothing)
         EXPECT_EQ(AllocSpectra(), 0) << "later layouts are made again";
     }
 
+    // A LUM file with the same header, loaded in place of every spectrum or added: nothing
+    // changes, neither its spectra, conditions and comments nor their settings.
+    UseModules(1, 64);
+    SetCounts(0, Ramp(64, 1000, 1));
+    ConditionCount = 1;
+    CopyText(CommentHistory, sizeof CommentHistory, "run1");
+    const std::string lum = "[KORV A] 7 FW 3.54 SV 1.235 \r\nrange=64\r\nsweepmode=b084\r\ncycles=33554432\r\n" +
+                            kAsciiLum + "[CHN1]\r\nrange=64\r\nactive=1\r\n[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 0));
+    CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("huge.lum", lum).c_str());
+    for (int op : {0, 1}) {
+        SCOPED_TRACE(op);
+        const LoadState before;
+        DoubleLog().clear();
+        EXPECT_FALSE(LoadSpectrumData(0, 0, op, 1));
+        EXPECT_EQ(DoubleLog(), (std::vector<std::string>{
+                                   "MainWindowToFront",
+                                   "ServerMessageBox Not enough memory!\n cannot allocate 2147483648 channels for spectra 0! 0"}));
+        EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+    }
+
     // A settings file with the same lines, loaded on request, changes nothing either.
     UseModules(1, 64);
     SetCounts(0, Ramp(64, 7, 0));
