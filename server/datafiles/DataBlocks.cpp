@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -372,6 +373,31 @@ int64_t CellPosition(int32_t x, int32_t y, int64_t rowLength, bool triangle, uin
     return static_cast<int64_t>(p);
 }
 
+// One cell "column row count" of a 2-D block; false when it cannot be read whole.
+bool ReadCell(TextReader& in, int32_t& x, int32_t& y, uint32_t& c)
+{
+    return in.ReadSigned(x) && in.ReadSigned(y) && in.ReadUnsigned(c);
+}
+
+bool ReadCell(TextReader& in)
+{
+    int32_t x, y;
+    uint32_t c;
+    return ReadCell(in, x, y, c);
+}
+
+bool TextFormat(int format)
+{
+    return format == FormatAscii || format == FormatCsv || format == Format2D;
+}
+
+// One value of an ASCII or CSV block.
+bool ReadValue(TextReader& in, int format, uint32_t& c)
+{
+    double x;
+    return format == FormatCsv ? in.ReadDouble(x) && in.ReadUnsigned(c) : in.ReadUnsigned(c);
+}
+
 void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_t& rowLength, int refModule)
 {
     char line[kDisplayLineChars];
@@ -391,7 +417,7 @@ void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_
             const int64_t start = in.Pos();
             int32_t x, y;
             uint32_t c;
-            if (in.ReadSigned(x) && in.ReadSigned(y) && in.ReadUnsigned(c)) {
+            if (ReadCell(in, x, y, c)) {
                 position = CellPosition(x, y, rowLength, triangle, n, range);
                 value = c;
             } else {
@@ -400,6 +426,15 @@ void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_
             }
         }
         target.Put(static_cast<uint64_t>(i), position == i ? value : 0);
+    }
+    // Cells left when every channel is done lie beyond the spectrum's channels (or out of
+    // order): read past, so that the next block head follows.
+    for (;;) {
+        const int64_t start = in.Pos();
+        if (!ReadCell(in)) {
+            in.SetPos(start);
+            break;
+        }
     }
 }
 
@@ -459,22 +494,41 @@ int WriteTextBlock(const BlockSource& source, int format, FILE* file)
     return out.Finish() ? 1 : 0;
 }
 
-void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule, FILE* file)
+uint64_t BlockHeadCount(const char* head)
+{
+    static const char* const kHeads[] = {"[TDAT", "[CDAT", "[DATA"};
+    if (std::none_of(std::begin(kHeads), std::end(kHeads), [&](const char* h) { return KeyMatches(head, h); }))
+        return kNoCount;
+    const char* p = head + 5;
+    char* end;
+    std::strtol(p, &end, 10);
+    if (end == p || *end != ',') return kNoCount;
+    p = end + 1;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return kNoCount;
+    errno = 0;
+    const unsigned long long count = std::strtoull(p, &end, 10);
+    if (errno == ERANGE || count >= kNoCount) return kNoCount;
+    while (*end == ' ') ++end;
+    return *end == ']' ? count : kNoCount;
+}
+
+void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule, FILE* file, uint64_t values)
 {
     if (!IsSpectrum(s)) return;
     const uint64_t n = gSections.SpecChannels[s];
-    BlockTarget target(s, op, n, SpectrumActive(s));
-    if (!target.Ready()) return;
+    BlockTarget applied(s, op, n, SpectrumActive(s));
+    // A calibrated block without its buffer changes nothing; its values are still read past.
+    BlockTarget passed(s, 0, n, false);
+    BlockTarget& target = applied.Ready() ? applied : passed;
     TextReader in(file);
     if (format == Format2D) {
         Read2DValues(in, target, s, n, rowLength, refModule);
     } else {
-        for (uint64_t i = 0; i < n; ++i) {
+        const uint64_t count = values == kNoCount ? n : values;
+        for (uint64_t i = 0; i < count; ++i) {
             const int64_t start = in.Pos();
-            double x;
             uint32_t c;
-            const bool ok = format == FormatCsv ? in.ReadDouble(x) && in.ReadUnsigned(c) : in.ReadUnsigned(c);
-            if (!ok) {
+            if (!ReadValue(in, format, c)) {
                 in.SetPos(start);
                 break;
             }
@@ -485,19 +539,94 @@ void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule,
     target.Finish();
 }
 
-void ReadSpectrumBlocks(int s, int op, FILE* file)
+void ReadSpectrumBlocks(int s, int op, FILE* file, uint64_t values)
 {
-    if (!IsSpectrum(s) || !SpecCounts(s)) return;
+    if (!IsSpectrum(s)) return;
+    if (!SpecCounts(s)) {
+        // A spectrum without counts takes nothing; a block of known size is passed over.
+        if (values != kNoCount && values <= static_cast<uint64_t>(INT64_MAX / 4))
+            FileSeek(file, FileTell(file) + static_cast<int64_t>(4 * values));
+        return;
+    }
     const uint64_t n = gSections.SpecChannels[s];
-    BlockTarget target(s, op, n, true);
-    if (!target.Ready()) return;
+    const uint64_t count = values == kNoCount ? n : values;
+    BlockTarget applied(s, op, n, true);
+    BlockTarget passed(s, 0, n, false);
+    BlockTarget& target = applied.Ready() ? applied : passed;
     uint8_t buffer[kBlockWords * 4];
-    for (uint64_t done = 0; done < n;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockWords, n - done));
+    for (uint64_t done = 0; done < count;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockWords, count - done));
         const size_t got = std::fread(buffer, 4, want, file);
         for (size_t k = 0; k < got; ++k) target.Put(done + k, GetLittleEndian(buffer + 4 * k));
         if (got < want) break;
         done += got;
     }
     target.Finish();
+}
+
+BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangle)
+{
+    BlockValues out;
+    if (format == FormatBinary) {
+        if (count == kNoCount || count == 0) return out;
+        const int64_t start = FileTell(file);
+        // Sought, not read: a block may hold gigabytes.
+        if (count <= static_cast<uint64_t>((INT64_MAX - start) / 4)) {
+            const int64_t end = start + static_cast<int64_t>(4 * count);
+            if (FileSeek(file, end - 1) && std::getc(file) != EOF) {
+                out.values = count;
+                return out;
+            }
+        }
+        FileSeek(file, start);
+        uint64_t bytes = 0;
+        uint8_t buffer[kBlockWords * 4];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes += got;
+        out.values = bytes / 4;
+        out.cut = true;
+        return out;
+    }
+    if (!TextFormat(format)) return out;
+    TextReader in(file);
+    if (format == Format2D) {
+        char line[kDisplayLineChars];
+        int64_t rowLength = 0;
+        bool data = false;
+        while (in.ReadLine(line, sizeof line) == 0) {
+            if (KeyMatches(line, "[DATA]")) {
+                data = true;
+                break;
+            }
+            // The next block's head: this block has no data line.
+            if (KeyMatches(line, "[TDAT") || KeyMatches(line, "[CDAT")) break;
+            int32_t v;
+            if (KeyMatches(line, "XRANGE=") && ScanInt(line + 7, v) && v != 0) rowLength = static_cast<int64_t>(v) + 1;
+        }
+        out.cut = !data;
+        while (data) {
+            const int64_t start = in.Pos();
+            int32_t x, y;
+            uint32_t c;
+            if (!ReadCell(in, x, y, c)) {
+                in.SetPos(start);
+                break;
+            }
+            ++out.values;
+            if (triangle || rowLength <= 0 || count == kNoCount) continue;
+            const int64_t p = CellPosition(x, y, rowLength, false, 0, 0);
+            if (p < 0 || static_cast<uint64_t>(p) >= count) out.cellOutside = true;
+        }
+    } else {
+        for (; count == kNoCount || out.values < count; ++out.values) {
+            const int64_t start = in.Pos();
+            uint32_t c;
+            if (!ReadValue(in, format, c)) {
+                in.SetPos(start);
+                break;
+            }
+        }
+        out.cut = count != kNoCount && out.values < count;
+    }
+    in.Sync();
+    return out;
 }

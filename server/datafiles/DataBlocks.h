@@ -38,9 +38,30 @@ int WriteSValBlocks(int display, int count, FILE* file);
 // The values of a block in a text format (ASCII, CSV, 2-D); 1 when every write succeeded.
 int WriteTextBlock(const BlockSource& source, int format, FILE* file);
 
+// The number of values that a block head announces: the number after the comma of
+// "[TDAT%d,%d ]" and "[CDAT%d,%d ]"; kNoCount when the head gives none ("[DATA]").
+inline constexpr uint64_t kNoCount = UINT64_MAX;
+uint64_t BlockHeadCount(const char* head);
+
 // Reading the values of one block into spectrum s with operation op (0 load, 1 add, -1 subtract,
-// 2 and -2 through the calibrations). The file is positioned just behind the values that were
-// used; a value that cannot be read ends the block and stays unread.
-// `rowLength` is the row length of 2-D data: an "XRANGE=" line of the block changes it.
-void ReadTextBlock(int spectrum, int op, int format, int64_t& rowLength, int refModule, FILE* file);
-void ReadSpectrumBlocks(int spectrum, int op, FILE* file);
+// 2 and -2 through the calibrations). `values`: the values the block holds, as its head
+// announces them; the first of them, as far as the spectrum has channels, are applied, and the
+// rest is read past. kNoCount: the block holds the spectrum's channels. The file is positioned
+// just behind the values that were read; a value that cannot be read ends the block and stays
+// unread.
+// `rowLength` is the row length of 2-D data: an "XRANGE=" line of the block changes it. The
+// cells of a 2-D block beyond the spectrum's channels are read past.
+void ReadTextBlock(int spectrum, int op, int format, int64_t& rowLength, int refModule, FILE* file,
+                   uint64_t values = kNoCount);
+void ReadSpectrumBlocks(int spectrum, int op, FILE* file, uint64_t values = kNoCount);
+
+// The values of one block read as the readers above read them, applied nowhere: how far they
+// reach. `count`: the values its head announces (kNoCount: as many as follow). The file is left
+// just behind the last value taken.
+struct BlockValues {
+    uint64_t values = 0;      // values taken; of a 2-D block, the cells listed
+    bool cut = false;         // fewer than `count`, or a 2-D block that ends before its "[DATA]"
+    bool cellOutside = false; // a 2-D cell outside channels 0 .. count - 1 by its block's
+                              // "XRANGE=" (rows only: `triangle` says the cells lie otherwise)
+};
+BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangle);

@@ -11,6 +11,7 @@
 
 #include "Calibration.h"
 #include "DataBlocks.h"
+#include "DataFileCheck.h"
 #include "DataFiles.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
@@ -260,23 +261,20 @@ void AppendHeaderExtension(char (&name)[kNameBytes], int kind)
     AppendText(name, sizeof name, kind == kLumKind ? ".lum" : ".qd");
 }
 
-// Whether a data file's load has a file to read: its header, or else the separate data file
-// that a load without header reads. When neither is there, "File %s not found!" is all the load
-// does: nothing has been cleared or changed yet.
-bool LoadFileThere(int s, int kind)
+// The whole file read before anything is cleared or applied: a file that is not there, or that
+// cannot be read as a whole, is refused with the message that names it and says what is wrong,
+// and nothing else changes.
+DataFileCheck CheckLoadFile(int s, int op, int kind)
 {
     char name[kNameBytes];
     LoadName(name, s, 0, kind);
     AppendHeaderExtension(name, kind);
-    if (OpenTextFile(name)) return true;
-    DatSetting separate = gDat;
-    separate.sephead = 1;
-    const int32_t runNumber = RunNumber; // the name is only looked at here
-    MakeAutoIncName(name, -1, kind, separate, kNameBytes);
-    RunNumber = runNumber;
-    if (OpenFile(name, "rb")) return true;
-    ReportNotFound(name);
-    return false;
+    DataFileCheck check = CheckDataFile(DataFileRequest{name, s, op, kind});
+    if (!check.whole) {
+        MainWindowToFront();
+        ServerMessageBox(check.message.c_str(), kMbOk);
+    }
+    return check;
 }
 
 // The name of the file to load, and for a data file (not a settings file) what it replaces
@@ -325,16 +323,17 @@ UniqueFile OpenDataFile(const char* name, bool combined, int kind, int format, i
 }
 
 // The blocks of the file from spectrum s on: one block of a separate file, every block of a
-// combined one, each published. The spectrum of the last block read.
+// combined one, each published; each block of the values its head announces (`values` those of
+// the first). The spectrum of the last block read.
 int ReadDataBlocks(FILE* f, int s, int r, int op, int format, int64_t rowLength, bool combined,
-                   const LiveCalibrations* live, const char* name)
+                   const LiveCalibrations* live, const char* name, uint64_t values)
 {
     for (;;) {
         int blockOp = op;
         if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
         if (live) SetSavedCalibration(live->record[s]);
-        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f);
-        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f);
+        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f, values);
+        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f, values);
         if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
         if (live) RestoreCalibration(s);
         if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
@@ -346,6 +345,7 @@ int ReadDataBlocks(FILE* f, int s, int r, int op, int format, int64_t rowLength,
             break;
         }
         s = gReader.DataBlockIndex;
+        values = BlockHeadCount(head.c_str());
     }
     return s;
 }
@@ -397,7 +397,8 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     }
     int s = std::clamp(index, 0, kMaxSpectra - 1);
     gReader.LoadKind = kind;
-    if (!settingsFile && !LoadFileThere(s, kind)) return false;
+    DataFileCheck checked;
+    if (!settingsFile && !(checked = CheckLoadFile(s, op, kind)).whole) return false;
     int r = s % ModuleCount();
 
     // A header asking for a layout that cannot be made changes nothing.
@@ -460,7 +461,10 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     FILE* const f = file.get();
 
     if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
-    if (f) s = ReadDataBlocks(f, s, r, op, format, rowLength, combined, live.get(), name);
+    // The first block's head was read by the header's reader; the check read the same head.
+    const uint64_t firstValues =
+        combined && gReader.DataBlockPos == checked.firstBlockPos ? checked.firstBlockValues : kNoCount;
+    if (f) s = ReadDataBlocks(f, s, r, op, format, rowLength, combined, live.get(), name, firstValues);
     file.reset();
     gDat.sephead = savedSephead;
 

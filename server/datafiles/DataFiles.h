@@ -15,10 +15,13 @@ void SaveSpectrumData(int index, int mode, int system);
 // Loads the data file of spectrum `index` (kind other than 1) or the LUM file (kind 1) into the
 // spectra, or adds (op 1, 2 through the calibrations) or subtracts it (op -1, -2); with
 // `settingsFile` nonzero runs, or resumes, the settings or control file of that name instead.
-// Broadcasts "KORVStatus" 162 at its end. Reports its own failures. False when it did nothing:
-// refused while a module acquires, no memory, a header asking for a layout that cannot be made,
-// or no file to read (neither the header nor the data file is there), which changes nothing but
-// the message.
+// Broadcasts "KORVStatus" 162 at its end. Reports its own failures. A data file is read as a
+// whole before anything changes: a file that is not there ("File %s not found!"), or that cannot
+// be read whole (empty, no data file, cut in its header or its data, a block with more values
+// than its head or its spectrum, a block head that names no spectrum, a separate header without
+// its data file) changes nothing but the message that names it and what is wrong. False when
+// it did nothing so: refused as above, while a module acquires, for want of memory, or for a
+// header asking for a layout that cannot be made.
 bool LoadSpectrumData(int index, int settingsFile, int op, int kind);
 
 // The status records before an add or subtract, and the combination of four of their values with

@@ -19,8 +19,10 @@
 #include "SettingsFileNames.h"
 #include "SettingsReader.h"
 #include "Shell.h"
+#include "ShellState.h"
 #include "Smoothing.h"
 #include "SpectrumMemory.h"
+#include "StatusDialog.h"
 
 DatSetting DlgDatSetting;
 int32_t DlgDataSpectrum;
@@ -167,9 +169,25 @@ int Close(int code)
     return code;
 }
 
+std::string LumName()
+{
+    return std::string(gDat.lumname, strnlen(gDat.lumname, sizeof gDat.lumname));
+}
+
+// A load, add or subtract that did nothing (the file not there, or not whole) leaves the LUM
+// base name as it was: the name of a file that could not be read is no name to save under.
+void KeepLumNameUnlessDone(bool done, const std::string& before)
+{
+    if (done || LumName() == before) return;
+    Copy(gDat.lumname, sizeof gDat.lumname, before);
+    // The name read for the load was published: the clients and the status dialog read it anew.
+    if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, 0);
+    if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+}
+
 int Load(DataOpsView& view)
 {
-    const std::string before(gDat.lumname, strnlen(gDat.lumname, sizeof gDat.lumname));
+    const std::string before = LumName();
     if (!Commit(view)) return -1;
     const int choice = Choice();
     if (choice == kChoiceLum) {
@@ -180,9 +198,9 @@ int Load(DataOpsView& view)
             PostMainCommand(CmdLoadData, (static_cast<intptr_t>(choice) << 16) | Spectrum());
             return Close(1);
         }
-        LoadSpectrumData(0, NameIsSettingsFile ? 1 : 0, 0, kChoiceLum);
+        KeepLumNameUnlessDone(LoadSpectrumData(0, NameIsSettingsFile ? 1 : 0, 0, kChoiceLum), before);
     } else {
-        LoadSpectrumData(Spectrum(), NameIsSettingsFile ? 1 : 0, 0, choice);
+        KeepLumNameUnlessDone(LoadSpectrumData(Spectrum(), NameIsSettingsFile ? 1 : 0, 0, choice), before);
         Choice() = kChoiceSelected;
     }
     return Close(1);
@@ -191,10 +209,13 @@ int Load(DataOpsView& view)
 // Add (sign 1) or subtract (-1) the file; the history of the spectrum's comment follows.
 void AddOrSubtract(DataOpsView& view, int sign)
 {
+    const std::string before = LumName();
     if (!Commit(view)) return;
     const int op = (DlgDatSetting.dataopts & kCalibratedAdd) ? 2 : 1;
     const int spectrum = Choice() == kChoiceLum ? 0 : Spectrum();
-    if (LoadSpectrumData(Spectrum(), 0, sign * op, Choice())) SplitComment(spectrum, sign);
+    const bool done = LoadSpectrumData(Spectrum(), 0, sign * op, Choice());
+    if (done) SplitComment(spectrum, sign);
+    KeepLumNameUnlessDone(done, before);
 }
 
 void Erase()

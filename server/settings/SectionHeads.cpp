@@ -39,7 +39,7 @@ void TakeSpectrumName(int s, const char* line)
 // Loading into new spectra: every spectrum head takes the next spectrum after those in use.
 int TakeNextFreeSpectrum(SettingLine& line)
 {
-    const int s = std::min(std::max(gDef.nused, BaseSpectra()), kMaxSpectra - 1);
+    const int s = NextFreeSpectrum(gDef.nused);
     line.index = s;
     gDef.nused = s + 1;
     TakeSpectrumName(s, line.text);
@@ -57,6 +57,11 @@ int SkipSection()
 bool OneModuleHeader() { return gReader.LoadMode == LoadModuleListHeader; }
 
 } // namespace
+
+int NextFreeSpectrum(int nused)
+{
+    return std::min(std::max(nused, BaseSpectra()), kMaxSpectra - 1);
+}
 
 int ModuleHeadLetter(const char* line, size_t reach)
 {
@@ -129,25 +134,57 @@ int HeadModule(SettingLine& line)
     return 0;
 }
 
-int HeadInput(SettingLine& line)
+HeadMove InputHeadMove(const char* value, int index, int onlyModule)
 {
-    if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
     const int devices = ModuleCount();
-    const char* p = line.value;
+    const char* p = value;
     int letter = -1;
     if (*p >= 'A' && *p <= 'D') letter = *p++ - 'A';
     // One module's list header: a head without a letter (one module wrote it) is an input of
     // the module replayed; another module's inputs are not taken.
-    if (OneModuleHeader()) {
-        if (letter < 0) letter = gReader.ListModule;
-        else if (letter != gReader.ListModule) return SkipSection();
+    if (onlyModule >= 0) {
+        if (letter < 0) letter = onlyModule;
+        else if (letter != onlyModule) return {index, true};
     }
     int32_t n;
-    if (!ScanInt(p, n) || letter >= devices) return SkipSection();
+    if (!ScanInt(p, n) || letter >= devices) return {index, true};
     const int64_t s = letter >= 0 ? letter + (static_cast<int64_t>(n) - 1) * devices : static_cast<int64_t>(n) - 1;
-    if (s < 0 || s >= BaseSpectra()) return SkipSection();
-    line.index = static_cast<int>(s);
-    if (s / devices >= gModule[s % devices].tofnum) return SkipSection();
+    if (s < 0 || s >= BaseSpectra()) return {index, true};
+    // An input the module does not have: the index moves there, but its keys are not applied.
+    return {static_cast<int>(s), s / devices >= gModule[s % devices].tofnum};
+}
+
+HeadMove AdcHeadMove(const char* value, int index)
+{
+    int32_t n;
+    if (ScanInt(value, n) && n <= kMaxSpectra) index = n > 1 ? n - 1 : 0;
+    return {index, true};
+}
+
+HeadMove DerivedHeadMove(const char* value, int index)
+{
+    int32_t n;
+    if (!ScanInt(value, n)) return {index, true};
+    const int64_t s = static_cast<int64_t>(BaseSpectra()) + n;
+    if (n < 0 || s >= kMaxSpectra) return {index, true};
+    return {static_cast<int>(s), false};
+}
+
+int DataBlockHeadIndex(const char* value, int index, bool derived)
+{
+    int32_t n;
+    // "[DATA]" of a list file keeps the index.
+    if (!ScanInt(value, n)) return derived ? -1 : index;
+    const int64_t s = static_cast<int64_t>(derived ? BaseSpectra() : 0) + n;
+    return n < 0 || s >= kMaxSpectra ? -1 : static_cast<int>(s);
+}
+
+int HeadInput(SettingLine& line)
+{
+    if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
+    const HeadMove move = InputHeadMove(line.value, line.index, OneModuleHeader() ? gReader.ListModule : -1);
+    line.index = move.index;
+    if (move.skip) return SkipSection();
     ClearSpectrumDefinition(line.index);
     gReader.SectionSkip = 0;
     return 0;
@@ -156,8 +193,7 @@ int HeadInput(SettingLine& line)
 int HeadAdc(SettingLine& line)
 {
     if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
-    int32_t n;
-    if (ScanInt(line.value, n) && n <= kMaxSpectra) line.index = n > 1 ? n - 1 : 0;
+    line.index = AdcHeadMove(line.value, line.index).index;
     return SkipSection();
 }
 
@@ -165,11 +201,9 @@ int HeadDerived(SettingLine& line)
 {
     if (gReader.LoadKind == kNewSpectraKind) return TakeNextFreeSpectrum(line);
     if (OneModuleHeader()) return SkipSection();
-    int32_t n;
-    if (!ScanInt(line.value, n)) return SkipSection();
-    const int64_t s = static_cast<int64_t>(BaseSpectra()) + n;
-    if (n < 0 || s >= kMaxSpectra) return SkipSection();
-    line.index = static_cast<int>(s);
+    const HeadMove move = DerivedHeadMove(line.value, line.index);
+    if (move.skip) return SkipSection();
+    line.index = move.index;
     gReader.SectionSkip = 0;
     if (line.index >= gDef.nused) gDef.nused = line.index + 1;
     ClearSpectrumDefinition(line.index);
@@ -182,19 +216,8 @@ int HeadDerived(SettingLine& line)
 
 int HeadDataBlock(SettingLine& line)
 {
-    const bool derived = line.arg == 1;
-    int32_t n;
-    if (!ScanInt(line.value, n)) {
-        // "[DATA]" of a list file keeps the index.
-        gReader.DataBlockIndex = derived ? -1 : line.index;
-        return 2;
-    }
-    const int64_t s = static_cast<int64_t>(derived ? BaseSpectra() : 0) + n;
-    if (n < 0 || s >= kMaxSpectra) {
-        gReader.DataBlockIndex = -1;
-        return 2;
-    }
-    line.index = static_cast<int>(s);
-    gReader.DataBlockIndex = line.index;
+    const int s = DataBlockHeadIndex(line.value, line.index, line.arg == 1);
+    if (s >= 0) line.index = s;
+    gReader.DataBlockIndex = s;
     return 2;
 }

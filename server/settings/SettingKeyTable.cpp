@@ -262,9 +262,9 @@ bool StageTakesPart(S stage, int index)
     return true;
 }
 
-bool SkippedInSection(const SettingKey& row)
+bool SkippedInSection(const SettingKey& row, int32_t sectionSkip)
 {
-    return gReader.SectionSkip && row.stage >= S::Module && row.stage <= S::Report && row.target == KeyTarget::Section;
+    return sectionSkip && row.stage >= S::Module && row.stage <= S::Report && row.target == KeyTarget::Section;
 }
 
 } // namespace
@@ -282,6 +282,11 @@ int ReadSettingLine(const char* text, int* index)
 
 int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int* index)
 {
+    return MatchSettingLine(rows, count, text, index, gReader.SectionSkip);
+}
+
+int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int* index, const int32_t& sectionSkip)
+{
     if (!index) return 0;
     if (*index < kIniIndex || *index >= kMaxSpectra) *index = 0;
     if (text[0] == ';') return 0;
@@ -292,8 +297,8 @@ int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int
     for (size_t i = 0; i < count; ++i) {
         const SettingKey& row = rows[i];
         if (!StageTakesPart(row.stage, *index) || !KeyMatches(text, row.key)) continue;
-        if (row.stage == S::Tail && gReader.SectionSkip) return 1;
-        if (SkippedInSection(row)) return 0;
+        if (row.stage == S::Tail && sectionSkip) return 1;
+        if (SkippedInSection(row, sectionSkip)) return 0;
         line.value = text + std::strlen(row.key);
         line.arg = row.arg;
         const int result = row.handler(line);

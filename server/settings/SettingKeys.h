@@ -68,6 +68,9 @@ struct SettingKey {
 const SettingKey* SettingKeyRows(size_t& count);
 // ReadSettingLine over a given table: the matching itself.
 int MatchSettingLine(const SettingKey* rows, size_t count, const char* line, int* index);
+// The same, with the skip flag of the section being read kept elsewhere than in the reader (a
+// reading that applies nothing).
+int MatchSettingLine(const SettingKey* rows, size_t count, const char* line, int* index, const int32_t& sectionSkip);
 
 // Handlers of the keys of KORV.INI (StartupKeys.cpp).
 int KeyOk(SettingLine& line);
@@ -97,6 +100,25 @@ int HeadInput(SettingLine& line);          // "[CHN"
 int HeadAdc(SettingLine& line);            // "[ADC"
 int HeadDerived(SettingLine& line);        // "[MAP", "[POS", "[DIF", "[SUM", "[COP", "[SCA", "[SW_"
 int HeadDataBlock(SettingLine& line);      // arg 0: "[TDAT", "[DATA"; arg 1: "[CDAT"
+
+// Where a spectrum section head moves the current index, and whether the keys of its section
+// are then passed over, decided from the text after the head word without applying anything:
+// the heads above act on it. A head that names nothing keeps the index.
+struct HeadMove {
+    int index;
+    bool skip;
+};
+// "[CHN"; with onlyModule (0..3) only that module's inputs are taken, and a head without a
+// module letter names one of its inputs (one module's list-file header read for its replay).
+HeadMove InputHeadMove(const char* value, int index, int onlyModule = -1);
+HeadMove AdcHeadMove(const char* value, int index);     // "[ADC"
+HeadMove DerivedHeadMove(const char* value, int index); // "[MAP", "[POS", ... "[SW_"
+// The spectrum a data block head names ("[TDAT" and "[DATA" with derived false, "[CDAT" true);
+// -1 when it names none. "[DATA]" without a number keeps the index.
+int DataBlockHeadIndex(const char* value, int index, bool derived);
+// Loading into new spectra: the spectrum that the next section head takes while `nused` are in
+// use.
+int NextFreeSpectrum(int nused);
 
 // Keys before the module head and the keys of "[SCALER " sections (ScalerKeys.cpp).
 int KeyServerInt(SettingLine& line);       // arg: ServerInt

@@ -111,6 +111,11 @@ int ReadTextLine(FILE* stream, char* buffer, int size)
     return ReadLine(stream, buffer, size, full);
 }
 
+int ReadWholeTextLine(FILE* stream, char* buffer, int size)
+{
+    return ReadWholeLine(stream, buffer, size);
+}
+
 int LoadSettingsFile(const char* name, int index, int mode)
 {
     std::string fileName;

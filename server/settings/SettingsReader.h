@@ -30,6 +30,9 @@ int ReadSettingLine(const char* line, int* index);
 // characters and its rest is the next line. 0 a line was read; 1 end of file (the buffer then
 // holds an empty string). A last line without line feed is read like any other.
 int ReadTextLine(FILE* stream, char* buffer, int size);
+// One line as LoadSettingsFile reads it: as ReadTextLine, but the rest of a line longer than
+// size - 1 characters is passed over, never taken as a line of its own.
+int ReadWholeTextLine(FILE* stream, char* buffer, int size);
 
 // Opens a text file (settings, control or text data) for reading, in binary mode, past a
 // leading UTF-8 byte-order mark as editors on Windows write one; null when it cannot be opened.

@@ -93,6 +93,23 @@ int CmdSendMainIndex(const CommandCall& call)
     return kCmdDone;
 }
 
+int CmdSendMainData(const CommandCall& call)
+{
+    const bool done = SendMainCommand(call.row.value, call.row.param) != 0;
+    // The add or subtract has said why it did nothing; a caller waiting for the reply must not
+    // read a success.
+    call.reply.Replace(done ? kReplyOk : kReplyFailed);
+    return kCmdDone;
+}
+
+int CmdSendMainDataIndex(const CommandCall& call)
+{
+    if (RefuseSpectrum(call)) return kCmdDone;
+    const bool done = SendMainCommand(call.row.value, call.index) != 0;
+    call.reply.Replace(done ? kReplyOk : kReplyFailed);
+    return kCmdDone;
+}
+
 int CmdLoadLum(const CommandCall& call)
 {
     bool loaded = false;

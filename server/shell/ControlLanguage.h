@@ -115,6 +115,10 @@ int CmdContinue(const CommandCall& call);
 int CmdMakeDef(const CommandCall& call);
 int CmdSendMain(const CommandCall& call);
 int CmdSendMainIndex(const CommandCall& call);
+// An add or subtract of a data file by the main window (row value: its command; row param, or
+// the index for the "dat" forms): "failed" when the main window answers that it did nothing.
+int CmdSendMainData(const CommandCall& call);
+int CmdSendMainDataIndex(const CommandCall& call);
 int CmdLoadLum(const CommandCall& call);
 int CmdLoadDat(const CommandCall& call);
 int CmdLoadCnf(const CommandCall& call);

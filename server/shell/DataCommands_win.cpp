@@ -179,21 +179,24 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
     }
     // 3. Load, add or subtract (the calibrated form when the data settings ask for it).
     const int calibrated = (gDat.dataopts & kCalibratedAdd) ? 2 : 1;
+    bool done;
     if (id == CmdLoadData) {
         // Only after a settings or control file that the data dialog ran through the LUM name,
         // and when its reading has ended: one that waits for a run gets the name back at its
         // end (LoadSpectrumData) or when a user's Halt drops it.
         if (LumRestorePending) LumRestorePending = LumRestoreAtEnd;
-        LoadSpectrumData(s, NameIsSettingsFile ? 1 : 0, 0, kind);
+        done = LoadSpectrumData(s, NameIsSettingsFile ? 1 : 0, 0, kind);
         if (LumRestorePending == LumRestoreAtEnd && gReader.SuspendCode == 0) RestoreLumFileName();
-    } else if (id == CmdAddData) {
-        if (LoadSpectrumData(s, 0, calibrated, kind)) SplitComment(s, 1);
     } else {
-        if (LoadSpectrumData(s, 0, -calibrated, kind)) SplitComment(s, -1);
+        const int sign = id == CmdAddData ? 1 : -1;
+        done = LoadSpectrumData(s, 0, sign * calibrated, kind);
+        if (done) SplitComment(s, sign);
     }
     // 4. The auto-increment as it was.
     gDat.autoinc = autoinc;
-    return 1;
+    // 0: nothing was loaded, added or subtracted (the load has said why); the control commands
+    // that send this reply "failed".
+    return done ? 1 : 0;
 }
 
 LRESULT DialogCmd(HWND window, uint32_t id, LPARAM)

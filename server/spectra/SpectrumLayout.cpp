@@ -22,10 +22,10 @@ void PublishSpectrum(int s)
 
 // The range of module m's spectra: a multiple of 64, at least 64, unless module A counts time
 // differences or folds (module A's mode decides for every module).
-uint64_t ModuleRange(int m)
+uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m)
 {
-    const bool keepRange = (gTav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
-    uint64_t r = gSetting[m].range;
+    const bool keepRange = (tav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
+    uint64_t r = setting[m].range;
     if (!keepRange) {
         if (r & 63) r = (r & ~uint64_t{63}) + 64;
         r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
@@ -36,7 +36,7 @@ uint64_t ModuleRange(int m)
 void SetModuleRanges(int devices, int nbase)
 {
     for (int m = 0; m < devices; ++m) {
-        const uint64_t r = ModuleRange(m);
+        const uint64_t r = ModuleRange(gSetting, gTav, m);
         for (int k = 0; k < kMaxInputs; ++k) {
             const int s = m + k * devices;
             if (k == 0 || s < nbase) gSetting[s].range = static_cast<uint32_t>(r);
@@ -112,15 +112,20 @@ void LayOutDerivedSpectra(int nbase)
 
 int OversizedBaseSpectrum(uint64_t* channels)
 {
+    return OversizedBaseSpectrum(gSetting, gTav, channels);
+}
+
+int OversizedBaseSpectrum(const SettingData* setting, const TAVSetting* tav, uint64_t* channels)
+{
     const int devices = ModuleCount();
     const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
     for (int s = 0; s < nbase; ++s) {
         const int m = s % devices;
-        const bool active = (gSetting[s].active & ActiveBits::ActiveMask) != 0;
+        const bool active = (setting[s].active & ActiveBits::ActiveMask) != 0;
         if (!active && s != m) continue;
-        uint64_t range = ModuleRange(m);
+        uint64_t range = ModuleRange(setting, tav, m);
         if (range == 0 && active) range = 256; // as CheckSpectrumRange gives it
-        const uint64_t n = CountsChannels(s, static_cast<uint32_t>(range));
+        const uint64_t n = CountsChannels(setting, tav, s, static_cast<uint32_t>(range));
         if (n > kMaxCountsChannels) {
             if (channels) *channels = n;
             return s;

@@ -18,6 +18,9 @@ int AllocSpectra();
 // kMaxCountsChannels (cycles below 1 included) with the settings in force, and its channel
 // count; -1 when every one fits.
 int OversizedBaseSpectrum(uint64_t* channels);
+// The same for settings of every spectrum and sweep records of every module given in place of
+// the live ones.
+int OversizedBaseSpectrum(const SettingData* setting, const TAVSetting* tav, uint64_t* channels);
 void StoreSpectrumSetting(int s);
 
 // True when the counts section of spectrum s holds its module's `cycles` blocks: a base
@@ -27,6 +30,10 @@ bool SectionHoldsCycles(int s);
 // cycles where the section holds them. Computed in 64 bits; cycles below 1 give kBadChannels.
 inline constexpr uint64_t kBadChannels = UINT64_MAX;
 uint64_t CountsChannels(int s, uint32_t range);
+// The same for the settings of every spectrum and the sweep records of every module given in
+// place of the live ones (a layout planned before it is made).
+bool SectionHoldsCycles(const SettingData* setting, const TAVSetting* tav, int s);
+uint64_t CountsChannels(const SettingData* setting, const TAVSetting* tav, int s, uint32_t range);
 
 // "KORVStatus" 160 to the display frame unless it was told already in this re-layout; sets
 // LayoutChanged.

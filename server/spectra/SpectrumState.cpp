@@ -18,16 +18,26 @@ constexpr uint32_t kCycleActiveBits = (1u << 8) | (1u << 11);
 
 bool SectionHoldsCycles(int s)
 {
+    return SectionHoldsCycles(gSetting, gTav, s);
+}
+
+bool SectionHoldsCycles(const SettingData* setting, const TAVSetting* tav, int s)
+{
     if (s < 0 || s >= gDef.nbase) return false;
     // Sweep mode bits 1..3 equal to binary 010: sequential cycles.
-    const bool sequential = (gTav[s % ModuleCount()].sweepmode & 0xE) == SweepMode::SeqCycles;
-    return sequential || (gSetting[s].active & kCycleActiveBits) != 0;
+    const bool sequential = (tav[s % ModuleCount()].sweepmode & 0xE) == SweepMode::SeqCycles;
+    return sequential || (setting[s].active & kCycleActiveBits) != 0;
 }
 
 uint64_t CountsChannels(int s, uint32_t range)
 {
-    if (!SectionHoldsCycles(s)) return range;
-    const int32_t cycles = gTav[s % ModuleCount()].cycles;
+    return CountsChannels(gSetting, gTav, s, range);
+}
+
+uint64_t CountsChannels(const SettingData* setting, const TAVSetting* tav, int s, uint32_t range)
+{
+    if (!SectionHoldsCycles(setting, tav, s)) return range;
+    const int32_t cycles = tav[s % ModuleCount()].cycles;
     if (cycles < 1) return kBadChannels;
     return static_cast<uint64_t>(range) * static_cast<uint64_t>(cycles);
 }

@@ -70,6 +70,35 @@ void CheckState()
     }
 }
 
+// What a refused load must leave as it was: the records, the layout and the counts.
+struct Unchanged {
+    std::vector<SettingData> settings{std::begin(gSetting), std::end(gSetting)};
+    std::vector<TAVSetting> modules{std::begin(gTav), std::end(gTav)};
+    DatSetting data = gDat;
+    std::vector<uint64_t> channels{std::begin(gSections.MappedChannels), std::end(gSections.MappedChannels)};
+    std::vector<std::vector<uint32_t>> counts;
+    Unchanged()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const uint32_t* c = SpecCounts(s);
+            counts.emplace_back(c, c + (c ? gSections.MappedChannels[s] : 0));
+        }
+    }
+    bool operator==(const Unchanged& o) const
+    {
+        return std::memcmp(settings.data(), o.settings.data(), sizeof gSetting) == 0 &&
+               std::memcmp(modules.data(), o.modules.data(), sizeof gTav) == 0 &&
+               std::memcmp(&data, &o.data, sizeof data) == 0 && channels == o.channels && counts == o.counts;
+    }
+};
+
+bool LayoutRefused()
+{
+    for (const std::string& line : DoubleLog())
+        if (line.rfind("ServerMessageBox Not enough memory!", 0) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,8 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SpectrumTexts* t = SpecTexts(s)) CopyText(t->datfile, sizeof t->datfile, (base + ".asc").c_str());
 
     gDataMode = !settingsFile;
-    LoadSpectrumData(s, settingsFile, op, kind);
+    const Unchanged before;
+    DoubleLog().clear();
+    const bool loaded = LoadSpectrumData(s, settingsFile, op, kind);
     CheckState();
+    // A data file refused (not there, or not whole) leaves everything as it was; a header that
+    // asks for a layout that cannot be made is refused after the clearing (a known limit).
+    if (!settingsFile && !loaded && !LayoutRefused()) Check(Unchanged{} == before, "a refused load changed something");
     if (!settingsFile) Check((gShell.AutomationState & 1u) == 0, "the loading flag was left set");
     for (int resumes = 0; settingsFile && gReader.SuspendCode == 1 && resumes < 3; ++resumes) {
         LoadSpectrumData(s, 1, 0, kind);

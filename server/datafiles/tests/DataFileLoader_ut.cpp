@@ -6,6 +6,8 @@
 #include "Calibration.h"
 #include "Conditions.h"
 #include "FileNames.h"
+#include "ProiLib.h"
+#include "RunControl.h"
 #include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
@@ -30,8 +32,8 @@ TEST_F(LoaderTest, LumFileFillsTheSpectraItsBlockHeadsName)
         "[CHN1]\r\nREPORT-FILE from x written y\r\nREALTIME: 2.5\r\nSWEEPS: 10\r\nrange=64\r\nactive=1\r\n"
         "[CHN2]\r\nrange=64\r\nactive=1\r\n"
         "[COP2] copy\r\nrange=64\r\nactive=8\r\nparam=8000\r\n";
-    const std::string file = Header(kAsciiLum, sections) + "[TDAT0,1024 ]\r\n" + AsciiLines(Ramp(64, 1, 1)) +
-                             "[TDAT1,1024 ]\r\n" + AsciiLines(Ramp(64, 2, 2)) + "[CDAT2,512 ]\r\n" +
+    const std::string file = Header(kAsciiLum, sections) + "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 1)) +
+                             "[TDAT1,64 ]\r\n" + AsciiLines(Ramp(64, 2, 2)) + "[CDAT2,64 ]\r\n" +
                              AsciiLines(Ramp(64, 3, 3));
     CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("run7.lum", file).c_str());
     LoadSpectrumData(0, 0, 0, 1);
@@ -71,29 +73,31 @@ TEST_F(LoaderTest, AHeaderIsDataItsOtherLinesAreNeverRun)
     EXPECT_EQ(gShell.AutomationState & 1u, 0u);
 }
 
-TEST_F(LoaderTest, BlockHeadsOutsideTheSpectraEndTheLoad)
+// A block head that names no spectrum of this server, first or after others: the file is
+// refused whole, the blocks before it are not loaded either.
+TEST_F(LoaderTest, ABlockHeadNamingNoSpectrumRefusesTheWholeFile)
 {
-    struct Case { const char* head; } cases[] = {{"[TDAT99,64 ]"}, {"[CDAT60,64 ]"}, {"[TDAT-3,64 ]"}};
+    const std::string good = "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 9, 0));
+    struct Case { const char* head; bool first; } cases[] = {
+        {"[TDAT99,64 ]", false}, {"[CDAT60,64 ]", false}, {"[TDAT-3,64 ]", false},
+        {"[TDAT8,64 ]", false},  {"[TDAT64,64 ]", true},  {"[CDAT]", false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head);
         DoubleLog().clear();
         SetCounts(0, Ramp(64, 0, 0));
         SetCounts(1, Ramp(64, 0, 0));
-        const std::string file = Header(kAsciiLum, "") + "[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 9, 0)) + c.head +
-                                 "\r\n" + AsciiLines(Ramp(64, 1, 0)) + "[TDAT1,64 ]\r\n" + AsciiLines(Ramp(64, 4, 0));
+        const std::string bad = std::string(c.head) + "\r\n" + AsciiLines(Ramp(64, 1, 0));
+        const std::string file = Header(kAsciiLum, "") + (c.first ? bad + good : good + bad) + "[TDAT1,64 ]\r\n" +
+                                 AsciiLines(Ramp(64, 4, 0));
         CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("bad.lum", file).c_str());
-        LoadSpectrumData(0, 0, 1, 1);
-        EXPECT_EQ(Counts(0)[0], 9u);
-        EXPECT_EQ(Counts(1)[0], 0u) << "nothing after the bad head";
-        EXPECT_EQ(CountLogged("ShowWaitInfo "), 1);
-        EXPECT_NE(DoubleLog().back().find("PostStatusToAll 162"), std::string::npos);
+        EXPECT_FALSE(LoadSpectrumData(0, 0, 1, 1));
+        EXPECT_EQ(Counts(0)[0], 0u);
+        EXPECT_EQ(Counts(1)[0], 0u);
+        EXPECT_EQ(LogCount("ServerMessageBox File " + Path("bad.lum") + ": the data block " + c.head +
+                           " names no spectrum of this server! 0"),
+                  1);
     }
-    // A LUM file whose first head names no spectrum loads nothing.
-    SetCounts(0, Ramp(64, 0, 0));
-    CopyText(gDat.lumname, sizeof gDat.lumname,
-             WriteFile("first.lum", Header(kAsciiLum, "") + "[TDAT64,64 ]\r\n" + AsciiLines(Ramp(64, 9, 0))).c_str());
-    LoadSpectrumData(0, 0, 1, 1);
-    EXPECT_EQ(Counts(0)[0], 0u);
 }
 
 TEST_F(LoaderTest, DataInASeparateFileOrWithoutHeader)
@@ -124,54 +128,188 @@ TEST_F(LoaderTest, DataInASeparateFileOrWithoutHeader)
     EXPECT_EQ(Counts(0), Ramp(64, 0, 7));
 }
 
-// A load, add or subtract of a file that is not there (neither its header nor its data file):
-// the message names it, and nothing else changes: counts, settings of every spectrum and module,
-// run values, comments, names, conditions and shaped ROIs stay as they were.
-TEST_F(LoaderTest, AFileThatIsNotThereChangesNothingButTheMessage)
+// A LUM file of the one module: every input's section and its block of 64 values, ASCII or
+// binary. `block` replaces the block of A5 (spectrum 4), head included; `tail` follows the last.
+std::string LumFile(bool binary, const std::string& block = "", const std::string& tail = "")
 {
-    struct Case { const char* what; int op; int kind; const char* message; } cases[] = {
-        {"LUM load", 0, 1, "nosuch.lum"},         {"LUM add", 1, 1, "nosuch.lum"},
-        {"LUM subtract", -1, 1, "nosuch.lum"},    {"LUM calibrated add", 2, 1, "nosuch.lum"},
-        {"LUM calibrated subtract", -2, 1, "nosuch.lum"}, {"spectrum load", 0, 0, "nosuch.asc"},
-        {"spectrum add", 1, 0, "nosuch.asc"},     {"spectrum calibrated subtract", -2, 0, "nosuch.asc"},
+    std::string sections, blocks;
+    for (int s = 0; s < 8; ++s) {
+        sections += "[CHN" + std::to_string(s + 1) + "]\r\nREALTIME: 4.5\r\nrange=64\r\nactive=1\r\n";
+        std::vector<uint32_t> v(64);
+        for (uint32_t i = 0; i < 64; ++i) v[i] = 100 * s + 1 + i;
+        const std::string values = binary ? BinaryWords(v) : AsciiLines(v);
+        blocks += s == 4 && !block.empty() ? block : "[TDAT" + std::to_string(s) + ",64 ]\r\n" + values;
+    }
+    const std::string options = std::string("autoinc=0 \r\nlumfmt=") + (binary ? "dat" : "asc") + "\r\nsephead=0 \r\nfmt=asc\r\n";
+    return Header(options, sections) + blocks + tail;
+}
+
+// The state a load may change, taken whole: the records, every spectrum's counts, values and
+// texts, the conditions, the names and run values.
+struct LoadState {
+    std::vector<SettingData> settings{std::begin(gSetting), std::end(gSetting)};
+    std::vector<TAVSetting> modules{std::begin(gTav), std::end(gTav)};
+    DatSetting data = gDat;
+    DefData def = gDef;
+    std::vector<StatusData> status{std::begin(gStatus), std::end(gStatus)};
+    std::vector<double> realtime{std::begin(gRun.AccumRealTime), std::end(gRun.AccumRealTime)};
+    std::vector<std::vector<uint32_t>> counts;
+    std::vector<std::string> sections; // values and texts of every spectrum, as bytes
+    std::vector<ConditionDef> conditions{std::begin(ConditionTable), std::end(ConditionTable)};
+    int32_t conditionCount = ConditionCount;
+    std::string history = CommentHistory, settingsShort = SettingsShortName, dataShort = DataShortName;
+    int32_t runNumber = RunNumber;
+    std::vector<uint64_t> channels{std::begin(gSections.MappedChannels), std::end(gSections.MappedChannels)};
+
+    LoadState()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const uint32_t* c = SpecCounts(s);
+            counts.emplace_back(c, c + (c ? gSections.MappedChannels[s] : 0));
+            sections.emplace_back(reinterpret_cast<const char*>(SpecValues(s)), sizeof(double) * SpectrumValue::Count);
+            sections.back().append(reinterpret_cast<const char*>(SpecTexts(s)), sizeof(SpectrumTexts));
+        }
+    }
+    // Every difference, by name; empty when there is none.
+    std::vector<std::string> Differences(const LoadState& now) const
+    {
+        std::vector<std::string> d;
+        auto same = [&](bool equal, const char* what) {
+            if (!equal) d.push_back(what);
+        };
+        same(std::memcmp(settings.data(), now.settings.data(), sizeof gSetting) == 0, "spectrum settings");
+        same(std::memcmp(modules.data(), now.modules.data(), sizeof gTav) == 0, "module settings");
+        same(std::memcmp(&data, &now.data, sizeof data) == 0, "data settings and names");
+        same(std::memcmp(&def, &now.def, sizeof def) == 0, "system definition");
+        same(std::memcmp(status.data(), now.status.data(), sizeof gStatus) == 0, "status and run values");
+        same(realtime == now.realtime, "run bases");
+        same(counts == now.counts, "counts");
+        same(channels == now.channels, "layout");
+        same(sections == now.sections, "calibrations, values, comments");
+        same(std::memcmp(conditions.data(), now.conditions.data(), sizeof ConditionTable) == 0 &&
+                 conditionCount == now.conditionCount,
+             "conditions");
+        same(history == now.history, "comment history");
+        same(settingsShort == now.settingsShort && dataShort == now.dataShort, "short names");
+        same(runNumber == now.runNumber, "run number");
+        return d;
+    }
+};
+
+// A load, add or subtract of a file that is not there, or that cannot be read as a whole:
+// the message names the file and what is wrong with it, and nothing else changes: counts,
+// layout, settings of every spectrum and module, calibrations, run values, comments, names,
+// conditions and shaped ROIs stay as they were.
+TEST_F(LoaderTest, AFileThatCannotBeReadWholeChangesNothingButTheMessage)
+{
+    // A5's block cut, too long or naming another spectrum; binary ones when `binary`.
+    const std::string asciiCut = "[TDAT4,64 ]\r\n" + AsciiLines(Ramp(25, 401, 1)) + "4";
+    const std::string binaryCut = "[TDAT4,64 ]\r\n" + BinaryWords(Ramp(64, 401, 1)).substr(0, 4 * 30 + 2);
+    const std::string lum = LumFile(false);
+    struct Case {
+        const char* what;
+        const char* file;      // written under this name, unless `missing`
+        std::string bytes;
+        int kind;              // 1 LUM file, 0 spectrum A1's file
+        std::string message;   // the message after "File <path>"; <path> is the file's own
+        const char* named = nullptr; // the file the message names, when another
+        bool missing = false;
     };
+    const Case cases[] = {
+        {"missing", "nosuch.lum", "", 1, " not found!", nullptr, true},
+        {"a spectrum's file missing", "nosuch.qd", "", 0, " not found!", "nosuch.asc", true},
+        {"empty", "EMPTY.lum", "", 1, " is empty!"},
+        {"one text line", "TEXT.lum", "This is a report, not a LUM file.\r\n", 1,
+         " is no data file, or its header is cut: no data block follows its settings!"},
+        {"header cut", "HEADCUT.lum", lum.substr(0, lum.find("[CHN6]") + 4), 1,
+         " is no data file, or its header is cut: no data block follows its settings!"},
+        {"ASCII data cut in A5", "CUT.lum", LumFile(false).substr(0, LumFile(false).find("[TDAT4")) + asciiCut, 1,
+         " is cut: the data block [TDAT4,64 ] ends after 26 of its 64 values!"},
+        {"binary data cut in A5", "BINCUT.lum", LumFile(true).substr(0, LumFile(true).find("[TDAT4")) + binaryCut, 1,
+         " is cut: the data block [TDAT4,64 ] ends after 30 of its 64 values!"},
+        {"a block with more values than its head", "LONG.lum",
+         LumFile(false, "[TDAT4,64 ]\r\n" + AsciiLines(Ramp(70, 401, 1))), 1,
+         ": the data block [TDAT4,64 ] holds more than its 64 values!"},
+        {"a block longer than its spectrum", "WIDE.lum",
+         LumFile(true, "[TDAT4,128 ]\r\n" + BinaryWords(Ramp(128, 401, 1))), 1,
+         ": the data block [TDAT4,128 ] holds 128 values, more than the 64 channels of spectrum A5!"},
+        {"a block head naming no spectrum", "NOSPEC.lum", LumFile(false, "[TDAT99,64 ]\r\n" + AsciiLines(Ramp(64, 1, 1))),
+         1, ": the data block [TDAT99,64 ] names no spectrum of this server!"},
+        {"a 2-D block without its data line", "MAP.lum",
+         Header("autoinc=0 \r\nlumfmt=3\r\nsephead=0 \r\n", "") + "[TDAT0,64 ]\r\n[DISPLAY]\r\nXRANGE=7\r\n" +
+             "[TDAT1,64 ]\r\n[DISPLAY]\r\n[DATA]\r\n1 1 5\r\n",
+         1, " is cut: the data block [TDAT0,64 ] ends before its [DATA] line!"},
+        {"text after the last block", "TAIL.lum", LumFile(false, "", "\r\nsaved by hand\r\n42 more\r\n"), 1,
+         ": after the data block [TDAT7,64 ] follows text that is no data!"},
+        {"a separate header without its data file", "SEP.qd",
+         Header("autoinc=0 \r\nsephead=1 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=64\r\n"), 0, " not found!", "SEP.asc"},
+        {"a spectrum's file cut in its data", "SPEC.qd",
+         Header("autoinc=0 \r\nsephead=0 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=64\r\n") + "[TDAT0,64 ]\r\n" +
+             AsciiLines(Ramp(40, 1, 1)),
+         0, " is cut: the data block [TDAT0,64 ] ends after 40 of its 64 values!"},
+        {"a separate binary data file cut inside a value", "SEPBIN.qd",
+         Header("autoinc=0 \r\nsephead=1 \r\nfmt=dat\r\n", "[CHN1]\r\nrange=64\r\n"), 0, " is cut inside a value!",
+         "SEPBIN.dat"},
+        {"a separate data file longer than its spectrum", "SEPLONG.qd",
+         Header("autoinc=0 \r\nsephead=1 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=64\r\n"), 0,
+         " holds 65 values, more than the 64 channels of spectrum A1!", "SEPLONG.asc"},
+    };
+    WriteFile("SEPBIN.dat", BinaryWords(Ramp(64, 1, 1)).substr(0, 255));
+    WriteFile("SEPLONG.asc", AsciiLines(Ramp(65, 1, 1)));
+
     AddCopySpectrum(10, 0);
     gDat.fmt = FormatAscii;
     gDat.sephead = 0;
     gSetting[2].caluse = 1;
     SpecValues(2)[SpectrumValue::calfact] = 0.5;
     ConditionCount = 2;
+    CopyText(ConditionTable[1].name, sizeof ConditionTable[1].name, "gate");
     CopyText(CommentHistory, sizeof CommentHistory, "run1+run2");
     CopyText(SettingsShortName, sizeof SettingsShortName, "run1.lum");
     CopyText(DataShortName, sizeof DataShortName, "run1");
-    CopyText(gDat.lumname, sizeof gDat.lumname, Path("nosuch.lum").c_str());
-    SetDatfile(0, Path("nosuch.asc"));
-    const int spectra[] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
-    for (int s : spectra) SetCounts(s, Ramp(64, 10 + s, 1));
+    CopyText(SpecTexts(3)->cmline[9], sizeof SpecTexts(3)->cmline[9], "kept comment");
+    for (int s : {0, 1, 2, 3, 4, 5, 6, 7, 10}) SetCounts(s, Ramp(64, 10 + s, 1));
     gStatus[0].realtime = 7.5;
+    gRun.AccumRealTime[0] = 7.5;
     RunNumber = 12;
-    const std::vector<SettingData> settings(std::begin(gSetting), std::end(gSetting));
-    const std::vector<TAVSetting> modules(std::begin(gTav), std::end(gTav));
-    const DatSetting data = gDat;
+    static int roiDeletions;
+    roiDeletions = 0;
+    gProi.DeleteAllProis = [] { ++roiDeletions; };
+    gProi.DeleteDspProis = [](int) { ++roiDeletions; };
+
+    const int ops[] = {0, 1, -1, 2, -2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string path = c.missing ? Path(c.file) : WriteFile(c.file, c.bytes);
+        const std::string named = Path(c.named ? c.named : c.file);
+        if (c.kind == 1) CopyText(gDat.lumname, sizeof gDat.lumname, path.c_str());
+        else SetDatfile(0, path.substr(0, path.rfind('.')) + ".asc");
+        const LoadState before;
+        for (int op : ops) {
+            SCOPED_TRACE(op);
+            DoubleLog().clear();
+            EXPECT_FALSE(LoadSpectrumData(0, 0, op, c.kind));
+            EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"MainWindowToFront",
+                                                              "ServerMessageBox File " + named + c.message + " 0"}));
+            EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+            EXPECT_EQ(roiDeletions, 0);
+        }
+    }
+    gProi.DeleteAllProis = nullptr;
+    gProi.DeleteDspProis = nullptr;
+}
+
+// The file that the damaged ones above are made of loads whole, into every spectrum.
+TEST_F(LoaderTest, TheWholeLumFileOfTheDamagedOnesLoads)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("whole.lum", LumFile(binary)).c_str());
         DoubleLog().clear();
-        EXPECT_FALSE(LoadSpectrumData(0, 0, c.op, c.kind));
-        EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"MainWindowToFront",
-                                                          "ServerMessageBox File " + Path(c.message) + " not found! 0"}));
-        for (int s : spectra) EXPECT_EQ(Counts(s), Ramp(64, 10 + s, 1)) << "spectrum " << s;
-        EXPECT_EQ(gDef.nused, 11);
-        EXPECT_EQ(std::memcmp(settings.data(), gSetting, sizeof gSetting), 0) << "range " << gSetting[0].range;
-        EXPECT_EQ(std::memcmp(modules.data(), gTav, sizeof gTav), 0);
-        EXPECT_EQ(std::memcmp(&data, &gDat, sizeof gDat), 0);
-        EXPECT_EQ(gStatus[0].realtime, 7.5);
-        EXPECT_EQ(SpecValues(2)[SpectrumValue::calfact], 0.5);
-        EXPECT_EQ(ConditionCount, 2);
-        EXPECT_STREQ(CommentHistory, "run1+run2");
-        EXPECT_STREQ(SettingsShortName, "run1.lum");
-        EXPECT_STREQ(DataShortName, "run1");
-        EXPECT_EQ(RunNumber, 12);
-        EXPECT_EQ(gSections.MappedChannels[0], 64u);
+        EXPECT_TRUE(LoadSpectrumData(0, 0, 0, 1));
+        EXPECT_EQ(CountLogged("ServerMessageBox"), 0);
+        for (int s = 0; s < 8; ++s) EXPECT_EQ(Counts(s), Ramp(64, 100 * s + 1, 1)) << s;
+        EXPECT_EQ(gStatus[4].realtime, 4.5);
     }
 }
 
@@ -297,6 +435,26 @@ TEST_F(LoaderTest, AHeaderAskingForAnImpossibleLayoutChangesNothing)
         EXPECT_EQ(AllocSpectra(), 0) << "later layouts are made again";
     }
 
+    // A LUM file with the same header, loaded in place of every spectrum or added: nothing
+    // changes, neither its spectra, conditions and comments nor their settings.
+    UseModules(1, 64);
+    SetCounts(0, Ramp(64, 1000, 1));
+    ConditionCount = 1;
+    CopyText(CommentHistory, sizeof CommentHistory, "run1");
+    const std::string lum = "[KORV A] 7 FW 3.54 SV 1.235 \r\nrange=64\r\nsweepmode=b084\r\ncycles=33554432\r\n" +
+                            kAsciiLum + "[CHN1]\r\nrange=64\r\nactive=1\r\n[TDAT0,64 ]\r\n" + AsciiLines(Ramp(64, 1, 0));
+    CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("huge.lum", lum).c_str());
+    for (int op : {0, 1}) {
+        SCOPED_TRACE(op);
+        const LoadState before;
+        DoubleLog().clear();
+        EXPECT_FALSE(LoadSpectrumData(0, 0, op, 1));
+        EXPECT_EQ(DoubleLog(), (std::vector<std::string>{
+                                   "MainWindowToFront",
+                                   "ServerMessageBox Not enough memory!\n cannot allocate 2147483648 channels for spectra 0! 0"}));
+        EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+    }
+
     // A settings file with the same lines, loaded on request, changes nothing either.
     UseModules(1, 64);
     SetCounts(0, Ramp(64, 7, 0));
@@ -411,16 +569,16 @@ TEST_F(LoaderTest, ShortNamesAndTheHistoryOfAddedFiles)
 TEST_F(LoaderTest, BinaryLumBlocksFollowEachOtherDirectly)
 {
     const std::string options = "autoinc=0 \r\nlumfmt=dat\r\nsephead=0 \r\nfmt=asc\r\n";
-    const std::string file = Header(options, "") + "[TDAT0,64 ]\r\n" + BinaryWords(Ramp(64, 7, 7)) +
+    const std::string file = Header(options, "") + "[TDAT0,48 ]\r\n" + BinaryWords(Ramp(48, 7, 7)) +
                              "[TDAT2,64 ]\r\n" + BinaryWords(Ramp(64, 1, 0xA0A)) + "[TDAT3,64 ]\n" +
-                             BinaryWords(Ramp(60, 5, 0));
+                             BinaryWords(Ramp(64, 5, 0));
     CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("bin.lum", file).c_str());
     LoadSpectrumData(0, 0, 0, 1);
-    EXPECT_EQ(Counts(0), Ramp(64, 7, 7));
-    EXPECT_EQ(Counts(2), Ramp(64, 1, 0xA0A));
-    std::vector<uint32_t> third = Ramp(64, 5, 0);
-    for (int i = 60; i < 64; ++i) third[i] = 0;
-    EXPECT_EQ(Counts(3), third) << "a short last block: the rest keeps its counts";
+    std::vector<uint32_t> first = Ramp(64, 7, 7);
+    for (int i = 48; i < 64; ++i) first[i] = 0;
+    EXPECT_EQ(Counts(0), first) << "a block of fewer values than its spectrum: the rest keeps its counts";
+    EXPECT_EQ(Counts(2), Ramp(64, 1, 0xA0A)) << "the next block follows the fewer values";
+    EXPECT_EQ(Counts(3), Ramp(64, 5, 0));
 }
 
 TEST_F(LoaderTest, TwoDimensionalLumBlocksTakeTheirRowLength)

@@ -202,6 +202,75 @@ TEST_F(SaveTest, LumFilesComeBackInEveryFormat)
     }
 }
 
+// A load reads its file whole before it changes anything: every file the writer makes passes
+// that reading and comes back, whatever the layout (sequential cycles, two modules) and format.
+TEST_F(SaveTest, EveryLayoutTheWriterMakesComesBackWhole)
+{
+    struct Layout {
+        const char* what;
+        int modules;
+        uint32_t range;
+        int32_t cycles; // 0: no sequential cycles
+    } layouts[] = {{"sequential cycles", 1, 128, 3}, {"two modules", 2, 192, 0}};
+    for (const Layout& l : layouts) {
+        UseModules(l.modules, l.range);
+        if (l.cycles) {
+            gTav[0].sweepmode = (gTav[0].sweepmode & ~0xEu) | SweepMode::SeqCycles;
+            gTav[0].cycles = l.cycles;
+            ASSERT_EQ(AllocSpectra(), 0);
+        }
+        const uint64_t channels = gSections.MappedChannels[1];
+        ASSERT_EQ(channels, uint64_t{l.range} * (l.cycles ? l.cycles : 1)) << l.what;
+        CopyText(gDat.lumname, sizeof gDat.lumname, Path("layout.lum").c_str());
+        gDat.autoinc = 0;
+        gIni.nomessages = 1;
+        for (int format = 0; format < 4; ++format) {
+            for (int kind : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << l.what << " " << FormatName(format) << " kind " << kind);
+                gDat.lumfmt = gDat.fmt = format;
+                gDat.sephead = 0;
+                SetDatfile(1, Path("one.asc"));
+                for (int s = 0; s < gDef.nbase; ++s) SetCounts(s, Ramp(channels, 7u * s + 1, 3));
+                SaveSpectrumData(kind == 1 ? 0 : 1, kind == 1 ? 1 : 0, 0);
+                for (int s = 0; s < gDef.nbase; ++s) SetCounts(s, std::vector<uint32_t>(channels, 0));
+                DoubleLog().clear();
+                EXPECT_TRUE(LoadSpectrumData(1, 0, 0, kind));
+                EXPECT_EQ(CountLogged("ServerMessageBox"), 0) << DoubleLog().back();
+                for (int s = 0; s < gDef.nbase; ++s) {
+                    if (kind != 1 && s != 1) continue;
+                    EXPECT_EQ(Counts(s), Ramp(channels, 7u * s + 1, 3)) << s;
+                }
+            }
+        }
+    }
+}
+
+// The values of a display saved under a spectrum's name are fewer than the spectrum's
+// channels: they come back into its first channels.
+TEST_F(SaveTest, FewerDisplayValuesThanChannelsComeBack)
+{
+    Populate();
+    gRovud.GetSVal = [](int display, int channel) {
+        if (channel == -2) return 1;
+        if (channel == -1) return 10;
+        return display * 100 + channel;
+    };
+    for (int format = 0; format < 3; ++format) {
+        SCOPED_TRACE(FormatName(format));
+        gDat.fmt = format;
+        SetDatfile(0, Path("display.asc"));
+        SaveSpectrumData(0, 102, 0);
+        SetCounts(0, std::vector<uint32_t>(64, 5));
+        DoubleLog().clear();
+        EXPECT_TRUE(LoadSpectrumData(0, 0, 0, 0));
+        EXPECT_EQ(CountLogged("ServerMessageBox"), 0) << DoubleLog().back();
+        std::vector<uint32_t> expected = Ramp(64, 200, 1);
+        for (int i = 10; i < 64; ++i) expected[i] = 5;
+        EXPECT_EQ(Counts(0), expected);
+    }
+    gRovud.GetSVal = nullptr;
+}
+
 TEST_F(SaveTest, BinaryLumFileHoldsHeadsAndWordsOnly)
 {
     Populate();

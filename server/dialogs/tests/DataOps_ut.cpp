@@ -277,6 +277,36 @@ TEST_F(DataOpsTest, AControlFileGoesToTheMainWindowAndTheLumNameComesBack)
     }
 }
 
+// A load, add or subtract of a LUM file that is not there or cannot be read whole: the message,
+// the counts as they were, and the LUM base name is not the failed file's, neither in the server
+// nor for the clients (whose Save offers it).
+TEST_F(DataOpsTest, AFailedLoadKeepsTheLumName)
+{
+    for (int s : {0, 1, 2}) Fill(s, s + 1u, 3);
+    const std::vector<uint32_t> before = Counts(1);
+    CopyText(gDat.lumname, sizeof gDat.lumname, "RUN7.lum");
+    WriteFile("EMPTY.lum", ""); // in the dialog's current folder
+    static std::string published;
+    published = "RUN7.lum";
+    gRovud.StoreDatSetting = [](const DatSetting* d) {
+        published = d->lumname;
+        return 1;
+    };
+    for (const char* name : {"nosuch", "EMPTY"}) {
+        for (int id : {IDC_DATA_LOAD, IDC_DATA_ADD, IDC_DATA_SUB}) {
+            SCOPED_TRACE(testing::Message() << name << " " << id);
+            Open();
+            view_.Type(IDC_DATA_NAME, name);
+            view_.Press(id);
+            EXPECT_EQ(CountLogged("ServerMessageBox File " + std::string(name) + ".lum"), 1);
+            EXPECT_EQ(Counts(1), before);
+            EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+            EXPECT_EQ(published, "RUN7.lum");
+            CloseDataDlg();
+        }
+    }
+}
+
 TEST_F(DataOpsTest, BrowsePicksTheFormatByExtension)
 {
     Fill(2, 1, 1);

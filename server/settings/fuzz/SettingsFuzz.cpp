@@ -20,8 +20,10 @@
 #include "ModuleRecord.h"
 #include "ServerState.h"
 #include "FuzzInput.h"
+#include "HeaderScan.h"
 #include "SettingKeys.h"
 #include "Settings.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
 #include "StatusRecords.h"
@@ -94,6 +96,51 @@ int FuzzCommand(const char* line, int)
     }
 }
 
+// What decides a spectrum's size, before a data header is read.
+struct LayoutRecords {
+    SettingData setting[kMaxSpectra];
+    TAVSetting tav[kMaxModules];
+    LayoutRecords()
+    {
+        std::copy(std::begin(gSetting), std::end(gSetting), setting);
+        std::copy(std::begin(gTav), std::end(gTav), tav);
+    }
+};
+
+// A data header scanned without applying it gives what its reading then applied: the data
+// block where the reading stopped, and the ranges, active words, sweep modes, cycles and data
+// formats (a value the scan saw unset is the one from before).
+void CheckScan(const HeaderScan& scan, const LayoutRecords& before)
+{
+    Check(scan.opened, "the scan could not open the header");
+    Check(scan.blockPos == gReader.DataBlockPos, "the scan stopped elsewhere than the reading");
+    // A new system word recounts the spectra in use, which a load into new spectra takes its
+    // spectra from: the scan then does not follow the sections (the check of a load uses none
+    // of its values then).
+    if (scan.systemChanged && gReader.LoadKind == 2) return;
+    if (scan.blockPos >= 0) Check(scan.blockIndex == gReader.DataBlockIndex, "the scan's block names another spectrum");
+    auto same = [](const ScannedValue& v, uint32_t now, uint32_t was, uint32_t mask) {
+        return ((v.set ? v.value : was) & mask) == (now & mask);
+    };
+    bool acquiring = false;
+    for (int m = 0; m < gIni.devices; ++m) acquiring |= ModuleAcquiring(m);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        Check(same(scan.range[s], gSetting[s].range, before.setting[s].range, ~0u), "the scan's range differs");
+        if (!scan.systemChanged && !acquiring)
+            Check(same(scan.active[s], gSetting[s].active, before.setting[s].active, ~0u), "the scan's active word differs");
+    }
+    // Bits 15..23 (start spectrum, inputs off) follow the inputs' active words and the model.
+    const uint32_t keptBits = ~0x00FF8000u;
+    for (int m = 0; m < kMaxModules; ++m) {
+        Check(same(scan.sweepmode[m], gTav[m].sweepmode, before.tav[m].sweepmode, keptBits), "the scan's sweep mode differs");
+        Check(same(scan.cycles[m], static_cast<uint32_t>(gTav[m].cycles), static_cast<uint32_t>(before.tav[m].cycles), ~0u),
+              "the scan's cycles differ");
+    }
+    Check(scan.fmt.set ? gDat.fmt == static_cast<int32_t>(scan.fmt.value) : true, "the scan's format differs");
+    Check(scan.lumfmt.set ? gDat.lumfmt == static_cast<int32_t>(scan.lumfmt.value) : true, "the scan's LUM format differs");
+    Check(scan.sephead.set ? gDat.sephead == static_cast<int32_t>(scan.sephead.value) : true, "the scan's sephead differs");
+}
+
 // The fixed sections in plain memory, kept from run to run.
 PlainSections gPlain;
 
@@ -164,7 +211,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int fileIndex = (h >> 40) % 5 == 0 ? kIniIndex : static_cast<int>((h >> 44) % kMaxSpectra);
     const int mode = static_cast<int>((h >> 50) & 3) % 3; // LoadRunsCommands, LoadDataHeader, LoadListHeader
+    const bool header = mode == LoadDataHeader && fileIndex >= 0;
+    const LayoutRecords before;
+    const HeaderScan scan = header ? ScanDataHeader(gFile.c_str(), fileIndex, gReader.LoadKind, gDef.nused) : HeaderScan{};
+    gReader.DataBlockPos = -1;
     LoadSettingsFile(gFile.c_str(), fileIndex, mode);
+    if (header) CheckScan(scan, before);
     Check(gReader.LoadMode == LoadRunsCommands, "reader mode left behind");
     CheckState(gReader.SuspendIndex);
     CheckProiCalls();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -525,15 +526,32 @@ TEST_F(CommandTest, LoadAndSmoothCheckTheSpectrum)
     EXPECT_EQ(rovud->calls.back(), "StoreDatSetting");
 }
 
-// A load of a file that is not there has said so and changed nothing: its reply is no success
-// for the program that waits for it.
+// A load of a file that is not there, or that cannot be read whole, has said so and changed
+// nothing: its reply is no success for the program that waits for it. An add or subtract runs in
+// the main window, whose answer 0 says the same.
 TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
 {
-    std::snprintf(gDat.lumname, sizeof gDat.lumname, "%s", "NOSUCH_LOAD.lum");
-    std::snprintf(gDat.datname, sizeof gDat.datname, "%s", "NOSUCH_LOAD.dat");
-    for (const char* line : {"loadlum", "loaddat"}) {
+    const std::string empty = (std::filesystem::temp_directory_path() / "EMPTY_LOAD").string();
+    std::ofstream(empty + ".lum", std::ios::binary).flush();
+    std::ofstream(empty + ".qd", std::ios::binary).flush();
+    for (const std::string& name : {std::string("NOSUCH_LOAD"), empty}) {
+        std::snprintf(gDat.lumname, sizeof gDat.lumname, "%s.lum", name.c_str());
+        std::snprintf(gDat.datname, sizeof gDat.datname, "%s.dat", name.c_str());
+        for (const char* line : {"loadlum", "loaddat"}) {
+            reply = "";
+            Run(line);
+            EXPECT_EQ(reply, "failed") << line << " " << name;
+        }
+    }
+    std::filesystem::remove(empty + ".lum");
+    std::filesystem::remove(empty + ".qd");
+    struct Case { const char* line; std::string sent; } cases[] = {
+        {"addlum", Sent(234, 0x10000)}, {"adddat", Sent(234, 3)}, {"sublum", Sent(289, 0x10000)}, {"subdat", Sent(289, 3)}};
+    DoubleSendMainResult = 0;
+    for (const Case& c : cases) {
         reply = "";
-        Run(line);
-        EXPECT_EQ(reply, "failed") << line;
+        Run(c.line, 3);
+        EXPECT_EQ(reply, "failed") << c.line;
+        EXPECT_TRUE(Called(c.sent)) << c.line;
     }
 }

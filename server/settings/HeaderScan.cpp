@@ -1,0 +1,210 @@
+#include "HeaderScan.h"
+
+#include <vector>
+
+#include "FileCalls.h"
+#include "SettingKeys.h"
+#include "SettingValues.h"
+#include "SettingsReader.h"
+#include "UniqueFile.h"
+
+namespace {
+
+constexpr int kNewSpectraKind = 2; // LoadKind: every spectrum head takes the next free spectrum
+constexpr size_t kUnlimited = static_cast<size_t>(-1);
+
+// The scan being made: its handlers write here, never into the records.
+struct ScanState {
+    HeaderScan* out;
+    int32_t skip;  // the reader's SectionSkip, as the heads read so far leave it
+    int loadKind;
+    int nused;     // spectra in use, as the heads of a load into new spectra raise it
+};
+ScanState* gScan = nullptr;
+
+int Taken()
+{
+    gScan->out->anySetting = true;
+    return 0;
+}
+
+int ScanOk(SettingLine&)
+{
+    return 0;
+}
+
+int ScanSetting(SettingLine&)
+{
+    return Taken();
+}
+
+int ScanModuleHead(SettingLine& line)
+{
+    const int m = ModuleHeadLetter(line.text, kUnlimited);
+    if (m < 0) return kKeyGoOn;
+    if (m >= ModuleCount()) {
+        gScan->skip = 1;
+    } else {
+        line.index = m;
+        gScan->skip = 0;
+    }
+    return Taken();
+}
+
+int Move(SettingLine& line, HeadMove move)
+{
+    if (gScan->loadKind == kNewSpectraKind) {
+        // As the reader's TakeNextFreeSpectrum: the skip flag stays as it is.
+        line.index = NextFreeSpectrum(gScan->nused);
+        gScan->nused = line.index + 1;
+        return Taken();
+    }
+    line.index = move.index;
+    gScan->skip = move.skip ? 1 : 0;
+    return Taken();
+}
+
+int ScanInputHead(SettingLine& line)
+{
+    return Move(line, InputHeadMove(line.value, line.index));
+}
+
+int ScanAdcHead(SettingLine& line)
+{
+    return Move(line, AdcHeadMove(line.value, line.index));
+}
+
+int ScanDerivedHead(SettingLine& line)
+{
+    const HeadMove move = DerivedHeadMove(line.value, line.index);
+    const int result = Move(line, move);
+    if (gScan->loadKind != kNewSpectraKind && !move.skip && line.index >= gScan->nused) gScan->nused = line.index + 1;
+    return result;
+}
+
+int ScanDataBlock(SettingLine& line)
+{
+    const int s = DataBlockHeadIndex(line.value, line.index, line.arg == 1);
+    if (s >= 0) line.index = s;
+    gScan->out->blockIndex = s;
+    return 2;
+}
+
+// The values: converted as the keys' own handlers convert them, a value that does not convert
+// leaving the setting as it was. The input-off bits that the reader adds to a sweep mode are left
+// out: they do not change a spectrum's size.
+int ScanSweepmode(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v)) gScan->out->sweepmode[line.module].Take(v);
+    return Taken();
+}
+
+int ScanCycles(SettingLine& line)
+{
+    int32_t v;
+    if (ScanInt(line.value, v)) gScan->out->cycles[line.module].Take(static_cast<uint32_t>(v));
+    return Taken();
+}
+
+int ScanRange(SettingLine& line)
+{
+    int32_t v;
+    if (ScanInt(line.value, v)) gScan->out->range[line.index].Take(static_cast<uint32_t>(v));
+    return Taken();
+}
+
+int ScanActive(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v)) gScan->out->active[line.index].Take(v);
+    return Taken();
+}
+
+void TakeFormat(const SettingLine& line, ScannedValue& target)
+{
+    int32_t v = line.arg;
+    if (line.arg == kFormatNumber && !ScanInt(line.value, v)) return;
+    target.Take(static_cast<uint32_t>(v));
+}
+
+int ScanFmt(SettingLine& line)
+{
+    TakeFormat(line, gScan->out->fmt);
+    return Taken();
+}
+
+int ScanLumfmt(SettingLine& line)
+{
+    TakeFormat(line, gScan->out->lumfmt);
+    return Taken();
+}
+
+int ScanSysdef(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v) && v != gDef.sysdef) gScan->out->systemChanged = true;
+    return Taken();
+}
+
+int ScanSephead(SettingLine& line)
+{
+    int32_t v;
+    if (ScanInt(line.value, v)) gScan->out->sephead.Take(static_cast<uint32_t>(v));
+    return Taken();
+}
+
+KeyHandler ScanHandler(const SettingKey& row)
+{
+    const KeyHandler h = row.handler;
+    if (h == KeyOk) return ScanOk;
+    if (h == HeadModule) return ScanModuleHead;
+    if (h == HeadInput) return ScanInputHead;
+    if (h == HeadAdc) return ScanAdcHead;
+    if (h == HeadDerived) return ScanDerivedHead;
+    if (h == HeadDataBlock) return ScanDataBlock;
+    if (h == KeySweepmode) return ScanSweepmode;
+    if (h == KeyModuleInt && row.arg == IntCycles) return ScanCycles;
+    if (h == KeySpectrumField && row.arg == FieldRange) return ScanRange;
+    if (h == KeyActive) return ScanActive;
+    if (h == KeyFmt) return ScanFmt;
+    if (h == KeyLumfmt) return ScanLumfmt;
+    if (h == KeySephead) return ScanSephead;
+    if (h == KeySysdef) return ScanSysdef;
+    return ScanSetting;
+}
+
+// The reader's key table with handlers that only take note: the same keys in the same order,
+// so that every line is what it is to the reader.
+std::vector<SettingKey> ScanRows()
+{
+    size_t count;
+    const SettingKey* rows = SettingKeyRows(count);
+    std::vector<SettingKey> scan(rows, rows + count);
+    for (SettingKey& row : scan) row.handler = ScanHandler(row);
+    return scan;
+}
+
+} // namespace
+
+HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
+{
+    HeaderScan out;
+    const UniqueFile file = OpenTextFile(name);
+    if (!file) return out;
+    out.opened = true;
+    static const std::vector<SettingKey> rows = ScanRows();
+    ScanState state{&out, gReader.SectionSkip, loadKind, nused};
+    gScan = &state;
+    char line[kSettingLineChars + 1];
+    while (ReadWholeTextLine(file.get(), line, sizeof line) == 0) {
+        out.anyLine = true;
+        if (MatchSettingLine(rows.data(), rows.size(), line, &index, state.skip) == 2) {
+            out.blockPos = FileTell(file.get());
+            out.blockHead = line;
+            break;
+        }
+    }
+    gScan = nullptr;
+    return out;
+}

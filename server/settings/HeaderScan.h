@@ -1,0 +1,45 @@
+// The header of a data file read without applying anything: where its data begin, and the few
+// settings that decide how its data are read and how large its spectra are laid out. The lines
+// are read as LoadSettingsFile reads them and matched through the same key table, from the same
+// current index, so that the scan ends at the data block head where the reading will end. A load
+// checks its file with it before it clears or applies anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Settings.h"
+
+// A value the header gives: the last one applied, and every bit that any of them had.
+struct ScannedValue {
+    bool set = false;
+    uint32_t value = 0;
+    uint32_t anyBits = 0;
+    void Take(uint32_t v)
+    {
+        set = true;
+        value = v;
+        anyBits |= v;
+    }
+};
+
+struct HeaderScan {
+    bool opened = false;   // false: the file cannot be opened
+    bool anyLine = false;  // false: the file is empty (a byte-order mark alone counts as empty)
+    bool anySetting = false; // a line was taken as a setting or section head ("OK" and comments aside)
+    int64_t blockPos = -1; // just behind the first data block head; -1 when the header holds none
+    std::string blockHead; // that head's line
+    int blockIndex = -1;   // the spectrum it names, as DataBlockIndex; -1 none
+    ScannedValue range[kMaxSpectra];
+    ScannedValue active[kMaxSpectra];
+    ScannedValue sweepmode[kMaxModules];
+    ScannedValue cycles[kMaxModules]; // the value as a 32-bit pattern of the signed number
+    ScannedValue fmt, lumfmt, sephead;
+    // A "sysdef=" line that changes the system word: the reader then lays the input spectra's
+    // active words and the spectra in use out anew, which this scan does not follow.
+    bool systemChanged = false;
+};
+
+// Reads the header of `name` from spectrum index `index`, for a load of kind `loadKind` (the
+// LoadKind; 2 lets every section head take the next free spectrum after `nused` in use).
+HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused);
