@@ -20,8 +20,6 @@
 #include "UniqueFile.h"
 #include "WindowPlace.h"
 
-uint32_t StartupSettingsRead;
-
 namespace {
 
 constexpr int kMessageMs = 3000;
@@ -39,7 +37,6 @@ void RepairLastChannel(int m)
 void LoadModuleFile(int m)
 {
     SettingsLoadResult = LoadSettingsFile(SettingsFileName[m], m);
-    if (SettingsLoadResult == 0) StartupSettingsRead |= 1u << m;
     RepairLastChannel(m);
 }
 
@@ -115,10 +112,11 @@ bool AnyModuleAcquiring()
 void LoadStartupSettings()
 {
     const int devices = ModuleCount();
-    StartupSettingsRead = 0;
-    // 1. The inputs beyond each module's input count off.
+    // 1. The inputs beyond each module's input count off; the first channels by the models the
+    // hardware start-up has identified (the built-in one of a model 6 module is 1).
     for (int m = 0; m < devices; ++m)
         for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
+    ApplyFirstChannelRule();
     // 2. Module A's settings file.
     LoadModuleFile(0);
     // 3. Modules B to D are checked with the settings they have before their own files.
@@ -129,9 +127,9 @@ void LoadStartupSettings()
         LoadModuleFile(m);
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
     }
-    // 5. The bin widths of modules B to D whose files gave none, and the base spectra's
-    // bookkeeping.
-    SetModuleClockCalibrations(StartupSettingsRead);
+    // 5. The bin widths of modules B to D, and the base spectra's bookkeeping. (Every module's
+    // time calibrations are derived once more when it is programmed after the start-up.)
+    SetModuleClockCalibrations();
     ResetBaseBookkeeping();
     // 6. The sections, calculated spectra and system definition of the loaded settings.
     AllocSpectra();
@@ -193,5 +191,8 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         return -1;
     }
     LayOutSpectra();
+    // A file saved under another clock, bin width or first channel holds stale time
+    // calibrations: derived again for the settings now in force.
+    for (int m = 0; m < ModuleCount(); ++m) SetClockCalibrations(m);
     return 0;
 }
