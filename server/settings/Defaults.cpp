@@ -77,20 +77,19 @@ void Check80ps100ps(int m)
     else if (hz == kClock80ps && res100) Set100psMode(m);
 }
 
-void SetModuleClockCalibrations()
+void SetModuleClockCalibrations(uint32_t keepUse)
 {
     const int devices = ModuleCount();
     for (int m = 1; m < devices; ++m) {
         if (gModule[m].PllValue != 0) {
             const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
                                                 static_cast<int>(gSetting[m].bitshift & 0xFFFF));
-            // The inputs that hold the clock's time calibration, in use; a user's stays.
+            // The inputs that hold the clock's time calibration; a user's stays.
             for (int k = 0; k < kMaxInputs; ++k) {
                 const int s = InputSpectrum(m, k);
-                if (!CarriesClockCalibration(s)) continue;
-                SetCalfact(s, calfact);
-                gSetting[s].caluse = 1;
+                if (CarriesClockCalibration(s)) SetCalfact(s, calfact);
             }
+            if (!(keepUse & (1u << m)) && CarriesClockCalibration(m)) gSetting[m].caluse = 1;
         }
         if (gModuleRecord[m].Absent) gTav[m].memmode &= ~1u;
     }

@@ -160,6 +160,7 @@ TEST_F(InitDefaultsTest, FourModulesCopyModuleAButKeepTheirOwnClockAndModel)
     EXPECT_DOUBLE_EQ(Value(1, SpectrumValue::calfact), 0.2);
     EXPECT_DOUBLE_EQ(Value(1 + 4 * 7, SpectrumValue::calfact), 0.2);
     EXPECT_EQ(gSetting[1].caluse, 1);
+    EXPECT_EQ(gSetting[1 + 4].caluse, 0) << "only the first spectrum's time calibration is in use";
     EXPECT_DOUBLE_EQ(Value(2, SpectrumValue::calfact), 0.08);
 }
 

@@ -1,5 +1,6 @@
 // The settings files of the modules: their names, saving them all, the file dialogs' filter
 // table, loading them at start-up, and loading them again on request.
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -175,6 +176,32 @@ TEST_F(SettingsLoaderTest, AMissingFileAtStartUpKeepsTheDefaults)
     EXPECT_EQ(SettingsLoadResult, 1);
     EXPECT_EQ(gSetting[0].range, before.range);
     EXPECT_EQ(gTav[0].sweepmode, 0xB080u);
+}
+
+// Module B's time calibrations at start-up: its settings file gives the use of its first
+// spectrum's (here off) and a user's calibration of B2, which stay; every other input takes the
+// file's first channel as offset. Without a file B1's time calibration is in use, as built in.
+TEST_F(SettingsLoaderTest, AtStartUpModuleBsFileKeepsItsCalibrationsAndTheirUse)
+{
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file);
+        Start(2);
+        SetSettingsFileName("korv_use_A.set");
+        std::remove(SettingsFileName[1]);
+        if (file)
+            PutFile(SettingsFileName[1], "[KORV B]\nfstchan=3\n[CHNB1]\ncaluse=0\n"
+                                         "[CHNB2]\ncaloff=50\ncalfact=0.5\ncaluse=1\ncalunit=keV\n");
+        LoadStartupSettings();
+        EXPECT_EQ(gSetting[1].caluse, file ? 0 : 1);
+        EXPECT_EQ(gSetting[5].caluse, 0) << "B3: only the first spectrum's time calibration is put in use";
+        EXPECT_DOUBLE_EQ(sections_->values[5][SpectrumValue::caloff], AcquisitionDelayNs(1, file ? 3.0 : 0.0));
+        EXPECT_DOUBLE_EQ(sections_->values[5][SpectrumValue::calfact], 0.08);
+        if (file) {
+            EXPECT_EQ(sections_->values[3][SpectrumValue::caloff], 50.0);
+            EXPECT_EQ(sections_->values[3][SpectrumValue::calfact], 0.5);
+            EXPECT_EQ(gSetting[3].caluse, 1);
+        }
+    }
 }
 
 class LoadOnRequestTest : public SettingsLoaderTest {
