@@ -10,6 +10,7 @@
 
 #include "DacDlgIds.h"
 #include "Dialogs.h"
+#include "FirstChannel.h"
 #include "Hardware.h"
 #include "HardwDlgModel.h"
 #include "Settings.h"
@@ -465,8 +466,9 @@ void CommitDac(DacView& view)
         } else if (view.Checked(IDC_DAC_STARTINPUT)) {
             work.sweepmode &= ~SweepMode::FirstChannelOption;
             live.sweepmode &= ~SweepMode::FirstChannelOption;
-            if (work.fstchan == 0) {
-                work.fstchan = live.fstchan = 1;
+            const double first = RuledFirstChannel(static_cast<uint32_t>(model), work.sweepmode, work.fstchan);
+            if (first != work.fstchan) {
+                work.fstchan = live.fstchan = first;
                 CalcBinFactors(m);
             }
         }

@@ -10,6 +10,7 @@
 #include "CycleRules.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
+#include "FirstChannel.h"
 #include "Hardware.h"
 #include "HardwDlgIds.h"
 #include "Settings.h"
@@ -657,6 +658,9 @@ void ReadHardwCombos(HardwView& view)
         if (Has(w.sweepmode, SweepMode::Res100ps)) Set100psMode(m);
         else Set80psMode(m);
     }
+    // A model 6 module that starts its sweeps at the start input has the first channel 1 at
+    // least, outside service mode.
+    if (gIni.factory == 0) w.fstchan = RuledFirstChannel(static_cast<uint32_t>(model), w.sweepmode, w.fstchan);
 }
 
 namespace {

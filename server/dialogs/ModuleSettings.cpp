@@ -102,7 +102,12 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     const uint32_t liveRange = gSetting[m].range;
     const double liveFstchan = gTav[m].fstchan;
     const uint32_t liveBinShift = gSetting[m].bitshift & 0xFFFF;
-    const uint32_t pll = gModule[m].PllValue;
+    // The dialog edits no calibration: every input keeps its own kind and points.
+    int32_t liveCaluse[kMaxInputs], liveCalpoints[kMaxInputs];
+    for (int i = 0; i < InputCount(m); ++i) {
+        liveCaluse[i] = gSetting[InputSlot(m, i)].caluse;
+        liveCalpoints[i] = gSetting[InputSlot(m, i)].calpoints;
+    }
 
     // Endless sweeps without time differences fill a power-of-two ring.
     if ((work.sweepmode & SweepMode::Endless) && !(work.sweepmode & SweepMode::TimeDiff)) {
@@ -115,6 +120,8 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     }
     gModule[m].lstchan = DlgLstChan[m];
     std::memcpy(&gSetting[m], &head, kSettingDialogBytes);
+    gSetting[m].caluse = liveCaluse[0];
+    gSetting[m].calpoints = liveCalpoints[0];
     UpdateTimePatch(m, work, gSetting[m]);
 
     if (work.sweepmode & SweepMode::TagBits) {
@@ -127,10 +134,6 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     InputSetting& in = DlgInputSetting[m];
     for (int i = 0; i < InputCount(m); ++i) {
         const int s = InputSlot(m, i);
-        // Channel 0 of a linearly calibrated spectrum keeps showing the time after the delay.
-        if (work.fstchan != liveFstchan && gSetting[s].caluse == 1 && pll != 0) {
-            if (double* values = SpecValues(s)) values[SpectrumValue::caloff] = AcquisitionDelayNs(m, work.fstchan);
-        }
         if (in.roimax[i] <= in.roimin[i]) {
             in.roimin[i] = static_cast<uint32_t>(gSetting[s].roimin);
             in.roimax[i] = static_cast<uint32_t>(gSetting[s].roimax);
@@ -150,29 +153,21 @@ int ApplyModule(int m, ShowRangeFn showRange, void* context)
     if (work.holdafter < 0) work.holdafter = 0;
     gTav[m] = work;
 
-    // The calibrations follow a new bin width or first channel, which change the time of every
-    // channel; while both stay, each spectrum keeps its own calibration (a user's among them).
-    const bool binWidthChanged = (gSetting[m].bitshift & 0xFFFF) != liveBinShift;
-    const bool channelTimesChanged = binWidthChanged || work.fstchan != liveFstchan;
-    double* first = SpecValues(m);
-    if (pll != 0 && first && binWidthChanged)
-        first[SpectrumValue::calfact] = CalcBinWidth(PllValueToFreq(pll), m, static_cast<int>(gSetting[m].bitshift & 0xFFFF));
-
+    // All inputs share the first one's head but keep their own upper half of the shift word
+    // and their own calibration.
     for (int i = 1; i < InputCount(m); ++i) {
         const int s = InputSlot(m, i);
         const uint32_t ownHigh = gSetting[s].bitshift & 0xFFFF0000u;
-        const int32_t ownCaluse = gSetting[s].caluse, ownCalpoints = gSetting[s].calpoints;
         std::memcpy(&gSetting[s], &gSetting[m], kSettingDialogBytes);
         gSetting[s].bitshift = (gSetting[s].bitshift & 0xFFFF) | ownHigh;
-        double* values = SpecValues(s);
-        if (values && first && channelTimesChanged) {
-            values[SpectrumValue::caloff] = first[SpectrumValue::caloff];
-            values[SpectrumValue::calfact] = first[SpectrumValue::calfact];
-        } else {
-            gSetting[s].caluse = ownCaluse;
-            gSetting[s].calpoints = ownCalpoints;
-        }
+        gSetting[s].caluse = liveCaluse[i];
+        gSetting[s].calpoints = liveCalpoints[i];
     }
+    // A new bin width or first channel changes the time of every channel: the inputs that hold
+    // the clock's time calibration follow it; a user's calibration stays as it is. While both
+    // stay, no calibration changes.
+    const bool binWidthChanged = (gSetting[m].bitshift & 0xFFFF) != liveBinShift;
+    if (binWidthChanged || work.fstchan != liveFstchan) SetClockCalibrations(m);
     return corrected;
 }
 

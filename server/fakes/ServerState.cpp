@@ -25,7 +25,6 @@
 #include "RunControl.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
-#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "SettingsWriter.h"
 #include "ShellState.h"
@@ -93,7 +92,6 @@ void ResetFilesAndNames()
     gReader = ReaderState{};
     SetSettingsFileName("VEROR.set");
     SettingsLoadResult = 0;
-    StartupSettingsRead = 0;
     gWriterFile = StandardWriterFile();
     gWriterClock = StandardWriterClock();
     RunNumber = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CalibrationKind.h"
 #include "HardwareCommon.h"
 #include "RunFlags.h"
 #include "SectionTable.h"
@@ -155,26 +156,30 @@ double AcquisitionDelayNs(int module, double fstchan)
     return CalcBinWidth(PllValueToFreq(pll), module, 0) * std::ldexp(1.0, gModule[module].speed) * fstchan;
 }
 
+void SetClockCalibrations(int module)
+{
+    if (!ValidModule(module)) return;
+    const uint32_t pll = gModule[module].PllValue;
+    // Without a clock there is no time calibration to derive; none is copied from another
+    // spectrum either.
+    if (pll == 0) return;
+    const double hz = PllValueToFreq(pll);
+    const double delay = AcquisitionDelayNs(module, gTav[module].fstchan);
+    const int inputs = std::clamp(gModule[module].tofnum, 1, kMaxInputs);
+    for (int k = 0; k < inputs; ++k) {
+        const int s = InputSpectrum(module, k);
+        double* values = s < kMaxSpectra ? SpecValues(s) : nullptr;
+        if (!values || !CarriesClockCalibration(s)) continue;
+        // Each input's own bin width: the decoders bin every input by its own shift.
+        values[SpectrumValue::caloff] = delay;
+        values[SpectrumValue::calfact] = CalcBinWidth(hz, module, static_cast<int>(gSetting[s].bitshift & 0xFFFF));
+    }
+}
+
 void CalcBinFactors(int module)
 {
     if (!ValidModule(module)) return;
-    double* first = SpecValues(module);
-    const uint32_t pll = gModule[module].PllValue;
-    if (pll != 0 && first) {
-        const double hz = PllValueToFreq(pll);
-        const int shift = static_cast<int>(gSetting[module].bitshift & 0xFFFF);
-        first[SpectrumValue::calfact] = CalcBinWidth(hz, module, shift);
-        first[SpectrumValue::caloff] = AcquisitionDelayNs(module, gTav[module].fstchan);
-    }
-    // The module's other input spectra take the first one's factors.
-    const int inputs = std::clamp(gModule[module].tofnum, 1, kMaxInputs);
-    for (int k = 1; k < inputs && first; ++k) {
-        const int s = InputSpectrum(module, k);
-        double* values = s < kMaxSpectra ? SpecValues(s) : nullptr;
-        if (!values) continue;
-        values[SpectrumValue::caloff] = first[SpectrumValue::caloff];
-        values[SpectrumValue::calfact] = first[SpectrumValue::calfact];
-    }
+    SetClockCalibrations(module);
     CalcPresetTicks(module);
 }
 

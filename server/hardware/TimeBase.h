@@ -35,7 +35,11 @@ void UnpackCalDelays(int32_t out[7], const uint16_t words[4]);
 // The reverse: each delay by its low 8 bits, delay 0 in the high byte of word 0 (its low byte 0).
 // A delay outside -127..128 does not come back unchanged; the delay dialog takes none.
 void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
-// The calibration factors (values 11 and 12) of the module's input spectra and its preset ticks.
+// The clock's time calibration (values 11 and 12: the first channel's time and the bin width,
+// in ns) of every input spectrum of the module that holds it (CalibrationKind.h); a user's
+// calibration stays. Nothing without a clock.
+void SetClockCalibrations(int module);
+// SetClockCalibrations and the module's preset ticks.
 void CalcBinFactors(int module);
 // The module's real-time and live-time preset ticks alone, from its clock (none without one).
 void CalcPresetTicks(int module);

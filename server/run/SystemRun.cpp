@@ -16,6 +16,7 @@
 #include "Evaluation.h"
 #include "FileCalls.h"
 #include "FileNames.h"
+#include "FirstChannel.h"
 #include "Hardware.h"
 #include "HardwareCommon.h"
 #include "Interpreter.h"
@@ -453,9 +454,10 @@ bool StartSystem(int system, int continueFlag)
         if (replayed >= 0) return StartReplayRun(m, continueFlag);
         ModuleRecord& rec = gModuleRecord[m];
         if (rec.ModelType == 6 && rec.TestPatternMode) {
-            gTav[m].sweepmode &= ~(1u << 29);
-            if (gTav[m].fstchan == 0.0) {
-                gTav[m].fstchan = 1.0;
+            gTav[m].sweepmode &= ~SweepMode::FirstChannelOption;
+            const double first = RuledFirstChannel(rec.ModelType, gTav[m].sweepmode, gTav[m].fstchan);
+            if (first != gTav[m].fstchan) {
+                gTav[m].fstchan = first;
                 CalcBinFactors(m);
             }
             ResetInputModeBits(m);

@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CalibrationKind.h"
 #include "Defaults.h"
 #include "Evaluation.h"
 #include "FileNames.h"
+#include "FirstChannel.h"
 #include "Hardware.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -58,7 +60,7 @@ void DefaultBaseSpectrum(int s)
     if (SpectrumTexts* t = SpecTexts(s)) {
         std::snprintf(t->cmline[kCmlineName], sizeof t->cmline[kCmlineName], "%c%d", letter, number);
         std::snprintf(t->datfile, sizeof t->datfile, "spec%c%d.asc", letter, number);
-        std::snprintf(t->calunit, sizeof t->calunit, "nsec");
+        std::snprintf(t->calunit, sizeof t->calunit, "%s", kClockCalibrationUnit);
     }
 }
 
@@ -75,22 +77,28 @@ void Check80ps100ps(int m)
     else if (hz == kClock80ps && res100) Set100psMode(m);
 }
 
-void SetModuleClockCalibrations(uint32_t keep)
+void SetModuleClockCalibrations(uint32_t keepUse)
 {
     const int devices = ModuleCount();
     for (int m = 1; m < devices; ++m) {
-        if (gModule[m].PllValue != 0 && !(keep & (1u << m))) {
+        if (gModule[m].PllValue != 0) {
             const double calfact = CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m,
                                                 static_cast<int>(gSetting[m].bitshift & 0xFFFF));
-            SetCalfact(m, calfact);
-            gSetting[m].caluse = 1;
-            for (int k = 1; k < kMaxInputs; ++k) {
-                SetCalfact(InputSpectrum(m, k), calfact);
-                gSetting[InputSpectrum(m, k)].caluse = 1; // the inputs share the first one's head
+            // The inputs that hold the clock's time calibration; a user's stays.
+            for (int k = 0; k < kMaxInputs; ++k) {
+                const int s = InputSpectrum(m, k);
+                if (CarriesClockCalibration(s)) SetCalfact(s, calfact);
             }
+            if (!(keepUse & (1u << m)) && CarriesClockCalibration(m)) gSetting[m].caluse = 1;
         }
         if (gModuleRecord[m].Absent) gTav[m].memmode &= ~1u;
     }
+}
+
+void ApplyFirstChannelRule()
+{
+    for (int m = 0; m < ModuleCount(); ++m)
+        gTav[m].fstchan = RuledFirstChannel(gModuleRecord[m].ModelType, gTav[m].sweepmode, gTav[m].fstchan);
 }
 
 void ResetBaseBookkeeping()
@@ -212,7 +220,10 @@ void InitDefaults()
     gModule[0].lstchan = static_cast<int64_t>(MaxTimeValue(0, a, s0));
     DefaultInputs(devices, s0);
     CopyModuleA(devices, a, s0);
-    // The bin widths of modules B to D; the next LUM name and the base spectra's bookkeeping.
+    // Each module's first channel by its model as far as it is known yet (the start-up applies
+    // the rule again once the modules are identified); the bin widths of modules B to D; the
+    // next LUM name and the base spectra's bookkeeping.
+    ApplyFirstChannelRule();
     SetModuleClockCalibrations();
     ResetBaseBookkeeping();
 }

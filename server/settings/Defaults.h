@@ -11,9 +11,12 @@ void InitDefaults();
 // 10 GHz clock without the 100 ps bit when the module can, 100 ps on a 12.5 GHz clock with it.
 void Check80ps100ps(int module);
 // Modules B to D with a known clock: the bin width as the calibration factor of their inputs
-// (linear calibration of the first input), except the modules of the bits of `keep`, whose
-// calibrations a settings file gave; absent modules lose bit 0 of their memory word.
-void SetModuleClockCalibrations(uint32_t keep = 0);
+// that hold the clock's time calibration (a user's calibration stays), and their first
+// spectrum's time calibration in use, except for the modules of the bits of `keepUse`, whose
+// settings files gave its use; absent modules lose bit 0 of their memory word.
+void SetModuleClockCalibrations(uint32_t keepUse = 0);
+// Every module's first channel as its model and sweep mode have it (FirstChannel.h).
+void ApplyFirstChannelRule();
 // The next LUM file name, the base spectra's active words in the system definition, and their
 // mapped ranges cleared.
 void ResetBaseBookkeeping();

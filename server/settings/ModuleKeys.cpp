@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CalibrationKind.h"
 #include "Evaluation.h"
+#include "FirstChannel.h"
 #include "Hardware.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
@@ -33,6 +35,8 @@ constexpr double kScalerClockTicks = 32000.0; // the scaler time base is this di
 constexpr uint32_t kInputsOffModel6[7] = {0xFE0000, 0xFC0000, 0xF80000, 0xF00000, 0xE00000, 0xC00000, 0x800000};
 constexpr uint32_t kInputsOffOther[7] = {0x7F0000, 0x7E0000, 0x7C0000, 0x780000, 0x700000, 0x600000, 0x400000};
 constexpr uint32_t kInputsOffModel5 = 0x7E0000;
+
+void SetFirstChannel(int m, double v, bool force);
 
 uint32_t InputsOff(uint32_t model, int inputs)
 {
@@ -175,6 +179,8 @@ int KeySweepmode(SettingLine& line)
     if (!ScanHex(line.value, v)) return 0;
     const int m = line.module;
     gTav[m].sweepmode = v | InputsOff(gModuleRecord[m].ModelType, gModule[m].tofnum);
+    // Sweeps that start at the start input again: the first channel follows the rule.
+    SetFirstChannel(m, gTav[m].fstchan, false);
     return 0;
 }
 
@@ -284,22 +290,31 @@ int KeyDigio(SettingLine& line)
     return 0;
 }
 
-// The first channel also moves the calibration of the module's first spectrum: its offset is
-// the first channel's time; no other spectrum's calibration changes. The value is taken as it
-// stands, 0 as well: 0 is the built-in first channel of every model, at which a model 6 module
-// without the first-channel option counts each sweep's start event in channel 0 of its first
-// input, and a file saved with it must give the same measurement when it is loaded again.
+namespace {
+
+// The first channel of module m from a key. A model 6 module that starts its sweeps at the start
+// input takes at least 1 (FirstChannel.h), except from the header of a list file read for its
+// replay: its words were recorded with the first channel it names (an older server ran such a
+// module at 0), and they are decoded with the offset they had. Every input that holds the
+// clock's time calibration takes the first channel's time as its offset, and the module's first
+// spectrum has it in use; a user's calibration stays. `force`: also when the value stays.
+void SetFirstChannel(int m, double v, bool force)
+{
+    TAVSetting& tav = gTav[m];
+    if (gReader.LoadMode != LoadListHeader) v = RuledFirstChannel(gModuleRecord[m].ModelType, tav.sweepmode, v);
+    if (!force && v == tav.fstchan) return;
+    tav.fstchan = v;
+    if (gModule[m].PllValue == 0) return;
+    SetClockCalibrations(m);
+    if (CarriesClockCalibration(m)) gSetting[m].caluse = 1;
+}
+
+} // namespace
+
 int KeyFstchan(SettingLine& line)
 {
     double v;
-    if (!ScanDouble(line.value, v)) return 0;
-    const int m = line.module;
-    TAVSetting& tav = gTav[m];
-    tav.fstchan = v;
-    if (gModule[m].PllValue == 0) return 0;
-    if (double* values = SpecValues(m))
-        values[SpectrumValue::caloff] = AcquisitionDelayNs(m, v);
-    gSetting[m].caluse = 1;
+    if (ScanDouble(line.value, v)) SetFirstChannel(line.module, v, true);
     return 0;
 }
 

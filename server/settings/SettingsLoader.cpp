@@ -20,8 +20,6 @@
 #include "UniqueFile.h"
 #include "WindowPlace.h"
 
-uint32_t StartupSettingsRead;
-
 namespace {
 
 constexpr int kMessageMs = 3000;
@@ -36,11 +34,12 @@ void RepairLastChannel(int m)
     gModule[m].lstchan = static_cast<int64_t>(computed);
 }
 
-void LoadModuleFile(int m)
+// True when the file was read.
+bool LoadModuleFile(int m)
 {
     SettingsLoadResult = LoadSettingsFile(SettingsFileName[m], m);
-    if (SettingsLoadResult == 0) StartupSettingsRead |= 1u << m;
     RepairLastChannel(m);
+    return SettingsLoadResult == 0;
 }
 
 // A file that cannot be opened or read: nothing of the settings in force may go for it.
@@ -115,23 +114,25 @@ bool AnyModuleAcquiring()
 void LoadStartupSettings()
 {
     const int devices = ModuleCount();
-    StartupSettingsRead = 0;
-    // 1. The inputs beyond each module's input count off.
+    // 1. The inputs beyond each module's input count off; the first channels by the models the
+    // hardware start-up has identified (the built-in one of a model 6 module is 1).
     for (int m = 0; m < devices; ++m)
         for (int k = std::max(gModule[m].tofnum, 0); k < kMaxInputs; ++k) gSetting[InputSpectrum(m, k)].active = 0;
+    ApplyFirstChannelRule();
     // 2. Module A's settings file.
-    LoadModuleFile(0);
+    uint32_t read = LoadModuleFile(0) ? 1u : 0u;
     // 3. Modules B to D are checked with the settings they have before their own files.
     for (int m = 0; m < devices; ++m)
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
     // 4. The settings files of modules B to D, each switched to its time base.
     for (int m = 1; m < devices; ++m) {
-        LoadModuleFile(m);
+        if (LoadModuleFile(m)) read |= 1u << m;
         if (gModule[m].speedsel == 4) Check80ps100ps(m);
     }
-    // 5. The bin widths of modules B to D whose files gave none, and the base spectra's
-    // bookkeeping.
-    SetModuleClockCalibrations(StartupSettingsRead);
+    // 5. The bin widths of modules B to D, the use of their time calibrations where no file
+    // gave it, and the base spectra's bookkeeping. (Every module's time calibrations are
+    // derived once more when it is programmed after the start-up.)
+    SetModuleClockCalibrations(read);
     ResetBaseBookkeeping();
     // 6. The sections, calculated spectra and system definition of the loaded settings.
     AllocSpectra();
@@ -193,5 +194,8 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         return -1;
     }
     LayOutSpectra();
+    // A file saved under another clock, bin width or first channel holds stale time
+    // calibrations: derived again for the settings now in force.
+    for (int m = 0; m < ModuleCount(); ++m) SetClockCalibrations(m);
     return 0;
 }

@@ -10,20 +10,18 @@
 // the spectra out, programs the modules and tells every client ("KORVStatus" 139 when a counts
 // section went away, then 162).
 void LoadStartupSettings();
-// Bit m set when the start-up read module m's settings file: its spectra's calibrations are the
-// ones saved with it, which the programming of the modules after the start-up keeps.
-extern uint32_t StartupSettingsRead;
 
 // Clears the spectrum definitions of module m (all its inputs) before its settings are loaded
 // again; the display program is told to delete all ROIs first.
 void ResetModuleSpectra(int module);
 
 // Loads `count` settings files, names[i] for modules[i], on request: the modules' spectrum
-// definitions and the calculated spectra are cleared, the files read, and the spectra laid out
-// again. Nothing is changed, and -1 returned, while a module acquires ("Measurement is running!
-// Please stop first!") or when a file cannot be read ("File %s not found!"). 0 loaded.
-// clearConditions: the conditions are deleted too, after the checks, before the files are
-// read (their "condition=" lines rebuild the table).
+// definitions and the calculated spectra are cleared, the files read, the spectra laid out
+// again, and the time calibrations derived for the settings now in force. Nothing is changed,
+// and -1 returned, while a module acquires ("Measurement is running! Please stop first!") or
+// when a file cannot be read ("File %s not found!"). 0 loaded. clearConditions: the conditions
+// are deleted too, after the checks, before the files are read (their "condition=" lines
+// rebuild the table).
 int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions = false);
 
 // The spectra laid out again after settings were loaded: AllocSpectra, UpdateCalcSpectra,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "CalibrationKind.h"
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "RunControl.h"
@@ -112,7 +113,9 @@ int KeyActive(SettingLine& line)
 }
 
 // The first input's shift sets the module's bin width and goes to its further inputs; the
-// last input's shift also goes to the eighth input slot.
+// last input's shift also goes to the eighth input slot. The inputs that hold the clock's time
+// calibration take their new bin width as factor, and the module's first spectrum has it in
+// use; a user's calibration stays.
 int KeyBitshift(SettingLine& line)
 {
     const int s = line.index;
@@ -121,13 +124,12 @@ int KeyBitshift(SettingLine& line)
     const int devices = ModuleCount();
     const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
     if (gModule[m].PllValue != 0 && s == m) {
-        SetValue(s, SpectrumValue::calfact,
-                 CalcBinWidth(PllValueToFreq(gModule[m].PllValue), m, static_cast<int>(gSetting[s].bitshift & kLowHalf)));
-        gSetting[s].caluse = 1;
         CopyBitshift(s, m + devices);
         for (int k = 2; k < inputs; ++k) CopyBitshift(s, m + k * devices);
+        if (CarriesClockCalibration(s)) gSetting[s].caluse = 1;
     }
     if (s == m + (inputs - 1) * devices) CopyBitshift(s, m + (kMaxInputs - 1) * devices);
+    if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) SetClockCalibrations(m);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "DataLib.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
+#include "Hardware.h"
 #include "Interpreter.h"
 #include "Messages.h"
 #include "Notify.h"
@@ -69,7 +70,12 @@ void ApplySettings()
 
 void LoadConfig(const char* name, int spectrum)
 {
-    if (LoadSettingsFile(name, spectrum) == 0) ApplySettings();
+    if (LoadSettingsFile(name, spectrum) != 0) return;
+    // A file saved under another clock, bin width or first channel holds stale time
+    // calibrations: derived again for the settings now in force.
+    if (!AnyModuleAcquiring())
+        for (int m = 0; m < ModuleCount(); ++m) SetClockCalibrations(m);
+    ApplySettings();
 }
 
 void RunDatCommandText(int spectrum)

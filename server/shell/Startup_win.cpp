@@ -96,11 +96,9 @@ void ProgramModules()
     for (int m = 0; m < ModuleCount(); ++m) {
         ModuleRecord& rec = gModuleRecord[m];
         SetModuleHardware(m, 0);
-        // A module whose settings file was read keeps the calibrations saved with it, a user's
-        // as well as the time calibration of the clock, bin width and first channel saved
-        // beside them; the others take the time calibration of their clock.
-        if (StartupSettingsRead & (1u << m)) CalcPresetTicks(m);
-        else CalcBinFactors(m);
+        // The clock's time calibrations derived for the clock, bin width and first channel in
+        // force, whatever a settings file saved under others held; a user's calibration stays.
+        CalcBinFactors(m);
         if (gModule[m].speed < kCalibratedSpeed) {
             rec.CalibRequest &= ~1u;
             CalibBusy = 0;

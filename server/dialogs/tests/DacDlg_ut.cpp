@@ -3,6 +3,7 @@
 // the logging modules, whose register writes show the DAC codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "FakeControls.h"
 #include "HardwDlgFixture.h"
 #include "StatusRecords.h"
+#include "TimeBase.h"
 
 namespace {
 
@@ -447,7 +449,10 @@ TEST_F(DacViewTest, ModelSixSamplingMultiStartAndAcquisitionDelay)
     EXPECT_EQ(gTav[0].fstchan, 0.0) << "Multi-Start has no acquisition delay of 1";
     EXPECT_EQ(DlgModSetting[0].fstchan, 0.0);
 
-    // Back to the start input: a delay of 0 becomes 1.
+    // Back to the start input: a delay of 0 becomes 1, and the inputs that hold the clock's time
+    // calibration take its time; A2's user calibration stays.
+    SpecValues(1)[SpectrumValue::caloff] = 50;
+    std::strcpy(SpecTexts(1)->calunit, "keV");
     Open(6, 8);
     EXPECT_TRUE(view_.Checked(IDC_DAC_MULTISTART));
     view_.Choose(IDC_DAC_STARTINPUT, IDC_DAC_MULTISTART);
@@ -456,6 +461,10 @@ TEST_F(DacViewTest, ModelSixSamplingMultiStartAndAcquisitionDelay)
     EXPECT_EQ(gTav[0].sweepmode & kMulti, 0u);
     EXPECT_EQ(gTav[0].fstchan, 1.0);
     EXPECT_EQ(DlgModSetting[0].fstchan, 1.0);
+    EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::caloff], AcquisitionDelayNs(0, 1.0));
+    EXPECT_DOUBLE_EQ(SpecValues(2)[SpectrumValue::caloff], AcquisitionDelayNs(0, 1.0));
+    EXPECT_GT(SpecValues(2)[SpectrumValue::caloff], 0.0);
+    EXPECT_EQ(SpecValues(1)[SpectrumValue::caloff], 50.0);
 
     // Three inputs: no CH 4..CH 8, and their sampling bits cleared.
     gTav[0].sweepmode = 0;

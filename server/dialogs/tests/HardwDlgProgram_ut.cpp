@@ -55,10 +55,11 @@ struct PublishedSettings {
     }
 };
 
-// Started with the built-in settings on a model 6 module: the first channel is 0 (A1 counts each
-// sweep's start event in channel 0), the sweep mode b080. "Enable counting" in "Scaler
-// Settings", then OK in "KORV Settings" with nothing else changed: no module or spectrum
-// setting and no calibration changes, and the settings saved at the end hold the same.
+// Started with the built-in settings on a model 6 module: the first channel is 1 (the module
+// starts its sweeps at the start input, whose start events fall before the window), the sweep
+// mode b080. "Enable counting" in "Scaler Settings", then OK in "KORV Settings" with nothing
+// else changed: no module or spectrum setting and no calibration changes, and the settings
+// saved at the end hold the same.
 TEST(HardwDlgProgram, OkWithNothingChangedChangesNoSetting)
 {
     ServerRun run;
@@ -71,7 +72,7 @@ TEST(HardwDlgProgram, OkWithNothingChangedChangesNoSetting)
     PeerWindow listener("KorvStatusRecorder");
     PublishedSettings before;
     ASSERT_TRUE(before.Take(server));
-    EXPECT_EQ(before.tav.fstchan, 0.0);
+    EXPECT_EQ(before.tav.fstchan, 1.0);
     EXPECT_EQ(before.tav.sweepmode, 0xB080u);
 
     PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
@@ -89,7 +90,7 @@ TEST(HardwDlgProgram, OkWithNothingChangedChangesNoSetting)
 
     PublishedSettings after;
     ASSERT_TRUE(after.Take(server));
-    EXPECT_EQ(after.tav.fstchan, 0.0);
+    EXPECT_EQ(after.tav.fstchan, 1.0);
     EXPECT_EQ(after.tav.sweepmode, 0xB080u);
     const auto* a = reinterpret_cast<const unsigned char*>(&after.tav);
     const auto* b = reinterpret_cast<const unsigned char*>(&before.tav);
@@ -103,7 +104,7 @@ TEST(HardwDlgProgram, OkWithNothingChangedChangesNoSetting)
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(server.WaitExit(30000));
     const std::vector<std::string> saved = ReadLines(server.Folder() + "VEROR.set");
-    EXPECT_NE(std::find(saved.begin(), saved.end(), "fstchan=0"), saved.end());
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "fstchan=1"), saved.end());
     EXPECT_NE(std::find(saved.begin(), saved.end(), "sweepmode=b080"), saved.end());
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Conditions.h"
 #include "Defaults.h"
@@ -396,8 +398,8 @@ TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
 }
 
 // A model 6 module started with the built-in settings: OK with nothing changed keeps every
-// spectrum's setting and calibration and the modules' first channel (0, at which A1 counts each
-// sweep's start event in channel 0) and sweep mode.
+// spectrum's setting and calibration and the modules' first channel (1: the module starts its
+// sweeps at the start input, whose start events fall before the window) and sweep mode.
 TEST_F(HardwViewTest, OkWithNothingChangedKeepsTheBuiltInSettingsOfAModelSix)
 {
     for (int devices : {1, 2}) {
@@ -409,13 +411,13 @@ TEST_F(HardwViewTest, OkWithNothingChangedKeepsTheBuiltInSettingsOfAModelSix)
         for (int s = 0; s < 8 * devices; ++s)
             for (int v : {SpectrumValue::caloff, SpectrumValue::calfact}) calibrations.push_back(SpecValues(s)[v]);
         for (int m = 0; m < devices; ++m) {
-            EXPECT_EQ(gTav[m].fstchan, 0.0) << m;
+            EXPECT_EQ(gTav[m].fstchan, 1.0) << m;
             EXPECT_EQ(gTav[m].sweepmode, 0xB080u) << m;
         }
         Open();
         EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
         for (int m = 0; m < devices; ++m) {
-            EXPECT_EQ(gTav[m].fstchan, 0.0) << m;
+            EXPECT_EQ(gTav[m].fstchan, 1.0) << m;
             EXPECT_EQ(gTav[m].sweepmode, 0xB080u) << m;
         }
         for (int s = 0; s < kMaxSpectra; ++s)
@@ -427,29 +429,96 @@ TEST_F(HardwViewTest, OkWithNothingChangedKeepsTheBuiltInSettingsOfAModelSix)
     }
 }
 
-// A user's calibration of A2 stays through an OK that changes neither the bin width nor the
-// first channel; a new bin width gives every input the module's time calibration again.
-TEST_F(HardwViewTest, AUsersCalibrationStaysUntilTheBinWidthChanges)
+// A model 6 module that starts its sweeps at the start input keeps the first channel 1 however
+// small the delay typed (outside service mode); with Multi-Start, or in service mode, 0 stays.
+TEST_F(HardwViewTest, TheFirstChannelOfAModelSixStartingAtTheStartInputStaysOne)
 {
-    Start(1);
-    double* a2 = SpecValues(1);
-    a2[SpectrumValue::caloff] = 50;
-    a2[SpectrumValue::calfact] = 0.5;
-    gSetting[1].caluse = 1;
-    gSetting[1].calpoints = 2;
-    Open();
-    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
-    EXPECT_EQ(a2[SpectrumValue::caloff], 50);
-    EXPECT_EQ(a2[SpectrumValue::calfact], 0.5);
-    EXPECT_EQ(gSetting[1].caluse, 1);
-    EXPECT_EQ(gSetting[1].calpoints, 2);
+    struct Case {
+        const char* what;
+        uint32_t multiStart;
+        int factory;
+        double fstchan;
+    } cases[] = {
+        {"start input", 0, 0, 1.0},
+        {"Multi-Start", SweepMode::FirstChannelOption, 0, 0.0},
+        {"start input, service mode", 0, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gModule[0].type = 6;
+        Start(1);
+        gIni.factory = c.factory;
+        gTav[0].sweepmode |= c.multiStart;
+        gTav[0].fstchan = 20;
+        CopySettingsToDlg();
+        Open();
+        view_.Type(IDC_HW_DELAY, "0");
+        EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+        EXPECT_EQ(gTav[0].fstchan, c.fstchan);
+        gIni.factory = 0;
+    }
+}
 
-    Open();
-    view_.Pick(IDC_HW_BINWIDTH, 2);
-    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
-    EXPECT_EQ(a2[SpectrumValue::calfact], SpecValues(0)[SpectrumValue::calfact]);
-    EXPECT_EQ(a2[SpectrumValue::caloff], SpecValues(0)[SpectrumValue::caloff]);
-    EXPECT_DOUBLE_EQ(SpecValues(0)[SpectrumValue::calfact], CalcBinWidth(PllValueToFreq(gModule[0].PllValue), 0, 2));
+// The two kinds of calibration through KORV Settings: a user's calibration (A1 fitted to points
+// in nsec, or A2 in keV) stays through every commit; every other input holds the clock's time
+// calibration and follows a new first channel (the offset, 102.4 ns for 100 ns typed at 5.12 ns
+// per unit) and a new bin width (the factor), each keeping its own use. No spectrum takes
+// another's calibration; an OK that changes neither changes no calibration.
+TEST_F(HardwViewTest, AUsersCalibrationStaysAndTheClocksFollowsTheFirstChannelAndTheBinWidth)
+{
+    struct Change {
+        const char* what;
+        void (*edit)(FakeView&);
+        double caloff;
+        double calfact;
+    } changes[] = {
+        {"nothing changed", [](FakeView&) {}, 0.0, 0.08},
+        {"first channel 100 ns", [](FakeView& v) { v.Type(IDC_HW_DELAY, "100"); }, 102.4, 0.08},
+        {"bin width 4", [](FakeView& v) { v.Pick(IDC_HW_BINWIDTH, 2); }, 0.0, 0.32},
+        {"both", [](FakeView& v) { v.Type(IDC_HW_DELAY, "200"); v.Pick(IDC_HW_BINWIDTH, 1); }, 199.68, 0.16},
+    };
+    struct Calib {
+        double caloff, calfact;
+        int32_t caluse, calpoints;
+        std::string unit;
+        bool operator==(const Calib&) const = default;
+    };
+    auto calib = [](int s) {
+        return Calib{SpecValues(s)[SpectrumValue::caloff], SpecValues(s)[SpectrumValue::calfact], gSetting[s].caluse,
+                     gSetting[s].calpoints, SpecTexts(s)->calunit};
+    };
+    for (int user : {-1, 0, 1}) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + ", a user's calibration on spectrum " + std::to_string(user));
+            Start(1);
+            gSetting[0].caluse = 1; // the first spectrum's time calibration in use, as a settings file has it
+            if (user >= 0) {
+                SpecValues(user)[SpectrumValue::caloff] = 50;
+                SpecValues(user)[SpectrumValue::calfact] = 0.5;
+                gSetting[user].caluse = 1;
+                if (user == 0) gSetting[user].calpoints = 2;
+                else std::strcpy(SpecTexts(user)->calunit, "keV");
+            }
+            std::vector<Calib> before;
+            for (int s = 0; s < 8; ++s) before.push_back(calib(s));
+            Open();
+            c.edit(view_);
+            EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+            for (int s = 0; s < 8; ++s) {
+                SCOPED_TRACE(s);
+                const Calib now = calib(s);
+                if (s == user) {
+                    EXPECT_TRUE(now == before[s]);
+                    continue;
+                }
+                EXPECT_DOUBLE_EQ(now.caloff, c.caloff);
+                EXPECT_DOUBLE_EQ(now.calfact, c.calfact);
+                EXPECT_EQ(now.caluse, before[s].caluse);
+                EXPECT_EQ(now.calpoints, 0);
+                EXPECT_EQ(now.unit, "nsec");
+            }
+        }
+    }
 }
 
 TEST_F(HardwViewTest, FillingTextsAreNotTakenAsTyping)

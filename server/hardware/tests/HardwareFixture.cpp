@@ -1,8 +1,10 @@
 #include "HardwareFixture.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "CalibrationKind.h"
 #include "Doubles.h"
 #include "Evaluation.h"
 #include "HardwareStartup.h"
@@ -44,7 +46,12 @@ void HardwareTest::SetUp()
     gFxDevTable = FxDevTable{};
     for (intptr_t& h : gFxHandle) h = 0;
     values.assign(kMaxSpectra, std::vector<double>(SpectrumValue::Count, 0.0));
-    for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].valueview = values[s].data();
+    texts.assign(kMaxSpectra, SpectrumTexts{});
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        gSections.views[s].valueview = values[s].data();
+        std::strcpy(texts[s].calunit, kClockCalibrationUnit);
+        gSections.views[s].textview = &texts[s];
+    }
     DoubleLog().clear();
     DoubleMessageBoxAnswer = 1;
     DoubleWinExecResult = true;
@@ -53,7 +60,10 @@ void HardwareTest::SetUp()
 void HardwareTest::TearDown()
 {
     fx.reset();
-    for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].valueview = nullptr;
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        gSections.views[s].valueview = nullptr;
+        gSections.views[s].textview = nullptr;
+    }
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -57,8 +57,10 @@ protected:
     int64_t ElapsedMs() const;
 
     std::unique_ptr<SimFx> fx;
-    // The value sections of the spectra, in plain memory.
+    // The value and text sections of the spectra, in plain memory; every spectrum's unit that of
+    // the clock's time calibration, as built in.
     std::vector<std::vector<double>> values;
+    std::vector<SpectrumTexts> texts;
 
 private:
     std::filesystem::path folder_;

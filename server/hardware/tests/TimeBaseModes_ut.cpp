@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Evaluation.h"
@@ -117,26 +118,37 @@ TEST_F(TimeBaseModeTest, WriteCalDelaysTakesTheWordsOfTheTimeBaseInUse)
     EXPECT_EQ(WriteCalDelays(0), -1);
 }
 
-// The calibration factors of the module's input spectra and the preset ticks; without a clock
-// the factors of the first spectrum are copied and no preset is programmed.
+// The clock's time calibration of the module's input spectra that hold it, and the preset
+// ticks. A user's calibration (another unit, or points) stays; without a clock nothing is
+// derived and no spectrum takes another's calibration, and no preset is programmed.
 TEST_F(TimeBaseModeTest, CalcBinFactorsWithAndWithoutAClock)
 {
     gIni.devices = 2;
-    gModule[1].tofnum = 3;
+    gModule[1].tofnum = 4;
     gModule[1].speed = 6;
-    gSetting[1].bitshift = 7;
+    for (int s : {1, 3, 5, 7}) gSetting[s].bitshift = 7;
+    gSetting[7].bitshift = 0x50006; // the upper half is not the bin width's
     gTav[1].fstchan = 10.0;
+    std::strcpy(texts[3].calunit, "keV");
+    values[3][SpectrumValue::caloff] = 50;
+    values[3][SpectrumValue::calfact] = 0.5;
+    gSetting[5].calpoints = 2;
+    values[5][SpectrumValue::caloff] = 3;
+    values[5][SpectrumValue::calfact] = 0.25;
     ModuleRecord& rec = gModuleRecord[1];
     rec.RtPreset = 1.0;
     rec.LtPreset = 0.5;
     gModule[1].PllValue = FreqToPllValue(1.25e10);
     CalcBinFactors(1);
-    for (int s : {1, 3, 5}) {
-        SCOPED_TRACE(s);
-        EXPECT_DOUBLE_EQ(values[s][SpectrumValue::calfact], 10.24);
-        EXPECT_DOUBLE_EQ(values[s][SpectrumValue::caloff], 51.2);
-    }
-    EXPECT_DOUBLE_EQ(values[7][SpectrumValue::calfact], 0.0) << "module B has three inputs";
+    EXPECT_DOUBLE_EQ(values[1][SpectrumValue::calfact], 10.24);
+    EXPECT_DOUBLE_EQ(values[1][SpectrumValue::caloff], 51.2);
+    EXPECT_DOUBLE_EQ(values[7][SpectrumValue::calfact], 5.12) << "its own bin width";
+    EXPECT_DOUBLE_EQ(values[7][SpectrumValue::caloff], 51.2);
+    EXPECT_EQ(values[3][SpectrumValue::caloff], 50) << "a user's calibration in keV";
+    EXPECT_EQ(values[3][SpectrumValue::calfact], 0.5);
+    EXPECT_EQ(values[5][SpectrumValue::caloff], 3) << "a user's calibration fitted to points";
+    EXPECT_EQ(values[5][SpectrumValue::calfact], 0.25);
+    EXPECT_DOUBLE_EQ(values[9][SpectrumValue::calfact], 0.0) << "module B has four inputs";
     EXPECT_EQ(rec.RtPresetTicks, 390625u);
     EXPECT_EQ(rec.LtPresetTicks, 195313u);
 
@@ -144,8 +156,10 @@ TEST_F(TimeBaseModeTest, CalcBinFactorsWithAndWithoutAClock)
     values[1][SpectrumValue::calfact] = 2.5;
     values[1][SpectrumValue::caloff] = 7.0;
     CalcBinFactors(1);
-    EXPECT_DOUBLE_EQ(values[5][SpectrumValue::calfact], 2.5);
-    EXPECT_DOUBLE_EQ(values[5][SpectrumValue::caloff], 7.0);
+    EXPECT_DOUBLE_EQ(values[1][SpectrumValue::calfact], 2.5);
+    EXPECT_DOUBLE_EQ(values[7][SpectrumValue::calfact], 5.12);
+    EXPECT_DOUBLE_EQ(values[7][SpectrumValue::caloff], 51.2);
+    EXPECT_EQ(values[3][SpectrumValue::caloff], 50);
     EXPECT_EQ(rec.RtPresetTicks, 0u);
     EXPECT_EQ(rec.LtPresetTicks, 0u);
 }

@@ -1,6 +1,7 @@
 // Fixture of the run-control tests on simulated modules: the readout threads played by the
-// preparation's doubles (every readout starts), the comment sections in plain memory, and the
-// run control, data settings, hooks and suspended files as at program start.
+// preparation's doubles (every readout starts), the value and text sections in plain memory
+// (HardwareTest), and the run control, data settings, hooks and suspended files as at program
+// start.
 #pragma once
 
 #include <cstdio>
@@ -26,8 +27,6 @@ protected:
             DoubleCreateBuffersResult[m] = 0;
             DoubleStartThreadsResult[m] = 0;
         }
-        texts.assign(kMaxSpectra, SpectrumTexts{});
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = &texts[s];
         // Built anew in place: it holds atomics.
         gRun.~RunControl();
         new (&gRun) RunControl();
@@ -42,12 +41,9 @@ protected:
     {
         for (ModuleRecord& r : gModuleRecord)
             if (r.ListFileStream) std::fclose(r.ListFileStream);
-        for (int s = 0; s < kMaxSpectra; ++s) gSections.views[s].textview = nullptr;
         for (bool& threads : DoubleReadoutThreads) threads = false;
         FreeEvalBuffers();
         for (int m = 0; m < kMaxModules; ++m) FreeStopBuffers(m);
         HardwareTest::TearDown();
     }
-
-    std::vector<SpectrumTexts> texts;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemRun.h"
+#include "TimeBase.h"
 
 namespace {
 
@@ -128,6 +130,42 @@ TEST_F(SystemRunTest, OneModuleNamesItsListFileWithoutALetterAndAnOtherSystemIsL
     DoubleMessageBoxAnswer = 6;
     StartSystem(1, 0);
     EXPECT_TRUE(std::filesystem::exists("RUN005.lst"));
+}
+
+// A model 6 module in test-pattern mode starts its sweeps at the start input: Multi-Start goes
+// off and a first channel 0 becomes 1, and the inputs that hold the clock's time calibration
+// take the first channel's time; a user's calibration stays. A first channel above 0 stays.
+TEST_F(SystemRunTest, ATestPatternStartOfAModelSixStartsAtTheStartInputFromTheFirstChannelOne)
+{
+    for (const double first : {0.0, 3.0}) {
+        SCOPED_TRACE(first);
+        Modules(1);
+        gModuleRecord[0].ModelType = 6;
+        gModuleRecord[0].TestPatternMode = 1;
+        gModule[0].speed = 6;
+        gModule[0].PllValue = FreqToPllValue(1.25e10);
+        gTav[0].sweepmode = SweepMode::FirstChannelOption;
+        gTav[0].fstchan = first;
+        std::strcpy(texts[1].calunit, "keV");
+        values[1][SpectrumValue::caloff] = 50;
+        values[0][SpectrumValue::caloff] = values[2][SpectrumValue::caloff] = -1;
+        StartSystem(1, 0);
+        EXPECT_EQ(gTav[0].sweepmode & SweepMode::FirstChannelOption, 0u);
+        const double expected = first == 0.0 ? 1.0 : first;
+        EXPECT_EQ(gTav[0].fstchan, expected);
+        if (first == 0.0) {
+            EXPECT_DOUBLE_EQ(values[0][SpectrumValue::caloff], AcquisitionDelayNs(0, 1.0));
+            EXPECT_DOUBLE_EQ(values[2][SpectrumValue::caloff], AcquisitionDelayNs(0, 1.0));
+            EXPECT_GT(values[2][SpectrumValue::caloff], 0.0);
+        } else {
+            EXPECT_EQ(values[0][SpectrumValue::caloff], -1) << "no first channel changed";
+        }
+        EXPECT_EQ(values[1][SpectrumValue::caloff], 50.0);
+        Drained(0);
+        if (gModuleRecord[0].ListFileStream) std::fclose(gModuleRecord[0].ListFileStream);
+        gModuleRecord[0].ListFileStream = nullptr;
+        std::filesystem::remove("RUN005.lst");
+    }
 }
 
 TEST_F(SystemRunTest, AnExistingListFileIsOverwrittenOnlyAfterYes)

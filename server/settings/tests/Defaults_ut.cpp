@@ -148,6 +148,9 @@ TEST_F(InitDefaultsTest, FourModulesCopyModuleAButKeepTheirOwnClockAndModel)
     EXPECT_EQ(gTav[1].extclk, 0);
     EXPECT_EQ(gModuleRecord[2].ModelType, 6u);
     EXPECT_EQ(gModuleRecord[1].ModelType, 4u);
+    // The model 6 module starts its sweeps at the start input: first channel 1, no start event
+    // in channel 0 of its first input. The others keep 0.
+    for (int m = 0; m < 4; ++m) EXPECT_EQ(gTav[m].fstchan, m == 2 ? 1.0 : 0.0) << m;
 
     // Module A's spectra keep the plain bin width; the others get that of their own clock.
     EXPECT_EQ(gModule[1].PllValue, FreqToPllValue(1e10));
@@ -157,6 +160,7 @@ TEST_F(InitDefaultsTest, FourModulesCopyModuleAButKeepTheirOwnClockAndModel)
     EXPECT_DOUBLE_EQ(Value(1, SpectrumValue::calfact), 0.2);
     EXPECT_DOUBLE_EQ(Value(1 + 4 * 7, SpectrumValue::calfact), 0.2);
     EXPECT_EQ(gSetting[1].caluse, 1);
+    EXPECT_EQ(gSetting[1 + 4].caluse, 0) << "only the first spectrum's time calibration is in use";
     EXPECT_DOUBLE_EQ(Value(2, SpectrumValue::calfact), 0.08);
 }
 

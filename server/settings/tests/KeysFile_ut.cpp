@@ -364,6 +364,8 @@ TEST_F(KeysFileTest, ASettingsFileOfEverySectionKind)
     gShell.ScalerBlocks[0] = &gBlock;
     std::strcpy(gDat.lumname, "TEST");
     std::strcpy(SectionText(0).datfile, "specA1.asc");
+    // The inputs' built-in unit: their clock's time calibration until the file gives another.
+    for (int s = 0; s < 8; ++s) std::strcpy(SectionText(s).calunit, "nsec");
     UseFakeProi();
 
     ASSERT_EQ(LoadSettingsFile(WriteFile("every.set", kFile).c_str(), 0), 0);

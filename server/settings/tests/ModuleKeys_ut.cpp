@@ -20,6 +20,21 @@ void Clock(int m)
     gModule[m].speed = 6;
 }
 
+// The inputs of module m with the clock's unit, as the built-in settings give them.
+void ClockUnits(int m)
+{
+    for (int k = 0; k < kMaxInputs; ++k) std::strcpy(SectionText(InputSpectrum(m, k)).calunit, "nsec");
+}
+
+// Spectrum s calibrated by a user as 50 + 0.5 x channel keV.
+void UserCalibration(int s)
+{
+    SpecValues(s)[SpectrumValue::caloff] = 50;
+    SpecValues(s)[SpectrumValue::calfact] = 0.5;
+    std::strcpy(SectionText(s).calunit, "keV");
+    gSetting[s].caluse = 1;
+}
+
 uint32_t Low14(double volts, uint32_t word)
 {
     return (word & ~0x3FFFu) | VoltToDac(volts);
@@ -132,15 +147,56 @@ const LineCase kModuleCases[] = {
      }},
     {"digio= in a running command file writes the outputs at once", 1, {}, 0, {"digio=3", "digval=5"}, 0, 0,
      [] { EXPECT_EQ(DigPortWrites(), 2); }, [] { gShell.AutomationState = 2; }},
-    {"fstchan=0 on model 6 without the first-channel option stays 0 (the built-in value); the offset follows", 1, {},
-     0, {"fstchan=0"}, 0, 0, [] {
-         EXPECT_EQ(gTav[0].fstchan, 0.0);
-         EXPECT_EQ(SectionValue(0, SpectrumValue::caloff), 0.0);
+    {"fstchan=0 on model 6 starting at the start input is 1; the inputs holding the clock's calibration take its time",
+     1, {}, 0, {"fstchan=0"}, 0, 0, [] {
+         EXPECT_EQ(gTav[0].fstchan, 1.0);
+         for (int s : {0, 2, 7}) EXPECT_DOUBLE_EQ(SectionValue(s, SpectrumValue::caloff), 6.4) << s;
+         for (int s : {0, 2, 7}) EXPECT_DOUBLE_EQ(SectionValue(s, SpectrumValue::calfact), 0.1) << s;
          EXPECT_EQ(gSetting[0].caluse, 1);
+         EXPECT_EQ(gSetting[2].caluse, 0) << "only the first spectrum's is put in use";
+         EXPECT_EQ(SectionValue(1, SpectrumValue::caloff), 50.0) << "A2's user calibration stays";
+         EXPECT_EQ(SectionValue(1, SpectrumValue::calfact), 0.5);
      }, [] {
          gModuleRecord[0].ModelType = 6;
+         gTav[0].sweepmode = 0xB080;
          gTav[0].fstchan = 3;
          Clock(0);
+         ClockUnits(0);
+         UserCalibration(1);
+     }},
+    {"fstchan= below 1 on model 6 starting at the start input is 1 as well", 1, {}, 0, {"fstchan=0.5"}, 0, 0,
+     [] { EXPECT_EQ(gTav[0].fstchan, 1.0); }, [] { gModuleRecord[0].ModelType = 6; }},
+    {"fstchan=0 with Multi-Start, or on model 4, stays 0", 2, {}, 0, {"fstchan=0", "[CHNB1]", "fstchan=0"}, 0, 1, [] {
+         EXPECT_EQ(gTav[0].fstchan, 0.0);
+         EXPECT_EQ(gTav[1].fstchan, 0.0);
+     }, [] {
+         gModuleRecord[0].ModelType = 6;
+         gTav[0].sweepmode = SweepMode::FirstChannelOption;
+         gModuleRecord[1].ModelType = 4;
+         gTav[0].fstchan = gTav[1].fstchan = 3;
+     }},
+    {"fstchan= leaves a user's calibration of the first spectrum and its use as they are", 1, {}, 0, {"fstchan=20"}, 0, 0,
+     [] {
+         EXPECT_EQ(gTav[0].fstchan, 20.0);
+         EXPECT_EQ(SectionValue(0, SpectrumValue::caloff), 50.0);
+         EXPECT_EQ(SectionValue(0, SpectrumValue::calfact), 0.5);
+         EXPECT_EQ(gSetting[0].caluse, 0);
+         EXPECT_DOUBLE_EQ(SectionValue(1, SpectrumValue::caloff), 128.0);
+     }, [] {
+         Clock(0);
+         ClockUnits(0);
+         UserCalibration(0);
+         gSetting[0].caluse = 0;
+     }},
+    {"sweepmode= that starts the sweeps at the start input again makes a first channel 0 of a model 6 one", 1, {}, 0,
+     {"sweepmode=b080"}, 0, 0, [] {
+         EXPECT_EQ(gTav[0].fstchan, 1.0);
+         EXPECT_DOUBLE_EQ(SectionValue(3, SpectrumValue::caloff), 6.4);
+     }, [] {
+         gModuleRecord[0].ModelType = 6;
+         gTav[0].sweepmode = SweepMode::FirstChannelOption;
+         Clock(0);
+         ClockUnits(0);
      }},
     {"fstchan= without a clock leaves the calibration", 1, {}, 0, {"fstchan=5"}, 0, 0, [] {
          EXPECT_EQ(gTav[0].fstchan, 5.0);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "ReaderFixture.h"
 #include "ShellState.h"
@@ -170,19 +171,21 @@ TEST_F(SettingsFileTest, DataHeaderIsReadUpToTheBlockHeadAndRunsNoCommand)
     EXPECT_EQ(Commands(), std::vector<std::string>{"start 0"});
 }
 
-// A first channel of 0 is taken as it stands on a module of model 6 without the first-channel
-// option, as with the option: from a settings file, a command, a data-file header and the
-// header of a list file read for its replay (the 0 its run measured with), and from a control
-// file that reads a list header by a command.
+// A module of model 6 that starts its sweeps at the start input takes a first channel of 0 as 1
+// from a settings file, a command and a data-file header; the header of a list file read for
+// its replay keeps the 0 its run measured with (an older server ran such a module at 0). A list
+// header read by a command of a control file leaves the control file's lines under the rule.
+// With Multi-Start a first channel of 0 stays 0 from any file.
 TEST_F(SettingsFileTest, ListHeaderKeepsTheFirstChannelItsRunHad)
 {
     gModuleRecord[0].ModelType = 6;
     gTav[0].sweepmode = 0;
     const std::string list = WriteFile("run.lst", "[VEROR A] 0 FW 0.00 SV 1.235 \r\nfstchan=0\r\n[DATA]\r\n");
-    for (const int mode : {LoadRunsCommands, LoadDataHeader, LoadListHeader}) {
+    const std::pair<int, double> modes[] = {{LoadRunsCommands, 1.0}, {LoadDataHeader, 1.0}, {LoadListHeader, 0.0}};
+    for (const auto& [mode, first] : modes) {
         gTav[0].fstchan = 7;
         EXPECT_EQ(LoadSettingsFile(list.c_str(), 0, mode), 0);
-        EXPECT_EQ(gTav[0].fstchan, 0.0) << "mode " << mode;
+        EXPECT_EQ(gTav[0].fstchan, first) << "mode " << mode;
         EXPECT_EQ(gReader.LoadMode, LoadRunsCommands);
     }
     gTav[0].sweepmode = SweepMode::FirstChannelOption;
@@ -200,7 +203,7 @@ TEST_F(SettingsFileTest, ListHeaderKeepsTheFirstChannelItsRunHad)
     const std::string control = WriteFile("replay.ctl", "load the list\r\nfstchan=0\r\n");
     gTav[0].fstchan = 7;
     EXPECT_EQ(LoadSettingsFile(control.c_str(), 0), 0);
-    EXPECT_EQ(gTav[0].fstchan, 0.0);
+    EXPECT_EQ(gTav[0].fstchan, 1.0);
 }
 
 TEST_F(SettingsFileTest, TheEndButtonStopsTheFileAtItsNextCommand)

@@ -1,6 +1,8 @@
 // The settings files of the modules: their names, saving them all, the file dialogs' filter
 // table, loading them at start-up, and loading them again on request.
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "Defaults.h"
 #include "FakeRovud.h"
@@ -11,6 +13,7 @@
 #include "SettingsLoader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "TimeBase.h"
 #include "WriterFixture.h"
 
 namespace {
@@ -175,6 +178,32 @@ TEST_F(SettingsLoaderTest, AMissingFileAtStartUpKeepsTheDefaults)
     EXPECT_EQ(gTav[0].sweepmode, 0xB080u);
 }
 
+// Module B's time calibrations at start-up: its settings file gives the use of its first
+// spectrum's (here off) and a user's calibration of B2, which stay; every other input takes the
+// file's first channel as offset. Without a file B1's time calibration is in use, as built in.
+TEST_F(SettingsLoaderTest, AtStartUpModuleBsFileKeepsItsCalibrationsAndTheirUse)
+{
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file);
+        Start(2);
+        SetSettingsFileName("korv_use_A.set");
+        std::remove(SettingsFileName[1]);
+        if (file)
+            PutFile(SettingsFileName[1], "[KORV B]\nfstchan=3\n[CHNB1]\ncaluse=0\n"
+                                         "[CHNB2]\ncaloff=50\ncalfact=0.5\ncaluse=1\ncalunit=keV\n");
+        LoadStartupSettings();
+        EXPECT_EQ(gSetting[1].caluse, file ? 0 : 1);
+        EXPECT_EQ(gSetting[5].caluse, 0) << "B3: only the first spectrum's time calibration is put in use";
+        EXPECT_DOUBLE_EQ(sections_->values[5][SpectrumValue::caloff], AcquisitionDelayNs(1, file ? 3.0 : 0.0));
+        EXPECT_DOUBLE_EQ(sections_->values[5][SpectrumValue::calfact], 0.08);
+        if (file) {
+            EXPECT_EQ(sections_->values[3][SpectrumValue::caloff], 50.0);
+            EXPECT_EQ(sections_->values[3][SpectrumValue::calfact], 0.5);
+            EXPECT_EQ(gSetting[3].caluse, 1);
+        }
+    }
+}
+
 class LoadOnRequestTest : public SettingsLoaderTest {
 protected:
     void SetUp() override
@@ -233,6 +262,36 @@ TEST_F(LoadOnRequestTest, ClearsTheModuleAndTheCalculatedSpectraThenLoads)
     EXPECT_EQ(gSetting[16].active, 0u) << "the calculated spectra are removed";
     EXPECT_TRUE(Logged("ExecCmd marker B 1"));
     EXPECT_NE(gSections.MappedChannels[1], 0u);
+}
+
+// A settings file saved under another clock (bins of 0.1 ns, 6.4 ns a first channel) loaded on
+// request by a server at 80 ps: the inputs that hold the clock's time calibration are
+// calibrated for the clock in force; B2's calibration in keV is the user's and stays.
+TEST_F(LoadOnRequestTest, TheTimeCalibrationsOfAFileSavedUnderAnotherClockFollowTheClockInForce)
+{
+    std::string file = "[KORV B]\nfstchan=1\n";
+    for (int k = 1; k <= 8; ++k) {
+        file += "[CHNB" + std::to_string(k) + "]\ncaloff=6.4\ncalfact=0.1\ncaluse=1\n";
+        file += k == 2 ? "calunit=keV\n" : "calunit=nsec\n";
+    }
+    PutFile("korv_req_B.SET", file);
+    const char* names[] = {"korv_req_B.SET"};
+    const int modules[] = {1};
+    ASSERT_EQ(LoadSettingsOnRequest(1, names, modules), 0);
+    ASSERT_EQ(gModule[1].PllValue, FreqToPllValue(1.25e10));
+    for (int k = 0; k < 8; ++k) {
+        const int s = InputSpectrum(1, k);
+        SCOPED_TRACE(s);
+        const double* v = sections_->values[s];
+        if (k == 1) {
+            EXPECT_EQ(v[SpectrumValue::caloff], 6.4);
+            EXPECT_EQ(v[SpectrumValue::calfact], 0.1);
+        } else {
+            EXPECT_DOUBLE_EQ(v[SpectrumValue::caloff], 5.12);
+            EXPECT_DOUBLE_EQ(v[SpectrumValue::calfact], 0.08);
+        }
+        EXPECT_EQ(gSetting[s].caluse, 1);
+    }
 }
 
 } // namespace

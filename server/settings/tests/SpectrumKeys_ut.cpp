@@ -83,7 +83,30 @@ const LineCase kSpectrumCases[] = {
          EXPECT_DOUBLE_EQ(SectionValue(0, SpectrumValue::calfact), CalcBinWidth(kHz100ps, 0, 2));
          EXPECT_DOUBLE_EQ(SectionValue(0, SpectrumValue::calfact), 0.4);
          EXPECT_EQ(gSetting[0].caluse, 1);
-     }, [] { Clock(0); }},
+         EXPECT_DOUBLE_EQ(SectionValue(1, SpectrumValue::calfact), 0.4) << "an input with the clock's calibration";
+         EXPECT_EQ(gSetting[1].caluse, 0);
+         EXPECT_EQ(SectionValue(2, SpectrumValue::calfact), 0.5) << "a user's calibration stays";
+         EXPECT_EQ(SectionValue(2, SpectrumValue::caloff), 50.0);
+     }, [] {
+         Clock(0);
+         for (int s = 0; s < 8; ++s) std::strcpy(SectionText(s).calunit, "nsec");
+         std::strcpy(SectionText(2).calunit, "keV");
+         SpecValues(2)[SpectrumValue::caloff] = 50;
+         SpecValues(2)[SpectrumValue::calfact] = 0.5;
+     }},
+    {"bitshift= of a first input with a user's calibration changes only the bin widths", 1, {4}, 0, {"[CHN1]", "bitshift=2"},
+     0, 0, [] {
+         EXPECT_EQ(SectionValue(0, SpectrumValue::calfact), 0.5);
+         EXPECT_EQ(SectionValue(0, SpectrumValue::caloff), 50.0);
+         EXPECT_EQ(gSetting[0].caluse, 0);
+         EXPECT_DOUBLE_EQ(SectionValue(3, SpectrumValue::calfact), 0.4);
+     }, [] {
+         Clock(0);
+         for (int s = 0; s < 8; ++s) std::strcpy(SectionText(s).calunit, "nsec");
+         std::strcpy(SectionText(0).calunit, "keV");
+         SpecValues(0)[SpectrumValue::caloff] = 50;
+         SpecValues(0)[SpectrumValue::calfact] = 0.5;
+     }},
     {"bitshift= of a module's last input also goes to its eighth slot", 2, {3, 3}, 0, {"[CHNB3]", "bitshift=10003"}, 0, 5, [] {
          EXPECT_EQ(gSetting[5].bitshift, 0x10003u);
          EXPECT_EQ(gSetting[15].bitshift, 0x10003u);

@@ -220,15 +220,16 @@ TEST(AcquireProgram, EachModulesPresetEndsItsRunAndTheSystemsRunEndsWithTheLast)
         double realtime[2]; // where each module stops, seconds
         bool together;      // both stopped by one preset: the same time and sweeps
     };
-    // About 3000 ROI counts per second on the first input of a module (two events and the start
-    // marker of each sweep).
+    // About 2000 ROI counts per second on the first input of a module: two events each sweep.
+    // The start of every sweep falls before the window (the model 6 module starts its sweeps at
+    // the start input, first channel 1) and counts nothing.
     const Case cases[] = {
         {"time preset on B alone", "sysdef=0\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {3, 3}, true},
         {"ROI preset on A, time preset on B",
-         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {1, 3}, false},
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=2000\r\nZM_B\r\nprena=1\r\ntimepreset=3\r\n", {1, 3}, false},
         {"ROI presets on both",
-         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\nZM_B\r\nprena=8\r\nevpreset=6000\r\n", {1, 2}, false},
-        {"any preset stops all", "sysdef=80000000\r\nZM_A\r\nprena=8\r\nevpreset=3000\r\n", {1, 1}, true},
+         "sysdef=0\r\nZM_A\r\nprena=8\r\nevpreset=2000\r\nZM_B\r\nprena=8\r\nevpreset=4000\r\n", {1, 2}, false},
+        {"any preset stops all", "sysdef=80000000\r\nZM_A\r\nprena=8\r\nevpreset=2000\r\n", {1, 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +345,7 @@ void AcquireBriefly(const ServerProcess& server)
 TEST(AcquireProgram, DerivedSpectraAgreeWithTheirSourcesAfterALiveRun)
 {
     constexpr size_t kRange = 4096;
-    // Inputs 2 and 3 (spectra 1 and 2) are the sources; spectrum 0 also counts the start markers.
+    // Inputs 2 and 3 (spectra 1 and 2) are the sources.
     // The derived spectra come from module A's settings file, read while the server starts.
     ServerRun run = Acquisition(1, "rate=2000\ncounts=fixed\nevents=1\n" + kInsideTheRange);
     run.files.push_back({"VEROR.set", "[SUM0] sum\r\nrange=8192\r\nactive=5\r\nparam=80028001\r\n"

@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "Evaluation.h"
+#include "Hardware.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
@@ -86,6 +87,29 @@ TEST_F(CommandTest, LoadcnfReadsTheModulesFileAndAppliesIt)
     Run("loadcnf " + name);
     EXPECT_EQ(gSetting[0].roimin, 0);
     std::remove(name.c_str());
+}
+
+// "loadcnf" of a settings file saved under another clock (bins of 0.1 ns, 6.4 ns a first
+// channel) on a module at 80 ps: the inputs that hold the clock's time calibration are
+// calibrated for the clock in force; A2's calibration in keV is a user's and stays.
+TEST_F(CommandTest, LoadcnfCalibratesTheInputsOfAStaleFileInTheClocksTime)
+{
+    gModule[0].PllValue = FreqToPllValue(1.25e10);
+    gModule[0].speed = 6;
+    gTav[0].fstchan = 1;
+    for (int s = 0; s < 8; ++s) std::strcpy(SpecTexts(s)->calunit, "nsec");
+    const std::string name = "korv_stale_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".set";
+    std::ofstream(name) << "[CHN1]\ncaloff=6.4\ncalfact=0.1\ncaluse=1\n"
+                           "[CHN2]\ncaloff=50\ncalfact=0.5\ncaluse=1\ncalunit=keV\n"
+                           "[CHN3]\ncaloff=6.4\ncalfact=0.1\n";
+    EXPECT_EQ(Run("loadcnf " + name), 0);
+    std::remove(name.c_str());
+    for (int s : {0, 2, 7}) {
+        EXPECT_DOUBLE_EQ(SpecValues(s)[SpectrumValue::caloff], 5.12) << s;
+        EXPECT_DOUBLE_EQ(SpecValues(s)[SpectrumValue::calfact], 0.08) << s;
+    }
+    EXPECT_EQ(SpecValues(1)[SpectrumValue::caloff], 50.0);
+    EXPECT_EQ(SpecValues(1)[SpectrumValue::calfact], 0.5);
 }
 
 // WM_COMMAND 1123..1126 run the server's own copy of the command text.

@@ -70,7 +70,7 @@ constexpr WordLayout kLayouts[] = {
 
 struct ListEvent {
     int input;      // 0..7
-    uint64_t time;  // bins
+    uint64_t time;  // bins after the first channel
     uint64_t sweep; // the sweep number, the counter unwrapped per input (formats with one)
 };
 
@@ -88,12 +88,21 @@ int InputOfCode(int code)
     return code >= 8 ? code - 8 : -1;
 }
 
-ListFile ReadList(const std::string& text)
+// Time bins of one clock period: the first channel ("fstchan=", in periods) lies that many
+// bins per unit after the sweep's start (speed code 6 of the simulated module).
+constexpr uint64_t kBinsPerPeriod = 64;
+
+// The events of a list file. In sweeps their channels count from the first channel (a model 6
+// module that starts its sweeps at the start input has it at 1), and the events before it are
+// not measured; time differences (`sweeps` false) take the times as they are.
+ListFile ReadList(const std::string& text, bool sweeps = true)
 {
     ListFile out;
     const size_t patch = text.find("time_patch=");
     const size_t data = text.find("[DATA]");
-    if (patch == std::string::npos || data == std::string::npos) return out;
+    const size_t first = text.find("\nfstchan=");
+    if (patch == std::string::npos || data == std::string::npos || first == std::string::npos) return out;
+    const uint64_t offset = sweeps ? std::strtoull(text.c_str() + first + 9, nullptr, 10) * kBinsPerPeriod : 0;
     const unsigned code = static_cast<unsigned>(std::strtoul(text.c_str() + patch + 11, nullptr, 16));
     for (const WordLayout& l : kLayouts)
         if (l.code == code) out.layout = &l;
@@ -115,7 +124,8 @@ ListFile ReadList(const std::string& text)
             out.startStamps[epoch[input] + raw] = l.sBits ? (w >> l.sFirst) & ((uint64_t{1} << l.sBits) - 1) : 0;
             continue;
         }
-        out.events.push_back({input, time, epoch[input] + raw});
+        if (time < offset) continue;
+        out.events.push_back({input, time - offset, epoch[input] + raw});
     }
     return out;
 }
@@ -465,7 +475,7 @@ TEST_P(DerivedTimeDiff, DerivedSpectraEqualWhatTheListFileGives)
     ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
     DeleteFileA(source.c_str());
 
-    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
+    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"), false);
     ASSERT_NE(list.layout, nullptr);
     ASSERT_EQ(list.layout->code, c.code) << "the settings choose the format of the source";
     const std::vector<DiffSlot> slots = DiffSlots(list, kRange, kRange);

@@ -140,12 +140,13 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
     run.simulation = "devices=1\nrate=2000\nevents=3\n";
-    // The module's first channel stays at its start-up value 0 in the live run, with and
-    // without the first-channel option (bit 29 of the sweep mode): the replay decodes with the
-    // 0 the header brings, which a settings file would make 1 on a module of this model
-    // without the option.
+    // The first channel asked for is 0: with the first-channel option (bit 29 of the sweep
+    // mode, Multi-Start) the live run measures with 0, without it with 1 (the module starts its
+    // sweeps at the start input); the replay decodes with the first channel the header brings.
+    const bool multiStart = std::string(c.sweepmode).rfind("2000", 0) == 0;
     run.files.push_back({"setup.ctl", std::string("savedata=2\r\nautoinc=0\r\nlumfmt=") + c.lumfmt +
-                                          "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode + "\r\n"});
+                                          "\r\nlumname=RUN007.lum\r\nrange=4096\r\nsweepmode=" + c.sweepmode +
+                                          "\r\nfstchan=0\r\n"});
     if (c.derived) run.files.push_back({"VEROR.set", kDerived});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
@@ -168,7 +169,8 @@ TEST_P(ReplayProgram, ReplayOfALiveRunGivesTheSameCounts)
     ASSERT_NE(patch, std::string::npos);
     const unsigned long code = std::strtoul(text.c_str() + patch + 11, nullptr, 16);
     EXPECT_EQ((code & 1) ? 8 : 4, c.width) << "time_patch " << code;
-    EXPECT_NE(text.find("\nfstchan=0\r\n"), std::string::npos) << "the run's first channel in the header";
+    EXPECT_NE(text.find(multiStart ? "\nfstchan=0\r\n" : "\nfstchan=1\r\n"), std::string::npos)
+        << "the run's first channel in the header";
 
     // Replay mode on for the list file, through the store and the dialog's OK.
     {

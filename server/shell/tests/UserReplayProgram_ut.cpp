@@ -48,21 +48,22 @@ Counts InputCounts(int modules = 1)
 int PeakOf(int d, int modules) { return kPeaks[(d / modules) % 4]; }
 
 // Whether display d's curve, as VORLIX drew it, shows the counts of its spectrum: its highest
-// column (the first two left out: input 1 counts every sweep's start in channel 0) lies at the
-// peak's channel, and nothing is drawn above the bottom where the channels hold no counts.
+// column lies at the peak's channel, and nothing is drawn above the bottom where the channels
+// hold no counts (channel 0 of input 1 among them: its sweeps start at the start input, before
+// the window, so it counts no start event there).
 std::string DrawnAgainstCounts(const Vorlix& vorlix, int d, const std::vector<uint32_t>& counts, int modules = 1)
 {
     const std::vector<int64_t> h = vorlix.DrawnColumns(d);
     const auto width = static_cast<int64_t>(h.size());
     if (width < 100 || counts.size() != kChannels) return "no plot";
-    const auto top = std::max_element(h.begin() + 2, h.end());
+    const auto top = std::max_element(h.begin(), h.end());
     if (*top <= 0) return "no curve drawn";
     const int64_t peakColumn = int64_t{PeakOf(d, modules)} * width / kChannels;
     if (std::abs((top - h.begin()) - peakColumn) > 2)
         return "highest column " + std::to_string(top - h.begin()) + ", the peak's " + std::to_string(peakColumn);
-    for (int64_t x = 2; x < width; ++x) {
+    for (int64_t x = 0; x < width; ++x) {
         // The channels about the column, one column to each side for the rounding.
-        const int64_t first = (x - 2) * kChannels / width, end = std::min<int64_t>((x + 2) * kChannels / width, kChannels);
+        const int64_t first = std::max<int64_t>((x - 2) * kChannels / width, 0), end = std::min<int64_t>((x + 2) * kChannels / width, kChannels);
         const bool empty = std::all_of(counts.begin() + first, counts.begin() + end, [](uint32_t c) { return c == 0; });
         if (empty && h[x] != 0) return "column " + std::to_string(x) + " drawn without counts";
     }

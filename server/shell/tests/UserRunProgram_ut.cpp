@@ -72,13 +72,19 @@ double ShownNumber(const std::string& text)
     return plain.empty() ? -1 : std::strtod(plain.c_str(), nullptr);
 }
 
-// The channel of the largest count of spectrum s, channel 0 left out: the first input's spectrum
-// counts the start of every sweep there.
+// The channel of the largest count of spectrum s.
 int PeakChannel(int s)
 {
     const std::vector<uint32_t> counts = SpectrumCounts(s, kChannels);
-    if (counts.size() < 2) return -1;
-    return static_cast<int>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin());
+    if (counts.empty()) return -1;
+    return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// The count in channel 0 of spectrum s (-1 when it cannot be read).
+int64_t ChannelZero(int s)
+{
+    const std::vector<uint32_t> counts = SpectrumCounts(s, 1);
+    return counts.empty() ? -1 : int64_t{counts[0]};
 }
 
 // Settings > Hardware..., its "Sc&aler..." with counting enabled, OK (which starts the ratemeter
@@ -112,7 +118,9 @@ uint64_t CountsAround(int s, int channel, int halfWidth)
 
 // The peaks of the simulation sit at their channels whatever the module's speed code and the
 // spectra's bitshift: the server programs the sweep end in clock periods of 2^speed time bins,
-// and the simulated module takes it so.
+// and the simulated module takes it so. The model 6 module starts its sweeps at the start input
+// with the first channel 1: the start of every sweep falls before the window, and no input
+// (A1 neither) counts anything in channel 0.
 TEST(UserRunProgram, SimulatedPeaksSitAtTheirChannelsAtEverySpeedAndBitshift)
 {
     const struct {
@@ -147,8 +155,10 @@ TEST(UserRunProgram, SimulatedPeaksSitAtTheirChannelsAtEverySpeedAndBitshift)
                 kWaitMs));
             PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
             ASSERT_TRUE(WaitUntil([&] { return PublishedState(server.Store(), 0) == 0; }, kWaitMs));
-            for (int s = 0; s < kInputs; ++s)
+            for (int s = 0; s < kInputs; ++s) {
                 EXPECT_NEAR(PeakChannel(s), kPeaks[s % 4] >> shift, std::max(kPeakWidth >> shift, 1)) << "input " << s + 1;
+                EXPECT_EQ(ChannelZero(s), 0) << "input " << s + 1;
+            }
         }
     }
 }
