@@ -299,11 +299,14 @@ TEST(UsbTransport, ConcurrentTransactionsOfOneModuleStayWhole)
     }
     std::atomic<int> wrong{0};
     std::atomic<bool> done{false};
+    std::atomic<uint64_t> bytes{0};
     std::vector<std::thread> threads;
+    // At least 200 transactions each, and on until the bulk readers have had data, so that the
+    // transactions overlap bulk transfers however the threads are scheduled.
     for (int m = 0; m < 4; ++m)
         for (int i = 0; i < 4; ++i)
             threads.emplace_back([&, m, i] {
-                for (int k = 0; k < 200; ++k) {
+                for (int k = 0; k < 200 || (bytes == 0 && k < 1000000); ++k) {
                     uint16_t v = static_cast<uint16_t>(m * 10000 + i * 1000 + k);
                     WriteRegister(m, static_cast<uint16_t>(0x8040 + i), v);
                     int st;
@@ -317,7 +320,6 @@ TEST(UsbTransport, ConcurrentTransactionsOfOneModuleStayWhole)
         }
     });
     std::vector<std::thread> readers;
-    std::atomic<uint64_t> bytes{0};
     for (int m = 0; m < 4; ++m)
         readers.emplace_back([&, m] {
             std::vector<uint8_t> buf(1 << 16);

@@ -29,8 +29,9 @@ ServerRun CycleRun(const std::string& settings)
 {
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\n";
-    // 1000 sweeps per second, two events each, all inside the range.
-    run.simulation = "devices=1\nrate=1000\nevents=2\ntimes=peaks\npeaks=1000,2000\npeakwidth=200\n";
+    // 1000 sweeps per second, exactly two events each on every input, all inside the range.
+    run.simulation = "devices=1\nrate=1000\nevents=2\ncounts=fixed\ntimes=peaks\npeaks=1000,2000\n"
+                     "peakwidth=200\n";
     run.files.push_back({"setup.ctl", settings + "start\r\nwaitinfo 1000 run over\r\n"});
     run.arguments = "/run=setup.ctl";
     return run;
@@ -71,16 +72,18 @@ TEST(SeqCyclesProgram, EveryCycleFillsItsBlockAndTheRunEndsByItsPreset)
         EXPECT_EQ(st.state, 0u);
         EXPECT_EQ(st.sweeps, c.sweepsPerCycle * kCycles);
 
-        // Every cycle in its block: A1 counts the start of each sweep in channel 0 of the block
-        // of the sweep's cycle, and the events beside it.
+        // Every cycle in its block: A1 holds the two events of each of the cycle's sweeps in the
+        // block of that cycle. The sweeps start at the start input of a model 6 module, so no
+        // start marker is counted in channel 0.
         const std::vector<uint32_t> counts = SpectrumCounts(0, kRange * kCycles);
         ASSERT_EQ(counts.size(), kRange * kCycles);
         for (int k = 0; k < kCycles; ++k) {
             SCOPED_TRACE(k);
             const auto block = counts.begin() + static_cast<ptrdiff_t>(k * kRange);
-            EXPECT_EQ(static_cast<double>(block[0]), c.sweepsPerCycle);
-            EXPECT_GT(std::accumulate(block + 1, block + static_cast<ptrdiff_t>(kRange), uint64_t{0}),
-                      c.sweepsPerCycle);
+            EXPECT_EQ(block[0], 0u);
+            EXPECT_EQ(static_cast<double>(std::accumulate(block, block + static_cast<ptrdiff_t>(kRange),
+                                                          uint64_t{0})),
+                      2 * c.sweepsPerCycle);
         }
 
         // The totals of the ended run: every block, in the record, the values and "?".
