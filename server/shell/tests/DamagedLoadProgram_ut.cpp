@@ -40,8 +40,7 @@ uint64_t CountsAround(int s, int channel, int halfWidth)
     return sum;
 }
 
-// The channel of the largest count of spectrum s, channel 0 left out (the first input counts
-// the start of every sweep there).
+// The channel of the largest count of spectrum s, channel 0 left out.
 int PeakChannel(int s)
 {
     const std::vector<uint32_t> counts = SpectrumCounts(s, kChannels);
@@ -139,7 +138,9 @@ TEST(DamagedLoadProgram, ALumFileThatCannotBeReadWholeChangesNothingAndTheNextRu
     ASSERT_TRUE(RunUntilThePeaksStandOut(server, window));
     for (int s = 0; s < kInputs; ++s) {
         ASSERT_EQ(SpectrumCounts(s, kChannels).size(), static_cast<size_t>(kChannels)) << "input " << s + 1;
-        EXPECT_NEAR(PeakChannel(s), kPeaks[s % 4], kPeakWidth) << "input " << s + 1;
+        // Within three standard deviations: a few hundred counts of a peak put the largest one
+        // more than one deviation off now and then (a range of 64 channels puts it nowhere near).
+        EXPECT_NEAR(PeakChannel(s), kPeaks[s % 4], 3 * kPeakWidth) << "input " << s + 1;
     }
 
     // The whole file loads: what was refused above was the damage, not the form.
