@@ -8,6 +8,8 @@
 // and no word is ever torn.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 #include "DataLib.h"
 #include "EvalState.h"
@@ -26,6 +28,8 @@ double RateRefSum[kMaxSpectra];
 namespace {
 
 constexpr int64_t kRateMinMs = 20;
+// An erase during a run waits this long for the module's decoding to finish its block.
+constexpr int kEraseDecodeWaitMs = 2000;
 constexpr uint16_t kOvenBit = 1u << 8;         // status word bit 8: the oven oscillator is used
 constexpr uint16_t kLatchBit = 1u << 13;       // status word bit 13: sticky FIFO-full
 constexpr uint16_t kStatus1FifoFull = 1u << 4; // register 1 bit 4
@@ -181,7 +185,10 @@ void UpdateSpectrumStatus(int s)
             }
         }
         // 2.3
-        if (!ReplayOn() && !scaledOff) Put(sm.sweeps, gRun.SweepBase[m] + static_cast<double>(rec.SweepCount));
+        // After an erase during the run the base is below 0 by the sweeps decoded up to the
+        // erase, and the count last read can lag behind them for a moment.
+        if (!ReplayOn() && !scaledOff)
+            Put(sm.sweeps, std::max(0.0, gRun.SweepBase[m] + static_cast<double>(rec.SweepCount)));
     }
     // 3. - 5.
     PublishValues(s, m);
@@ -234,15 +241,30 @@ void EraseSpectrum(int s)
     if (!InputSpectrum(s)) return;
     const int modules = Modules();
     const int m = s % modules;
+    // A module that was launched and whose readout threads still run (measuring, or reading out
+    // its FIFO after a stop) keeps its stream: a FIFO reset would throw away the words the FIFO
+    // holds, sweeps that then are in neither the list file nor the spectra. The erase falls
+    // between two of the module's decoded blocks instead, and the module's sweeps start again
+    // where the decoded stream stands.
+    const bool streaming = ModulePrepared[m].load(std::memory_order_relaxed) == 0 && ReadoutThreadsExist(m);
+    std::unique_lock<std::timed_mutex> decoding(DecodeLock(m), std::defer_lock);
+    if (streaming) (void)decoding.try_lock_for(std::chrono::milliseconds(kEraseDecodeWaitMs));
+    // The sweeps the hardware counted up to where the stream stands are the starts decoded up to
+    // there: before the erase the module's sweeps (its base and the hardware's count) equal its
+    // starts once every word is decoded, and so they do after it.
+    const double startsDecoded = Load(gStatus[m].starts);
     // 1. and 2. The spectrum's counts and status cleared.
     ClearCountsAndStatus(s);
-    // 3. The module's sweep count, FIFO-full flag and status latch cleared.
     ModuleRecord& rec = gModuleRecord[m];
-    rec.SweepCount = 0;
+    const bool keepStream = streaming && s == m;
+    // 3. The module's sweep count, FIFO-full flag and status latch cleared (the hardware's
+    // count stays in use while the stream goes on).
+    if (!keepStream) rec.SweepCount = 0;
     rec.FifoFullSeen = 0;
     rec.Status0 &= ~kLatchBit;
-    // 4. The decoders' sweep counters of the module's input spectra cleared.
-    for (int k = 0; k < kMaxInputs; ++k) {
+    // 4. The decoders' sweep counters of the module's input spectra cleared, unless the stream
+    // goes on: the sweep numbers in its words go on as well.
+    for (int k = 0; k < kMaxInputs && !streaming; ++k) {
         const int i = m + k * modules;
         if (i >= kInputSpectra) break;
         gEval.SweepEpoch[i].store(0, std::memory_order_relaxed);
@@ -254,7 +276,7 @@ void EraseSpectrum(int s)
     gRun.SequenceSum[m].store(0, std::memory_order_relaxed);
     gRun.RealTimeBase[m] = 0;
     gRun.RoiPresetBase[s] = 0;
-    gRun.SweepBase[m] = 0;
+    gRun.SweepBase[m] = keepStream ? gRun.SweepBase[m] - startsDecoded : 0;
     gEval.CycleOffset[m].store(0, std::memory_order_relaxed);
     gEval.CycleCount[m].store(0, std::memory_order_relaxed);
     gEval.SequenceCount[m].store(0, std::memory_order_relaxed);
@@ -265,8 +287,9 @@ void EraseSpectrum(int s)
     // 6. The spectrum's input events and FIFO-full values cleared.
     PutValue(s, SpectrumValue::inputevents, 0);
     PutValue(s, SpectrumValue::fifofull, 0);
+    if (decoding.owns_lock()) decoding.unlock();
     // 7. - 8.
-    if (s == m) ResetModuleFifo(m);
+    if (s == m && !streaming) ResetModuleFifo(m);
     UpdateSpectrumStatus(s);
 }
 

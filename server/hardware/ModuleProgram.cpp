@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "CalibrationState.h"
@@ -186,6 +187,7 @@ int SetModuleHardware(int module, int)
     // 1. Nothing is programmed in test-only mode.
     if (gIni.testonly == 1 || !ValidModule(module)) return 0;
     const int m = module;
+    ModuleProgramCount[m].fetch_add(1, std::memory_order_relaxed);
     ModuleRecord& rec = gModuleRecord[m];
     TAVSetting& tav = gTav[m];
     const ScSetting& sc = gScSetting[m];
@@ -298,6 +300,9 @@ void ResetModuleFifo(int module)
     if (!PresentModule(module)) return;
     const int m = module;
     ModuleRecord& rec = gModuleRecord[m];
+    // From its "readout off" to the last write of control 0 the reset is one sequence: the flush
+    // pulse and the status stream, which write control 0 from its copy, wait for it.
+    std::unique_lock<std::mutex> control0(Control0Lock(m));
     // 1. Control 0 from the server's own copy: register 0 reads as the board id.
     const uint16_t c0 = rec.Ctrl0Copy;
     int status;
@@ -346,9 +351,8 @@ void ResetModuleFifo(int module)
     WriteCopy(m, kCtrl0, rec.Ctrl0Copy, static_cast<uint16_t>((c0 | 1) & ~8u));
     // 9. Data left in the FIFO is read and thrown away: at most the module's memory, and for
     // at most 2 s, so that a module that keeps delivering cannot hold the server here. Not while
-    // the module's readout threads run (the erase of its first spectrum during a run): what the
-    // FIFO delivers after the reset belongs to the run, and the readout takes it into the list
-    // file and the spectra.
+    // the module's readout threads run: what the FIFO delivers after the reset belongs to the
+    // run, and the readout takes it into the list file and the spectra.
     if (!ReadoutThreadsExist(m) && (ReadOrShadow(m, 1) & 8)) {
         std::vector<uint8_t> buffer(DrainChunk(m));
         const uint32_t chunk = rec.MinTransfer && rec.MinTransfer <= buffer.size() ? rec.MinTransfer : kDrainBuffer;
@@ -368,6 +372,7 @@ void ResetModuleFifo(int module)
         ReadBulkData(m, buffer.data(), chunk, &got);
         ReadRegister(m, 1, &status);
     }
+    control0.unlock();
     // 10. The FIFO-full flag cleared and the status read afresh.
     rec.FifoFullSeen = 0;
     ReadModuleStatus(m);

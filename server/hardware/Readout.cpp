@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -108,9 +109,11 @@ int BulkRead(int m, uint8_t* buffer, uint32_t length, uint32_t* count)
     return r;
 }
 
-// The flush pulse: control 0 with bit 1 set, then as it was.
+// The flush pulse: control 0 with bit 1 set, then as it was; never inside a FIFO reset, whose
+// copy it would write with the readout on between the reset's "readout off" and "readout on".
 void FlushPulse(int m)
 {
+    std::lock_guard<std::mutex> control0(Control0Lock(m));
     const uint16_t ctrl0 = gModuleRecord[m].Ctrl0Copy;
     WriteRegister(m, 0x8000, static_cast<uint16_t>(ctrl0 | 2));
     WriteRegister(m, 0x8000, ctrl0);
@@ -130,6 +133,7 @@ void HandOver(int m, ReadoutBuffers& rb, int b)
     if (rb.Count[b]) {
         gReadoutCounters[m].Blocks.fetch_add(1, relaxed);
         gReadoutCounters[m].Bytes.fetch_add(rb.Count[b], relaxed);
+        std::lock_guard<std::timed_mutex> decoding(DecodeLock(m));
         HandleDataBlock(m, rb.Buffer[b], rb.Count[b]);
         rb.Count[b] = 0;
     }

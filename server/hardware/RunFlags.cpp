@@ -16,6 +16,13 @@ std::atomic<uint32_t> StopClaim[kMaxModules];
 std::atomic<uint32_t> TriggerPollPending;
 std::atomic<uint32_t> GoLineEdgePending;
 std::atomic<uint64_t> TriggerPollCount;
+std::atomic<uint32_t> ModuleProgramCount[kMaxModules];
+
+std::timed_mutex& DecodeLock(int module)
+{
+    static std::timed_mutex locks[kMaxModules];
+    return locks[module >= 0 && module < kMaxModules ? module : 0];
+}
 
 void ClearRunFlags()
 {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "SettingsRecords.h"
 
@@ -46,6 +47,17 @@ extern std::atomic<uint64_t> TriggerPollCount;
 // the hardware, so that of two threads stopping a module at once only one does; released on the
 // retry path, cleared with ModuleStopped for a start (ResetModuleStop).
 extern std::atomic<uint32_t> StopClaim[kMaxModules];
+
+// The module's data blocks go to the data-block handler one at a time under this lock (its
+// Buffer Write thread). An erase of the module's spectra during its run takes it as well, so
+// that the erase falls between two blocks: no block's counts are half cleared, and the module's
+// starts are taken and cleared where the decoded stream stands.
+std::timed_mutex& DecodeLock(int module);
+
+// The module programmed for a run or a cycle (SetModuleHardware), counted. The finish of a stop
+// that paused with messages flowing compares it: a module programmed again meanwhile belongs to
+// the next run, which the finish must not touch.
+extern std::atomic<uint32_t> ModuleProgramCount[kMaxModules];
 
 // Every flag back to 0 (tests, and a server that starts afresh).
 void ClearRunFlags();

@@ -88,9 +88,14 @@ void FinishStop(int m)
     SetStreamStatus(m, 0);
     // The pause is a plain sleep off the user-interface thread.
     if (gModule[m].MIN_RATE) {
+        const uint32_t programmed = ModuleProgramCount[m].load(relaxed);
         if (!OnUiThread()) std::this_thread::sleep_for(std::chrono::milliseconds(180));
         else if (m == 0) ShowWaitInfo(180, nullptr);
         else ShowWaitInfoSlot(180, nullptr, m);
+        // Messages flowed during the pause: the run may have ended and the module been
+        // programmed for the next one (the GO-Line arms it again at the end of a run). Its
+        // minimum-rate bits and input enables are then the new run's.
+        if (ModuleProgramCount[m].load(relaxed) != programmed) return;
         WriteRegister(m, 0x8009, static_cast<uint16_t>(rec.MemCtrlSetup & ~0x0006));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

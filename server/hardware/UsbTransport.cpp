@@ -216,5 +216,12 @@ void SetStreamStatus(int module, int mode)
     // The shadows are written by whichever thread reads the module's registers.
     if (std::atomic_ref<uint16_t>(rec.RegisterShadow[3]).load(std::memory_order_relaxed) <= 0x360) return;
     uint16_t bits = mode == 1 ? 0x100 : mode == 2 ? 0x200 : mode == 3 ? 0x300 : 0;
+    std::lock_guard<std::mutex> control0(Control0Lock(module));
     WriteRegister(module, 0x8000, static_cast<uint16_t>((rec.Ctrl0Copy & ~0x300) | bits));
+}
+
+std::mutex& Control0Lock(int module)
+{
+    static std::mutex locks[kMaxModules];
+    return locks[module >= 0 && module < kMaxModules ? module : 0];
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 // Wait budgets of the register semaphore.
 inline constexpr int kRegisterWaitTries = 1000; // programming, reads and bulk reads: 1000 x 2 ms
@@ -39,3 +40,8 @@ int GpifReset(int module, char* text);
 // Stream-status mode 0..3 into control 0 (bits 8-9), for firmware above 0x360 only; the
 // control-0 copy itself is left unchanged.
 void SetStreamStatus(int module, int mode);
+// Control 0 is written as a sequence by the FIFO reset (readout off, reset, readout on) and as
+// single writes from its copy by the readout's flush pulse and the status stream. Each holds the
+// module's lock for it, so that no write from the copy falls inside a reset and turns the readout
+// on there.
+std::mutex& Control0Lock(int module);

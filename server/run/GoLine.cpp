@@ -149,14 +149,16 @@ void DigInputEdge(uint32_t previous, uint32_t next, uint32_t mask, int system)
             ExecCmdLine(line, &index, nullptr, 0);
         }
     } else if (previous < next) {
-        // Inactive: the system's modules stop; the end of the run arms the wait again.
+        // Inactive: the system's modules stop; the end of the run arms the wait again. The
+        // flags are set before the stop: its pause lets messages through, in which the run can
+        // end and the next one start, whose flags are its own.
         GoLineLevel.fetch_xor(mask, relaxed);
         uint32_t modules = 0;
         for (int m = 0; m < ConfiguredModules(); ++m)
             if (gTav[m].sysnum == system) modules |= 1u << m;
-        StopModulesTogether(modules);
         GoStartActive.store(0, relaxed);
         GoLineStopped.store(1, relaxed);
+        StopModulesTogether(modules);
     }
 }
 

@@ -9,11 +9,14 @@
 
 #include "Doubles.h"
 #include "EvalState.h"
+#include "Hardware.h"
 #include "HardwareClock.h"
 #include "HardwareFixture.h"
 #include "ModuleProgram.h"
 #include "ModuleRecord.h"
 #include "RegisterMutex.h"
+#include "RunFlags.h"
+#include "StatusRecords.h"
 #include "Settings.h"
 #include "TimeBase.h"
 #include "UsbLibrary.h"
@@ -23,6 +26,10 @@
 namespace {
 
 class ProgramTest : public HardwareTest {
+public:
+    // The mark of the register writes, set from a hook of the test.
+    void MarkFromHook() { Mark(); }
+
 protected:
     void Open(int model)
     {
@@ -231,6 +238,60 @@ TEST_F(ProgramTest, AnArmedModuleDeliversTheChosenFormatAndDisarmingStopsIt)
     got = 0;
     ReadBulkData(0, words.data(), words.size() * 8, &got);
     EXPECT_EQ(got, 0u);
+}
+
+namespace {
+// What the stop's minimum-rate pause lets through: nothing, or the end of the run and the
+// programming and arming of the next one (as the GO-Line arms it again when the run has ended).
+ProgramTest* gPausing = nullptr;
+void NextRunInThePause(int, const char*)
+{
+    SetModuleHardware(0, 0);
+    SetupModuleCounters(0);
+    ArmModule(0);
+    gPausing->MarkFromHook();
+}
+} // namespace
+
+// "MIN_RATE=" on: a stop on the user-interface thread pauses 180 ms with messages flowing, then
+// switches off the minimum-rate bits and the input edges. When the module was programmed for
+// the next run in the pause, those are the next run's: the ended run's stop leaves them.
+TEST_F(ProgramTest, AStopsMinimumRatePauseNeverTouchesTheNextRun)
+{
+    for (const bool nextRun : {false, true}) {
+        SCOPED_TRACE(nextRun ? "next run programmed in the pause" : "pause alone");
+        Open(6);
+        gModule[0].MIN_RATE = 1;
+        for (uint32_t& v : gTav[0].vdac) v = kRising;
+        SetModuleHardware(0, 0);
+        SetupModuleCounters(0);
+        ArmModule(0);
+        ModuleRecord& rec = gModuleRecord[0];
+        rec.ModuleStopped.store(0);
+        StopClaim[0].store(0);
+        gStatus[0].state = 1;
+        const uint16_t edges = rec.InputCtrlCopies[0], control = rec.DacCtrlCopy;
+        ASSERT_NE(edges & 0xFF, 0);
+        gPausing = this;
+        ShowWaitInfoHook = nextRun ? NextRunInThePause : nullptr;
+        Mark();
+        StopModule(0);
+        ShowWaitInfoHook = nullptr;
+        EXPECT_EQ(rec.ModuleStopped.load(), 1u);
+        if (nextRun) {
+            EXPECT_TRUE(Values(0, 0x09).empty());
+            EXPECT_TRUE(Values(0, 0x0B).empty());
+            EXPECT_TRUE(Values(0, 0x0C).empty());
+            EXPECT_TRUE(Values(0, 0x0D).empty());
+            EXPECT_EQ(rec.InputCtrlCopies[0], edges);
+            EXPECT_EQ(rec.DacCtrlCopy, control);
+        } else {
+            EXPECT_EQ(Last(0x09) & 6, 0);
+            EXPECT_EQ(Last(0x0C), edges & 0xFF00);
+            EXPECT_EQ(Last(0x0D), 0);
+            EXPECT_EQ(rec.DacCtrlCopy, control & 0x7F00);
+        }
+    }
 }
 
 TEST_F(ProgramTest, FifoResetStartsFromTheServersControlCopyAndLoadsASweepPreset)

@@ -269,7 +269,7 @@ StatusData Published(const ServerProcess& server, int s)
 // Erase of spectrum 0 alone (Action > Erase, WM_COMMAND 154 with lParam 0) in the middle of a run
 // with a list file: the spectrum and the module's sweeps start again from 0, the run goes on at
 // its rate until its preset, and the list file holds every word the server read, which are the
-// sweeps of the whole preset but for the few the module's FIFO held at the erase.
+// sweeps of the whole preset (EraseMidRunProgram_ut counts them exactly).
 TEST(AcquireProgram, EraseOfTheFirstSpectrumDuringARunLetsTheRunGoOn)
 {
     constexpr double kRate = 1000;
@@ -313,7 +313,7 @@ TEST(AcquireProgram, EraseOfTheFirstSpectrumDuringARunLetsTheRunGoOn)
         EXPECT_GE(words, sim.WordsRead);
         EXPECT_LE(words, sim.WordsRead + 9);
         EXPECT_EQ(sim.WordsDropped, 0u);
-        // The erase's FIFO reset threw away what the FIFO held at that moment: a few sweeps.
+        // The sweeps of the whole run.
         const double starts = static_cast<double>(StartMarkers(text));
         EXPECT_NEAR(starts, c.sweeps, 0.05 * c.sweeps);
         EXPECT_LE(static_cast<double>(sim.Sweeps) - starts, 0.05 * c.sweeps);
