@@ -252,6 +252,12 @@ void UpdateCopy(SettingData& d, int a)
     NeedSweepCounter(a);
 }
 
+// A DLL spectrum's sources are matched per sweep as a map's are.
+void UpdateEvalLibrarySpectrum(int a, int b)
+{
+    if (IsActive(a) && IsActive(b)) NeedSweepCounter(a);
+}
+
 void UpdateScaler(SettingData& d)
 {
     // The source must be a counter: bit 15 clear and bit 8 set.
@@ -277,6 +283,7 @@ void UpdateCalcSpectra()
         case KindDif: UpdateSum(d, a, b); break;
         case KindCop: UpdateCopy(d, a); break;
         case KindSca: UpdateScaler(d); break;
+        case KindDll: UpdateEvalLibrarySpectrum(a, b); break;
         default: break;
         }
     }
