@@ -279,6 +279,7 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification)
     const int s1 = Left();
     const int s2 = Right();
     const Op op = CurrentOp(view);
+    if (RefusedAcrossModules(view, kOpKinds[static_cast<int>(op)])) return -1;
     d.active &= 0xFFFF0000u;
     if (op != Op::Sweep) {
         const int p = view.Selection(IDC_DEF_RANGE);

@@ -100,6 +100,10 @@ int FindFreeSpectra();
 void FillConditionCombo(SpectrumDefView& view);
 // The condition chosen in combo 270 into bits 16..31 of active; no selection keeps them.
 void TakeCondition(SpectrumDefView& view, uint32_t& active);
+// The OK of a definition dialog for a spectrum of `kind`: true, after a message box that says
+// why, when the edited sources and the chosen condition lie in two modules (nothing is stored
+// then and the dialog stays open).
+bool RefusedAcrossModules(SpectrumDefView& view, uint32_t kind);
 void InitSetDisplay(SpectrumDefView& view);
 // A WM_COMMAND of "SETDISPLAY": the dialog's end code, or -1 while it stays open.
 int SetDisplayCommand(SpectrumDefView& view, int id);

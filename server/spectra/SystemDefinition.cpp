@@ -1,6 +1,7 @@
 #include "SystemDefinition.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "DataLib.h"
@@ -9,6 +10,7 @@
 #include "Settings.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
+#include "WaitInfo.h"
 
 namespace {
 
@@ -268,12 +270,35 @@ void UpdateScaler(SettingData& d)
 
 } // namespace
 
+namespace {
+
+// A derived spectrum whose sources or condition lie in two modules is switched off with a
+// message: the events of a sweep are collected per module, so it could never count.
+bool SwitchedOffAcrossModules(int s)
+{
+    SettingData& d = gSetting[s];
+    const uint32_t modules = DerivedSourceModules(d, gSetting);
+    if (!SpansModules(modules)) return false;
+    d.active = 0;
+    const SpectrumTexts* texts = SpecTexts(s);
+    const int nameLen = texts ? static_cast<int>(strnlen(texts->cmline[kCmlineName], 59)) : 0;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Spectrum %d %.*s switched off: its sources and condition lie in modules %s, and a derived "
+                  "spectrum combines the events of one module only",
+                  s + 1, nameLen, texts ? texts->cmline[kCmlineName] : "", ModuleLetters(modules).c_str());
+    ShowWaitInfo(3000, text);
+    return true;
+}
+
+} // namespace
+
 void UpdateCalcSpectra()
 {
     for (int s = Nbase(); s < kMaxSpectra; ++s) {
         SettingData& d = gSetting[s];
         const uint32_t kind = d.active & ActiveBits::KindMask;
-        if (kind == KindNone) continue;
+        if (kind == KindNone || SwitchedOffAcrossModules(s)) continue;
         // Sources that name no spectrum (0..63) count as inactive.
         const int a = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF));
         const int b = DecodeSpecRef(static_cast<uint16_t>(d.param >> 16));
