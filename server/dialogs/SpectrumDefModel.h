@@ -122,6 +122,12 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification);
 // model6: "CALCSPEC4" (model 6), else "CALCSPEC3".
 void InitInterleaved(SpectrumDefView& view, bool model6);
 int InterleavedCommand(SpectrumDefView& view, int id, bool model6);
+// After the definitions are applied: the high half of an input's bit shift is both the lowest
+// channel its derived spectra collect and, for the first input of an interleaved pair (and the
+// input of the start pair), that pair's largest edge distance. Where an interleaved pair is
+// defined and a derived spectrum that is no pair collects such an input, a self-closing message
+// says that the distance is its threshold too. `model6`: module A is of model 6.
+void TellThresholdsThatArePairDistances(bool model6);
 
 // ----- "LISTMAP", "CALCTOF", "SCALERTOF" --------------------------------------------------------
 

@@ -536,6 +536,51 @@ protected:
     }
 };
 
+// The high half of an input's bit shift is one setting with two uses: the lowest channel its
+// derived spectra collect, and the edge distance of the interleaved pair it begins. OK says so
+// when a pair is defined and a derived spectrum that is no pair collects that input; an input
+// that begins no defined pair, or a threshold of 0, says nothing.
+TEST_F(InterleavedTest, OkSaysWhenAPairDistanceIsAlsoAThreshold)
+{
+    struct Case {
+        const char* name;
+        uint32_t model;
+        uint32_t pairParam; // 0: no pair
+        int input;          // the input the copy collects
+        uint32_t high;      // the high half of its bit shift
+        const char* message; // "" none
+    } cases[] = {
+        {"model 6, pair 1 (A3 + A4), a copy of A3", 6, 0, 2, 512,
+         "ShowWaitInfo A3: its threshold 512 is also the largest edge distance of the interleaved pair STOP3 + STOP4; "
+         "the derived spectra of A3 take none of its events below channel 512 3000"},
+        {"model 6, the start pair's input A1", 6, 0, 0, 64,
+         "ShowWaitInfo A1: its threshold 64 is also the largest edge distance of the interleaved pair STOP1 + STOP2; "
+         "the derived spectra of A1 take none of its events below channel 64 3000"},
+        {"model 4, pair 1 (A2 + A3), a copy of A2", 4, 0, 1, 30,
+         "ShowWaitInfo A2: its threshold 30 is also the largest edge distance of the interleaved pair STOP2 + STOP3; "
+         "the derived spectra of A2 take none of its events below channel 30 3000"},
+        {"model 6, a copy of A2, which begins no pair", 6, 0, 1, 512, ""},
+        {"model 6, threshold 0", 6, 0, 2, 0, ""},
+        {"model 6, no pair defined", 6, 1, 2, 512, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenInterleaved(c.model);
+        const bool six = c.model == 6;
+        if (c.pairParam == 0) Define(8, 0x85, six ? Refs(2, 3) : Refs(1, 2), 8192, 0, "isum");
+        Define(9, KindCop, Refs(c.input, c.input), 4096, 0, "cp");
+        gSetting[c.input].bitshift = c.high << 16;
+        Show();
+        EXPECT_EQ(view_.Press(1), 1);
+        int messages = 0;
+        for (const std::string& line : DoubleLog()) messages += line.rfind("ShowWaitInfo", 0) == 0;
+        EXPECT_EQ(messages, *c.message ? 1 : 0);
+        if (*c.message) {
+            EXPECT_TRUE(Logged(c.message));
+        }
+    }
+}
+
 TEST_F(InterleavedTest, NewPairsByModelWithTheirDefaultNamesAndDistances)
 {
     for (uint32_t model : {4u, 6u}) {
