@@ -268,10 +268,6 @@ void UpdateScaler(SettingData& d)
     if (!(d.scadiv >= 1.0)) d.scadiv = 1.0;
 }
 
-} // namespace
-
-namespace {
-
 // A derived spectrum whose sources or condition lie in two modules is switched off with a
 // message: the events of a sweep are collected per module, so it could never count.
 bool SwitchedOffAcrossModules(int s)
