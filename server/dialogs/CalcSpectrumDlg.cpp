@@ -12,6 +12,7 @@
 #include "SpectrumDefModel.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
+#include "WaitInfo.h"
 
 namespace {
 
@@ -279,6 +280,7 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification)
     const int s1 = Left();
     const int s2 = Right();
     const Op op = CurrentOp(view);
+    if (RefusedAcrossModules(view, kOpKinds[static_cast<int>(op)])) return -1;
     d.active &= 0xFFFF0000u;
     if (op != Op::Sweep) {
         const int p = view.Selection(IDC_DEF_RANGE);
@@ -481,4 +483,49 @@ int InterleavedCommand(SpectrumDefView& view, int id, bool model6)
     }
     if (any) StoreDistance(StartInputSlot(model6), view.Text(IDC_IS_STARTDIST), m);
     return 1;
+}
+
+void TellThresholdsThatArePairDistances(bool model6)
+{
+    // The pairs 1 to 3 and the start pair, by the template's labels.
+    static const char* const kPairLabels[2][4] = {{"STOP2 + STOP3", "STOP4 + STOP5", "STOP6 + STOP7", "START + STOP1"},
+                                                  {"STOP3 + STOP4", "STOP5 + STOP6", "STOP7 + STOP8", "STOP1 + STOP2"}};
+    const int base = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    const int used = std::clamp(gDef.nused, base, kMaxSpectra);
+    bool defined[3] = {};
+    for (int s = base; s < used; ++s) {
+        const SettingData& d = gSetting[s];
+        if (!(d.active & ActiveBits::NoCompression)) continue;
+        for (int p = 0; p < 3; ++p)
+            if ((d.param & 0x7FFF7FFFu) == (PairParam(p, model6) & 0x7FFF7FFFu)) defined[p] = true;
+    }
+    if (!defined[0] && !defined[1] && !defined[2]) return;
+    for (int k = 0; k < 4; ++k) {
+        if (k < 3 && !defined[k]) continue;
+        const int input = k < 3 ? InputSlot(PairInput(k, model6, 0)) : StartInputSlot(model6);
+        if (!IsSpectrum(input) || input >= base) continue;
+        const uint32_t distance = gSetting[input].bitshift >> 16;
+        if (distance == 0) continue;
+        // A derived spectrum that is no interleaved pair and collects this input per sweep.
+        bool collected = false;
+        for (int s = base; s < used && !collected; ++s) {
+            const SettingData& d = gSetting[s];
+            const uint32_t kind = d.active & ActiveBits::KindMask;
+            if (d.active & ActiveBits::NoCompression) continue;
+            if (kind != KindMap && kind != KindPos && kind != KindSum && kind != KindDif && kind != KindCop && kind != KindDll)
+                continue;
+            collected = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF)) == input ||
+                        (kind != KindCop && DecodeSpecRef(static_cast<uint16_t>(d.param >> 16)) == input) ||
+                        (kind == KindDll && DecodeSpecRef(static_cast<uint16_t>(d.bitshift >> 16)) == input);
+        }
+        if (!collected) continue;
+        const int modules = ModuleCount();
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%c%d: its threshold %u is also the largest edge distance of the interleaved pair %s; the derived "
+                      "spectra of %c%d take none of its events below channel %u",
+                      'A' + input % modules, input / modules + 1, distance, kPairLabels[model6 ? 1 : 0][k],
+                      'A' + input % modules, input / modules + 1, distance);
+        ShowWaitInfo(3000, text);
+    }
 }

@@ -198,6 +198,7 @@ int ListMapCommand(SpectrumDefView& view, int id, int notification)
     case 1: break;
     default: return -1;
     }
+    if (RefusedAcrossModules(view, KindMap)) return -1;
     const int s1 = Source(0);
     const int s2 = Source(1);
     uint64_t xsize = static_cast<uint64_t>(std::max(d.xdim, 0));
@@ -322,6 +323,7 @@ int CalcTofCommand(SpectrumDefView& view, int id, int notification)
     case 1: break;
     default: return -1;
     }
+    if (RefusedAcrossModules(view, KindTof)) return -1;
     const int m = Module();
     const uint32_t condition = d.active & 0xFFFF0000u;
     if (const int p = view.Selection(IDC_DEF_RANGE); p >= 0) d.range = RangeAt(gTofRanges, p);
@@ -529,6 +531,7 @@ int ScalerTofCommand(SpectrumDefView& view, int id, int notification)
     case 1: break;
     default: return -1;
     }
+    if (RefusedAcrossModules(view, KindSca)) return -1;
     double bin = d.scadiv;
     if (ParseDoubleText(view.Text(IDC_SC_BINSIZE).substr(0, 50), bin)) bin = std::round(bin);
     d.scadiv = bin >= 1 ? bin : 1.0;

@@ -340,6 +340,7 @@ bool ApplySpectrumDefs(SpectrumDefView& view)
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
     if (gSections.LayoutChanged.exchange(0, std::memory_order_relaxed)) PostStatusToAll(StatusLayoutChanged);
     PostStatusToAll(StatusMappingChanged);
+    TellThresholdsThatArePairDistances(Model(0) == 6);
     return true;
 }
 

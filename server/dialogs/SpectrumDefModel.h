@@ -100,6 +100,10 @@ int FindFreeSpectra();
 void FillConditionCombo(SpectrumDefView& view);
 // The condition chosen in combo 270 into bits 16..31 of active; no selection keeps them.
 void TakeCondition(SpectrumDefView& view, uint32_t& active);
+// The OK of a definition dialog for a spectrum of `kind`: true, after a message box that says
+// why, when the edited sources and the chosen condition lie in two modules (nothing is stored
+// then and the dialog stays open).
+bool RefusedAcrossModules(SpectrumDefView& view, uint32_t kind);
 void InitSetDisplay(SpectrumDefView& view);
 // A WM_COMMAND of "SETDISPLAY": the dialog's end code, or -1 while it stays open.
 int SetDisplayCommand(SpectrumDefView& view, int id);
@@ -118,6 +122,12 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification);
 // model6: "CALCSPEC4" (model 6), else "CALCSPEC3".
 void InitInterleaved(SpectrumDefView& view, bool model6);
 int InterleavedCommand(SpectrumDefView& view, int id, bool model6);
+// After the definitions are applied: the high half of an input's bit shift is both the lowest
+// channel its derived spectra collect and, for the first input of an interleaved pair (and the
+// input of the start pair), that pair's largest edge distance. Where an interleaved pair is
+// defined and a derived spectrum that is no pair collects such an input, a self-closing message
+// says that the distance is its threshold too. `model6`: module A is of model 6.
+void TellThresholdsThatArePairDistances(bool model6);
 
 // ----- "LISTMAP", "CALCTOF", "SCALERTOF" --------------------------------------------------------
 

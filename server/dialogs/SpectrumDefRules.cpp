@@ -6,6 +6,7 @@
 
 #include "Conditions.h"
 #include "Dialogs.h"
+#include "Notify.h"
 #include "Settings.h"
 #include "SpectrumDefIds.h"
 #include "SpectrumDefModel.h"
@@ -220,4 +221,20 @@ void TakeCondition(SpectrumDefView& view, uint32_t& active)
     const int p = view.Selection(IDC_DEF_CONDITION);
     if (p < 0 || p >= DlgCondCount) return;
     active = (active & 0xFFFFu) | (static_cast<uint32_t>(DlgCondMap[p]) << ActiveBits::CondShift);
+}
+
+bool RefusedAcrossModules(SpectrumDefView& view, uint32_t kind)
+{
+    SettingData probe = DlgSpecEdit.def;
+    probe.active = (probe.active & 0xFFFF0000u) | kind;
+    TakeCondition(view, probe.active);
+    const uint32_t modules = DerivedSourceModules(probe, DlgSpecHead);
+    if (!SpansModules(modules)) return false;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The sources and the condition of this spectrum lie in modules %s.\nA derived spectrum combines "
+                  "the events of one module only: please choose sources and a condition of one module.",
+                  ModuleLetters(modules).c_str());
+    ServerMessageBox(text, kMbOk);
+    return true;
 }

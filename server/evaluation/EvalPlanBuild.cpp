@@ -136,7 +136,7 @@ private:
         case KindCop: Plain(s, kind, x, y, mod); break;
         case KindSweepHistory: SweepHistory(s, x, mod); break;
         case KindDll:
-            if (p_.DllCount < kMaxEvalDlls) Dll(s, x, y);
+            if (p_.DllCount < kMaxEvalDlls) Dll(s, x, y, mod);
             break;
         default: break;
         }
@@ -260,7 +260,7 @@ private:
         Append(p_.SwList, s);
     }
 
-    void Dll(int s, int x, int y)
+    void Dll(int s, int x, int y, int mod)
     {
         SettingData& spec = gSetting[s];
         const int z = DecodeSpecRef(static_cast<uint16_t>(spec.bitshift >> 16));
@@ -275,6 +275,9 @@ private:
         spec.PlanSourceZ = static_cast<uint32_t>(z);
         spec.PlanZShift = PlanDoublings(spec.range, gSetting[z].range);
         p_.InputBit[s] = p_.InputBit[x] | p_.InputBit[y] | p_.InputBit[z];
+        // Its three sources are collected per sweep as a map's are: without them in the
+        // module's slots the spectrum's step would never see them present.
+        p_.SlotMask[mod] |= static_cast<uint16_t>(p_.InputBit[s]);
         AttachCondition(p_, s);
         p_.DllList[n] = s;
         p_.DllCount = n + 1;

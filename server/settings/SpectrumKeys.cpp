@@ -54,6 +54,15 @@ void CopyBitshift(int from, int to)
     if (IsSpectrum(to)) gSetting[to].bitshift = gSetting[from].bitshift;
 }
 
+// The module's bin width (low half) of its first input goes to its other inputs; each keeps its
+// own high half: the lowest channel its derived spectra collect, or the largest edge distance
+// of the interleaved pair it begins. Copied whole, the first input's distance (or threshold)
+// would hide the early events of every input from the derived spectra.
+void CopyBinShift(int from, int to)
+{
+    if (IsSpectrum(to)) gSetting[to].bitshift = (gSetting[to].bitshift & 0xFFFF0000u) | (gSetting[from].bitshift & 0xFFFFu);
+}
+
 // The point number of a "calch%02d=" or "calvl%02d=" line, or -1.
 int CalPointNumber(const char* text)
 {
@@ -124,8 +133,8 @@ int KeyBitshift(SettingLine& line)
     const int devices = ModuleCount();
     const int inputs = std::clamp(gModule[m].tofnum, 1, kMaxInputs);
     if (gModule[m].PllValue != 0 && s == m) {
-        CopyBitshift(s, m + devices);
-        for (int k = 2; k < inputs; ++k) CopyBitshift(s, m + k * devices);
+        CopyBinShift(s, m + devices);
+        for (int k = 2; k < inputs; ++k) CopyBinShift(s, m + k * devices);
         if (CarriesClockCalibration(s)) gSetting[s].caluse = 1;
     }
     if (s == m + (inputs - 1) * devices) CopyBitshift(s, m + (kMaxInputs - 1) * devices);

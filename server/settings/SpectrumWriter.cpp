@@ -20,6 +20,10 @@ namespace {
 constexpr int kNameWidth = 59;   // characters of a spectrum name
 constexpr int kProiControlCode = 10;
 constexpr uint32_t kCondOnRoi = CondRect | CondProi;
+// The comment lines of a DLL spectrum: init function, its text, exit function, evaluation
+// function, library.
+constexpr int kDllFirstCommentLine = 4;
+constexpr int kDllLastCommentLine = 8;
 
 int BaseSpectra()
 {
@@ -154,6 +158,17 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
     f.Printf("xdim=%d\n", d.xdim);
     f.Printf("xoffset=%d\n", d.xoffset);
     f.Printf("yoffset=%d\n", d.yoffset);
+    const uint32_t kind = d.active & ActiveBits::KindMask;
+    // Kinds whose own bit shift is part of their definition: a DLL spectrum's third source
+    // (high half), a TOF spectrum's bin width, a scaler spectrum's compression and y size.
+    if (kind == KindDll || kind == KindTof || kind == KindSca) f.Printf("bitshift=%x\n", d.bitshift);
+    // A DLL spectrum's library and functions are its comment lines 4 to 8, which a header
+    // writes with the others before this section and a settings file only here.
+    if (kind == KindDll && mode == SettingsMode) {
+        const SpectrumTexts* t = SpecTexts(s);
+        for (int n = kDllFirstCommentLine; n <= kDllLastCommentLine; ++n)
+            f.Printf("cmline%d=%.*s\n", n, 59, t ? t->cmline[n] : "");
+    }
     WriteRoiLines(f, s);
     if (gProi.GetDspProis) WriteProiLines(f, s);
     if (mode != SettingsMode) WriteCalibration(f, s);

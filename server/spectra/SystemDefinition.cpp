@@ -1,6 +1,7 @@
 #include "SystemDefinition.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "DataLib.h"
@@ -9,6 +10,7 @@
 #include "Settings.h"
 #include "SpectrumMemory.h"
 #include "SpectrumRefs.h"
+#include "WaitInfo.h"
 
 namespace {
 
@@ -252,12 +254,37 @@ void UpdateCopy(SettingData& d, int a)
     NeedSweepCounter(a);
 }
 
+// A DLL spectrum's sources are matched per sweep as a map's are.
+void UpdateEvalLibrarySpectrum(int a, int b)
+{
+    if (IsActive(a) && IsActive(b)) NeedSweepCounter(a);
+}
+
 void UpdateScaler(SettingData& d)
 {
     // The source must be a counter: bit 15 clear and bit 8 set.
     const uint32_t ref = d.param & 0xFFFF;
     if ((ref & 0x8000) || !(ref & 0x0100)) d.active = 0;
     if (!(d.scadiv >= 1.0)) d.scadiv = 1.0;
+}
+
+// A derived spectrum whose sources or condition lie in two modules is switched off with a
+// message: the events of a sweep are collected per module, so it could never count.
+bool SwitchedOffAcrossModules(int s)
+{
+    SettingData& d = gSetting[s];
+    const uint32_t modules = DerivedSourceModules(d, gSetting);
+    if (!SpansModules(modules)) return false;
+    d.active = 0;
+    const SpectrumTexts* texts = SpecTexts(s);
+    const int nameLen = texts ? static_cast<int>(strnlen(texts->cmline[kCmlineName], 59)) : 0;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Spectrum %d %.*s switched off: its sources and condition lie in modules %s, and a derived "
+                  "spectrum combines the events of one module only",
+                  s + 1, nameLen, texts ? texts->cmline[kCmlineName] : "", ModuleLetters(modules).c_str());
+    ShowWaitInfo(3000, text);
+    return true;
 }
 
 } // namespace
@@ -267,7 +294,7 @@ void UpdateCalcSpectra()
     for (int s = Nbase(); s < kMaxSpectra; ++s) {
         SettingData& d = gSetting[s];
         const uint32_t kind = d.active & ActiveBits::KindMask;
-        if (kind == KindNone) continue;
+        if (kind == KindNone || SwitchedOffAcrossModules(s)) continue;
         // Sources that name no spectrum (0..63) count as inactive.
         const int a = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF));
         const int b = DecodeSpecRef(static_cast<uint16_t>(d.param >> 16));
@@ -277,6 +304,7 @@ void UpdateCalcSpectra()
         case KindDif: UpdateSum(d, a, b); break;
         case KindCop: UpdateCopy(d, a); break;
         case KindSca: UpdateScaler(d); break;
+        case KindDll: UpdateEvalLibrarySpectrum(a, b); break;
         default: break;
         }
     }

@@ -372,6 +372,68 @@ TEST_F(SpectrumDefTest, ConditionChoiceFilteredAndSelectedByNumber)
     EXPECT_EQ(active, KindSum | (4u << ActiveBits::CondShift));
 }
 
+// Two modules (A1 = 0, B1 = 1, A2 = 2, B2 = 3, A3 = 4, B3 = 5): a definition whose sources or
+// condition lie in both modules could never count (a sweep's events are matched per module); OK
+// refuses it with a message that says why, stores nothing and leaves the dialog open. The same
+// definitions within one module are taken.
+TEST_F(SpectrumDefTest, DefinitionsAcrossTwoModulesRefusedAtOk)
+{
+    Open(2);
+    ConditionCount = 3;
+    ConditionTable[0] = ConditionDef{CondRect, 5u | 1u << 16, -1, "onB3", "", {}};
+    ConditionTable[1] = ConditionDef{CondRect, 4u | 1u << 16, -1, "onA3", "", {}};
+    ConditionTable[2] = ConditionDef{CondOr, 1u | 0u << 16, -1, "either", "", {}};
+    Define(16, KindSum, Refs(1, 3), 4096, 0, "Bsum"); // B1 + B2
+    const std::string refusal = "ServerMessageBox The sources and the condition of this spectrum lie in modules A and B.";
+    struct Case {
+        const char* name;
+        Sub sub;
+        int add;
+        int radio; // CALCSPEC's operation, 0 for a map
+        const char* left;
+        const char* right; // "" keeps the proposal
+        const char* condition;
+        bool refused;
+        uint32_t active; // of the slot taken
+    } cases[] = {
+        {"sum of A2 and module B's sum", Sub::CalcSpec, IDC_SD_ADDCALC, IDC_CS_SUM, "A2", "Bsum", "0  none", true, 0},
+        {"copy of A2 gated on B3", Sub::CalcSpec, IDC_SD_ADDCALC, IDC_CS_COPY, "A2", "", "1 onB3", true, 0},
+        {"copy of A2 gated on A3 or B3", Sub::CalcSpec, IDC_SD_ADDCALC, IDC_CS_COPY, "A2", "", "3 either", true, 0},
+        {"map A2 x A3 gated on B3", Sub::ListMap, IDC_SD_ADDMULTI, 0, "A2", "A3", "1 onB3", true, 0},
+        {"copy of A2 gated on A3", Sub::CalcSpec, IDC_SD_ADDCALC, IDC_CS_COPY, "A2", "", "2 onA3", false,
+         KindCop | 2u << ActiveBits::CondShift},
+        {"map A2 x A3 gated on A3", Sub::ListMap, IDC_SD_ADDMULTI, 0, "A2", "A3", "2 onA3", false,
+         KindMap | 2u << ActiveBits::CondShift},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show();
+        view_.runs.push_back({c.sub, [&](FakeView& d) {
+                                  d.Pick(IDC_DEF_MODULE, 0); // a new definition starts at module B's sum
+                                  if (c.radio) d.Click(c.radio);
+                                  d.PickText(IDC_DEF_SOURCE1, c.left);
+                                  if (*c.right) d.PickText(IDC_DEF_SOURCE2, c.right);
+                                  d.PickText(IDC_DEF_CONDITION, c.condition);
+                              }});
+        view_.Press(c.add);
+        ASSERT_TRUE(view_.last);
+        EXPECT_EQ(CountLogged(refusal), c.refused ? 1 : 0);
+        EXPECT_EQ(DlgSpecHead[17].active & 0xFFFF000Fu, c.active);
+        EXPECT_EQ(view_.list.size(), c.refused ? 1u : 2u);
+        // A refusal leaves the definition dialog open: OK again, with the sources of one
+        // module and no condition, is taken.
+        if (c.refused) {
+            FakeView& d = *view_.last;
+            d.PickText(IDC_DEF_SOURCE1, "A2");
+            if (c.sub == Sub::CalcSpec) d.PickText(IDC_DEF_SOURCE2, "A3");
+            d.PickText(IDC_DEF_CONDITION, "0  none");
+            EXPECT_EQ(d.Press(1), 1);
+            EXPECT_NE(DlgSpecHead[17].active & 0xF, 0u);
+        }
+        std::memset(&DlgSpecHead[17], 0, sizeof DlgSpecHead[17]);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // "CALCSPEC"
 
@@ -473,6 +535,51 @@ protected:
         gTav[0].sweepmode = model == 6 ? 0x41 : 0x4041;
     }
 };
+
+// The high half of an input's bit shift is one setting with two uses: the lowest channel its
+// derived spectra collect, and the edge distance of the interleaved pair it begins. OK says so
+// when a pair is defined and a derived spectrum that is no pair collects that input; an input
+// that begins no defined pair, or a threshold of 0, says nothing.
+TEST_F(InterleavedTest, OkSaysWhenAPairDistanceIsAlsoAThreshold)
+{
+    struct Case {
+        const char* name;
+        uint32_t model;
+        uint32_t pairParam; // 0: no pair
+        int input;          // the input the copy collects
+        uint32_t high;      // the high half of its bit shift
+        const char* message; // "" none
+    } cases[] = {
+        {"model 6, pair 1 (A3 + A4), a copy of A3", 6, 0, 2, 512,
+         "ShowWaitInfo A3: its threshold 512 is also the largest edge distance of the interleaved pair STOP3 + STOP4; "
+         "the derived spectra of A3 take none of its events below channel 512 3000"},
+        {"model 6, the start pair's input A1", 6, 0, 0, 64,
+         "ShowWaitInfo A1: its threshold 64 is also the largest edge distance of the interleaved pair STOP1 + STOP2; "
+         "the derived spectra of A1 take none of its events below channel 64 3000"},
+        {"model 4, pair 1 (A2 + A3), a copy of A2", 4, 0, 1, 30,
+         "ShowWaitInfo A2: its threshold 30 is also the largest edge distance of the interleaved pair STOP2 + STOP3; "
+         "the derived spectra of A2 take none of its events below channel 30 3000"},
+        {"model 6, a copy of A2, which begins no pair", 6, 0, 1, 512, ""},
+        {"model 6, threshold 0", 6, 0, 2, 0, ""},
+        {"model 6, no pair defined", 6, 1, 2, 512, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenInterleaved(c.model);
+        const bool six = c.model == 6;
+        if (c.pairParam == 0) Define(8, 0x85, six ? Refs(2, 3) : Refs(1, 2), 8192, 0, "isum");
+        Define(9, KindCop, Refs(c.input, c.input), 4096, 0, "cp");
+        gSetting[c.input].bitshift = c.high << 16;
+        Show();
+        EXPECT_EQ(view_.Press(1), 1);
+        int messages = 0;
+        for (const std::string& line : DoubleLog()) messages += line.rfind("ShowWaitInfo", 0) == 0;
+        EXPECT_EQ(messages, *c.message ? 1 : 0);
+        if (*c.message) {
+            EXPECT_TRUE(Logged(c.message));
+        }
+    }
+}
 
 TEST_F(InterleavedTest, NewPairsByModelWithTheirDefaultNamesAndDistances)
 {

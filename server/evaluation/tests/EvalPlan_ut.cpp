@@ -342,6 +342,7 @@ TEST_F(DllPlanTest, LibraryInitEvaluationAndExit)
     EXPECT_EQ(d.PlanSourceZ, static_cast<uint32_t>(kZ));
     EXPECT_EQ(d.PlanZShift, 2u); // 1024 -> 4096
     EXPECT_EQ(CurrentEvalPlan().InputBit[8], 0x7u);
+    EXPECT_EQ(CurrentEvalPlan().SlotMask[0], 0x7) << "its three sources are collected per sweep";
     Slot({{kX, 400}, {kY, 100}, {kZ, 300}}); // (200 + 100 + 300) >> 2
     Slot({{kX, 400}, {kY, 100}});            // z absent: not evaluated
     EXPECT_EQ(At(8, 150), 1u);

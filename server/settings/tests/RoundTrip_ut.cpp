@@ -14,9 +14,13 @@
 #include <set>
 
 #include "Defaults.h"
+#include "EvalPlan.h"
+#include "Evaluation.h"
+#include "FakeEvalLibrary.h"
 #include "FakeRovud.h"
 #include "MemorySections.h"
 #include "SettingsLoader.h"
+#include "RunControl.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
@@ -505,6 +509,134 @@ TEST_P(RoundTripTest, WriteReadWrite)
         for (int m = 0; m < devices; ++m) EXPECT_EQ(second[m], first[m]) << "module " << m;
         if (HasFailure()) break;
     }
+}
+
+// One derived spectrum of every kind, over module A's inputs: a settings file saved and loaded
+// into a fresh server gives back each definition whole (with a DLL spectrum's third source and
+// library, a TOF spectrum's bin width, a scaler spectrum's compression and y size), and the
+// plan built from it is the plan built before the save.
+TEST_P(RoundTripTest, EveryDerivedKindPlansTheSameAfterASaveAndALoad)
+{
+    const int devices = GetParam();
+    tofnum_.assign(kMaxModules, kMaxInputs);
+    for (int m = 0; m < kMaxModules; ++m) {
+        model_[m] = 6;
+        speedsel_[m] = 4;
+        firmware_[m] = 0x0361;
+        can80ps_[m] = 0;
+    }
+    const auto input = [devices](int k) { return 0x8000u | static_cast<uint32_t>((k - 1) * devices); }; // A<k>
+    const auto sources = [&](int x, int y) { return input(x) | input(y) << 16; };
+    struct Kind {
+        const char* name;
+        uint32_t active;
+        uint32_t param;
+        uint32_t range;
+        int32_t xdim;
+        uint32_t bitshift;
+    };
+    const Kind kinds[] = {
+        {"MAP", KindMap, sources(2, 3), 4096, 64, 0},
+        {"POS", KindPos, sources(2, 3), 4096, 0, 0},
+        {"SUM", KindSum | 0x100u, sources(2, 3), 4096, 0, 0},
+        {"DIF", KindDif | 0x100u, sources(3, 4), 4096, 0, 0},
+        {"COP", KindCop, sources(4, 4), 4096, 0, 0},
+        {"DLL: third source A4", KindDll | 0x100u, sources(2, 3), 1024, 0, input(4) << 16},
+        {"SW_", KindSweepHistory | 0x10u, sources(2, 2), 65536, 0, 0},
+        {"TOF: bin width 5", KindTof, sources(2, 2), 4096, 0, 5},
+        {"SCA S1: compression 3", KindSca, 0x80000100u, 2048, 2048, 3},
+        {"SCA S1xS2: 16 rows", KindSca, 0x80000102u, 4096, 256, (15u << 16) | 2u},
+        // Module A's interleaved pair of its third and fourth inputs (a pair spectrum only with
+        // one module).
+        {"ISUM A3+A4", KindSum | ActiveBits::NoCompression, sources(3, 4), 8192, 0, 0},
+    };
+    const auto prepare = [&] {
+        StartServer(devices);
+        for (int m = 0; m < devices; ++m) {
+            gModuleRecord[m].ModelType = 6;
+            gRun.PlanInputMask[m] = 0xFF;
+        }
+    };
+    // The definitions and the plan's view of them, as text.
+    const auto state = [&] {
+        Values v;
+        const EvalPlan& plan = CurrentEvalPlan();
+        std::string steps;
+        for (int i = 0; i < plan.StepCount; ++i) steps += std::to_string(plan.StepCodes[i]) + " ";
+        v["steps"] = steps;
+        v["dlls"] = std::to_string(plan.DllCount);
+        v["pairs"] = std::to_string(plan.IsumPairs) + "," + std::to_string(plan.IsumSpectrum1);
+        for (int m = 0; m < devices; ++m) v["masks" + std::to_string(m)] = std::to_string(plan.SlotMask[m]) + "," + std::to_string(plan.SwMask[m]);
+        for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i) {
+            const int s = gDef.nbase + i;
+            const SettingData& d = gSetting[s];
+            const PlanSpectrum& w = plan.Work[s];
+            v[kinds[i].name] = std::to_string(d.range) + "," + std::to_string(d.active) + "," + std::to_string(d.param) + "," +
+                               std::to_string(d.xdim) + "," + std::to_string(d.bitshift) + "," + Num(d.scadiv) + " plan " +
+                               std::to_string(plan.InputBit[s]) + "," + std::to_string(w.Kind) + "," +
+                               std::to_string(w.SourceX) + "," + std::to_string(w.SourceY) + "," + std::to_string(w.SourceZ) +
+                               "," + std::to_string(w.XShift) + "," + std::to_string(w.YShift) + "," + std::to_string(w.ZShift) +
+                               "," + std::to_string(w.YSize) + "," + std::to_string(w.Shift);
+            for (int n = 4; n <= 8; ++n) v[kinds[i].name] += std::string(",") + SpecTexts(s)->cmline[n];
+        }
+        return v;
+    };
+
+    prepare();
+    const int base = gDef.nbase;
+    gTav[0].sweepmode |= SweepMode::TimeDiff; // the TOF spectrum's condition
+    gScSetting[0].scstamp = 3;                // both counters stamped
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i) {
+        const Kind& k = kinds[i];
+        const int s = base + i;
+        SettingData& d = gSetting[s];
+        d.active = k.active;
+        d.param = k.param;
+        d.range = k.range;
+        d.xdim = k.xdim;
+        d.bitshift = k.bitshift;
+        std::snprintf(SpecTexts(s)->cmline[kCmlineName], 60, "%s", k.name);
+    }
+    const int dll = base + 5;
+    const char* dllLines[] = {"EvalInit", "7", "EvalExit", "EvalSum", kFakeSpectrumLibrary};
+    for (int n = 4; n <= 8; ++n) std::snprintf(SpecTexts(dll)->cmline[n], 60, "%s", dllLines[n - 4]);
+    gDef.nused = base + static_cast<int>(std::size(kinds));
+    LayOut();
+    BuildEvalPlan();
+    const Values before = state();
+    // Every one planned, so that the comparison below compares something.
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i)
+        EXPECT_EQ(CurrentEvalPlan().Work[base + i].Kind, kinds[i].active & ActiveBits::KindMask) << kinds[i].name;
+    EXPECT_EQ(CurrentEvalPlan().DllCount, 1);
+    const std::vector<std::string> first = WriteAll(devices);
+    FreeEvalDlls();
+
+    prepare();
+    std::vector<std::string> names;
+    std::vector<const char*> pointers;
+    std::vector<int> modules;
+    for (int m = 0; m < devices; ++m) {
+        names.push_back(FileOf(m));
+        modules.push_back(m);
+    }
+    for (const std::string& n : names) pointers.push_back(n.c_str());
+    ASSERT_EQ(LoadSettingsOnRequest(devices, pointers.data(), modules.data()), 0);
+    EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line written is a setting";
+    BuildEvalPlan();
+    const Values after = state();
+    for (const auto& [key, value] : before) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(after.at(key), value);
+    }
+    // The derived spectra's sections written again the same (the inputs' time calibrations
+    // follow the clock of the server that loads).
+    const std::vector<std::string> second = WriteAll(devices);
+    for (int m = 0; m < devices; ++m) {
+        const size_t a = first[m].find("\n[MAP0]"), b = second[m].find("\n[MAP0]");
+        ASSERT_NE(a, std::string::npos);
+        EXPECT_EQ(second[m].substr(b == std::string::npos ? 0 : b), first[m].substr(a)) << "module " << m;
+    }
+    FreeEvalDlls();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RoundTripTest, ::testing::Values(1, 2, 4));

@@ -94,6 +94,18 @@ const LineCase kSpectrumCases[] = {
          SpecValues(2)[SpectrumValue::caloff] = 50;
          SpecValues(2)[SpectrumValue::calfact] = 0.5;
      }},
+    // The high half is each input's own: the lowest channel of its derived spectra, or the edge
+    // distance of the interleaved pair it begins (model 6: the first input begins the start pair).
+    {"bitshift= of the first input: its bin width to the other inputs, their own high halves kept", 1, {4}, 0,
+     {"[CHN1]", "bitshift=2000002"}, 0, 0, [] {
+         EXPECT_EQ(gSetting[0].bitshift, 0x2000002u);
+         EXPECT_EQ(gSetting[1].bitshift, 0x2u);
+         EXPECT_EQ(gSetting[2].bitshift, 0x500002u);
+         EXPECT_EQ(gSetting[3].bitshift, 0x2u);
+     }, [] {
+         Clock(0);
+         gSetting[2].bitshift = 0x500003;
+     }},
     {"bitshift= of a first input with a user's calibration changes only the bin widths", 1, {4}, 0, {"[CHN1]", "bitshift=2"},
      0, 0, [] {
          EXPECT_EQ(SectionValue(0, SpectrumValue::calfact), 0.5);

@@ -364,6 +364,39 @@ TEST(DerivedProgram, AScalerSpectrumCountsTheStampsOfTheSweeps)
     EXPECT_GT(Total(sca), 100u);
 }
 
+// Two DLL spectra and no other derived spectrum: the project's evaluation library EVALTEST.DLL
+// (in the program's folder) returns a + b + c. Spectrum 8 gets the first channels of inputs 1
+// (a), 2 (b) and 3 (c, the third source, high half of its "bitshift="); spectrum 9 the same with
+// a and b halved (x and y shift 1) and its result halved (2048 channels for a third source of
+// 4096). A sweep counts when all three inputs have a channel in it.
+TEST(DerivedProgram, DllSpectraAloneCountWhatTheLibraryComputes)
+{
+    const std::string library = "cmline4=EvalInit\r\ncmline5=0\r\ncmline6=EvalExit\r\ncmline7=EvalSum\r\ncmline8=EVALTEST.DLL\r\n";
+    const std::string settings = "[COP0] dll\r\nrange=4096\r\nactive=9\r\nparam=80028001\r\nbitshift=80030000\r\n" + library +
+                                 "[COP1] dll shifted\r\nrange=2048\r\nactive=1109\r\nparam=80028001\r\nbitshift=80030000\r\n" +
+                                 library;
+    ServerProcess server(DerivedRun("rate=2000\ncounts=fixed\nevents=1\n" + kFirstChannels, "", settings));
+    ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+
+    const ListFile list = ReadList(ReadWholeFile(server.Folder() + "RUN009.lst"));
+    ASSERT_NE(list.layout, nullptr);
+    ASSERT_GT(list.layout->sweepBits, 0) << "the DLL spectra have the sweep counter put into the data";
+    const Slots slots = FirstChannels(list, kRange);
+    ASSERT_GT(slots.size(), 100u);
+    std::vector<uint32_t> plain(kRange), shifted(kRange / 2);
+    for (const auto& [sweep, v] : slots) {
+        if (v[1] < 0 || v[2] < 0 || v[3] < 0) continue;
+        const int64_t r = v[1] + v[2] + v[3];
+        if (r < static_cast<int64_t>(plain.size())) ++plain[r];
+        const int64_t h = ((v[1] >> 1) + (v[2] >> 1) + v[3]) >> 1;
+        if (h < static_cast<int64_t>(shifted.size())) ++shifted[h];
+    }
+    EXPECT_EQ(Difference(Counts(8, plain.size()), plain), "");
+    EXPECT_EQ(Difference(Counts(9, shifted.size()), shifted), "");
+    EXPECT_GT(Total(plain), 100u);
+    for (const std::string& line : server.LogOnlyLines()) EXPECT_EQ(line.find("DLL"), std::string::npos) << line;
+}
+
 namespace {
 
 // ---- Time differences ----------------------------------------------------------------------
