@@ -400,6 +400,11 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
     SpecCounts(2)[1] = 8;
     EXPECT_EQ(Run("RROI(2,3)"), 0);
     EXPECT_EQ(reply, "RROI(2,3): SUM=8           , MEAN=2.000        +6        -2      \r\n");
+    // A ROI above the count (deleted, or never drawn) answers as a number out of range: nothing.
+    for (const char* line : {"RROI(2,4)", "RROI(2,129)"}) {
+        EXPECT_EQ(Run(line), 0);
+        EXPECT_EQ(reply, "") << line;
+    }
 
     // "PROI(" only with the shaped-ROI library.
     ASSERT_EQ(MapSpectrumMemory(0), 1);
