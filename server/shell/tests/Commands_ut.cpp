@@ -525,7 +525,7 @@ TEST_F(CommandTest, LoadAndSmoothCheckTheSpectrum)
     gDat.autoinc = 1;
     std::strcpy(gDat.datname, "run7.qd");
     Run("loaddat", 2);
-    EXPECT_EQ(reply, "failed"); // there is no such file here
+    EXPECT_EQ(reply, "failed\n"); // there is no such file here
     EXPECT_STREQ(SpecTexts(2)->datfile, "run7.qd"); // the name as it is: no number raised
     EXPECT_EQ(gDat.autoinc, 1);
     EXPECT_EQ(rovud->calls.back(), "StoreDatSetting");
@@ -545,7 +545,7 @@ TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
         for (const char* line : {"loadlum", "loaddat"}) {
             reply = "";
             Run(line);
-            EXPECT_EQ(reply, "failed") << line << " " << name;
+            EXPECT_EQ(reply, "failed\n") << line << " " << name;
         }
     }
     std::filesystem::remove(empty + ".lum");
@@ -556,7 +556,7 @@ TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
     for (const Case& c : cases) {
         reply = "";
         Run(c.line, 3);
-        EXPECT_EQ(reply, "failed") << c.line;
+        EXPECT_EQ(reply, "failed\n") << c.line;
         EXPECT_TRUE(Called(c.sent)) << c.line;
     }
 }
