@@ -324,6 +324,10 @@ void UpdateCursor(DisplayRecord& d)
 {
     if (!(d.cursorFlags & 1)) return;
     const int64_t c = d.cursorChannel[0];
+    // The marker stands on the cursor's channel in the region just drawn: after a zoom, a
+    // scroll or a new layout its x moves with the region, as the readout names the channel.
+    int32_t unusedY = 0;
+    ChannelToPixel(d, d.cursorChannel[0], 0, &d.cursorPix[0], &unusedY, d.cursorValue, 0);
     double v;
     switch (d.derivedKind) {
     case DerivedKind::Plain:
@@ -340,7 +344,10 @@ void UpdateCursor(DisplayRecord& d)
         v = RecordCount(d, d.cursorRowBase + c);
         break;
     default:
-        return;
+        // Projections and formulas keep the count the cursor move computed; its height
+        // follows the scale just drawn.
+        v = d.cursorValue;
+        break;
     }
     d.cursorValue = v;
     const int32_t H = d.view.yPixels;

@@ -300,4 +300,8 @@ void DrawMapView(DisplayRecord& d)
     }
     // The sums of the selected ROI follow the counts just drawn (not on print pages).
     if (gScreenOutput) CalcRoiSums(d, 1);
+    // The cursor stays on its cell: its marker's pixel follows the region just drawn (zoom,
+    // scroll, new layout), as the readout names the cell.
+    if (d.cursorFlags & 1)
+        ChannelToPixel(d, d.cursorChannel[0], d.cursorChannel[1], &d.cursorPix[0], &d.cursorPix[1], d.cursorValue, 0);
 }

@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DisplayRecord.h"
@@ -16,6 +19,7 @@
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "FrameLibraries.h"
+#include "Geometry.h"
 #include "InProcessServer.h"
 #include "Options.h"
 #include "ServerData.h"
@@ -31,6 +35,35 @@ constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n";
 // rows 2 .. 6.
 constexpr char kMapScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n"
                                 "roi=130 400\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n";
+
+// The cursor marker of a display where its readout names the cursor: the record's pixel is the
+// cursor channel's (and row's) pixel in the region shown, and the window shows the marker's red
+// bar there (columns 7 and 8, rows 6 to 30 of the 16 x 32 image, placed by its hot spot and cut
+// to the plot).
+::testing::AssertionResult MarkerAtCursor(HWND window)
+{
+    const DisplayRecord* d = RecordOfWindow(window);
+    if (!d) return ::testing::AssertionFailure() << "no display";
+    if ((d->cursorFlags & 3) != 3) return ::testing::AssertionFailure() << "cursor flags " << int(d->cursorFlags);
+    int32_t x = 0, y = d->cursorPix[1];
+    ChannelToPixel(*d, d->cursorChannel[0], d->cursorChannel[1], &x, &y, d->cursorValue, 0);
+    if (d->viewKind != ViewSingle && y != d->cursorPix[1])
+        return ::testing::AssertionFailure() << "marker row " << d->cursorPix[1] << ", cursor row at " << y;
+    if (x != d->cursorPix[0])
+        return ::testing::AssertionFailure() << "marker at pixel " << d->cursorPix[0] << ", channel "
+                                             << d->cursorChannel[0] << " at " << x;
+    const DisplayRegion& f = d->full;
+    const int left = std::max(x - d->cursorHotspot[0] + 7, f.xPixStart);
+    const int right = std::min(x - d->cursorHotspot[0] + 9, f.xPixStart + f.xPixels);
+    const int top = std::max(d->cursorPix[1] - d->cursorHotspot[1] + 6, f.yPixStart);
+    const int bottom = std::min(d->cursorPix[1] - d->cursorHotspot[1] + 31, f.yPixStart + f.yPixels);
+    if (right <= left || bottom <= top) return ::testing::AssertionFailure() << "marker outside the plot";
+    const int red = ReadWindowDc(window).Count(0xFF0000u, left, top, right, bottom);
+    if (red != (right - left) * (bottom - top))
+        return ::testing::AssertionFailure() << red << " red pixels of " << (right - left) * (bottom - top)
+                                             << " at x " << left << " to " << right;
+    return ::testing::AssertionSuccess();
+}
 
 class DisplayWindowsTest : public ::testing::Test {
 protected:
@@ -263,6 +296,135 @@ TEST_F(DisplayWindowsTest, TheMouseMovesTheCursorAndDrawsTheRegionBand)
     EXPECT_EQ(d.rubberFlags & 4, 0);
     mouse(WM_RBUTTONDOWN, 1, 1);
     EXPECT_EQ(d.rubberFlags & 2, 0);
+}
+
+// A placed cursor's marker stays on the channel the readout names whatever changes the region
+// shown: a band zoom, a scroll, back, the middle-button zoom, zoom out, home, a new size.
+TEST_F(DisplayWindowsTest, TheCursorMarkerFollowsItsChannelThroughEveryRegionChange)
+{
+    peer_ = std::make_unique<ServerPeer>(
+        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    const HWND window = run.Displays()[0];
+    DisplayRecord& d = *RecordOfWindow(window);
+    const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
+    gDisplayWindows.ignoreNextClick = 0;
+    mouse(WM_LBUTTONDOWN, L + 3 * W / 8, T + H / 2);
+    mouse(WM_LBUTTONUP, L + 3 * W / 8, T + H / 2);
+    // A pixel covers several channels and reads its highest: the channel lies within two pixels.
+    const int slack = 2 * (4096 / W) + 2;
+    const int32_t channel = d.cursorChannel[0];
+    ASSERT_NEAR(channel, 1536, slack);
+    ASSERT_TRUE(MarkerAtCursor(window));
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a band over the second quarter zoomed",
+         [&] {
+             Command(CmdShapeXSlice);
+             mouse(WM_RBUTTONDOWN, L + W / 4, T + 10);
+             mouse(WM_MOUSEMOVE, L + W / 2, T + H - 5);
+             mouse(WM_RBUTTONUP, L + W / 2, T + H - 5);
+             Command(CmdZoom);
+             EXPECT_NEAR(d.view.xFirst, 1024, slack);
+             EXPECT_NEAR(d.view.xLast, 2048, slack);
+         }},
+        {"scrolled right by a line",
+         [&] { SendMessageA(window, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(d.xScroll)); }},
+        {"back", [&] { Command(CmdBack); }},
+        {"the middle button at the cursor", [&] { mouse(WM_MBUTTONDOWN, d.cursorPix[0], T + H / 2); }},
+        {"zoomed out", [&] { Command(CmdZoomOut); }},
+        {"the band zoomed again, then home",
+         [&] {
+             mouse(WM_RBUTTONDOWN, L + W / 4, T + 10);
+             mouse(WM_MOUSEMOVE, L + W / 2, T + H - 5);
+             mouse(WM_RBUTTONUP, L + W / 2, T + H - 5);
+             Command(CmdZoom);
+             ASSERT_TRUE(MarkerAtCursor(window));
+             Command(CmdHome);
+             EXPECT_EQ(d.view.xCount, d.full.xCount);
+         }},
+        {"zoomed and made smaller",
+         [&] {
+             mouse(WM_RBUTTONDOWN, L + W / 4, T + 10);
+             mouse(WM_MOUSEMOVE, L + W / 2, T + H - 5);
+             mouse(WM_RBUTTONUP, L + W / 2, T + H - 5);
+             Command(CmdZoom);
+             RECT r{};
+             GetWindowRect(window, &r);
+             SetWindowPos(window, nullptr, 0, 0, (r.right - r.left) * 3 / 4, (r.bottom - r.top) * 3 / 4,
+                          SWP_NOMOVE | SWP_NOZORDER);
+             UpdateWindow(window);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const DisplayRegion before = d.view;
+        const int32_t plotWidth = d.full.xPixels;
+        step.act();
+        EXPECT_TRUE(d.view.xFirst != before.xFirst || d.view.xCount != before.xCount || d.full.xPixels != plotWidth);
+        EXPECT_LE(d.view.xFirst, channel);
+        EXPECT_GE(d.view.xLast, channel);
+        EXPECT_EQ(d.cursorChannel[0], channel);
+        EXPECT_TRUE(MarkerAtCursor(window));
+    }
+}
+
+// The same for a MAP: the marker stays on the cell the readout names through a middle-button
+// zoom, home, a band zoom and a scroll.
+TEST_F(DisplayWindowsTest, TheCursorMarkerOfAMapFollowsItsCell)
+{
+    const HWND window = StartMap();
+    ASSERT_NE(window, nullptr);
+    std::thread map([] {
+        if (HWND dialog = WaitForDialog("Single Display Options")) SendMessageA(GetDlgItem(dialog, 3), BM_CLICK, 0, 0);
+    });
+    Command(1013); // the view dialog's ">> MAP"
+    map.join();
+    DisplayRecord& d = *RecordOfWindow(window);
+    ASSERT_EQ(d.viewKind, ViewMap);
+    const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
+    gDisplayWindows.ignoreNextClick = 0;
+    mouse(WM_LBUTTONDOWN, L + 3 * W / 8, T + 3 * H / 8);
+    mouse(WM_LBUTTONUP, L + 3 * W / 8, T + 3 * H / 8);
+    const int32_t x = d.cursorChannel[0], y = d.cursorChannel[1];
+    ASSERT_NEAR(x, 24, 2);
+    ASSERT_NEAR(y, 40, 2);
+    ASSERT_TRUE(MarkerAtCursor(window));
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"the middle button beside the cursor", [&] { mouse(WM_MBUTTONDOWN, d.cursorPix[0] + 10, d.cursorPix[1] - 10); }},
+        {"home", [&] { Command(CmdHome); }},
+        {"a rectangle zoomed",
+         [&] {
+             Command(CmdShapeRectangle);
+             mouse(WM_RBUTTONDOWN, L + W / 4, T + H / 4);
+             mouse(WM_MOUSEMOVE, L + W / 2, T + H / 2);
+             mouse(WM_RBUTTONUP, L + W / 2, T + H / 2);
+             Command(CmdZoom);
+         }},
+        {"scrolled right by a line",
+         [&] { SendMessageA(window, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(d.xScroll)); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const DisplayRegion before = d.view;
+        step.act();
+        EXPECT_TRUE(d.view.xFirst != before.xFirst || d.view.xCount != before.xCount || d.view.yFirst != before.yFirst ||
+                    d.view.yCount != before.yCount);
+        EXPECT_EQ(d.cursorChannel[0], x);
+        EXPECT_EQ(d.cursorChannel[1], y);
+        EXPECT_TRUE(MarkerAtCursor(window));
+    }
 }
 
 } // namespace

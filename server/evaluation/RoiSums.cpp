@@ -167,7 +167,8 @@ int CalcRoiSum(int reference)
     const int r = static_cast<int>(ref >> 16);
     if (r >= 1 && r <= kMaxRectRoiRef) {
         const int s = static_cast<int>(ref & 0xFFFF);
-        if (!Summable(s) || !SpecRois(s)) return 0;
+        // A ROI at or above the count was deleted or never drawn: its pair is no ROI.
+        if (!Summable(s) || !SpecRois(s) || r > RoiCount(s)) return 0;
         StoreSum(s, SumRectPair(s, SpecRois(s)->pair[r - 1]));
         return reference;
     }
@@ -187,7 +188,9 @@ int ReportRectRoi(const char* text, char* reply, size_t replySize)
     if (!ReadInt(p, s) || !SpectrumIndexOk(s)) return -1;
     if ((gSetting[s].active & 0xFF) == 0 || !Summable(static_cast<int>(s)) || !SpecRois(static_cast<int>(s)))
         return -1;
-    if (*p++ != ',' || !ReadInt(p, r) || r < 1 || r > kMaxRois) return -2;
+    // A number above the spectrum's ROI count names a deleted or never drawn ROI: no sums of
+    // its left-over pair, the same refusal as a number out of range.
+    if (*p++ != ',' || !ReadInt(p, r) || r < 1 || r > kMaxRois || r > RoiCount(static_cast<int>(s))) return -2;
     const RoiTotals t = SumRectPair(static_cast<int>(s), SpecRois(static_cast<int>(s))->pair[r - 1]);
     ReportTotals(reply, replySize, static_cast<int>(s), r, t);
     return 0;

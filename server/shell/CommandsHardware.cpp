@@ -130,7 +130,7 @@ int CmdLoadFxFw(const CommandCall& call)
 {
     if (!ServiceMode()) return kCmdDone;
     const int r = WriteFirmwareFile(call.Argument(), nullptr);
-    call.reply.Replace(r < 0 ? "failed\n" : "done, please power down and restart\n");
+    call.reply.Replace(r < 0 ? kReplyFailed : "done, please power down and restart\n");
     return kCmdDone;
 }
 

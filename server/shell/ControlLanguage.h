@@ -69,7 +69,8 @@ inline constexpr char kReplyInvalid[] = "invalid parameter";
 inline constexpr char kReplyNotActive[] = "not active";
 inline constexpr char kReplyNoFile[] = "file not found";
 inline constexpr char kReplyNoModule[] = "module not found";
-inline constexpr char kReplyFailed[] = "failed";
+// A failure ends its line as "loadfxfw" always did.
+inline constexpr char kReplyFailed[] = "failed\n";
 
 // The hooks of CommandHooks, as the hook rows name them.
 enum HookId : uint32_t { HookOnStart, HookOnStop, HookOnLast, HookOnSequence, HookOnCycle };
@@ -116,7 +117,7 @@ int CmdMakeDef(const CommandCall& call);
 int CmdSendMain(const CommandCall& call);
 int CmdSendMainIndex(const CommandCall& call);
 // An add or subtract of a data file by the main window (row value: its command; row param, or
-// the index for the "dat" forms): "failed" when the main window answers that it did nothing.
+// the index for the "dat" forms): "failed\n" when the main window answers that it did nothing.
 int CmdSendMainData(const CommandCall& call);
 int CmdSendMainDataIndex(const CommandCall& call);
 int CmdLoadLum(const CommandCall& call);

@@ -195,7 +195,7 @@ LRESULT LoadDataCmd(HWND, uint32_t id, LPARAM lParam)
     // 4. The auto-increment as it was.
     gDat.autoinc = autoinc;
     // 0: nothing was loaded, added or subtracted (the load has said why); the control commands
-    // that send this reply "failed".
+    // that send this reply "failed\n".
     return done ? 1 : 0;
 }
 

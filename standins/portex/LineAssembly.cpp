@@ -47,7 +47,13 @@ std::string AnswerFor(const CommandResult& result)
     case CommandResult::Answered:
         break;
     }
+    // A reply that ends its own last line (the reports' CR LF, the failures' LF) gets the
+    // link's line end in place of its own: one line end, never an empty line after it.
     std::string answer = result.reply;
+    if (!answer.empty() && answer.back() == '\n') {
+        answer.pop_back();
+        if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    }
     answer += kLineEnd;
     return answer;
 }

@@ -59,7 +59,8 @@ struct CommandResult {
     std::string reply;
 };
 // What goes back to the peer for a line that was handed to the server: the reply followed by
-// CR LF (an empty reply as CR LF alone), nothing when the command wrote to the link itself.
+// CR LF (an empty reply as CR LF alone; a reply that ends in LF or CR LF has that end replaced),
+// nothing when the command wrote to the link itself.
 std::string AnswerFor(const CommandResult& result);
 
 // What the receiver needs of the port and of the server.

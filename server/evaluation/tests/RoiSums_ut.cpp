@@ -163,6 +163,50 @@ TEST_F(RoiSumTest, BadReportArgumentsWriteNothing)
     EXPECT_EQ(ReportRectRoi((std::string(78, ' ') + "2,1)").c_str(), reply, sizeof reply), -2);
 }
 
+// A ROI number above the spectrum's count names no ROI: a deleted one (its pair zeroed, or left
+// behind by the display program) or one never drawn. The reports refuse it as a number out of
+// range, and the client's sum fails; the ROIs below the count still answer.
+TEST_F(RoiSumTest, ARoiThatDoesNotExistIsRefusedLikeANumberOutOfRange)
+{
+    Spectrum& one = Use(kOne, 1, 1000);
+    for (uint32_t i = 0; i < 1000; ++i) one.counts[i] = 1;
+    Spectrum& map = Use(kMap, KindMap, 65536, 256);
+    map.counts[0] = 5;
+    Rois(kOne, {{10, 20, "a"}, {30, 40, "b"}, {50, 60, "c"}});
+    Rois(kMap, {{0, 2, ""}});
+    EXPECT_EQ(DeleteSpectrumRoi((3 << 16) | kOne), (2 << 16) | kOne); // pair 3 zeroed, count 2
+    one.pairs->pair[3] = RoiPair{70, 80};                              // a pair left behind above the count
+    const struct {
+        const char* what;
+        int spectrum;
+        int roi;
+        int report; // ReportRectRoi's result
+    } cases[] = {
+        {"ROI 2 of 2 still answers", kOne, 2, 0},
+        {"the deleted ROI 3", kOne, 3, -2},
+        {"a left-over pair above the count", kOne, 4, -2},
+        {"ROI 1 of a map with one ROI", kMap, 1, 0},
+        {"a ROI the map never had", kMap, 2, -2},
+    };
+    DoubleRemotePortOpen = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char reply[128] = "untouched";
+        DoubleLog().clear();
+        const std::string text = std::to_string(c.spectrum) + "," + std::to_string(c.roi) + ")";
+        EXPECT_EQ(ReportRectRoi(text.c_str(), reply, sizeof reply), c.report);
+        EXPECT_EQ(std::string(reply) == "untouched", c.report != 0) << reply;
+        EXPECT_EQ(DoubleLog().empty(), c.report != 0);
+        const int reference = (c.roi << 16) | c.spectrum;
+        EXPECT_EQ(CalcRoiSum(reference), c.report == 0 ? reference : 0);
+    }
+    // The zeroed pair of the deleted ROI is no ROI with a sum of 0 either.
+    gSetting[kOne].roicount = 0;
+    char reply[128] = "untouched";
+    EXPECT_EQ(ReportRectRoi("2,1)", reply, sizeof reply), -2);
+    EXPECT_STREQ(reply, "untouched");
+}
+
 TEST_F(RoiSumTest, LookupsByNameStayWithinTheSections)
 {
     Use(kOne, 1, 1000);

@@ -400,6 +400,11 @@ TEST_F(CommandTest, ReportsNeedAReaderAndCheckTheirNumbers)
     SpecCounts(2)[1] = 8;
     EXPECT_EQ(Run("RROI(2,3)"), 0);
     EXPECT_EQ(reply, "RROI(2,3): SUM=8           , MEAN=2.000        +6        -2      \r\n");
+    // A ROI above the count (deleted, or never drawn) answers as a number out of range: nothing.
+    for (const char* line : {"RROI(2,4)", "RROI(2,129)"}) {
+        EXPECT_EQ(Run(line), 0);
+        EXPECT_EQ(reply, "") << line;
+    }
 
     // "PROI(" only with the shaped-ROI library.
     ASSERT_EQ(MapSpectrumMemory(0), 1);
@@ -520,7 +525,7 @@ TEST_F(CommandTest, LoadAndSmoothCheckTheSpectrum)
     gDat.autoinc = 1;
     std::strcpy(gDat.datname, "run7.qd");
     Run("loaddat", 2);
-    EXPECT_EQ(reply, "failed"); // there is no such file here
+    EXPECT_EQ(reply, "failed\n"); // there is no such file here
     EXPECT_STREQ(SpecTexts(2)->datfile, "run7.qd"); // the name as it is: no number raised
     EXPECT_EQ(gDat.autoinc, 1);
     EXPECT_EQ(rovud->calls.back(), "StoreDatSetting");
@@ -540,7 +545,7 @@ TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
         for (const char* line : {"loadlum", "loaddat"}) {
             reply = "";
             Run(line);
-            EXPECT_EQ(reply, "failed") << line << " " << name;
+            EXPECT_EQ(reply, "failed\n") << line << " " << name;
         }
     }
     std::filesystem::remove(empty + ".lum");
@@ -551,7 +556,7 @@ TEST_F(CommandTest, LoadsOfAFileThatIsNotThereReplyFailed)
     for (const Case& c : cases) {
         reply = "";
         Run(c.line, 3);
-        EXPECT_EQ(reply, "failed") << c.line;
+        EXPECT_EQ(reply, "failed\n") << c.line;
         EXPECT_TRUE(Called(c.sent)) << c.line;
     }
 }

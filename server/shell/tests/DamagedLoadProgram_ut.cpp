@@ -1,8 +1,8 @@
 // LUM files that cannot be read whole, loaded in korv.exe with "loadlum" after a run on the
-// simulated modules, as a control program does it over "LUMNEARCONTROL": the reply is "failed",
-// the message names the file and what is wrong, the spectra keep their counts and their 4096
-// channels, and the next run measures on the full range again, its peaks where the simulation
-// puts them.
+// simulated modules, as a control program does it over "LUMNEARCONTROL": the reply is "failed"
+// with its line end, the message names the file and what is wrong, the spectra keep their
+// counts and their 4096 channels, and the next run measures on the full range again, its peaks
+// where the simulation puts them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -126,7 +126,7 @@ TEST(DamagedLoadProgram, ALumFileThatCannotBeReadWholeChangesNothingAndTheNextRu
         ASSERT_TRUE(control.Run(std::string("lumname=") + c.file).answered);
         const NearControlClient::Answer load = control.Run("loadlum");
         ASSERT_TRUE(load.answered);
-        EXPECT_EQ(load.reply, "failed");
+        EXPECT_EQ(load.reply, "failed\n");
         // Shown before the reply: a short wait for the log only.
         EXPECT_TRUE(WaitUntil([&] { return Contains(server.UiLog(), c.message); }, kLogMs));
         // Every input keeps its 4096 channels and its counts.

@@ -138,3 +138,35 @@ TEST(RemoteProgram, ReportsAnswerOverTheLinkThemselves)
     ASSERT_TRUE(server.WaitExit(kEndMs, &code));
     EXPECT_EQ(code, 0u);
 }
+
+// Replies that end their own last line ("senddat", "sendkey" with CR LF, "failed" with LF) reach
+// the peer with one line end, never an empty line after them. A ROI that was deleted gets no
+// sums of its left-over pair: the answer of a ROI number out of range, an empty line.
+TEST(RemoteProgram, RepliesEndOnceAndADeletedRoiHasNoSums)
+{
+    SerialPeer peer;
+    ASSERT_TRUE(peer.open()) << "COM2 (run through tools/serial-pair.sh)";
+    ServerRun run;
+    run.files = {{"PORTEX.INF", "/use=1\r\n/com1\r\n/echo=0\r\n"}};
+    ServerProcess server(run);
+    HWND window = server.WaitForStartup(kStartMs);
+    ASSERT_NE(window, nullptr);
+
+    const std::string key = peer.Exchange("sendkey 0\r", 24);
+    EXPECT_TRUE(std::regex_match(key, std::regex("A #100\t[0-9a-f]+\t[0-9a-f]+\t[0-9a-f]+ -?[0-9]+\r\n"))) << key;
+    EXPECT_EQ(peer.Exchange("senddat 0\r", 12), "[A #100 0]\r\n");
+    EXPECT_EQ(peer.Exchange("lumname=NOSUCH.lum\r", 4), "OK\r\n");
+    EXPECT_EQ(peer.Exchange("loadlum\r", 8), "failed\r\n");
+
+    EXPECT_EQ(peer.Exchange("roi=10 20 ;pk\r", 4), "OK\r\n");
+    const std::string sums = peer.Exchange("RROI(0,1)\r", 64);
+    EXPECT_TRUE(std::regex_match(sums, std::regex("RROI\\(0,1\\): SUM=0 +, MEAN=0\\.000 +\\+0 +0 +\r\n"))) << sums;
+    EXPECT_EQ(peer.Exchange("DELNAMEDROI pk\r", 4), "OK\r\n");
+    EXPECT_EQ(peer.Exchange("RROI(0,1)\r", 2), "\r\n");
+    EXPECT_EQ(peer.Exchange("RROI(0,129)\r", 2), "\r\n");
+
+    PostMessageA(window, WM_COMMAND, CmdExit, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(server.WaitExit(kEndMs, &code));
+    EXPECT_EQ(code, 0u);
+}

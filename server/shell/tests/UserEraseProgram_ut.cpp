@@ -128,7 +128,7 @@ TEST(UserEraseProgram, AnEraseMidRunAndALoadOfAMissingFileLeaveTheRunAndTheDispl
     ASSERT_TRUE(client.Run("lumname=NOSUCH.lum").answered);
     const NearControlClient::Answer load = client.Run("loadlum");
     ASSERT_TRUE(load.answered);
-    EXPECT_EQ(load.reply, "failed");
+    EXPECT_EQ(load.reply, "failed\n");
     EXPECT_TRUE(WaitUntil([&] { return Contains(server.UiLog(), "NOSUCH.lum not found!"); }, kWaitMs));
     Sleep(1500); // room for a wrong notice to reach VORLIX and a redraw
     EXPECT_EQ(InputCounts(), counts);

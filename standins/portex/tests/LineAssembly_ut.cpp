@@ -95,8 +95,26 @@ TEST(LineAssembly, NoLineRunsAfterStop)
 TEST(LineAssembly, AnswerRules)
 {
     portex::CommandResult r;
+    // One line end after every reply, whether the reply ends its last line itself or not.
+    const struct {
+        const char* reply;
+        const char* answer;
+    } cases[] = {
+        {"OK", "OK\r\n"},
+        {"", "\r\n"},
+        {"A #100\t0\t0\t7e3080 0\r\n", "A #100\t0\t0\t7e3080 0\r\n"},
+        {"[A #100 0]\r\n5\t1\r\n", "[A #100 0]\r\n5\t1\r\n"},
+        {"failed\n", "failed\r\n"},
+        {"0001\n0002\n", "0001\n0002\r\n"},
+        {"\r\n", "\r\n"},
+        {"two ends\r\n\r\n", "two ends\r\n\r\n"},
+        {"cr\r", "cr\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        r.reply = c.reply;
+        EXPECT_EQ(portex::AnswerFor(r), c.answer) << c.reply;
+    }
     r.reply = "OK";
-    EXPECT_EQ(portex::AnswerFor(r), "OK\r\n");
     r.kind = portex::CommandResult::WroteItself;
     EXPECT_EQ(portex::AnswerFor(r), "");
     r.kind = portex::CommandResult::NotAnswering;
