@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 20000;
+constexpr int kRefusalMs = 5000;
 constexpr int kInputs = 8;
 constexpr int kChannels = 4096;  // the built-in range of the input spectra
 constexpr int kVorlixStart1 = 1021; // VORLIX's Action > Start
@@ -151,10 +152,12 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
         SCOPED_TRACE(w.way);
         const size_t before = Refusals(server);
         w.send();
-        EXPECT_TRUE(WaitUntil([&] { return Refusals(server) > before; }, kWaitMs)) << "refused with a message";
+        EXPECT_TRUE(WaitUntil([&] { return Refusals(server) > before; }, kRefusalMs)) << "refused with a message";
         Sleep(300); // room for a run that should not begin
-        EXPECT_EQ(PublishedState(server.Store(), 0), 0u);
-        EXPECT_TRUE(InputCounts() == asked) << "the data asked for changed";
+        // A run begun, or the spectra erased, spoil what the question was asked for: the rest
+        // would only repeat it.
+        ASSERT_EQ(PublishedState(server.Store(), 0), 0u) << "a run began";
+        ASSERT_TRUE(InputCounts() == asked) << "the data asked for changed";
         ASSERT_EQ(QuestionBox(server.Pid(), kQuestion), box) << "the question still waits";
     }
 
