@@ -42,6 +42,10 @@ void ReportDataDiskFull()
     ServerMessageBox("Disk full!", kMbOk);
 }
 
+// Saves whose overwrite question is open (nested when a command run inside one question's message
+// loop saves again).
+int gQuestionsOpen = 0;
+
 // The overwrite question; true when the file may be written.
 bool MayWrite(const char* name)
 {
@@ -51,7 +55,10 @@ bool MayWrite(const char* name)
     char text[kNameBytes + 32];
     std::snprintf(text, sizeof text, "Overwrite existing File %s?", name);
     MainWindowToFront();
-    return ServerMessageBox(text, kMbYesNo) == kIdYes;
+    ++gQuestionsOpen;
+    const bool yes = ServerMessageBox(text, kMbYesNo) == kIdYes;
+    --gQuestionsOpen;
+    return yes;
 }
 
 // Whether spectrum s belongs in a file of `system`.
@@ -106,6 +113,11 @@ bool WriteValues(const char* name, bool combined, int format, const BlockSource&
 }
 
 } // namespace
+
+bool SaveWaitsForAnswer()
+{
+    return gQuestionsOpen > 0;
+}
 
 void SaveSpectrumData(int index, int mode, int system)
 {

@@ -1,6 +1,8 @@
 // The hardware input-delay calibration: the module measures the delays of its stop inputs
 // itself; the server checks their spread and keeps the result as the module's 100 ps delay
 // words.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "CalibrationState.h"
@@ -119,19 +121,22 @@ uint16_t RunModuleCalibration(int m)
     return status;
 }
 
+// What became of the delay words.
+enum class Words { Taken, Kept, Zeroed };
+
 // The measured words taken, shifted for the module's speed, unless the module reports an error
-// or no result (then false: the kept words stay) or their spread is too wide (then 0).
-bool TakeMeasuredWords(int m, ModuleRecord& rec, uint16_t status, int shift)
+// or no result (then the kept words stay) or their spread is too wide (then 0).
+Words TakeMeasuredWords(int m, ModuleRecord& rec, uint16_t status, int shift)
 {
     if (status & kCalibError) {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
         WriteRegister(m, kStrobes, kCalibAbort);
-        return false;
+        return Words::Kept;
     }
     if (!(status & kCalibDone)) {
         HardwareWaitInfo(kMessageMs, "Calibration of input Delays not ready!\n");
         WriteRegister(m, kStrobes, kCalibAbort);
-        return false;
+        return Words::Kept;
     }
     ReadOrShadow(m, kDelayResult);
     uint16_t result[4];
@@ -154,7 +159,7 @@ bool TakeMeasuredWords(int m, ModuleRecord& rec, uint16_t status, int shift)
         for (uint16_t& w : rec.CalReg) w = 0;
     }
     for (int i = 0; i < 4; ++i) WriteRegister(m, static_cast<uint16_t>(kDelayTaps + i), rec.CalReg[i]);
-    return true;
+    return spread ? Words::Zeroed : Words::Taken;
 }
 
 void Restore(int m, ModuleRecord& rec, const KeptRegisters& r, const KeptSettings& s)
@@ -193,8 +198,15 @@ int CalibrateDelays(int module)
     uint32_t idle = 0;
     if (!HwCalibRunning.compare_exchange_strong(idle, 1, std::memory_order_relaxed)) return 0;
     const KeptSettings settings = CalibrationSettings(m, rec);
-    // The spectra and the module programmed for the calibration, its FIFO reset.
+    // The spectra and the module programmed for the calibration, its FIFO reset. A spectrum whose
+    // section the calibration's range lays out anew loses its counts (made again for the
+    // module's own range afterwards, it is empty).
+    const int bases = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    uint64_t channelsBefore[kMaxSpectra];
+    for (int s = 0; s < bases; ++s) channelsBefore[s] = gSections.MappedChannels[s];
     AllocSpectra();
+    bool cleared[kMaxSpectra] = {};
+    for (int s = 0; s < bases; ++s) cleared[s] = gSections.MappedChannels[s] != channelsBefore[s];
     SetModuleHardware(m, 0);
     ResetModuleFifo(m);
     // The delay taps scale with the speed code (7 counts as 6).
@@ -202,11 +214,11 @@ int CalibrateDelays(int module)
     const int shift = std::max(6 - speed, 0);
     const KeptRegisters registers = CalibrationRegisters(m, shift);
     HardwareDelayMs(kPollMs);
-    const bool measured = TakeMeasuredWords(m, rec, RunModuleCalibration(m), shift);
+    const Words words = TakeMeasuredWords(m, rec, RunModuleCalibration(m), shift);
     Restore(m, rec, registers, settings);
     // A failed calibration leaves the preset taps in the delay registers: the module runs with
     // the words the server keeps instead.
-    if (!measured) WriteCalDelays(m);
+    if (words == Words::Kept) WriteCalDelays(m);
     // The spectra, thresholds and programming of the module's own settings.
     AllocSpectra();
     SetDacThresholds(m);
@@ -215,5 +227,10 @@ int CalibrateDelays(int module)
     CalibBusy.store(0, std::memory_order_relaxed);
     HwCalibRunning.store(0, std::memory_order_relaxed);
     gStatus[m].state = 0;
-    return 1;
+    // The spectra that lost their counts lose their run's statistics with them, as an erase
+    // does, and the clients are told: they attach to the new sections and read the status.
+    for (int s = 0; s < bases; ++s)
+        if (cleared[s]) EraseSpectrum(s);
+    PostLayoutStatus();
+    return words == Words::Taken ? DelayCalibDone : DelayCalibFailed;
 }

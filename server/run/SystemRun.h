@@ -35,8 +35,12 @@ int FirstModuleOfSystem(int system);
 // runs again: 0 go on, 1 the user declined.
 int CheckPresetsOnContinue(int module);
 
-// Hardware input-delay calibration, done when it returns: 1 when it ran, 0 when none began (an
-// absent module, a calibration already running, or a module that measures or reads out).
+// What the hardware input-delay calibration did: none began (an absent module, a calibration
+// already running, or a module that measures, reads out or has readout threads), it took the
+// module's result, or it ran without a result it could take (the module reported an error or
+// was not ready, or the delays spread too wide): the message has said which.
+enum DelayCalibResult : int { DelayCalibNone = 0, DelayCalibDone = 1, DelayCalibFailed = 2 };
+// Hardware input-delay calibration, done when it returns.
 int CalibrateDelays(int module);
 // The input-delay calibration by a measurement (a timer job): 1 when other modules' requests
 // remain.

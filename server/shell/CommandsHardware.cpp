@@ -80,13 +80,18 @@ int CmdCalDn(const CommandCall& call)
 int CmdCalDelay(const CommandCall& call)
 {
     // The calibration has ended when it returns: a control file goes on with its next line and
-    // waits for nothing. One that does not begin says why: no module A, or module A measures.
-    if (CalibrateDelays(kModuleA)) {
-        call.reply.Replace(kReplyOk);
-    } else if (gModuleRecord[kModuleA].Absent) {
-        call.reply.Replace(kReplyNoModule);
-    } else if (gStatus[kModuleA].state & (StatusState::Running | StatusState::ReadingOut)) {
-        ShowWaitInfo(kMessageMs, kMeasuring);
+    // waits for nothing. It lays the spectra out anew and reprograms the module, so it begins
+    // only when no readout runs, as the rows that reopen the modules (a module prepared for the
+    // GO-Line has its readout threads before its run begins). One that does not begin says why:
+    // a readout, or no module A. One that ran without a result it could take replies "failed";
+    // its message has said why.
+    if (RefuseWhileMeasuring()) return kCmdDone;
+    switch (CalibrateDelays(kModuleA)) {
+    case DelayCalibDone: call.reply.Replace(kReplyOk); break;
+    case DelayCalibFailed: call.reply.Replace(kReplyFailed); break;
+    default:
+        if (gModuleRecord[kModuleA].Absent) call.reply.Replace(kReplyNoModule);
+        break;
     }
     return kCmdDone;
 }

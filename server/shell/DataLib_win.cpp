@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ModalUi.h"
+#include "ShellWin.h"
 #include "RovudBind.h"
 #include "Messages.h"
 
@@ -17,7 +18,7 @@ int LoadDataDll()
         if (gRovudModule) FreeLibrary(gRovudModule);
         gRovudModule = nullptr;
         gRovud = RovudApi{};
-        UiMessageBox(nullptr, "ROVUD.DLL not found", kMessageBoxTitle, MB_OK | MB_ICONHAND);
+        ServerBox(nullptr, "ROVUD.DLL not found", kMessageBoxTitle, MB_OK | MB_ICONHAND);
         return -1;
     }
     return 0;

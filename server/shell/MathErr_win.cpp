@@ -9,6 +9,7 @@
 #include "MainJobs.h"
 #include "Messages.h"
 #include "ModalUi.h"
+#include "ShellWin.h"
 #include "ServerFrame.h"
 #include "ShellState.h"
 #include "WaitInfo.h"
@@ -32,7 +33,7 @@ extern "C" int __cdecl _matherr(struct _exception* e)
     std::snprintf(text, sizeof text, "math err type=%d, name=%s\n arg1=%lf, retval=%lf", e->type,
                   e->name ? e->name : "", e->arg1, e->retval);
     if (OnUiThread()) {
-        UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, MB_OK);
+        ServerBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, MB_OK);
         return 1;
     }
     // A readout thread may meet the error once per event: it counts them, and the

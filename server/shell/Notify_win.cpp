@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "Messages.h"
 #include "ModalUi.h"
 #include "ShellState.h"
+#include "ShellWin.h"
 
 static_assert(kMbOk == MB_OK && kMbOkCancel == MB_OKCANCEL && kMbYesNo == MB_YESNO && kMbIconHand == MB_ICONHAND &&
               kMbDefButton2 == MB_DEFBUTTON2);
@@ -53,10 +56,47 @@ void SendFrameCommand(uint32_t id, intptr_t lParam)
     }
 }
 
+namespace {
+
+// The hook that puts the next message box of the thread in front (a system that does not apply
+// MB_TOPMOST itself shows it where a new window goes): it lets go at that box, so that windows
+// the box's message loop opens are left as they are.
+thread_local HHOOK gBoxHook;
+
+LRESULT CALLBACK BoxToFront(int code, WPARAM wParam, LPARAM lParam)
+{
+    const HHOOK hook = gBoxHook;
+    if (code == HCBT_ACTIVATE) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        char name[16] = {};
+        if (GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0) {
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            UnhookWindowsHookEx(hook);
+            gBoxHook = nullptr;
+        }
+    }
+    return CallNextHookEx(hook, code, wParam, lParam);
+}
+
+} // namespace
+
+int ServerBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    // A box shown inside another's message loop brings its own hook; the outer one has let go.
+    if (!gBoxHook) gBoxHook = SetWindowsHookExA(WH_CBT, BoxToFront, nullptr, GetCurrentThreadId());
+    const int answer = UiMessageBox(owner, text, caption, type | kServerBoxInFront);
+    // Answered without a box (a test's hook, a scripted run).
+    if (gBoxHook) {
+        UnhookWindowsHookEx(gBoxHook);
+        gBoxHook = nullptr;
+    }
+    return answer;
+}
+
 int ServerMessageBox(const char* text, uint32_t type)
 {
     SendFrameCommand(FrameBeforeMessage);
-    return UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, type);
+    return ServerBox(static_cast<HWND>(gShell.MainWindow), text, kMessageBoxTitle, type);
 }
 
 void PostMainCommand(uint32_t id, intptr_t lParam)
@@ -121,5 +161,5 @@ void ServerBeep(BeepKind kind)
 void AlertBox(const char* text)
 {
     MainWindowToFront();
-    UiMessageBox(static_cast<HWND>(gShell.MainWindow), text, "ALERT", MB_OK);
+    ServerBox(static_cast<HWND>(gShell.MainWindow), text, "ALERT", MB_OK);
 }

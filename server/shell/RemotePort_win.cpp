@@ -46,7 +46,7 @@ int OpenFailed(HMODULE library, const char* text)
     Unbind();
     if (text) {
         if (Main()) SetForegroundWindow(Main());
-        UiMessageBox(Main(), text, kMessageBoxTitle, MB_OK | MB_ICONHAND);
+        ServerBox(Main(), text, kMessageBoxTitle, MB_OK | MB_ICONHAND);
     }
     gRemote.settings.use = 0;
     CheckRemoteMenu(false);

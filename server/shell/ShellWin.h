@@ -24,6 +24,13 @@ HWND CreateMainWindow(HINSTANCE instance);
 int LoadRoiDll();
 void FreeRoiDll();
 
+// A message box of the server (through the modal-UI seam): in front of every window of the
+// system, the display program's frame among them, and in the foreground. A question the user
+// cannot see would hold up whatever waits for its answer while the display program still takes
+// commands.
+inline constexpr UINT kServerBoxInFront = MB_TOPMOST | MB_SETFOREGROUND;
+int ServerBox(HWND owner, const char* text, const char* caption, UINT type);
+
 // A modal dialog of the server's resources; the dialog's end code.
 INT_PTR DoDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC proc, LPARAM param);
 

@@ -11,6 +11,7 @@
 #include "MainCommands_win.h"
 #include "Messages.h"
 #include "ModalUi.h"
+#include "ShellWin.h"
 #include "ProiLib.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
@@ -87,7 +88,7 @@ LRESULT CloseMainWindow(HWND window)
     bool cancelled = false;
     for (int m = 0; m < ModuleCount(); ++m) {
         if (gStatus[m].state == 0) continue;
-        if (UiMessageBox(window, "Measurement is running! Ok to stop?", kMessageBoxTitle, MB_OKCANCEL) != IDOK) {
+        if (ServerBox(window, "Measurement is running! Ok to stop?", kMessageBoxTitle, MB_OKCANCEL) != IDOK) {
             cancelled = true;
             continue;
         }
@@ -100,7 +101,7 @@ LRESULT CloseMainWindow(HWND window)
     CommitOpenSettingsDialogs();
     if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
-    if (UiMessageBox(window, "Save Settings ?", kMessageBoxTitle, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+    if (ServerBox(window, "Save Settings ?", kMessageBoxTitle, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         SetCurrentDirectoryA(gShell.StartDirectory);
         SaveAllSettings();
     }

@@ -77,7 +77,7 @@ void RefuseOptions(const std::vector<std::string>& refused)
 {
     for (const std::string& option : refused) {
         const std::string text = "The option " + option + " needs a number; it is ignored.";
-        UiMessageBox(nullptr, text.c_str(), kMessageBoxTitle, MB_OK);
+        ServerBox(nullptr, text.c_str(), kMessageBoxTitle, MB_OK);
     }
 }
 
@@ -198,7 +198,7 @@ int LoadRoiDll()
     gRoiModule = LoadProi(&gProiApi);
     if (!gRoiModule || !ProiHasFunctions(gProiApi, kServerProiFunctions)) {
         FreeRoiDll();
-        UiMessageBox(nullptr, "KORVROI.DLL not found", kMessageBoxTitle, MB_OK);
+        ServerBox(nullptr, "KORVROI.DLL not found", kMessageBoxTitle, MB_OK);
         return 0;
     }
     UseProiLibrary(gProiApi);

@@ -93,7 +93,12 @@ INT_PTR DialogOn(void** openDialog, HWND dialog, UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_INITDIALOG:
-        if (gShell.WaitInfoText[0]) SetDlgItemTextA(dialog, IDC_WAITINFO_TEXT, gShell.WaitInfoText);
+        if (gShell.WaitInfoText[0]) {
+            SetDlgItemTextA(dialog, IDC_WAITINFO_TEXT, gShell.WaitInfoText);
+            // A message comes in front of every window of the system, as the server's message
+            // boxes do (the invisible pause has nothing to show).
+            SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
         // An older message gives way to this one.
         if (*openDialog) SendMessageA(static_cast<HWND>(*openDialog), WM_COMMAND, IDOK, 0);
         *openDialog = dialog;

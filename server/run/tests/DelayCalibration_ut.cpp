@@ -15,6 +15,7 @@
 #include "HardwareFixture.h"
 #include "RunFlags.h"
 #include "Settings.h"
+#include "SpectrumMemory.h"
 #include "SystemRun.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(CalibrationTest, ResultWordsAreScaledByTheSpeedCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         Open("calresult=0x0302,0x0101,0x0101,0x0101\n", c.speed, 8);
-        EXPECT_EQ(CalibrateDelays(0), 1);
+        EXPECT_EQ(CalibrateDelays(0), DelayCalibDone);
         EXPECT_EQ(KeptDelayWords(0), c.words);
         EXPECT_EQ(WrittenDelayWords(0), c.words);
         EXPECT_TRUE(Messages().empty());
@@ -88,14 +89,14 @@ TEST_F(CalibrationTest, MissingInputsAndTheSpread)
     EXPECT_EQ(KeptDelayWords(0), (Words{0x0101, 0x0001, 0, 0}));
     // Four inputs and the bytes 5, -3, 13: the third is looked at and fails the calibration.
     Open("calresult=0x0500,0x0DFD,0x7F7F,0x7F7F\n", 6, 4);
-    CalibrateDelays(0);
+    EXPECT_EQ(CalibrateDelays(0), DelayCalibFailed) << "no delays taken";
     EXPECT_EQ(Messages(), std::vector<std::string>{kFailed});
     EXPECT_EQ(KeptDelayWords(0), (Words{0, 0, 0, 0}));
     EXPECT_EQ(WrittenDelayWords(0), (Words{0, 0, 0, 0}));
     ExpectEndState();
     // Bytes beyond the inputs are not checked.
     Open("calresult=0x0500,0x7FFD,0x7F7F,0x7F7F\n", 6, 3);
-    CalibrateDelays(0);
+    EXPECT_EQ(CalibrateDelays(0), DelayCalibDone);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(CalibrationTest, ErrorAndNotReadyKeepTheWordsInTheRegisters)
         SCOPED_TRACE(c.outcome);
         Open(std::string("caloutcome=") + c.outcome + "\n", 6, 8);
         const Words before = KeptDelayWords(0);
-        CalibrateDelays(0);
+        EXPECT_EQ(CalibrateDelays(0), DelayCalibFailed);
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(KeptDelayWords(0), before);
         EXPECT_EQ(WrittenDelayWords(0), before);
@@ -142,4 +143,54 @@ TEST_F(CalibrationTest, AnAbsentModuleARunningCalibrationOrARunBeginNone)
     EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
     EXPECT_TRUE(Writes(0).empty());
     EXPECT_EQ(CalibrateDelays(7), 0);
+}
+
+// The calibration lays module A's spectra out for its own range and back: a spectrum whose
+// section that makes anew has lost its counts, and loses its run's statistics with them as an
+// erase does; the clients are told to attach to the new sections (139) and to read the status
+// (162). A module whose range is the calibration's keeps its spectra, counts and statistics.
+TEST_F(CalibrationTest, SpectraThatLoseTheirCountsArePublishedEmptyAndTheClientsAreTold)
+{
+    constexpr int kInputs = 8;
+    const struct {
+        uint32_t range;
+        bool cleared;
+    } cases[] = {{4096, true}, {2048, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        Open("calresult=0x0101,0x0101,0x0101,0x0101\n", 6, kInputs);
+        gDef.nbase = gDef.nused = kInputs;
+        gTav[0].sweepmode = SweepMode::Res100ps; // no cycles: one block a spectrum
+        for (int s = 0; s < kInputs; ++s) {
+            gSetting[s].active = gDef.activewords[s] = 1; // system 1, as the system definition has it
+            gSetting[s].range = c.range;
+        }
+        ASSERT_EQ(AllocSpectra(), 0);
+        for (int s = 0; s < kInputs; ++s) {
+            ASSERT_NE(SpecCounts(s), nullptr);
+            SpecCounts(s)[100] = 2000;
+            gStatus[s].totalsum = gStatus[s].roisum = 2000;
+            gStatus[s].maxval = 2000;
+        }
+        gStatus[0].sweeps = gStatus[0].starts = 500;
+        gStatus[0].realtime = 3.5;
+        gStatus[0].state = 0;
+        gSections.LayoutChanged = 0; // the clients attached to this layout
+        DoubleLog().clear();
+        EXPECT_EQ(CalibrateDelays(0), DelayCalibDone);
+        const double kept = c.cleared ? 0 : 2000;
+        for (int s = 0; s < kInputs; ++s) {
+            SCOPED_TRACE(s);
+            ASSERT_NE(SpecCounts(s), nullptr);
+            EXPECT_EQ(SpecCounts(s)[100], static_cast<uint32_t>(kept));
+            EXPECT_EQ(gStatus[s].totalsum, kept);
+            EXPECT_EQ(gStatus[s].roisum, kept);
+        }
+        EXPECT_EQ(gStatus[0].sweeps, c.cleared ? 0 : 500);
+        EXPECT_EQ(gStatus[0].realtime, c.cleared ? 0 : 3.5);
+        const std::vector<std::string> told = Logged("PostStatusToAll ");
+        EXPECT_EQ(std::count(told.begin(), told.end(), "139 0"), c.cleared ? 1 : 0);
+        EXPECT_EQ(std::count(told.begin(), told.end(), "162 0"), 1);
+        for (int s = 0; s < kInputs; ++s) FreeSpectrumMemory(s);
+    }
 }

@@ -465,36 +465,65 @@ TEST(AcquireProgram, AStartThatDoesNotBeginKeepsTheLastRun)
 }
 
 // "caldelay" runs module A's own delay calibration, which has ended when the line returns: a
-// control file goes on with its next line. While module A measures it begins no calibration,
-// says why, and the run goes on.
+// control file goes on with its next line. While module A measures, or waits for the GO-Line with
+// its readout threads already running, it begins no calibration, says why, and the run or the
+// wait goes on.
 TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
 {
     ServerProcess server(Acquisition(1, "rate=1000\n", "caldelay\r\nwaitinfo 1000 went on\r\n"));
     HWND window = server.WaitForStartup(kStartupMs);
     ASSERT_NE(window, nullptr);
-    const auto logged = [&](const std::string& line) {
-        return WaitUntil(
-            [&] {
-                const std::vector<std::string> lines = server.LogOnlyLines();
-                return std::find(lines.begin(), lines.end(), line) != lines.end();
-            },
-            10000);
+    const auto count = [&](const std::string& line) {
+        const std::vector<std::string> lines = server.LogOnlyLines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    const auto logged = [&](const std::string& line, long times = 1) {
+        return WaitUntil([&] { return count(line) >= times; }, 10000);
     };
     EXPECT_TRUE(logged("7|KORV - Info|went on"));
     NearControlClient client(window);
     ASSERT_TRUE(client.WaitForSection(kStartupMs));
     EXPECT_EQ(client.Run("caldelay").reply, "OK");
-    PostMessageA(window, WM_COMMAND, CmdStart1, 0);
-    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
-    const NearControlClient::Answer a = client.Run("caldelay");
-    EXPECT_TRUE(a.answered);
-    EXPECT_EQ(a.reply, "");
-    EXPECT_TRUE(logged("7|KORV - Info|Measurement is running! Please stop first!"));
-    const double sweeps = Published(server, 0).sweeps;
-    EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > sweeps + 200; }, 5000)) << "the run goes on";
-    EXPECT_EQ(Published(server, 0).state, 1u);
-    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    EXPECT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
+    const std::string refusal = "7|KORV - Info|Measurement is running! Please stop first!";
+    const struct {
+        const char* what;
+        const char* digio;
+        const char* lumname; // a list file of its own: no question whether to overwrite one
+        uint32_t state;
+    } busy[] = {
+        {"module A measures", "digio=0", "lumname=RUN006.lum", 1},
+        // The start prepares the module and its readout threads, which poll for the line.
+        {"module A waits for the GO-Line", "digio=10", "lumname=RUN007.lum", 0},
+    };
+    for (const auto& b : busy) {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(client.Run(b.digio).reply, "OK");
+        EXPECT_EQ(client.Run(b.lumname).reply, "OK");
+        const long before = count(refusal);
+        PostMessageA(window, WM_COMMAND, CmdStart1, 0);
+        if (b.state == 1) {
+            ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+        } else {
+            ASSERT_TRUE(logged("7|KORV - Info|Now waiting for trigger"));
+        }
+        Sleep(1000);
+        const double sweeps = Published(server, 0).sweeps;
+        const NearControlClient::Answer a = client.Run("caldelay");
+        EXPECT_TRUE(a.answered);
+        EXPECT_EQ(a.reply, "") << "no calibration";
+        EXPECT_TRUE(logged(refusal, before + 1));
+        if (b.state == 1) {
+            EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > sweeps + 200; }, 5000)) << "the run goes on";
+        }
+        EXPECT_EQ(Published(server, 0).state, b.state);
+        // Sent: the halt has been handled when it returns (the wait's threads ended).
+        DWORD_PTR halted = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_COMMAND, CmdHalt1, 0, SMTO_NORMAL, kWaitMs, &halted), 0);
+        EXPECT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
+    }
+    // Idle again, with the GO-Line's start off: the calibration runs.
+    EXPECT_EQ(client.Run("digio=0").reply, "OK");
+    EXPECT_EQ(client.Run("caldelay").reply, "OK");
 }
 
 // A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandFixture.h"
+#include "ControlLanguage.h"
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "Evaluation.h"
@@ -68,7 +69,8 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         {"erase", 0, {Sent(154, 0x10000)}, "OK", 0, {}},
         // Hardware (the device functions' rows: below).
         // The hardware delay calibration has ended when the line returns: nothing to wait for.
-        {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, "OK", 0, {}}, // no module answers
+        // No module answers: the calibration ran without a result, and says so.
+        {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, kReplyFailed, 0, {}},
         // The calibration by a measurement runs system 2; no module answers: no pulses, it fails.
         {"calibdelays", 0, {Posted(1114), Sent(1115, 0), "ShowWaitInfo Calibration of input Delays failed!\n 3000", Sent(154, 0x10000)}, "OK", 0, {}},
         {"countertest", 0, {Posted(109)}, "OK", -1, {}},

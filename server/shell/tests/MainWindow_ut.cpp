@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr UINT kYesNoDefaultNo = MB_YESNO | MB_DEFBUTTON2;
+// The closing question, in front of every window of the system.
+constexpr UINT kYesNoDefaultNo = MB_YESNO | MB_DEFBUTTON2 | kServerBoxInFront;
 
 class CloseTest : public MainWindowTest {
 protected:

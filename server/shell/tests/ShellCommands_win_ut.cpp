@@ -17,6 +17,7 @@
 #include "ServerTestKit.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShellWin.h"
 
 TEST_F(MainWindowTest, ExitDuringARunHaltsTheSystemBeforeTheServerEnds)
 {
@@ -54,7 +55,7 @@ TEST_F(MainWindowTest, AlertAsksThroughTheModalSeamAndWaits)
     char reply[16] = "";
     ExecCmd("alert Sample changed", 0, reply, sizeof reply);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Sample changed"}));
-    EXPECT_GE(LogIndex("Box Sample changed " + std::to_string(MB_OK)), 0);
+    EXPECT_GE(LogIndex("Box Sample changed " + std::to_string(MB_OK | kServerBoxInFront)), 0); // in front of every window
     EXPECT_STREQ(reply, "OK");
 }
 
