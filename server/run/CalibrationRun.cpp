@@ -45,7 +45,8 @@ constexpr uint32_t kRunning = 2; // the request word while the calibration runs
 
 // Everything the calibration changes, as it was.
 struct SavedSettings {
-    uint32_t sweepmode, prena, range, bitshift, savedata, sysdef, scarm;
+    uint32_t sweepmode, prena, range, savedata, sysdef, scarm;
+    uint32_t bitshift[kMaxInputs]; // each input's own: bin width and, high half, its threshold
     int32_t sysnum[kMaxModules];
     double fstchan, holdafter;
     uint32_t vdac[6];
@@ -76,14 +77,6 @@ void EachChangedSetting(int m, Saved& s, Move move)
     move(rec.LtPresetEna, s.ltPreset);
 }
 
-SavedSettings Save(int m)
-{
-    SavedSettings s{};
-    EachChangedSetting(m, s, [](const auto& live, auto& saved) { saved = live; });
-    s.bitshift = gSetting[m].bitshift;
-    return s;
-}
-
 // The input spectra of the module: m + j x modules for j below its inputs.
 template <typename F>
 void ForEachInputSpectrum(int m, F f)
@@ -96,10 +89,18 @@ void ForEachInputSpectrum(int m, F f)
     }
 }
 
+SavedSettings Save(int m)
+{
+    SavedSettings s{};
+    EachChangedSetting(m, s, [](const auto& live, auto& saved) { saved = live; });
+    ForEachInputSpectrum(m, [&](int j, int spectrum) { s.bitshift[j] = gSetting[spectrum].bitshift; });
+    return s;
+}
+
 void Restore(int m, const SavedSettings& s)
 {
     EachChangedSetting(m, s, [](auto& live, const auto& saved) { live = saved; });
-    ForEachInputSpectrum(m, [&](int, int spectrum) { gSetting[spectrum].bitshift = s.bitshift; });
+    ForEachInputSpectrum(m, [&](int j, int spectrum) { gSetting[spectrum].bitshift = s.bitshift[j]; });
 }
 
 // The module alone in system 2 with 128 channels, no list file, no presets, no offsets of its

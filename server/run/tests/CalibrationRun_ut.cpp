@@ -65,7 +65,9 @@ protected:
         gDef.sysdef = 0;
         for (int s = 0; s < inputs; ++s) {
             gSetting[s].active = 1;
-            gSetting[s].bitshift = 3;
+            // The bin width of every input, and a high half (threshold or pair distance) of
+            // each input's own.
+            gSetting[s].bitshift = 3u | static_cast<uint32_t>(s) << 16;
         }
         gSetting[0].range = 4096;
         gTav[0].sweepmode = SweepMode::Res100ps;
@@ -94,7 +96,8 @@ protected:
         EXPECT_EQ(gDef.sysdef, 0u);
         EXPECT_EQ(gDat.savedata, 3u);
         EXPECT_EQ(gSetting[0].range, 4096u);
-        for (int s = 0; s < gModule[0].tofnum; ++s) EXPECT_EQ(gSetting[s].bitshift, 3u) << s;
+        for (int s = 0; s < gModule[0].tofnum; ++s)
+            EXPECT_EQ(gSetting[s].bitshift, 3u | static_cast<uint32_t>(s) << 16) << s;
         EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
         EXPECT_EQ(CalibBusy.load(), 0u);
         EXPECT_EQ(MeasureCalibRunning.load(), 0u);
