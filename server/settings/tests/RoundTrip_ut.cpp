@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -84,10 +85,13 @@ protected:
         WriterTest::TearDown();
     }
 
-    // Settings file names are short: in the working folder, one set per instance of the test.
+    // Settings file names are short: in the working folder, one set per test and instance, since
+    // the tests of this fixture run at the same time in separate processes.
     std::string FileOf(int m) const
     {
-        return "korv_roundtrip" + std::to_string(GetParam()) + "_" + char('A' + m) + ".SET";
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const size_t tag = std::hash<std::string>{}(test.substr(0, test.find('/'))) % 100000;
+        return "korv_rt" + std::to_string(tag) + "_" + std::to_string(GetParam()) + "_" + char('A' + m) + ".SET";
     }
 
     void FreeCounts()
