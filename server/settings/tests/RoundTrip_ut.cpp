@@ -451,6 +451,22 @@ protected:
         return files;
     }
 
+    // Loads the files WriteAll wrote, every module's at once as Load Settings does; each of
+    // their lines must be a setting (no line taken for a command).
+    void LoadAll(int devices)
+    {
+        std::vector<std::string> names;
+        std::vector<const char*> pointers;
+        std::vector<int> modules;
+        for (int m = 0; m < devices; ++m) {
+            names.push_back(FileOf(m));
+            modules.push_back(m);
+        }
+        for (const std::string& n : names) pointers.push_back(n.c_str());
+        ASSERT_EQ(LoadSettingsOnRequest(devices, pointers.data(), modules.data()), 0);
+        EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line written is a setting";
+    }
+
     std::vector<int> tofnum_;
     int model_[kMaxModules] = {};
     int speedsel_[kMaxModules] = {};
@@ -491,16 +507,7 @@ TEST_P(RoundTripTest, WriteReadWrite)
         gIni.showstarts = 1;
         gShell.wndposx = gShell.wndposy = 0;
 
-        std::vector<std::string> names;
-        std::vector<const char*> pointers;
-        std::vector<int> modules;
-        for (int m = 0; m < devices; ++m) {
-            names.push_back(FileOf(m));
-            modules.push_back(m);
-        }
-        for (const std::string& n : names) pointers.push_back(n.c_str());
-        ASSERT_EQ(LoadSettingsOnRequest(devices, pointers.data(), modules.data()), 0);
-        EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line written is a setting";
+        ASSERT_NO_FATAL_FAILURE(LoadAll(devices));
 
         const Values after = Carried(devices);
         for (const auto& [key, value] : before) {
@@ -616,16 +623,7 @@ TEST_P(RoundTripTest, EveryDerivedKindPlansTheSameAfterASaveAndALoad)
     FreeEvalDlls();
 
     prepare();
-    std::vector<std::string> names;
-    std::vector<const char*> pointers;
-    std::vector<int> modules;
-    for (int m = 0; m < devices; ++m) {
-        names.push_back(FileOf(m));
-        modules.push_back(m);
-    }
-    for (const std::string& n : names) pointers.push_back(n.c_str());
-    ASSERT_EQ(LoadSettingsOnRequest(devices, pointers.data(), modules.data()), 0);
-    EXPECT_EQ(CountLogged("ExecCmd"), 0) << "every line written is a setting";
+    ASSERT_NO_FATAL_FAILURE(LoadAll(devices));
     BuildEvalPlan();
     const Values after = state();
     for (const auto& [key, value] : before) {
