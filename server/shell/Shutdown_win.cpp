@@ -99,12 +99,13 @@ LRESULT CloseMainWindow(HWND window)
     if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
     // The open settings dialogs commit their working copies and close.
     CommitOpenSettingsDialogs();
-    if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
+    // A Yes saves what the user had when asked, the shaped ROIs among it: they go only after.
     if (ServerBox(window, "Save Settings ?", kMessageBoxTitle, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         SetCurrentDirectoryA(gShell.StartDirectory);
         SaveAllSettings();
     }
+    if (gProi.DeleteAllProis) gProi.DeleteAllProis();
     DestroyWindow(window);
     return 0;
 }

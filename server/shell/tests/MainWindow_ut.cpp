@@ -50,9 +50,9 @@ TEST_F(CloseTest, IdleServerAsksOnlyWhetherToSaveAndClosesWithoutTellingTheFrame
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(boxes, (std::vector<std::string>{"Save Settings ?"}));
     EXPECT_GE(LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), 0);
-    // Shaped ROIs deleted and the clients released before the question, the window after it.
-    EXPECT_LT(LogIndex("DeleteAllProis"), LogIndex("DestroyClient"));
+    // The clients released before the question; the shaped ROIs, which a Yes saves, after it.
     EXPECT_LT(LogIndex("DestroyClient"), LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)));
+    EXPECT_LT(LogIndex("Box Save Settings ? " + std::to_string(kYesNoDefaultNo)), LogIndex("DeleteAllProis"));
     EXPECT_TRUE(QuitPosted());
     Sleep(100);
     for (const std::string& line : frame.Log()) EXPECT_NE(line, "WM_COMMAND 1090 0");
