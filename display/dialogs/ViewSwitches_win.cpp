@@ -120,7 +120,9 @@ void SwitchIsoToMap(DisplayRecord& d)
 void OpenAllDisplays()
 {
     bool opened = false;
-    for (int b = 0; b < gDisplays.baseCount; ++b) {
+    // Last spectrum first, as at the start-up: the tiling takes the newest window first, so the
+    // first spectrum comes top left.
+    for (int b = gDisplays.baseCount - 1; b >= 0; --b) {
         bool shown = false;
         ForEachWindowRecord([&](DisplayRecord& w) { shown = shown || w.sourceDisplay == b; });
         if (shown) continue;

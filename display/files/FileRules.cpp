@@ -99,6 +99,11 @@ const char* FileExtension(const char* name)
 
 std::string WithExtension(const char* name, const char* extension)
 {
+    // The extension as the user typed it, when it is already this one ("myopts.cfg").
+    const char* typed = FileExtension(name);
+    if (std::strlen(typed) == std::strlen(extension) && ExtensionIs(typed, extension) &&
+        std::strlen(name) < kFileNameBytes)
+        return name;
     std::string stem(name, static_cast<size_t>(FileExtension(name) - name));
     const size_t room = kFileNameBytes - 1 - std::min(std::strlen(extension), kFileNameBytes - 1);
     if (stem.size() > room) stem.resize(room);

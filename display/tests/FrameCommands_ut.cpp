@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -354,3 +356,50 @@ TEST_F(FrameCommandsTest, FitRoisOpensTheLogInTheEditorAndSaveWritesTheOptionFil
 }
 
 } // namespace
+
+// The tiles read as the spectra do, first spectrum top left, however the displays came: at the
+// start-up, by Open All after Close All or after one display was closed, and by Window > Tile.
+TEST_F(FrameCommandsTest, TilesFollowTheSpectraWhicheverWayTheDisplaysWereOpened)
+{
+    peer_.reset();
+    std::string scenario = "[KORV A]\r\nsweepmode=703080\r\n"; // inputs 1 to 4
+    for (int s = 1; s <= 4; ++s) scenario += "[CHN" + std::to_string(s) + "]\r\nrange=1024\r\n";
+    peer_ = std::make_unique<ServerPeer>(scenario.c_str());
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    // The spectra of the displays from the top left tile on, column by column as the frame tiles.
+    const auto tiled = [&] {
+        std::vector<std::pair<std::pair<LONG, LONG>, int32_t>> at;
+        for (HWND w : run.Displays()) {
+            RECT r{};
+            GetWindowRect(w, &r);
+            at.push_back({{r.left, r.top}, RecordOfWindow(w)->spectrum});
+        }
+        std::sort(at.begin(), at.end());
+        std::vector<int32_t> spectra;
+        for (const auto& a : at) spectra.push_back(a.second);
+        return spectra;
+    };
+    const std::vector<int32_t> inOrder = {0, 1, 2, 3};
+    const struct {
+        const char* way;
+        std::function<void()> act;
+    } ways[] = {
+        {"start-up", [] {}},
+        {"Close All, Open All", [&] { Command(CmdCloseAll); Command(121); }},
+        {"the first closed, Open All", [&] {
+             for (HWND d : run.Displays())
+                 if (RecordOfWindow(d)->spectrum == 0)
+                     SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(d), 0);
+             Command(121);
+         }},
+        {"Close All, Open All, Window > Tile", [&] { Command(CmdCloseAll); Command(121); Command(CmdTile); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        w.act();
+        PumpUntil([&] { return run.Displays().size() == 4u; }, 5000);
+        EXPECT_EQ(tiled(), inOrder);
+    }
+}

@@ -121,6 +121,13 @@ TEST(FileRules, SaveAsProposesTheDataFileNameWithTheFormatsExtension)
     // A name too long for the buffer is cut so that the extension fits.
     EXPECT_EQ(WithExtension(std::string(300, 'b').c_str(), ".CTL"), std::string(251, 'b') + ".CTL");
     EXPECT_EQ(WithExtension("calib.txt", ".CTL"), "calib.CTL");
+    // The extension, when it is already the one asked for, stays as it was typed.
+    EXPECT_EQ(WithExtension("myopts.cfg", ".CFG"), "myopts.cfg");
+    EXPECT_EQ(WithExtension("C:\\run\\My.Cfg", ".CFG"), "C:\\run\\My.Cfg");
+    EXPECT_EQ(WithExtension("myopts", ".CFG"), "myopts.CFG");
+    EXPECT_EQ(WithExtension("my.cfg.txt", ".CFG"), "my.cfg.CFG");
+    EXPECT_EQ(WithExtension("my.cfgx", ".CFG"), "my.CFG");
+    EXPECT_EQ(WithExtension("C:\\a.cfg\\opts", ".CFG"), "C:\\a.cfg\\opts.CFG");
 }
 
 TEST(FileRules, CalibrationControlFile)
