@@ -461,4 +461,41 @@ TEST_F(ViewDialogsTest, ProjectionsAndSlicesOfAMapRoiShowTheirSumsAndPeaks)
     }
 }
 
+// Compare mode from File > Compare: an empty display that compares a spectrum with a peak of
+// about 750 counts is scaled to show the whole peak, not clipped on its own 0 .. 4.
+TEST_F(ViewDialogsTest, CompareScalesTheDisplayToTheComparedCurves)
+{
+    ServerPeer peer("[KORV A]\r\nsweepmode=7c3080\r\n[CHN1]\r\nrange=4096\r\ncmline1=Empty\r\n;@fill 0 flat 0\r\n"
+                    "[CHN2]\r\ncmline1=Peak\r\n;@fill 1 peaks 0 3000:749:30\r\n");
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.Displays().size(), 2u);
+    HWND empty = run.Displays()[0];
+    if (RecordOfWindow(empty)->spectrum != 0) empty = run.Displays()[1];
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(empty), 0);
+    ASSERT_DOUBLE_EQ(RecordOfWindow(empty)->view.upper, 4);
+    std::thread answer([] {
+        if (HWND dialog = WaitForDialog("Compare")) {
+            Click(dialog, 337); // compare on
+            Click(dialog, 405); // add all
+            Click(dialog, IDOK);
+        }
+    });
+    Command(CmdCompare);
+    answer.join();
+    const DisplayRecord* d = RecordOfWindow(empty);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->compareOn, 1);
+    EXPECT_GT(d->view.upper, 749);
+    EXPECT_DOUBLE_EQ(d->visibleSum, 0) << "the sums stay the display's own";
+    // The compared curve stands below the plot's top row.
+    const Pixels p = ReadClient(empty);
+    const DisplayRegion& f = d->full;
+    const POINT top = p.Topmost(PixelOf(gColors.RGB[gColors.S[14]]), f.xPixStart, f.yPixStart, f.xPixStart + f.xPixels,
+                                f.yPixStart + f.yPixels);
+    ASSERT_GE(top.x, 0);
+    EXPECT_GT(top.y - f.yPixStart, 0);
+}
+
 } // namespace
