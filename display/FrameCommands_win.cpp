@@ -331,7 +331,11 @@ void CompareCommand(UINT, LPARAM, DisplayRecord* d)
                         reinterpret_cast<LPARAM>(window)) != 1)
         return;
     SuspendUpdates pause;
-    if (DisplayRecord* D = RecordOfWindow(window)) Refresh(*D, 0);
+    if (DisplayRecord* D = RecordOfWindow(window)) {
+        // The chosen curves are drawn on the display's scale: it is set again to cover them.
+        AutoscaleDisplays(D->displayIndex, D->displayIndex + 1);
+        Refresh(*D, 0);
+    }
 }
 
 // The spectrum that a command's lParam names (100 + s, s among the spectra in use), or -1 for

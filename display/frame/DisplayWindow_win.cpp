@@ -342,7 +342,7 @@ int OpenProjectionDisplay(ProjectionRequest& request)
         distribution = true;
     }
     if (count < 1) return 0;
-    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) XPROJ ROI=%04d" : "(%d) YPROJ ROI=%04d", nullptr, number);
+    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) XPROJ ROI=%04d" : " (%d) YPROJ ROI=%04d", nullptr, number);
     if (!opened) return 0;
     DisplayRecord& d = *opened;
     d.scale.autoscale = gOptions.autoscale;
@@ -368,7 +368,7 @@ int OpenSliceDisplay(SliceRequest& request)
     const bool x = request.kind == DerivedKind::XSlice;
     const int32_t count = x ? RowsOf(source->spectrum) : SettingXdim(source->spectrum);
     if (count < 1) return 0;
-    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) x=%d" : "(%d) y=%d", nullptr, request.position);
+    DisplayRecord* opened = BeginOpen(*base, x ? " (%d) x=%d" : " (%d) y=%d", nullptr, request.position);
     if (!opened) return 0;
     DisplayRecord& d = *opened;
     d.derivedParam = request.position;

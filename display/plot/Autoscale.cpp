@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CurvePlot.h"
 #include "CustomTransform.h"
 #include "DisplayRecord.h"
 #include "DisplayRules.h"
@@ -23,6 +24,18 @@ struct VisibleRange {
     double even = 0;
     bool known = true; // the kind has values here
 };
+
+bool IsProjection(const DisplayRecord& d)
+{
+    return d.derivedKind == DerivedKind::XProjection || d.derivedKind == DerivedKind::YProjection;
+}
+
+// A projection sums its source over the bounds of its ROI; one whose ROI is gone has no values.
+bool HasProjectionRoi(const DisplayRecord& d)
+{
+    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, roi = 0;
+    return GetDisplayRoiBounds(d, &x1, &x2, &y1, &y2, &roi) != 0;
+}
 
 void Take(VisibleRange& r, int64_t x, uint32_t v)
 {
@@ -63,6 +76,16 @@ VisibleRange ScanVisible(const DisplayRecord& d)
     case DerivedKind::XSlice:
         for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, RecordCount(d, xdim * x + d.derivedParam));
         break;
+    case DerivedKind::XProjection:
+    case DerivedKind::YProjection:
+        // Column sums (X), row sums or the count-value distribution (Y) of the source inside
+        // the ROI: each is a 32-bit sum.
+        if (!HasProjectionRoi(d)) {
+            r.known = false;
+            break;
+        }
+        for (int64_t x = v.xFirst; x <= v.xLast; ++x) Take(r, x, static_cast<uint32_t>(GetDisplayValue(d, x)));
+        break;
     default:
         if (d.derivedKind & DerivedKind::FormulaMask) {
             for (int64_t x = v.xFirst; x <= v.xLast; ++x) TakeSigned(r, x, CustomDisplayValue(d, x));
@@ -97,6 +120,11 @@ void StoreSums(DisplayRecord& d, const VisibleRange& r)
 
 void Autoscale(DisplayRecord& d)
 {
+    // A projection without its ROI keeps its scale.
+    if (IsProjection(d) && !HasProjectionRoi(d)) {
+        StoreSums(d, VisibleRange{});
+        return;
+    }
     // The whole spectrum's maximum, whatever the derived kind.
     uint32_t max = 4;
     const int64_t n = std::min<int64_t>(d.channels, MappedChannels(d.spectrum));
@@ -110,7 +138,11 @@ void Autoscale(DisplayRecord& d)
     d.scopeStep = std::max(DivToInt(d.full.upper + 1, 16), 1);
 
     const VisibleRange r = ScanVisible(d);
-    const uint32_t visMax = r.known ? r.max : 4;
+    uint32_t visMax = r.known ? r.max : 4;
+    uint32_t visMin = r.min;
+    // The curves drawn over the display's own (its compare list, the other half of a half
+    // display) share its scale: it covers them too. The sums stay the display's own.
+    if (d.viewKind == ViewSingle) ComparedCurvesRange(d, &visMin, &visMax);
     if (!d.scale.autoscmin && d.scale.autoscale) {
         if (d.scale.scaletype == kScaleLinear) {
             d.view.upper = AddLeadingUnit(static_cast<double>(visMax) + visMax / 10);
@@ -120,8 +152,8 @@ void Autoscale(DisplayRecord& d)
         }
     } else if (d.scale.autoscmin) {
         if (d.scale.scaletype == kScaleLinear) {
-            d.view.lower = static_cast<int32_t>(r.min);
-            d.view.upper = r.min + AddLeadingUnit(static_cast<uint32_t>(visMax - r.min));
+            d.view.lower = static_cast<int32_t>(visMin);
+            d.view.upper = visMin + AddLeadingUnit(static_cast<uint32_t>(visMax - visMin));
         } else {
             d.view.upper = NextDecade(visMax);
         }

@@ -872,3 +872,19 @@ void PlotCurvePrinter(DisplayRecord& D, CurveCanvas& canvas)
         canvas.EndSymbols();
     }
 }
+
+void ComparedCurvesRange(DisplayRecord& D, uint32_t* min, uint32_t* max)
+{
+    const DisplayRegion& v = D.view;
+    ForEachCurve(D, [&](const DisplayRecord& c, int slot, int pass) {
+        if (slot == 0 && pass == 0) return; // the display's own values
+        for (int64_t x = v.xFirst; x <= v.xLast; ++x) {
+            // A formula may give negative values: the range takes them as 0, as the curve
+            // plotters' scan does.
+            const double value = CurveValue(c, x, pass);
+            const auto u = static_cast<uint32_t>(std::clamp(value, 0.0, 4294967295.0));
+            *min = std::min(*min, u);
+            *max = std::max(*max, u);
+        }
+    });
+}

@@ -45,6 +45,11 @@ struct PlotScale {
 };
 extern PlotScale gPlotScale;
 
+// The range of the values that the other curves drawn into single view D take over D's visible
+// channels (the displays of its compare list, the other half of a half display; not D's own
+// values): lowers *min and raises *max, negative values taken as 0.
+void ComparedCurvesRange(DisplayRecord& D, uint32_t* min, uint32_t* max);
+
 // Paints the curve area of a single view (its data bitmap already cleared and selected).
 void PaintCurveArea(DisplayRecord& d, CurveCanvas& canvas);
 // While print pages are recorded: every visible channel at its own x, trunc(i W / n), with no

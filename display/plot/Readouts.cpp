@@ -11,6 +11,7 @@
 #include "Geometry.h"
 #include "PlotMath.h"
 #include "Regions.h"
+#include "RoiSums.h"
 #include "ServerData.h"
 
 namespace {
@@ -366,6 +367,15 @@ std::string RoiRangeText(int32_t first, int32_t last, bool calibrated, double cF
                      static_cast<long>(last), cFirst, cLast, unit.c_str());
     return Print("%-6ld - %6ld                                           ", static_cast<long>(first),
                  static_cast<long>(last));
+}
+
+bool RoiLineChannels(DisplayRecord& d, int32_t* first, int32_t* last)
+{
+    int64_t from = 0, end = 0;
+    if (!RoiDisplayRange(d, d.selectedRoi, &from, &end)) return false;
+    *first = static_cast<int32_t>(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX));
+    *last = static_cast<int32_t>(std::clamp<int64_t>(end - 1, INT32_MIN, INT32_MAX));
+    return true;
 }
 
 std::string RoiCentroidText(double centroid, bool calibrated, double cCentroid, const std::string& unit)

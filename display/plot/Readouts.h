@@ -96,6 +96,10 @@ std::string CentroidXYText(double x, double y);
 std::string RoiRangeText(int32_t first, int32_t last, bool calibrated, double cFirst, double cLast,
                          const std::string& unit);
 std::string RoiCentroidText(double centroid, bool calibrated, double cCentroid, const std::string& unit);
+// The first and last channel of the selected rectangular ROI as the ROI line of a single view
+// gives them: in the display's own channels (a slice's or a projection's axis, not the map's
+// linear channels); false when the ROI is not usable or not shown in the display.
+bool RoiLineChannels(DisplayRecord& d, int32_t* first, int32_t* last);
 
 // The labels of the colour legend: band 0 .. m-1 and the top label, for the scaling word and
 // the upper and lower counts of the legend.

@@ -206,12 +206,8 @@ void DrawRoiSums(DisplayRecord& d)
         t.Out(Column(8), LineY(d, 4), CentroidXYText(s[3], s[4]), kBlack);
         return;
     }
-    const RoiPairs* rois = RoisOf(d.spectrum);
-    if (!rois) return;
-    const RoiPair p = rois->pair[d.selectedRoi];
-    if (!RoiPairUsable(d.spectrum, p.first, p.end)) return;
-    const int32_t first = static_cast<int32_t>(std::min<uint32_t>(p.first, INT32_MAX));
-    const int32_t last = static_cast<int32_t>(std::min<uint32_t>(p.end, INT32_MAX)) - 1;
+    int32_t first = 0, last = 0;
+    if (!RoiLineChannels(d, &first, &last)) return;
     const AxisSpectra a = GetAxisSpectra(d);
     const CalibValues c0 = CalcCalibValues(d, first, 0), c1 = CalcCalibValues(d, last, 0);
     const bool calibrated = d.derivedKind == DerivedKind::Plain && a.xCalibrated && c0.hasX && c1.hasX;

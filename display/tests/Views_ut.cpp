@@ -15,6 +15,7 @@
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
+#include "FrameCommands.h"
 #include "InProcessServer.h"
 #include "Options.h"
 #include "Redraw.h"
@@ -33,6 +34,11 @@ constexpr char kFlatScenario[] =
 // A 64 x 64 map whose channel i holds i.
 constexpr char kMapScenario[] =
     "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n";
+
+// A 64 x 64 map with a spot of 100 counts at (40, 20) and a ROI over columns 34 .. 46 of rows
+// 14 .. 26 (channels 930 .. 1710).
+constexpr char kSpotScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n"
+                                 "roi=930 1711\r\ncmline1=Spot\r\n;@fill 0 map 40:20:100:2\r\n";
 
 void Command(UINT id, LPARAM lParam = 0)
 {
@@ -368,6 +374,128 @@ TEST_F(ViewDialogsTest, AxisDialogLimitsAndFontSizes)
     Command(121);
     ASSERT_EQ(run.Displays().size(), 1u);
     EXPECT_EQ(RecordOfWindow(run.Displays()[0])->axis.yTickSize, 9);
+}
+
+} // namespace
+
+namespace {
+
+// Projections and slices of a map ROI over a spot, as opened from the Region menu and the slice
+// dialog: each shows the sum of its own values under "TotalSum:", a count scale above its peak
+// (the map's own peak is far lower than a column sum), an unclipped curve and a title with the
+// display number in blanks; a re-tile keeps all of it.
+TEST_F(ViewDialogsTest, ProjectionsAndSlicesOfAMapRoiShowTheirSumsAndPeaks)
+{
+    ServerPeer peer(kSpotScenario);
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.Displays().size(), 1u);
+    const HWND source = run.Displays()[0];
+    DisplayRecord* map = RecordOfWindow(source);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(gServer.settings[0].roicount, 1);
+    map->viewKind = ViewMap;
+    DisplayAt(map->sourceDisplay)->viewKind = ViewMap;
+    map->selectedShapeRoi = 0;
+    map->selectedRoi = 0;
+    const std::string name = DisplayAt(map->sourceDisplay)->title;
+    // The expected values from the counts the frame reads: column and row sums inside the ROI,
+    // the column at x = 40 and the row at y = 20.
+    const uint32_t* counts = gServer.views[0].countsview;
+    ASSERT_NE(counts, nullptr);
+    std::vector<double> column(64), row(64), slice40(64), slice20(64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double v = counts[y * 64 + x];
+            if (x >= 34 && x <= 46 && y >= 14 && y <= 26) {
+                column[x] += v;
+                row[y] += v;
+            }
+            if (x == 40) slice40[y] = v;
+            if (y == 20) slice20[x] = v;
+        }
+    struct Case {
+        const char* what;
+        const std::vector<double>& values;
+        std::string suffix; // after the display number
+    };
+    std::vector<std::pair<HWND, Case>> opened;
+    const auto open = [&](HWND window, Case c) {
+        ASSERT_NE(window, nullptr) << c.what;
+        opened.emplace_back(window, std::move(c));
+    };
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(source), 0);
+    Command(CmdXProjection);
+    open(run.Displays().back(), {"X projection", column, " XPROJ ROI=0001"});
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(source), 0);
+    Command(CmdYProjection);
+    open(run.Displays().back(), {"Y projection", row, " YPROJ ROI=0001"});
+    SliceRequest x{source, DerivedKind::XSlice, 40, nullptr};
+    ASSERT_EQ(OpenSliceDisplay(x), 1);
+    open(x.opened, {"x slice", slice40, " x=40"});
+    SliceRequest y{source, DerivedKind::YSlice, 20, nullptr};
+    ASSERT_EQ(OpenSliceDisplay(y), 1);
+    open(y.opened, {"y slice", slice20, " y=20"});
+    ASSERT_EQ(run.Displays().size(), 5u);
+    for (const bool tiled : {false, true}) {
+        if (tiled) Command(CmdTile);
+        RefreshStatus();
+        PumpFor(100);
+        for (const auto& [window, c] : opened) {
+            const DisplayRecord* d = RecordOfWindow(window);
+            ASSERT_NE(d, nullptr) << c.what;
+            const std::string what = std::string(c.what) + (tiled ? ", tiled" : "");
+            double sum = 0, peak = 0;
+            for (double v : c.values) {
+                sum += v;
+                peak = std::max(peak, v);
+            }
+            ASSERT_GT(peak, 0) << what;
+            EXPECT_DOUBLE_EQ(d->visibleSum, sum) << what;
+            EXPECT_GT(d->view.upper, peak) << what;
+            const int top = CurveTop(window);
+            EXPECT_GT(top, 0) << what << ": the curve reaches the plot's top row";
+            EXPECT_EQ(std::string(d->title), name + " (" + std::to_string(d->displayIndex) + ")" + c.suffix) << what;
+        }
+    }
+}
+
+// Compare mode from File > Compare: an empty display that compares a spectrum with a peak of
+// about 750 counts is scaled to show the whole peak, not clipped on its own 0 .. 4.
+TEST_F(ViewDialogsTest, CompareScalesTheDisplayToTheComparedCurves)
+{
+    ServerPeer peer("[KORV A]\r\nsweepmode=7c3080\r\n[CHN1]\r\nrange=4096\r\ncmline1=Empty\r\n;@fill 0 flat 0\r\n"
+                    "[CHN2]\r\ncmline1=Peak\r\n;@fill 1 peaks 0 3000:749:30\r\n");
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.Displays().size(), 2u);
+    HWND empty = run.Displays()[0];
+    if (RecordOfWindow(empty)->spectrum != 0) empty = run.Displays()[1];
+    SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(empty), 0);
+    ASSERT_DOUBLE_EQ(RecordOfWindow(empty)->view.upper, 4);
+    std::thread answer([] {
+        if (HWND dialog = WaitForDialog("Compare")) {
+            Click(dialog, 337); // compare on
+            Click(dialog, 405); // add all
+            Click(dialog, IDOK);
+        }
+    });
+    Command(CmdCompare);
+    answer.join();
+    const DisplayRecord* d = RecordOfWindow(empty);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->compareOn, 1);
+    EXPECT_GT(d->view.upper, 749);
+    EXPECT_DOUBLE_EQ(d->visibleSum, 0) << "the sums stay the display's own";
+    // The compared curve stands below the plot's top row.
+    const Pixels p = ReadClient(empty);
+    const DisplayRegion& f = d->full;
+    const POINT top = p.Topmost(PixelOf(gColors.RGB[gColors.S[14]]), f.xPixStart, f.yPixStart, f.xPixStart + f.xPixels,
+                                f.yPixStart + f.yPixels);
+    ASSERT_GE(top.x, 0);
+    EXPECT_GT(top.y - f.yPixStart, 0);
 }
 
 } // namespace

@@ -418,3 +418,50 @@ TEST_F(CalibTest, CursorVisibility)
 }
 
 } // namespace
+
+namespace {
+
+// The ROI line of a single view names the ROI in the display's own channels: a 128-column map
+// with the ROI 18399 .. 19687 (columns 95 .. 103 of rows 143 .. 153).
+TEST_F(CalibTest, RoiLineChannelsAreTheDisplaysOwn)
+{
+    SetSpectrum(0, std::vector<uint32_t>(128 * 256));
+    gServer.settings[0].xdim = 128;
+    RoiPairs rois{};
+    rois.pair[0] = {18399, 19687 + 1};
+    gServer.views[0].roiview = &rois;
+    gServer.bytes[0].roi = sizeof rois;
+    gServer.settings[0].roicount = 1;
+    DisplayRecord& source = Record(1, 0);
+    source.viewKind = ViewMap;
+    source.rowLength = 128;
+    struct Case {
+        uint16_t kind;
+        int32_t param;
+        bool shown;
+        int32_t first, last;
+    };
+    const Case cases[] = {
+        {DerivedKind::Plain, 0, true, 18399, 19687},
+        {DerivedKind::XProjection, 0, true, 95, 103}, // under its x axis of columns
+        {DerivedKind::YProjection, 0, true, 143, 153}, // of rows
+        {DerivedKind::XSlice, 100, true, 143, 153}, // column 100 runs through the rows
+        {DerivedKind::YSlice, 150, true, 95, 103},
+        {DerivedKind::YSlice, 160, false, 0, 0}, // row 160 misses the ROI
+    };
+    for (const Case& c : cases) {
+        DisplayRecord& d = Record(2, 0);
+        d.derivedKind = c.kind;
+        d.derivedParam = c.param;
+        d.sourceDisplay = 1;
+        d.rowLength = 128;
+        d.selectedRoi = 0;
+        int32_t first = 0, last = 0;
+        EXPECT_EQ(RoiLineChannels(d, &first, &last), c.shown) << c.kind;
+        EXPECT_EQ(first, c.first) << c.kind;
+        EXPECT_EQ(last, c.last) << c.kind;
+    }
+    gServer.views[0].roiview = nullptr;
+}
+
+} // namespace
