@@ -210,6 +210,12 @@ void SetStatusPanelMode(int mode)
 {
     if (gOptions.statusbox == mode) return;
     gOptions.statusbox = mode;
+    ApplyStatusPanelMode();
+}
+
+void ApplyStatusPanelMode()
+{
+    const int mode = gOptions.statusbox;
     HMENU menu = GetMenu(gFrame.frame);
     static constexpr UINT kItems[3] = {kCmdStatusNone, kCmdStatusSmall, kCmdStatusLarge};
     for (int i = 0; i < 3; ++i)

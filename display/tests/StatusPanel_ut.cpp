@@ -208,6 +208,73 @@ TEST(StatusPanelTest, AfterANewLayoutEveryLineOfBothModulesShowsTheServersNewRec
     EXPECT_EQ(PanelAgainst(lines, empty), "");
 }
 
+// The panel's width and the MDI client's left edge in the frame's client area (-1: no panel).
+struct PanelPlace {
+    int width;
+    int clientLeft;
+};
+PanelPlace PlaceNow()
+{
+    RECT panel{}, client{};
+    GetWindowRect(gFrame.mdiClient, &client);
+    POINT origin{client.left, client.top};
+    ScreenToClient(gFrame.frame, &origin);
+    if (!gFrame.statusPanel) return {-1, origin.x};
+    GetWindowRect(gFrame.statusPanel, &panel);
+    return {panel.right - panel.left, origin.x};
+}
+
+// Options > Open of an option file whose "/statusbox=" differs from the mode in force: the panel
+// of the file's size is made (or removed), visible, its menu item checked, and the displays lie
+// beside it, as the menu's Status Window commands lay them out.
+TEST(StatusPanelTest, AnOptionFileOpenedBringsItsStatusWindowOrRemovesIt)
+{
+    WorkFolder folder{kCfg, "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n"};
+    ModalRecorder ui;
+    ServerPeer peer("[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    static constexpr UINT kModeItems[3] = {kCmdStatusNone, kCmdStatusSmall, kCmdStatusLarge};
+    HMENU menu = GetMenu(gFrame.frame);
+    auto settled = [](int mode, const PanelPlace& want) {
+        return [mode, want] {
+            const PanelPlace now = PlaceNow();
+            return gOptions.statusbox == mode && now.width == want.width && now.clientLeft == want.clientLeft;
+        };
+    };
+    // How the menu's commands lay out each mode.
+    PanelPlace byMenu[3];
+    for (int mode : {2, 1, 0}) {
+        SendMessageA(gFrame.frame, WM_COMMAND, kModeItems[mode], 0);
+        PumpFor(300);
+        byMenu[mode] = PlaceNow();
+    }
+    ASSERT_EQ(byMenu[0].width, -1);
+    ASSERT_EQ(byMenu[0].clientLeft, 0);
+    ASSERT_GT(byMenu[2].width, byMenu[1].width);
+    for (int mode : {1, 2}) ASSERT_EQ(byMenu[mode].clientLeft, byMenu[mode].width) << mode;
+
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{0, 1}, Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{2, 0}, Case{1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        SendMessageA(gFrame.frame, WM_COMMAND, kModeItems[c.from], 0);
+        ASSERT_TRUE(PumpUntil(settled(c.from, byMenu[c.from]), 3000));
+        const std::string name = "mode" + std::to_string(c.to) + ".CFG";
+        folder.Write(name.c_str(), "/statusbox=" + std::to_string(c.to) + "\n");
+        ui.fileAnswer = folder.path() + "\\" + name;
+        SendMessageA(gFrame.frame, WM_COMMAND, 101, 0);
+        EXPECT_TRUE(PumpUntil(settled(c.to, byMenu[c.to]), 3000))
+            << "panel width " << PlaceNow().width << " displays at " << PlaceNow().clientLeft;
+        EXPECT_EQ(gFrame.statusPanel != nullptr, c.to != 0);
+        EXPECT_TRUE(!gFrame.statusPanel || IsWindowVisible(gFrame.statusPanel));
+        for (int mode = 0; mode < 3; ++mode)
+            EXPECT_EQ((GetMenuState(menu, kModeItems[mode], MF_BYCOMMAND) & MF_CHECKED) != 0, mode == c.to) << mode;
+    }
+}
+
 // The family tests read the panel after the server's notices; the update timer runs, slower,
 // only for the live state.
 constexpr char kFamilyCfg[] = "/updaterate=1000\n/statusbox=1\n/statusbar=1\n/confirmstart=0\n";
