@@ -243,6 +243,10 @@ LRESULT OnServerStatus(WPARAM code)
         DestroyStatusPanel();
         ConnectServerData();
         SendMessageA(gFrame.mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+        // As at the start: the status of the new layout asked for and shown. The records read
+        // at the connection still hold the sums of the old sections until the server, asked,
+        // publishes those of the new ones; the timer's next reading of the panel shows them.
+        RefreshStatus();
         if (wasMinimized) ShowWindow(gFrame.frame, SW_MINIMIZE);
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "ModalUi.h"
 #include "Options.h"
 #include "ServerData.h"
+#include "StatusPanel_win.h"
 #include "TextLines.h"
 #include "resource.h"
 
@@ -370,14 +371,19 @@ bool FileCommand(HWND frame, UINT id, LPARAM)
 {
     DisplayRecord* active = GetActiveDisplay();
     switch (id) {
-    case 101:
+    case 101: {
+        const int32_t statusbox = gOptions.statusbox;
         LoadConfigCmd();
+        // A file that asks for another status window: made (or removed) and the displays laid
+        // out beside it.
+        if (gOptions.statusbox != statusbox) ApplyStatusPanelMode();
         // Also after Cancel: the tool bar from the tool list.
         DestroyClientToolbar();
         gFrame.toolbar = CreateClientToolbar(gOptions.userToolCount);
         ShowToolbar();
         UpdateViewButtons(GetActiveDisplay());
         return true;
+    }
     case 103: SaveConfigAsCmd(); return true;
     case 115: LoadDataCmd(active, false); return true;
     case 151: LoadDataCmd(active, true); return true;

@@ -20,7 +20,15 @@ namespace {
 class PanelWindow final : public PanelControls {
 public:
     explicit PanelWindow(HWND panel) : panel_(panel) {}
-    void SetText(int id, const std::string& text) override { SetDlgItemTextA(panel_, id, text.c_str()); }
+    // A text the control already shows is not written again: the timer writes every line on
+    // each tick, and a written text repaints its control.
+    void SetText(int id, const std::string& text) override
+    {
+        char shown[128];
+        const UINT n = GetDlgItemTextA(panel_, id, shown, sizeof shown);
+        if (n < sizeof shown - 1 && text == std::string(shown, n)) return;
+        SetDlgItemTextA(panel_, id, text.c_str());
+    }
     void Show(int id, bool on) override
     {
         if (HWND w = GetDlgItem(panel_, id)) ShowWindow(w, on ? SW_SHOW : SW_HIDE);
@@ -202,6 +210,12 @@ void SetStatusPanelMode(int mode)
 {
     if (gOptions.statusbox == mode) return;
     gOptions.statusbox = mode;
+    ApplyStatusPanelMode();
+}
+
+void ApplyStatusPanelMode()
+{
+    const int mode = gOptions.statusbox;
     HMENU menu = GetMenu(gFrame.frame);
     static constexpr UINT kItems[3] = {kCmdStatusNone, kCmdStatusSmall, kCmdStatusLarge};
     for (int i = 0; i < 3; ++i)

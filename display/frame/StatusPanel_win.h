@@ -23,5 +23,8 @@ void RefreshStatusPanel();
 void RefreshModuleLines();
 // Commands 173, 174, 175: panel mode 2, 1 or 0.
 void SetStatusPanelMode(int mode);
+// The panel, its menu items and the displays beside it as "/statusbox=" now asks (after an
+// option file changed it): the panel made anew in its size, or removed.
+void ApplyStatusPanelMode();
 // The frame's commands of the panel (145, 173, 174, 175); false for any other id.
 bool StatusPanelCommand(UINT id);

@@ -112,21 +112,27 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
     ForEachWindowRecord([&](DisplayRecord& d) { pending = pending || d.updatePending; });
     int32_t running = gUpdate.liveUpdate;
     bool listFileShown = false;
-    if ((gUpdate.liveUpdate == 1 || pending) && !gUpdate.timerBusy) {
+    const bool live = gUpdate.liveUpdate == 1 || pending;
+    if (!gUpdate.timerBusy) {
         gUpdate.timerBusy = 1;
-        if (gOptions.statusbar && gFrame.statusBar) {
+        if (live && gOptions.statusbar && gFrame.statusBar) {
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
             UpdateWindow(gFrame.statusBar);
         }
+        // The panel shows the records as the server publishes them on every tick, also while
+        // nothing runs: after a new layout or a status request the server publishes new totals
+        // without a run, and nothing else would read them again. The running state is taken
+        // from live ticks only.
         if (gOptions.statusbox && gFrame.statusPanel) {
-            running = FetchStatusRecords() ? 1 : 0;
+            const bool fetchedRunning = FetchStatusRecords();
+            if (live) running = fetchedRunning ? 1 : 0;
             for (int s = 0; s < PanelStatusRecords(); ++s) ShowSpectrumStatus(gFrame.statusPanel, s);
             ShowModuleStatus(gFrame.statusPanel, 0);
             const int family = gOptions.family;
             if ((family == FamilyLum4 || family == FamilyNubis) && ClampedModules() > 1)
                 ShowModuleStatus(gFrame.statusPanel, 1);
         }
-        if (gOptions.updateall) {
+        if (live && gOptions.updateall) {
             listFileShown = true;
             if (gFrame.statusPanel) ShowListFileName(gFrame.statusPanel);
             std::vector<HWND> windows;
@@ -138,7 +144,8 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
                 // A display with a shape drawn on it waits for its end.
                 if (!d->minimized && !(d->rubberFlags & 4)) RedrawAndPaint(*d);
             }
-        } else if (DisplayRecord* active = GetActiveDisplay(); active && !active->minimized && !(active->rubberFlags & 4)) {
+        } else if (DisplayRecord* active = live ? GetActiveDisplay() : nullptr;
+                   active && !active->minimized && !(active->rubberFlags & 4)) {
             RedrawAndPaint(*active);
         }
         gUpdate.timerBusy = 0;

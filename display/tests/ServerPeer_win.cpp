@@ -26,6 +26,10 @@
 //                                                  is the system record, spectrum s is s + 1);
 //                                                  fields realtime, fifofull, totalsum, roisum,
 //                                                  roirate, sweeps, starts, spare
+//   asked <k> <state> [<maxval>] [<field>=<v> ...]   as status, but the record is published
+//                                                  only when a client asks for the status
+//                                                  (GetStatus), a moment after the request: the
+//                                                  server publishes its sums when asked
 //   value <s> <slot> <v>                           slot of spectrum s's values section
 //   def <field> <v>                                the published definition: nbase, nused,
 //                                                  active<s>
@@ -235,26 +239,51 @@ double* StatusField(StatusData& st, const std::string& name)
     return nullptr;
 }
 
-bool SetStatus(std::istream& in)
+// The records of "asked", published at the next status request.
+StatusData gAskedStatus[kMaxSpectra];
+bool gAsked[kMaxSpectra];
+// How long after a status request the asked records are published (ms).
+constexpr UINT kAskedDelayMs = 300;
+constexpr UINT_PTR kAskedTimer = 1;
+
+// "status" (published now) or "asked" (at the next status request).
+bool SetStatus(std::istream& in, bool asked)
 {
     int k = -1;
     uint32_t state = 0;
     if (!(in >> k >> state) || k < 0 || k >= kMaxSpectra) return false;
-    gStatus[k].state = state;
+    StatusData st = gStatus[k];
+    st.state = state;
     for (std::string word; in >> word;) {
         const size_t eq = word.find('=');
         double v = 0;
         if (eq == std::string::npos) {
             if (!Number(word, &v)) return false;
-            gStatus[k].maxval = static_cast<uint32_t>(v);
+            st.maxval = static_cast<uint32_t>(v);
             continue;
         }
-        double* field = StatusField(gStatus[k], word.substr(0, eq));
+        double* field = StatusField(st, word.substr(0, eq));
         if (!field || !Number(word.substr(eq + 1), &v)) return false;
         *field = v;
     }
+    if (asked) {
+        gAskedStatus[k] = st;
+        gAsked[k] = true;
+        return true;
+    }
+    gStatus[k] = st;
     gRovud.StoreStatusData(&gStatus[k], k);
     return true;
+}
+
+void PublishAskedStatus()
+{
+    for (int k = 0; k < kMaxSpectra; ++k) {
+        if (!gAsked[k]) continue;
+        gStatus[k] = gAskedStatus[k];
+        gRovud.StoreStatusData(&gStatus[k], k);
+        gAsked[k] = false;
+    }
 }
 
 // The published definition (the compact form for LUM3 and RIVOS) with one word changed.
@@ -335,8 +364,8 @@ LRESULT Directive(const std::string& line)
                 return 0;
             }
         }
-    } else if (verb == "status") {
-        if (SetStatus(in)) return 0;
+    } else if (verb == "status" || verb == "asked") {
+        if (SetStatus(in, verb == "asked")) return 0;
     } else if (verb == "value") {
         int slot = -1;
         double v = 0;
@@ -470,8 +499,15 @@ LRESULT CALLBACK PeerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // A client stored the settings of a spectrum: the server takes them back.
         if (id == CmdNewSetting && lParam >= 0 && lParam < kMaxSpectra)
             gRovud.GetSettingData(&gSetting[lParam], static_cast<int>(lParam));
+        if (id == CmdGetStatus) SetTimer(hwnd, kAskedTimer, kAskedDelayMs, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam == kAskedTimer) {
+            KillTimer(hwnd, kAskedTimer);
+            PublishAskedStatus();
+        }
+        return 0;
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!data || !data->lpData) return -1;

@@ -7,14 +7,17 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DeviceFamily.h"
+#include "DisplayRecord.h"
 #include "DisplayState.h"
 #include "DisplayTestSupport.h"
 #include "Frame.h"
@@ -135,6 +138,141 @@ TEST(StatusPanelTest, TwoModulesShowBothBlocksAndAnIdButtonBlinksItsModule)
     const LRESULT state = SendMessageA(lost, BM_GETCHECK, 0, 0);
     SendMessageA(lost, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageA(lost, BM_GETCHECK, 0, 0), state);
+}
+
+// What the panel shows of spectrum s's record (with two modules, spectrum s is in input line s):
+// its line's total, ROI sum and ROI rate, and for a module's first spectrum its block's sweeps
+// and starts; as field id and text, against what it should show.
+std::string PanelAgainst(int lines, const std::function<double(int s)>& total)
+{
+    std::string why;
+    auto check = [&](int id, double v) {
+        if (Field(id) != Thousands(v)) why += " " + std::to_string(id) + ": \"" + Field(id) + "\" for " + Thousands(v) + ";";
+    };
+    for (int s = 0; s < lines; ++s) {
+        check(kInputLineIds[s].total, total(s));
+        check(kInputLineIds[s].roiSum, total(s) / 2);
+        check(kInputLineIds[s].roiRate, total(s) / 10);
+        if (s < 2) {
+            check(kPanelBlockIds[s].sweeps, total(s) * 3);
+            check(kPanelBlockIds[s].starts, total(s) * 4);
+        }
+    }
+    return why;
+}
+
+// A new layout (the server's 160, 139 and 162) after a measurement: the sections are new and
+// empty, and the server publishes the sums of its new sections only a moment after a client
+// asked for its status. Every input line of both modules and both module blocks come to the
+// new records, while nothing runs, and no number of the old sections stays.
+TEST(StatusPanelTest, AfterANewLayoutEveryLineOfBothModulesShowsTheServersNewRecords)
+{
+    WorkFolder folder{kCfg, "[KORV]\r\nadcnum=8\r\nsystems=2\r\nreplver=0\r\ndevices=2\r\n"};
+    ModalRecorder ui;
+    ServerPeer::WriteFile("peerB.set", "[KORV B]\r\nsweepmode=7f3080\r\n");
+    ServerPeer peer("[KORV A]\r\nsysdef=0\r\nsweepmode=7c3080\r\n[CHNA1]\r\nrange=4096\r\n;@fill 0 flat 5\r\n");
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_NE(gFrame.statusPanel, nullptr);
+    const int lines = std::min(gServer.compact.baseSpectra, kInputLines);
+    ASSERT_EQ(lines, 16);
+
+    // The sums of a measurement, every input its own.
+    auto measured = [](int s) { return 12091.0 + 1000 * s; };
+    auto record = [](const char* verb, int s, double total) {
+        return std::string(verb) + " " + std::to_string(s) + " 0 totalsum=" + std::to_string(total) +
+               " roisum=" + std::to_string(total / 2) + " roirate=" + std::to_string(total / 10) +
+               " sweeps=" + std::to_string(total * 3) + " starts=" + std::to_string(total * 4);
+    };
+    for (int s = 0; s < lines; ++s) ASSERT_EQ(peer.Send(record("status", s, measured(s))), 0);
+    peer.Send("notify 162");
+    std::string why;
+    ASSERT_TRUE(PumpUntil([&] { return (why = PanelAgainst(lines, measured)).empty(); }, 5000)) << why;
+    // The status request of that notice answered before the new records are made.
+    PumpFor(1000);
+
+    // The new layout: range 1024 on both modules; the records of the new sections are published
+    // when the display asks.
+    for (int s = 0; s < lines; ++s) ASSERT_EQ(peer.Send(record("asked", s, 0)), 0);
+    ServerPeer::WriteFile("rangeA.set", "[KORV A]\r\nsysdef=0\r\nsweepmode=7c3080\r\n[CHNA1]\r\nrange=1024\r\n");
+    ServerPeer::WriteFile("rangeB.set", "[KORV B]\r\nsweepmode=7f3080\r\n[CHNB1]\r\nrange=1024\r\n");
+    ASSERT_EQ(peer.Send("load rangeA.set"), 0);
+    ASSERT_TRUE(PumpUntil([] { return gServer.connected && DisplayAt(gDisplays.baseCount) &&
+                                      DisplayAt(gDisplays.baseCount)->full.xCount == 1024; }, 20000));
+    ASSERT_NE(gFrame.statusPanel, nullptr);
+    auto empty = [](int) { return 0.0; };
+    EXPECT_TRUE(PumpUntil([&] { return (why = PanelAgainst(lines, empty)).empty(); }, 5000)) << why;
+    // It stays so.
+    PumpFor(500);
+    EXPECT_EQ(PanelAgainst(lines, empty), "");
+}
+
+// The panel's width and the MDI client's left edge in the frame's client area (-1: no panel).
+struct PanelPlace {
+    int width;
+    int clientLeft;
+};
+PanelPlace PlaceNow()
+{
+    RECT panel{}, client{};
+    GetWindowRect(gFrame.mdiClient, &client);
+    POINT origin{client.left, client.top};
+    ScreenToClient(gFrame.frame, &origin);
+    if (!gFrame.statusPanel) return {-1, origin.x};
+    GetWindowRect(gFrame.statusPanel, &panel);
+    return {panel.right - panel.left, origin.x};
+}
+
+// Options > Open of an option file whose "/statusbox=" differs from the mode in force: the panel
+// of the file's size is made (or removed), visible, its menu item checked, and the displays lie
+// beside it, as the menu's Status Window commands lay them out.
+TEST(StatusPanelTest, AnOptionFileOpenedBringsItsStatusWindowOrRemovesIt)
+{
+    WorkFolder folder{kCfg, "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n"};
+    ModalRecorder ui;
+    ServerPeer peer("[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    static constexpr UINT kModeItems[3] = {kCmdStatusNone, kCmdStatusSmall, kCmdStatusLarge};
+    HMENU menu = GetMenu(gFrame.frame);
+    auto settled = [](int mode, const PanelPlace& want) {
+        return [mode, want] {
+            const PanelPlace now = PlaceNow();
+            return gOptions.statusbox == mode && now.width == want.width && now.clientLeft == want.clientLeft;
+        };
+    };
+    // How the menu's commands lay out each mode.
+    PanelPlace byMenu[3];
+    for (int mode : {2, 1, 0}) {
+        SendMessageA(gFrame.frame, WM_COMMAND, kModeItems[mode], 0);
+        PumpFor(300);
+        byMenu[mode] = PlaceNow();
+    }
+    ASSERT_EQ(byMenu[0].width, -1);
+    ASSERT_EQ(byMenu[0].clientLeft, 0);
+    ASSERT_GT(byMenu[2].width, byMenu[1].width);
+    for (int mode : {1, 2}) ASSERT_EQ(byMenu[mode].clientLeft, byMenu[mode].width) << mode;
+
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{0, 1}, Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{2, 0}, Case{1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        SendMessageA(gFrame.frame, WM_COMMAND, kModeItems[c.from], 0);
+        ASSERT_TRUE(PumpUntil(settled(c.from, byMenu[c.from]), 3000));
+        const std::string name = "mode" + std::to_string(c.to) + ".CFG";
+        folder.Write(name.c_str(), "/statusbox=" + std::to_string(c.to) + "\n");
+        ui.fileAnswer = folder.path() + "\\" + name;
+        SendMessageA(gFrame.frame, WM_COMMAND, 101, 0);
+        EXPECT_TRUE(PumpUntil(settled(c.to, byMenu[c.to]), 3000))
+            << "panel width " << PlaceNow().width << " displays at " << PlaceNow().clientLeft;
+        EXPECT_EQ(gFrame.statusPanel != nullptr, c.to != 0);
+        EXPECT_TRUE(!gFrame.statusPanel || IsWindowVisible(gFrame.statusPanel));
+        for (int mode = 0; mode < 3; ++mode)
+            EXPECT_EQ((GetMenuState(menu, kModeItems[mode], MF_BYCOMMAND) & MF_CHECKED) != 0, mode == c.to) << mode;
+    }
 }
 
 // The family tests read the panel after the server's notices; the update timer runs, slower,
