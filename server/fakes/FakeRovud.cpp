@@ -30,6 +30,11 @@ FakeRovud& InstallFakeRovud()
         Fake().liveRangeAtStore[s] = gSetting[s].range;
         return 1;
     };
+    gRovud.StoreStatusData = [](const StatusData* rec, int s) {
+        Record("StoreStatusData", s);
+        Fake().status[s] = *rec;
+        return 1;
+    };
     gRovud.StoreTAVSetting = [](const TAVSetting*, int m) { Record("StoreTAVSetting", m); return 1; };
     gRovud.StoreDatSetting = [](const DatSetting*) { Record("StoreDatSetting"); return 1; };
     gRovud.StoreReplaySetting = [](const ReplaySetting*) { Record("StoreReplaySetting"); return 1; };

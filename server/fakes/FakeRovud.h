@@ -12,6 +12,7 @@ struct FakeRovud {
     std::vector<std::string> calls;        // "StoreSettingData 5", "StoreDefData", ...
     SettingData published[kMaxSpectra];    // last SettingData stored per spectrum
     uint32_t liveRangeAtStore[kMaxSpectra]; // the live record's range during that call
+    StatusData status[kMaxSpectra];        // last StatusData stored per spectrum
     DefData def;
     bool defStored = false;
 };

@@ -1,6 +1,7 @@
 // Laying the spectra out in their counts sections whenever ranges, cycles or the set of
 // active spectra change.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "DataLib.h"
@@ -8,6 +9,7 @@
 #include "Notify.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
+#include "StatusRecords.h"
 
 namespace {
 
@@ -18,6 +20,17 @@ void PublishSpectrum(int s)
 {
     StoreSpectrumSetting(s);
     if (gRovud.StoreData) gRovud.StoreData(&gSections.views[s], s);
+}
+
+// An input spectrum's section made anew holds no counts: its sums are published as such at
+// once, not those of the section it replaced, for every client that reads the status records.
+void PublishEmptySums(int s)
+{
+    StatusData& st = gStatus[s];
+    std::atomic_ref<uint32_t>(st.maxval).store(0, std::memory_order_relaxed);
+    for (double* v : {&st.totalsum, &st.roisum, &st.roirate})
+        std::atomic_ref<double>(*v).store(0.0, std::memory_order_relaxed);
+    if (gRovud.StoreStatusData) gRovud.StoreStatusData(&st, s);
 }
 
 // The range of module m's spectra: a multiple of 64, at least 64, unless module A counts time
@@ -76,6 +89,7 @@ int LayOutBaseSpectra(int devices, int nbase)
             return -1;
         }
         PublishSpectrum(s);
+        PublishEmptySums(s);
     }
     return 0;
 }

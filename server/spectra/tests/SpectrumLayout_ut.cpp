@@ -15,6 +15,7 @@
 #include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
+#include "StatusRecords.h"
 
 namespace {
 
@@ -338,3 +339,47 @@ TEST_F(LayoutTest, CreateSharedSectionsStopsAtTheFirstFailure)
 }
 
 } // namespace
+
+// A new range makes the module's sections anew: their sums are published as 0 at once, for
+// every input of that module, while the other module's sums and every run value stay.
+TEST_F(LayoutTest, SectionsMadeAnewPublishEmptySumsAndTheOthersKeepTheirs)
+{
+    const struct {
+        const char* name;
+        uint32_t rangeA, rangeB;
+    } cases[] = {{"module A", 1024, 4096}, {"module B", 4096, 1024}, {"both", 1024, 2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetServer(2);
+        gSetting[0].range = gSetting[1].range = 4096;
+        ASSERT_EQ(AllocSpectra(), 0);
+        for (int s = 0; s < 16; ++s) {
+            gStatus[s] = StatusData{};
+            gStatus[s].maxval = 50;
+            gStatus[s].totalsum = 12000 + s;
+            gStatus[s].roisum = 11000 + s;
+            gStatus[s].roirate = 5;
+        }
+        gStatus[0].sweeps = gStatus[1].sweeps = 3000;
+        gStatus[0].realtime = gStatus[1].realtime = 6;
+        gSetting[0].range = c.rangeA;
+        gSetting[1].range = c.rangeB;
+        ASSERT_EQ(AllocSpectra(), 0);
+        for (int s = 0; s < 16; ++s) {
+            const bool remade = (s % 2 == 0 ? c.rangeA : c.rangeB) != 4096;
+            const StatusData& live = gStatus[s];
+            EXPECT_EQ(live.totalsum, remade ? 0 : 12000 + s) << s;
+            EXPECT_EQ(live.roisum, remade ? 0 : 11000 + s) << s;
+            EXPECT_EQ(live.maxval, remade ? 0u : 50u) << s;
+            if (remade) {
+                EXPECT_EQ(fake_->status[s].totalsum, 0) << "published " << s;
+                EXPECT_EQ(fake_->status[s].roisum, 0) << "published " << s;
+            }
+        }
+        for (int m = 0; m < 2; ++m) {
+            EXPECT_EQ(gStatus[m].sweeps, 3000);
+            EXPECT_EQ(gStatus[m].realtime, 6);
+        }
+        ReleaseSections();
+    }
+}
