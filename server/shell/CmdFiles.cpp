@@ -11,7 +11,9 @@
 #include "DataFiles.h"
 #include "FileCalls.h"
 #include "Interpreter.h"
+#include "SectionTable.h"
 #include "Settings.h"
+#include "SpectrumMemory.h"
 #include "ShellState.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
@@ -39,6 +41,9 @@ void LayOutAfterFile(FILE* file, int spectrum)
     UpdateCalcSpectra();
     ApplySystemDefinition(gDef.sysdef);
     AllocSpectra();
+    // The clients that let go of their sections take the new ones: a file resumed at the end of
+    // a run, or run at the start-up, has no command after it that would tell them.
+    if (gSections.LayoutChanged.load(std::memory_order_relaxed)) PostLayoutStatus();
 }
 
 } // namespace

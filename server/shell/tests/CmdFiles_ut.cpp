@@ -11,6 +11,7 @@
 #include "CommandFixture.h"
 #include "Doubles.h"
 #include "Settings.h"
+#include "SectionTable.h"
 #include "SettingsReader.h"
 #include "Shell.h"
 
@@ -269,4 +270,38 @@ TEST_F(CmdFileTest, ExecutesThatWaitedAreAnsweredWhenTheFileEndsOrIsDropped)
     DropSuspendedCmdFile();
     DoubleDdePostResult = true;
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DdePostAck " + s + " " + c + " - 21", "DdeFreeCommand 21"}));
+}
+
+// A file that lays the spectra out anew tells the clients (139) at its end, however it ran: at
+// once, resumed when its run has ended, or by "run"; a file that changes no layout does not.
+TEST_F(CmdFileTest, AFileThatChangesTheLayoutTellsTheClientsAtItsEnd)
+{
+    const struct {
+        const char* name;
+        const char* lines;
+        bool resumed;
+        bool byRun;
+        bool layout;
+    } cases[] = {
+        {"at once", "range=1024\n", false, false, true},
+        {"resumed after its run", "start\nrange=512\n", true, false, true},
+        {"by run", "range=2048\n", false, true, true},
+        {"no layout change", "roimin=5\n", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleLog().clear();
+        if (c.byRun) {
+            EXPECT_EQ(Run("run " + File(c.lines)), 0);
+        } else {
+            EXPECT_EQ(RunCmdFile(File(c.lines).c_str(), 0), 0);
+            if (c.resumed) {
+                ASSERT_TRUE(Suspended());
+                DoubleLog().clear();
+                EXPECT_EQ(Resume(), 0);
+            }
+        }
+        EXPECT_EQ(Called(Broadcast(139)), c.layout);
+        EXPECT_EQ(gSections.LayoutChanged.load(), 0);
+    }
 }
