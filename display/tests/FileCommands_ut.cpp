@@ -345,10 +345,11 @@ TEST_F(FileCommandsTest, ControlFilesAndOptionFiles)
     EXPECT_EQ(ReadText(dir + "cal.CTL"),
               "[ADC1]\r\ncaluse=1 \r\ncalch00=10.00\r\ncalvl00=100.000000\r\ncalch01=20.00\r\ncalvl01=200.000000\r\n"
               "caloff=0.000000\r\ncalfact=10.000000\r\ncalfact2=0\r\ncalfact3=0\r\ncalunit=nsec\r\n");
-    // A file that cannot be created: the message, and 0.
+    // A file that cannot be created: the message, and 0. Its extension, already ".CTL" in
+    // other letters, stays as typed.
     ui_.answers = {{dir + "missing\\cal.ctl", 1}};
     EXPECT_EQ(SaveCalibCtl(0), 0);
-    EXPECT_EQ(ui_.messages, std::vector<std::string>{"Cannot open file " + dir + "missing\\cal.CTL for saving!"});
+    EXPECT_EQ(ui_.messages, std::vector<std::string>{"Cannot open file " + dir + "missing\\cal.ctl for saving!"});
     ui_.answers = {{"", 1}};
     EXPECT_EQ(SaveCalibCtl(0), 0);
 
