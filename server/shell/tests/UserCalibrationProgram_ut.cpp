@@ -31,19 +31,6 @@ StatusData Published(const ServerProcess& server, int s)
     return st;
 }
 
-// VORLIX's status panel: the dialog among its frame's children.
-HWND StatusPanel(HWND frame)
-{
-    return FindWindowExA(frame, nullptr, "#32770", nullptr);
-}
-
-std::string PanelText(HWND frame, int id)
-{
-    char text[64] = {};
-    if (HWND panel = StatusPanel(frame)) GetDlgItemTextA(panel, id, text, sizeof text);
-    return text;
-}
-
 // The totals VORLIX's panel shows for the inputs.
 std::vector<std::string> PanelTotals(HWND frame)
 {

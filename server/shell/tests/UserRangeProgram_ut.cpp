@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "ServerTestKit.h"
 #include "SettingsRecords.h"
+#include "StatusPanelIds.h"
 #include "VorlixProbe.h"
 
 namespace {
@@ -26,32 +27,6 @@ constexpr int kSpectra = kModules * kInputs;
 constexpr int kRunMs = 1500;
 constexpr int kRange = 4096; // the built-in range
 constexpr int kNewRange = 1024;
-
-// The panel's input lines 1..16 (spectrum s in line s: A1, B1, A2, B2, ...): the control ids of
-// the total, the ROI sum and the ROI rate.
-struct LineIds {
-    int total, roiSum, roiRate;
-};
-constexpr LineIds kLines[kSpectra] = {
-    {513, 516, 527},    {543, 547, 546},    {571, 579, 575},    {1105, 1110, 1107},
-    {517, 519, 529},    {545, 552, 549},    {573, 581, 577},    {1106, 1125, 1109},
-    {2320, 2340, 2360}, {2321, 2341, 2361}, {2322, 2342, 2362}, {2323, 2343, 2363},
-    {2324, 2344, 2364}, {2325, 2345, 2365}, {2326, 2346, 2366}, {2327, 2347, 2367}};
-
-// The panel of VORLIX's frame as it stands (the frame makes it anew at each new layout).
-HWND Panel(HWND frame) { return FindWindowExA(frame, nullptr, "#32770", nullptr); }
-
-std::string Text(HWND frame, int id)
-{
-    HWND control = GetDlgItem(Panel(frame), id);
-    wchar_t text[64] = {};
-    DWORD_PTR n = 0;
-    if (!control || !SendMessageTimeoutW(control, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &n))
-        return "<none>";
-    char out[128] = {};
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
-    return out;
-}
 
 // A number as the panel writes it: "%.0lf" with thousands separators.
 std::string Thousands(uint64_t v)
@@ -86,9 +61,11 @@ std::string PanelAgainstServer(HWND frame, const ServerProcess& server, int chan
         const double roi = total == 0 ? 0 : st.roisum;
         const std::string expected[3] = {Thousands(static_cast<uint64_t>(total)), Thousands(static_cast<uint64_t>(roi)),
                                          Thousands(static_cast<uint64_t>(st.roirate))};
-        const int ids[3] = {kLines[s].total, kLines[s].roiSum, kLines[s].roiRate};
+        // The panel's line s shows spectrum s (A1, B1, A2, B2, ...).
+        const InputLineIds& line = kInputLineIds[s];
+        const int ids[3] = {line.total, line.roiSum, line.roiRate};
         for (int k = 0; k < 3; ++k)
-            if (const std::string shown = Text(frame, ids[k]); shown != expected[k])
+            if (const std::string shown = PanelText(frame, ids[k]); shown != expected[k])
                 why += " spectrum " + std::to_string(s) + " field " + std::to_string(ids[k]) + ": \"" + shown +
                        "\" for " + expected[k] + ";";
     }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DrawnReport.h"
@@ -55,6 +56,21 @@ private:
     UINT drawn_;
     UINT readout_;
 };
+
+// A text of VORLIX's status panel (the dialog among its frame's children): the control's text
+// as WM_GETTEXT gives it across the processes; empty without the panel, the control or an
+// answer.
+inline std::string PanelText(HWND frame, int id)
+{
+    HWND panel = FindWindowExA(frame, nullptr, "#32770", nullptr);
+    HWND control = panel ? GetDlgItem(panel, id) : nullptr;
+    char text[128] = {};
+    DWORD_PTR n = 0;
+    if (!control || !SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                         SMTO_ABORTIFHUNG, 5000, &n))
+        return "";
+    return text;
+}
 
 // VORLIX started by the server, once it shows the input spectra of one module (the eighth of
 // them with the built-in 4096 channels); null when it did not come in the time.
