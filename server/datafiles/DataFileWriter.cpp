@@ -42,10 +42,6 @@ void ReportDataDiskFull()
     ServerMessageBox("Disk full!", kMbOk);
 }
 
-// Saves whose overwrite question is open (nested when a command run inside one question's message
-// loop saves again).
-int gQuestionsOpen = 0;
-
 // The overwrite question; true when the file may be written.
 bool MayWrite(const char* name)
 {
@@ -55,10 +51,7 @@ bool MayWrite(const char* name)
     char text[kNameBytes + 32];
     std::snprintf(text, sizeof text, "Overwrite existing File %s?", name);
     MainWindowToFront();
-    ++gQuestionsOpen;
-    const bool yes = ServerMessageBox(text, kMbYesNo) == kIdYes;
-    --gQuestionsOpen;
-    return yes;
+    return ServerMessageBox(text, kMbYesNo) == kIdYes;
 }
 
 // Whether spectrum s belongs in a file of `system`.
@@ -114,10 +107,6 @@ bool WriteValues(const char* name, bool combined, int format, const BlockSource&
 
 } // namespace
 
-bool SaveWaitsForAnswer()
-{
-    return gQuestionsOpen > 0;
-}
 
 void SaveSpectrumData(int index, int mode, int system)
 {

@@ -11,10 +11,6 @@
 // of `system` (mode 1; system 0 all systems), or the values of display (mode - 100) of the display
 // program under spectrum `index`'s name (mode 100 or more). Reports its own failures.
 void SaveSpectrumData(int index, int mode, int system);
-// True while a save asks the user whether it may overwrite its file: the spectra must keep the
-// data it was asked for until the answer, so nothing may start, continue or erase a run meanwhile
-// (the question's message loop lets every command through).
-bool SaveWaitsForAnswer();
 
 // Loads the data file of spectrum `index` (kind other than 1) or the LUM file (kind 1) into the
 // spectra, or adds (op 1, 2 through the calibrations) or subtracts it (op -1, -2); with

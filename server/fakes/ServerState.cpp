@@ -19,6 +19,7 @@
 #include "FileNames.h"
 #include "Hardware.h"
 #include "ModuleRecord.h"
+#include "Operations.h"
 #include "ProiLib.h"
 #include "RemotePort.h"
 #include "ReportBlock.h"
@@ -161,6 +162,7 @@ void ResetServerState()
     Rebuild(gShell);
     gRemote = RemoteLinkState{};
     DdeResetTables();
+    ResetOperations();
     Rebuild(gSections);
     gRovud = RovudApi{};
     gProi = ProiLibApi{};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "Operations.h"
 #include "CalibrationState.h"
 #include "Dialogs.h"
 #include "Hardware.h"
@@ -240,6 +241,8 @@ void MeasureThePulses(int m, int modules)
     for (int n = 0; n < modules; ++n) EnableCalPulses(n);
     CalibBusy.store(2, relaxed);
     PostMainCommand(kStartSystem2);
+    // The waits let the start of system 2 and the end of its modules run.
+    OperationPause run;
     ShowWaitInfo(kStartPauseMs, nullptr);
     EnableCalPulses(m);
     PulseDacTrain(m, kPulseTrains);

@@ -633,6 +633,9 @@ void FinishModule(int module)
             WriteListTrailer(m);
             std::fflush(rec.ListFileStream);
             ShowWaitInfo(10, nullptr);
+        }
+        // Looked at again after the pause: its message loop ran other code.
+        if (rec.ListFileStream) {
             rec.ListFilePos = WrittenEnd(rec.ListFileStream);
             std::fclose(rec.ListFileStream);
         } else {

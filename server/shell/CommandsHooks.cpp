@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Operations.h"
 #include "ControlLanguage.h"
 #include "Interpreter.h"
 #include "Notify.h"
@@ -74,7 +75,9 @@ int CmdWaitInfo(const CommandCall& call)
     long long ms = 0;
     ScanDecimal(call.Argument(), ms);
     // The text stands at position 14 whatever the number's length; a line that ends before
-    // it shows no text, which is the modal pause.
+    // it shows no text, which is the modal pause: the wait of a file, in which other commands
+    // run (a text lets none in).
+    OperationPause wait;
     ShowWaitInfo(ClampToInt(ms), call.ArgumentAt(14));
     call.reply.Replace(kReplyOk);
     return kCmdDone;
@@ -84,6 +87,8 @@ int CmdDelay(const CommandCall& call)
 {
     long long ms = 0;
     ScanDecimal(call.Argument(), ms);
+    // The wait of a file, in which other commands run: the lines before it have ended.
+    OperationPause wait;
     DelayMs(ClampToInt(ms));
     call.reply.Replace(kReplyOk);
     return kCmdDone;

@@ -160,6 +160,19 @@ const ControlKeyword* MatchControlKeyword(const char* line)
     return nullptr;
 }
 
+bool ControlLineOnlyReports(const char* line)
+{
+    // A setting ("range=1024") begins like the register read "r": no report holds '='.
+    if (!line || std::strchr(line, '=')) return false;
+    const ControlKeyword* k = MatchControlKeyword(line);
+    if (!k) return false;
+    constexpr CommandFn kReports[] = {CmdSendDat,      CmdStatusReport,   CmdRectRoiReport, CmdModuleLine,
+                                      CmdPolyRoiReport, CmdSendFile,      CmdSendConf,      CmdServerVersion,
+                                      CmdFirmwareVersion, CmdFwId,        CmdReadEeprom,    CmdReadGroup,
+                                      CmdReadRegister,  CmdBeep};
+    return std::find(std::begin(kReports), std::end(kReports), k->run) != std::end(kReports);
+}
+
 void ReplyBuffer::Clear()
 {
     if (!text_) return;

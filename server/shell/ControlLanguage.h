@@ -62,6 +62,9 @@ struct ControlKeyword {
 // The table in the language's order, and the first row that the line matches (null: none).
 const ControlKeyword* ControlKeywords(size_t& count);
 const ControlKeyword* MatchControlKeyword(const char* line);
+// True when the line only reports (the status, ROIs, versions, a register or memory read, a beep)
+// and changes nothing of the run, the spectra, their layout or the settings.
+bool ControlLineOnlyReports(const char* line);
 
 // Replies that several rows give.
 inline constexpr char kReplyOk[] = "OK";

@@ -9,6 +9,7 @@
 
 #include "DataLib.h"
 #include "Dde.h"
+#include "Operations.h"
 #include "Notify.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -140,7 +141,7 @@ void DdeExecute(HWND server, HWND client, LPARAM lParam)
     gDat.cmdtext[n] = '\0';
     GlobalUnlock(command);
 
-    SendMessageA(Main(), WM_COMMAND, kCmdRunDatText, 0);
+    SendMainCommand(kCmdRunDatText, 0);
 
     const auto handle = reinterpret_cast<uintptr_t>(command);
     // A control file that waits for a run answers the execute when it ends.
@@ -230,7 +231,12 @@ LRESULT CALLBACK DdeServerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     const auto client = reinterpret_cast<HWND>(wParam);
     switch (message) {
     case WM_DDE_EXECUTE:
-        DdeExecute(window, client, lParam);
+        // An operation: one that arrives inside another's message loop runs after it. A
+        // conversation that ended meanwhile gets no answer; its command memory is freed.
+        RunOrQueueOperation([window, client, lParam] {
+            if (IsWindow(window)) DdeExecute(window, client, lParam);
+            else DdeFreeCommand(static_cast<uintptr_t>(lParam));
+        });
         return 0;
     case WM_DDE_REQUEST:
         DdeRequest(window, client, lParam);

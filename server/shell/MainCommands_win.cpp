@@ -16,53 +16,54 @@
 #include "HardwDlg.h"
 #include "ModuleRecord.h"
 #include "ShellState.h"
+#include "Operations.h"
 
 namespace {
 
 // Sorted by id, ranges never overlapping.
 constexpr ServerCommandRow kServerCommands[] = {
-    {CmdSaveAllSettings, CmdSaveAllSettings, SaveSettingsCmd},
-    {CmdContinue1, CmdContinue1, ContinueCmd},
-    {CmdStart1, CmdStart1, StartCmd},
-    {CmdHalt1, CmdHalt1, HaltCmd},
-    {CmdNewSetting, CmdNewSetting, NewSettingCmd},
-    {CmdGetStatus, CmdGetStatus, GetStatusCmd},
-    {CmdSaveData, CmdSaveData, SaveDataCmd},
-    {CmdErase1, CmdErase1, EraseCmd},
-    {CmdLoadData, CmdLoadData, LoadDataCmd},
-    {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd},
-    {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd},
-    {CmdAddData, CmdAddData, LoadDataCmd},
-    {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd},
-    {CmdLedBlink, CmdLedBlink + 3, OutputPatternCmd},
-    {CmdSubtractData, CmdSubtractData, LoadDataCmd},
-    {CmdClientSysDefDlg, CmdClientSetDisplayDlg, DialogCmd},
-    {CmdClientReplayDlg, CmdClientReplayDlg, ReplayDlgCmd},
-    {CmdProiCreated, CmdProiDeleted, ProiNoticeCmd},
-    {CmdSaveProis, CmdSaveProis, ProiNoticeCmd},
-    {CmdFinishModuleD, CmdFinishModuleC, FinishModuleCmd},
-    {CmdExit, CmdExit, ExitMenuCmd},
-    {CmdDataDlg, CmdDataDlg, DialogCmd},
-    {CmdAbout, CmdAbout, AboutCmd},
-    {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd},
-    {CmdSystemDlg, CmdSystemDlg, DialogCmd},
-    {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd},
-    {CmdMapSpectraDlg, CmdMapSpectraDlg, DialogCmd},
-    {CmdErase3, CmdErase4, EraseCmd},
-    {CmdStart2, CmdStart2, StartCmd},
-    {CmdHalt2, CmdHalt2, HaltCmd},
-    {CmdContinue2, CmdContinue2, ContinueCmd},
-    {CmdStart3, CmdStart3, StartCmd},
-    {CmdHalt3, CmdHalt3, HaltCmd},
-    {CmdContinue3, CmdContinue3, ContinueCmd},
-    {CmdStart4, CmdStart4, StartCmd},
-    {CmdHalt4, CmdHalt4, HaltCmd},
-    {CmdContinue4, CmdContinue4, ContinueCmd},
-    {CmdExecText, CmdExecText + 3, ExecTextCmd},
-    {CmdStartAll, CmdStartAll, StartAllCmd},
-    {CmdErase2, CmdErase2, EraseCmd},
-    {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd},
-    {CmdReplayDlg, CmdReplayDlg, ReplayDlgCmd},
+    {CmdSaveAllSettings, CmdSaveAllSettings, SaveSettingsCmd, CommandKind::Operation},
+    {CmdContinue1, CmdContinue1, ContinueCmd, CommandKind::Operation},
+    {CmdStart1, CmdStart1, StartCmd, CommandKind::Operation},
+    {CmdHalt1, CmdHalt1, HaltCmd, CommandKind::Operation},
+    {CmdNewSetting, CmdNewSetting, NewSettingCmd, CommandKind::Operation},
+    {CmdGetStatus, CmdGetStatus, GetStatusCmd, CommandKind::Free},
+    {CmdSaveData, CmdSaveData, SaveDataCmd, CommandKind::Operation},
+    {CmdErase1, CmdErase1, EraseCmd, CommandKind::Operation},
+    {CmdLoadData, CmdLoadData, LoadDataCmd, CommandKind::Operation},
+    {CmdRefreshDialogs, CmdRefreshDialogs, RefreshDialogsCmd, CommandKind::Free},
+    {CmdClientHardwareDlg, CmdClientHardwareDlg, HardwareDlgCmd, CommandKind::Operation},
+    {CmdAddData, CmdAddData, LoadDataCmd, CommandKind::Operation},
+    {CmdFitStatusDialog, CmdFitStatusDialog, FitMainWindowCmd, CommandKind::Free},
+    {CmdLedBlink, CmdLedBlink + 3, OutputPatternCmd, CommandKind::Free},
+    {CmdSubtractData, CmdSubtractData, LoadDataCmd, CommandKind::Operation},
+    {CmdClientSysDefDlg, CmdClientSetDisplayDlg, DialogCmd, CommandKind::Operation},
+    {CmdClientReplayDlg, CmdClientReplayDlg, ReplayDlgCmd, CommandKind::Operation},
+    {CmdProiCreated, CmdProiDeleted, ProiNoticeCmd, CommandKind::Free},
+    {CmdSaveProis, CmdSaveProis, ProiNoticeCmd, CommandKind::Free},
+    {CmdFinishModuleD, CmdFinishModuleC, FinishModuleCmd, CommandKind::Operation},
+    {CmdExit, CmdExit, ExitMenuCmd, CommandKind::Free},
+    {CmdDataDlg, CmdDataDlg, DialogCmd, CommandKind::Operation},
+    {CmdAbout, CmdAbout, AboutCmd, CommandKind::Free},
+    {CmdHardwareDlg, CmdHardwareDlg, HardwareDlgCmd, CommandKind::Operation},
+    {CmdSystemDlg, CmdSystemDlg, DialogCmd, CommandKind::Operation},
+    {CmdRemoteDlg, CmdRemoteDlg, RemoteDlgCmd, CommandKind::Free},
+    {CmdMapSpectraDlg, CmdMapSpectraDlg, DialogCmd, CommandKind::Operation},
+    {CmdErase3, CmdErase4, EraseCmd, CommandKind::Operation},
+    {CmdStart2, CmdStart2, StartCmd, CommandKind::Operation},
+    {CmdHalt2, CmdHalt2, HaltCmd, CommandKind::Operation},
+    {CmdContinue2, CmdContinue2, ContinueCmd, CommandKind::Operation},
+    {CmdStart3, CmdStart3, StartCmd, CommandKind::Operation},
+    {CmdHalt3, CmdHalt3, HaltCmd, CommandKind::Operation},
+    {CmdContinue3, CmdContinue3, ContinueCmd, CommandKind::Operation},
+    {CmdStart4, CmdStart4, StartCmd, CommandKind::Operation},
+    {CmdHalt4, CmdHalt4, HaltCmd, CommandKind::Operation},
+    {CmdContinue4, CmdContinue4, ContinueCmd, CommandKind::Operation},
+    {CmdExecText, CmdExecText + 3, ExecTextCmd, CommandKind::Operation},
+    {CmdStartAll, CmdStartAll, StartAllCmd, CommandKind::Operation},
+    {CmdErase2, CmdErase2, EraseCmd, CommandKind::Operation},
+    {CmdDisplayProgram, CmdDisplayProgram, DisplayProgramCmd, CommandKind::Free},
+    {CmdReplayDlg, CmdReplayDlg, ReplayDlgCmd, CommandKind::Operation},
 };
 
 constexpr bool RowsInOrder()
@@ -98,16 +99,57 @@ void BusyWaitOnce()
     if (StartStopBusy.load(std::memory_order_relaxed)) Sleep(kBusyWaitMs);
 }
 
-LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
+namespace {
+
+const char kBusy[] = "The server is busy with another command! \nPlease try again when it has ended!";
+
+const ServerCommandRow* RowOf(uint32_t id)
 {
-    const uint32_t id = LOWORD(wParam);
     const auto row = std::upper_bound(std::begin(kServerCommands), std::end(kServerCommands), id,
                                       [](uint32_t v, const ServerCommandRow& r) { return v < r.first; });
-    if (row != std::begin(kServerCommands)) {
-        const ServerCommandRow& r = *std::prev(row);
-        if (id >= r.first && id <= r.last) return r.run(window, id, lParam);
+    if (row == std::begin(kServerCommands)) return nullptr;
+    const ServerCommandRow& r = *std::prev(row);
+    return id >= r.first && id <= r.last ? &r : nullptr;
+}
+
+} // namespace
+
+const ServerCommandRow* ServerCommandRows(size_t& count)
+{
+    count = std::size(kServerCommands);
+    return kServerCommands;
+}
+
+LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    // Taken first: the mark belongs to this message alone.
+    const bool own = TakeOwnCommand();
+    const uint32_t id = LOWORD(wParam);
+    const ServerCommandRow* r = RowOf(id);
+    if (!r) return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+    if (r->kind == CommandKind::Free) return r->run(window, id, lParam);
+    if (own) {
+        OperationScope scope;
+        return r->run(window, id, lParam);
     }
-    return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+    if (OperationGateClosed() && InSendMessage()) {
+        // Its sender waits for the answer: it cannot wait for the end of the operation.
+        RefusalMessage(kBusy);
+        return 0;
+    }
+    if (!OperationGateClosed() && QueuedOperations() == 0) {
+        OperationScope scope;
+        return r->run(window, id, lParam);
+    }
+    const ServerCommandFn run = r->run;
+    RunOrQueueOperation([window, id, lParam, run] { run(window, id, lParam); });
+    return 0;
+}
+
+LRESULT RunCloseRequest(HWND window)
+{
+    RunOrQueueOperation([window] { CloseMainWindow(window); });
+    return 0;
 }
 
 void FitMainWindowAroundStatus(HWND window, HWND status)

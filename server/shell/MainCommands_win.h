@@ -10,14 +10,25 @@
 // A handler gets the command id (the low word of wParam) and lParam; its result is the
 // message's result.
 using ServerCommandFn = LRESULT (*)(HWND window, uint32_t id, LPARAM lParam);
+// Whether a command is an operation (Operations.h): it changes the run, the spectra, their
+// layout or the data settings, or opens a dialog that does. Such a command that arrives while
+// another operation's message loop runs waits for that operation's end.
+enum class CommandKind : uint8_t { Operation, Free };
 struct ServerCommandRow {
     uint32_t first; // ids first..last
     uint32_t last;
     ServerCommandFn run;
+    CommandKind kind;
 };
 
-// The row's result, or DefWindowProcA for an id without a row.
+// The table of the main window's commands, sorted by id.
+const ServerCommandRow* ServerCommandRows(size_t& count);
+// WM_COMMAND as it reaches the main window: the row's result, or DefWindowProcA for an id without
+// a row. An operation that arrives while the gate is closed waits in the queue (result 0); one
+// sent by another thread or program, which waits for its answer, is refused with a message.
 LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam);
+// WM_CLOSE as it reaches the main window: CloseMainWindow, or queued while the gate is closed.
+LRESULT RunCloseRequest(HWND window);
 
 // 250: fit the main window to the status dialog, or create the dialog.
 LRESULT FitMainWindowCmd(HWND window, uint32_t id, LPARAM lParam);

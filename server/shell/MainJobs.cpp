@@ -46,6 +46,14 @@ void RunMainJobs()
     }
 }
 
+std::deque<std::function<void()>> TakeMainJobs()
+{
+    std::lock_guard<std::mutex> lock(gJobLock);
+    std::deque<std::function<void()>> taken;
+    taken.swap(gJobs);
+    return taken;
+}
+
 bool AskMainJob(int module, std::function<void()> job)
 {
     if (module < 0 || module >= kMaxModules) return false;

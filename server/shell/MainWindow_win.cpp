@@ -2,7 +2,12 @@
 #include <windows.h>
 #include <dde.h>
 
+#include <functional>
+#include <utility>
+
 #include "MainCommands_win.h"
+#include "MainJobs.h"
+#include "Operations.h"
 #include "Messages.h"
 #include "Shell.h"
 #include "ShellState.h"
@@ -30,9 +35,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (wParam == SIZE_RESTORED) PostMessageA(window, WM_COMMAND, CmdFitStatusDialog, 0);
         return 0;
     case WM_CLOSE:
-        return CloseMainWindow(window);
+        return RunCloseRequest(window);
     case kMainJobMessage:
-        RunMainJobs();
+        // The jobs of other threads are operations too (a GO-Line edge, the next cycle of a
+        // module, their messages).
+        for (std::function<void()>& job : TakeMainJobs()) RunOrQueueOperation(std::move(job));
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

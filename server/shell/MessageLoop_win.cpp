@@ -7,6 +7,7 @@
 #include "Hardware.h"
 #include "Messages.h"
 #include "ModalUi.h"
+#include "Operations.h"
 #include "Shell.h"
 #include "ShellState.h"
 
@@ -40,7 +41,7 @@ void RunStartupCmdFile()
 {
     if (gShell.Options.runFile[0] == '\0') return;
     if (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) return;
-    RunCmdFile(gShell.Options.runFile, 0);
+    RunOrQueueOperation([] { RunCmdFile(gShell.Options.runFile, 0); });
 }
 
 void RunDueExit()

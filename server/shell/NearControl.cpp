@@ -14,6 +14,7 @@
 #include "Interpreter.h"
 #include "Messages.h"
 #include "Notify.h"
+#include "Operations.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
@@ -68,6 +69,13 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
     char* reply = texts->reply;
     const size_t replySize = ReplyBytes(0);
     reply[0] = '\0';
+    // The sender waits for the reply: a line that would change the run, the spectra or the
+    // settings inside another operation's message loop is refused, a report is given.
+    if (OperationGateClosed() && !ControlLineOnlyReports(line)) {
+        ReplyBuffer(reply, replySize).Replace(kReplyFailed);
+        return 0;
+    }
+    OperationScope operation;
     const int r = ReadSettingLine(line, &index);
     if (r == -1) return 0;
     if (r != 0) {
@@ -120,6 +128,7 @@ intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t lParam)
     case NearRoiSum:
         return RoiReferenceOk(reference) ? CalcRoiSum(static_cast<int>(reference)) : 0;
     case NearDeleteRoi:
+        if (OperationGateClosed()) return 0;
         return RoiReferenceOk(reference) ? DeleteSpectrumRoi(static_cast<int>(reference)) : 0;
     default:
         return 0;

@@ -8,6 +8,8 @@
 #include "ModalUi.h"
 #include "ShellState.h"
 #include "ShellWin.h"
+#include "MainJobs.h"
+#include "Operations.h"
 
 static_assert(kMbOk == MB_OK && kMbOkCancel == MB_OKCANCEL && kMbYesNo == MB_YESNO && kMbIconHand == MB_ICONHAND &&
               kMbDefButton2 == MB_DEFBUTTON2);
@@ -82,6 +84,8 @@ LRESULT CALLBACK BoxToFront(int code, WPARAM wParam, LPARAM lParam)
 
 int ServerBox(HWND owner, const char* text, const char* caption, UINT type)
 {
+    // Its message loop lets no command in: what arrives meanwhile runs after the answer.
+    OperationScope question;
     // A box shown inside another's message loop brings its own hook; the outer one has let go.
     if (!gBoxHook) gBoxHook = SetWindowsHookExA(WH_CBT, BoxToFront, nullptr, GetCurrentThreadId());
     const int answer = UiMessageBox(owner, text, caption, type | kServerBoxInFront);
@@ -140,7 +144,12 @@ void SendStatusToAll(uint32_t code)
 intptr_t SendMainCommand(uint32_t id, intptr_t lParam)
 {
     if (!gShell.MainWindow) return 0;
-    return SendMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, id, lParam);
+    HWND main = static_cast<HWND>(gShell.MainWindow);
+    // On the window's own thread the command is part of the operation that gives it.
+    if (OnUiThread()) MarkOwnCommand();
+    const LRESULT result = SendMessageA(main, WM_COMMAND, id, lParam);
+    TakeOwnCommand();
+    return result;
 }
 
 void StartProgram(const char* commandLine)

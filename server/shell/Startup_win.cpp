@@ -26,6 +26,7 @@
 #include "Shell.h"
 #include "ShellState.h"
 #include "ShellWin.h"
+#include "Operations.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 #include "SystemRun.h"
@@ -217,6 +218,9 @@ void FreeRoiDll()
 
 INT_PTR DoDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC proc, LPARAM param)
 {
+    // While a settings dialog is open the other commands run: the dialog takes what they change
+    // (command 160). Its own questions let none in.
+    OperationPause open;
     return DialogBoxParamA(instance, templateName, parent, proc, param);
 }
 

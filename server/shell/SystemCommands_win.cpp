@@ -40,7 +40,6 @@ constexpr int kEraseHaltPauseMs = 500;
 const char kMeasuring[] = "Measurement is running! Please stop first!";
 const char kReadOut[] = "FIFO Data read out in progress! \nPlease stop to terminate read out!";
 const char kTerminate[] = "FIFO Data read out in progress! \nTerminate read out? (Data will be lost)!";
-const char kSaveWaits[] = "Data are waiting to be saved! \nPlease answer the save question first!";
 
 uint32_t StateOf(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed); }
 
@@ -71,16 +70,6 @@ bool ReadOutMayEnd(int m)
 }
 
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
-
-// A save that asks before it overwrites its file (the save at the end of a run among them) writes
-// the spectra as they are when the user answers: until then no run begins, goes on or is erased,
-// from whichever source the command comes. Says so.
-bool RefusedWhileSaveAsks()
-{
-    if (!SaveWaitsForAnswer()) return false;
-    RefusalMessage(kSaveWaits);
-    return true;
-}
 
 // The clients read the status records when the broadcast reaches them (the display program goes
 // live or idle by what it reads then): the records of the base spectra are published first, so
@@ -132,7 +121,7 @@ void ApplyOpenDialogs()
 // `started` tells whether a run began (or waits for the GO-Line).
 LRESULT StartSystem1(bool& started)
 {
-    if (CalibRefuses(1, true) || RefusedWhileSaveAsks()) return 0;
+    if (CalibRefuses(1, true)) return 0;
     const int m = FirstModuleOfSystem(1);
     const uint32_t state = StateOf(m);
     if (state == kRunning) {
@@ -173,7 +162,7 @@ LRESULT StartSystem1(bool& started)
 
 LRESULT StartSystemN(int system, bool& started)
 {
-    if (CalibRefuses(system, true) || RefusedWhileSaveAsks()) return 0;
+    if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
     HaltSystem(system);
     if (!PrepareStartFiles(system)) return 1;
@@ -195,7 +184,7 @@ LRESULT StartOfSystem(uint32_t id, bool& started)
 
 LRESULT StartOfAll(bool& started)
 {
-    if (CalibBusy.load(std::memory_order_relaxed) != 0 || RefusedWhileSaveAsks()) return 0;
+    if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(0)) return 0;
     const int systems = std::clamp(gDef.nsystems, 1, 4);
     // In replay mode only the system of the replayed module starts.
@@ -218,7 +207,7 @@ LRESULT ContinueOfSystem(uint32_t id, bool& started)
 {
     const int system = SystemOf(id, kContinueCmd);
     if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
-    if (RefusedWhileSaveAsks() || !BusyWaitPassed()) return 0;
+    if (!BusyWaitPassed()) return 0;
     if (system == 1) {
         const uint32_t state = StateOf(FirstModuleOfSystem(1));
         if (state == kRunning) {
@@ -352,7 +341,6 @@ void EraseSystem(int system)
 
 LRESULT EraseCmd(HWND, uint32_t id, LPARAM lParam)
 {
-    if (RefusedWhileSaveAsks()) return 0;
     if (id == CmdErase1) {
         // The menu item sends lParam 0: spectrum 0 alone; the command "erase" the whole system.
         if (HIWORD(lParam) == 0) {

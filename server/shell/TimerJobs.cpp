@@ -2,6 +2,7 @@
 // dialog that edits its settings is open, otherwise the module's temperature read every 10
 // seconds (by its Fifo Watch thread while it measures); and the scaler refresh of measuring
 // modules.
+#include "Operations.h"
 #include "TimerJobs.h"
 
 #include "CalibrationState.h"
@@ -40,7 +41,8 @@ void RunTimerJobs()
         const uint32_t request = gModuleRecord[m].CalibRequest;
         // The settings dialog of the modules and its inspection dialog edit what a calibration
         // would change.
-        const bool dialogOpen = hHardwDlg != nullptr || hInspectDlg != nullptr;
+        // A calibration is an operation of its own: not inside another's message loop.
+        const bool dialogOpen = hHardwDlg != nullptr || hInspectDlg != nullptr || OperationGateClosed();
         if ((request & kDelayRequest) && !dialogOpen) {
             // 2. The input-delay calibration by a measurement, while no module acquires.
             if (AnyModuleActive()) return;

@@ -13,6 +13,7 @@
 #include "ShellState.h"
 #include "ShellWin.h"
 #include "WaitInfo.h"
+#include "Operations.h"
 #include "resource.h"
 
 namespace {
@@ -58,6 +59,8 @@ void Show(const WaitInfoChannel& c, int ms, const char* text)
         *c.timer = SetTimer(nullptr, 1, static_cast<UINT>(ms / 2), c.timerProc);
     }
     if (text && *text) {
+        // A message lets no command in: what arrives meanwhile runs after it closed.
+        OperationScope message;
         MainWindowToFront();
         SendFrameCommand(FrameBeforeMessage);
         CopyWaitText(text);

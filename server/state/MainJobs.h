@@ -4,12 +4,16 @@
 // message from another process can only make the window look at an empty queue.
 #pragma once
 
+#include <deque>
 #include <functional>
 
 // False when there is no main window to run it (the job is dropped).
 bool PostMainJob(std::function<void()> job);
-// Runs every queued job (the main window calls it for its job message).
+// Runs every queued job.
 void RunMainJobs();
+// Takes every queued job out, in the order they came (the main window runs them for its job
+// message).
+std::deque<std::function<void()>> TakeMainJobs();
 // True on the thread that owns the main window, and while there is none.
 bool OnUiThread();
 

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "LineAssembly.h"
 #include "Messages.h"
@@ -34,17 +38,38 @@ constexpr DWORD kReadSliceMs = 100;
 // A write that the peer does not take in this time is given up.
 constexpr DWORD kWriteLimitMs = 5000;
 
+// A received line on its way to the server's thread, and what came back.
+struct LineRequest {
+    uint64_t number = 0;
+    std::string line;
+    std::string reply;
+    bool wroteItself = false;
+};
+
+// The messages to the line runner: run the request whose number is wParam; destroy yourself.
+constexpr UINT kRunQueuedLine = WM_APP + 1;
+constexpr UINT kEndRunner = WM_APP + 2;
+constexpr char kLineRunnerClass[] = "PortexLineRunner";
+
 struct Link {
     HANDLE port = INVALID_HANDLE_VALUE;
     HANDLE reader = nullptr;
     HWND window = nullptr;
+    // A window of the server's thread (the thread that opened the port), through which the
+    // reader hands over its lines: the server's thread copies a line into the command slot and
+    // runs it between two of its other messages, like every other program's line.
+    HWND runner = nullptr;
+    DWORD serverThread = 0;
+    std::mutex requestLock;
+    std::deque<std::shared_ptr<LineRequest>> requests;
+    uint64_t lastRequest = 0;
     char* slot = nullptr;
     UINT message = 0;
     DWORD answerLimitMs = portex::kDefaultAnswerLimitMs;
     portex::Echo echo = portex::Echo::None;
     std::atomic<bool> stop{false};
-    // Set while the reader waits for the server to run a line, and when WriteToComm was called
-    // for that line by the server's thread.
+    // Set while the server's thread runs a line of ours, and when WriteToComm was called for
+    // that line.
     std::atomic<bool> inCommand{false};
     std::atomic<bool> wroteItself{false};
     // After a line that the server did not answer in time, it may still run that line later:
@@ -91,26 +116,28 @@ public:
         CommandResult result;
         result.kind = CommandResult::NotAnswering;
         if (gLink.serverLate && !WaitForServer()) return result;
-        size_t n = line.size() < portex::kMaxLine ? line.size() : portex::kMaxLine;
-        std::memcpy(gLink.slot, line.data(), n);
-        gLink.slot[n] = '\0';
-        gLink.wroteItself.store(false, std::memory_order_relaxed);
-        gLink.inCommand.store(true, std::memory_order_relaxed);
+        auto request = std::make_shared<LineRequest>();
+        request->line.assign(line, 0, line.size() < portex::kMaxLine ? line.size() : portex::kMaxLine);
+        {
+            std::lock_guard<std::mutex> lock(gLink.requestLock);
+            request->number = ++gLink.lastRequest;
+            gLink.requests.push_back(request);
+        }
         DWORD_PTR answer = 0;
-        LRESULT sent = SendMessageTimeoutA(gLink.window, gLink.message, kRunCommandSlot, kAnswerSettingsLines,
+        // A request that the server's thread takes too late is still run then (the queue keeps
+        // it alive until a later one is run), as a line sent too late would be.
+        LRESULT sent = SendMessageTimeoutA(gLink.runner, kRunQueuedLine, static_cast<WPARAM>(request->number), 0,
                                            SMTO_ABORTIFHUNG, gLink.answerLimitMs, &answer);
-        gLink.inCommand.store(false, std::memory_order_relaxed);
         if (!sent) {
             gLink.serverLate = true;
             return result;
         }
-        if (gLink.wroteItself.load(std::memory_order_relaxed)) {
+        if (request->wroteItself) {
             result.kind = CommandResult::WroteItself;
             return result;
         }
-        const char* reply = gLink.slot + kReplyOffset;
         result.kind = CommandResult::Answered;
-        result.reply.assign(reply, strnlen(reply, kReplyBytes));
+        result.reply = request->reply;
         return result;
     }
 
@@ -131,6 +158,68 @@ private:
         return false;
     }
 };
+
+// On the server's thread: the line of request `number` copied into the command slot and run
+// (older requests, whose messages never came, are dropped). What the slot and its reply held
+// before is put back afterwards: another program may have written its own line there and not yet
+// sent its message, or not yet read its reply.
+void RunQueuedLine(uint64_t number)
+{
+    std::shared_ptr<LineRequest> request;
+    {
+        std::lock_guard<std::mutex> lock(gLink.requestLock);
+        while (!gLink.requests.empty() && gLink.requests.front()->number <= number) {
+            if (gLink.requests.front()->number == number) request = gLink.requests.front();
+            gLink.requests.pop_front();
+        }
+    }
+    if (!request) return;
+    if (!gLink.slot || !IsWindow(gLink.window)) return;
+    char* slot = gLink.slot;
+    const std::vector<char> before(slot, slot + kReplyOffset + kReplyBytes);
+    std::memcpy(slot, request->line.data(), request->line.size());
+    slot[request->line.size()] = '\0';
+    gLink.wroteItself.store(false, std::memory_order_relaxed);
+    gLink.inCommand.store(true, std::memory_order_relaxed);
+    SendMessageA(gLink.window, gLink.message, kRunCommandSlot, kAnswerSettingsLines);
+    gLink.inCommand.store(false, std::memory_order_relaxed);
+    request->wroteItself = gLink.wroteItself.load(std::memory_order_relaxed);
+    const char* reply = slot + kReplyOffset;
+    request->reply.assign(reply, strnlen(reply, kReplyBytes));
+    std::memcpy(slot, before.data(), before.size());
+}
+
+LRESULT CALLBACK LineRunnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kRunQueuedLine) {
+        RunQueuedLine(static_cast<uint64_t>(wParam));
+        return 1;
+    }
+    if (message == kEndRunner) {
+        DestroyWindow(window);
+        return 1;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HINSTANCE ThisLibrary()
+{
+    HINSTANCE instance = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&LineRunnerProc), &instance);
+    return instance;
+}
+
+HWND CreateLineRunner()
+{
+    HINSTANCE instance = ThisLibrary();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = LineRunnerProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kLineRunnerClass;
+    RegisterClassA(&wc); // fails harmlessly when the class is there from an earlier open
+    return CreateWindowExA(0, kLineRunnerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+}
 
 DWORD WINAPI ReaderThread(void*)
 {
@@ -164,6 +253,22 @@ bool CloseLink()
         std::lock_guard<std::mutex> lock(gLink.writeLock);
         CloseHandle(gLink.port);
         gLink.port = INVALID_HANDLE_VALUE;
+    }
+    if (gLink.runner) {
+        // Only the thread that made the window can destroy it; it is gone, and its class with
+        // it, before the library may be freed.
+        if (GetCurrentThreadId() == gLink.serverThread) {
+            DestroyWindow(gLink.runner);
+        } else {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(gLink.runner, kEndRunner, 0, 0, SMTO_ABORTIFHUNG, kWriteLimitMs, &ignored);
+        }
+        gLink.runner = nullptr;
+        UnregisterClassA(kLineRunnerClass, ThisLibrary());
+    }
+    {
+        std::lock_guard<std::mutex> lock(gLink.requestLock);
+        gLink.requests.clear();
     }
     gLink.window = nullptr;
     gLink.slot = nullptr;
@@ -241,6 +346,12 @@ uint32_t PortexSetCom(RemoteLinkSettings* settings)
     gLink.stop.store(false, std::memory_order_relaxed);
     gLink.inCommand.store(false, std::memory_order_relaxed);
     gLink.serverLate = false;
+    gLink.serverThread = GetCurrentThreadId();
+    gLink.runner = CreateLineRunner();
+    if (!gLink.runner) {
+        CloseHandle(port);
+        return kPortClosed;
+    }
     gLink.port = port;
     gLink.reader = CreateThread(nullptr, 0, ReaderThread, nullptr, 0, nullptr);
     if (!gLink.reader) {
@@ -257,7 +368,7 @@ int WriteToComm(const char* text)
     std::lock_guard<std::mutex> lock(gLink.writeLock);
     if (gLink.port == INVALID_HANDLE_VALUE) return 0;
     // Written by the server's thread while it runs a line of ours: that line's answer is this.
-    if (gLink.inCommand.load(std::memory_order_relaxed) && InSendMessage())
+    if (gLink.inCommand.load(std::memory_order_relaxed) && GetCurrentThreadId() == gLink.serverThread)
         gLink.wroteItself.store(true, std::memory_order_relaxed);
     return WriteAll(gLink.port, text, std::strlen(text)) ? 1 : 0;
 }

@@ -117,3 +117,34 @@ TEST(DerivedModulesProgram, DefinitionsAcrossTwoModulesLoadSwitchedOffWithAMessa
         else EXPECT_EQ(total, 0u);
     }
 }
+
+// The same definitions in a control file that starts a run after them: every definition is
+// checked (and switched off with its message) before the run starts, which the file's start
+// waits for, so the run counts as after a start-up from the settings file.
+TEST(DerivedModulesProgram, AControlFileChecksItsDefinitionsBeforeItsStartRuns)
+{
+    ServerRun run;
+    run.ini = "devices=2\nupdaterate=200\n";
+    run.simulation = "devices=2\nrate=2000\ncounts=fixed\nevents=1\ntimes=peaks\npeaks=32\npeakwidth=16\n";
+    run.files.push_back({"defs.ctl", SettingsFile() + "ZM_A\r\nprena=1\r\ntimepreset=2\r\nZM_B\r\nprena=1\r\ntimepreset=2\r\nstart\r\n"});
+    run.arguments = "/run=defs.ctl";
+    ServerProcess server(run);
+    HWND window = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitPublishedStates(server, 2, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 2, 0, kWaitMs));
+    Sleep(500);
+
+    const std::vector<std::string> logged = server.LogOnlyLines();
+    for (size_t i = 0; i < std::size(kDefinitions); ++i) {
+        const Definition& d = kDefinitions[i];
+        SCOPED_TRACE(d.name);
+        const int s = kBase + static_cast<int>(i);
+        SettingData setting{};
+        ASSERT_TRUE(PublishedSetting(server.Store(), s, &setting));
+        EXPECT_EQ(setting.active, d.active);
+        const uint64_t total = Total(SpectrumCounts(s, 4096));
+        if (d.active != 0) EXPECT_GT(total, 100u);
+        else EXPECT_EQ(total, 0u);
+    }
+}

@@ -1,10 +1,11 @@
-// The programs together as a user meets the question of the save at the end of a run: korv.exe
-// starts VORLIX.EXE, "Save at Halt" is on and the LUM file of the run exists, so the end of the
-// run asks "Overwrite existing File Q1.lum?" in a real message box. The box comes in front of
-// VORLIX's frame; while it waits for its answer no run begins, goes on or is erased, whichever
-// way the command comes (VORLIX's Action menu, a control file, a command line as the serial link
-// hands it on, the server's own menu); the file then holds the run it was asked for, and once it
-// is answered a start from VORLIX runs again.
+// The programs together as a user meets the questions of a run: korv.exe starts VORLIX.EXE, and
+// the questions are real message boxes. "Save at Halt" is on and the LUM file of the run exists,
+// so the end of the run asks "Overwrite existing File Q1.lum?"; a start whose list file exists
+// asks "Overwrite existing File Q1.lst?". The box comes in front of VORLIX's frame. While it
+// waits for its answer, no other command runs inside it, whichever way it comes: what is posted
+// (VORLIX's Action menu, the server's menu, a load) waits and runs after the answer, in the order
+// it came; a command line that waits for its reply (a control file's "run", the serial link's
+// lines) is refused. The files hold the run the question was asked for.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,21 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "FerroxSimControl.h"
+#include "ListFileKit.h"
 #include "Messages.h"
 #include "ServerTestKit.h"
+#include "SettingsRecords.h"
 #include "VorlixProbe.h"
 
 namespace {
 
 constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 20000;
-constexpr int kRefusalMs = 5000;
 constexpr int kInputs = 8;
 constexpr int kChannels = 4096;  // the built-in range of the input spectra
 constexpr int kVorlixStart1 = 1021; // VORLIX's Action > Start
 constexpr char kQuestion[] = "Overwrite existing File Q1.lum?";
 constexpr char kOldFile[] = "an earlier run\n";
-constexpr char kRefusal[] = "7|KORV - Info|Data are waiting to be saved! ";
+constexpr char kBusy[] = "failed\n";
 
 using Counts = std::vector<std::vector<uint32_t>>;
 
@@ -74,13 +77,6 @@ bool VorlixStart(HWND frame)
     if (!WaitUntil([&] { return (box = ProcessDialog(pid, "VORLIX")) != nullptr; }, kWaitMs)) return false;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return WaitUntil([&] { return !IsWindow(box); }, kWaitMs);
-}
-
-size_t Refusals(const ServerProcess& server)
-{
-    size_t n = 0;
-    for (const std::string& line : server.LogOnlyLines()) n += line.rfind(kRefusal, 0) == 0;
-    return n;
 }
 
 // The values of spectrum s's block in an ASCII LUM file (text lines); empty when it is not there.
@@ -136,23 +132,25 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
     ASSERT_GT(asked[0][kPeaks[0]], 0u);
     ASSERT_EQ(ReadWholeFile(server.Folder() + "Q1.lum"), kOldFile);
 
+    // Posted: they wait for the answer. Sent lines: refused at once.
     const struct {
         const char* way;
         std::function<void()> send;
     } ways[] = {
         {"VORLIX's Action > Start", [&] { EXPECT_TRUE(VorlixStart(frame)); }},
-        {"a control file's start", [&] { EXPECT_EQ(client.Run("run start.ctl").reply, "OK"); }},
-        {"a command line's start (the serial link's way)", [&] { EXPECT_EQ(client.Run("start").reply, "OK"); }},
+        {"a control file's start", [&] { EXPECT_EQ(client.Run("run start.ctl").reply, kBusy); }},
+        {"a command line's start (the serial link's way)", [&] { EXPECT_EQ(client.Run("start").reply, kBusy); }},
+        {"a command line's range", [&] { EXPECT_EQ(client.Run("range=2048").reply, kBusy); }},
+        {"a command line's load", [&] { EXPECT_EQ(client.Run("loadlum").reply, kBusy); }},
         {"the server's Action > Start", [&] { PostMessageA(main, WM_COMMAND, CmdStart1, 0); }},
         {"the server's Action > Continue", [&] { PostMessageA(main, WM_COMMAND, CmdContinue1, 0); }},
         {"the server's start of all systems", [&] { PostMessageA(main, WM_COMMAND, CmdStartAll, 0); }},
-        {"the command erase", [&] { EXPECT_EQ(client.Run("erase").reply, "OK"); }},
+        {"the command erase", [&] { EXPECT_EQ(client.Run("erase").reply, kBusy); }},
+        {"a report still answers", [&] { EXPECT_EQ(client.Run("Sversion").reply.empty(), false); }},
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
-        const size_t before = Refusals(server);
         w.send();
-        EXPECT_TRUE(WaitUntil([&] { return Refusals(server) > before; }, kRefusalMs)) << "refused with a message";
         Sleep(300); // room for a run that should not begin
         // A run begun, or the spectra erased, spoil what the question was asked for: the rest
         // would only repeat it.
@@ -169,8 +167,98 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
     const std::string lum = ReadWholeFile(server.Folder() + "Q1.lum");
     for (int s = 0; s < kInputs; ++s) EXPECT_TRUE(LumBlock(lum, s) == asked[s]) << "input " << s;
 
-    // Answered, the question holds nothing back: VORLIX's Action > Start runs.
-    ASSERT_TRUE(VorlixStart(frame));
+    // Answered, what waited runs: VORLIX's start first, which begins a run.
     EXPECT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     EXPECT_TRUE(WaitUntil([&] { return vorlix.Value(0, kPeaks[0]) != static_cast<int64_t>(asked[0][kPeaks[0]]); }, kWaitMs));
+}
+
+// A load posted while the end-of-run question waits runs after the answer: the file holds the run
+// the question was asked for, not the counts of the file the load would have put back.
+TEST(UserSaveQuestionProgram, ALoadWhileTheEndOfRunQuestionWaitsRunsAfterTheAnswer)
+{
+    ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
+    run.files = {{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"}, {"Q1.lum", kOldFile}};
+    run.arguments = "/run=setup.ctl";
+    ServerProcess server(run);
+    ProgramOfWindow display(kFrameClass);
+    HWND main = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(main, nullptr);
+    HWND frame = WaitForVorlix(display, kStartupMs);
+    ASSERT_NE(frame, nullptr);
+    InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
+
+    // Two runs, each ended by a Halt whose save asks; the first is answered Yes at once.
+    Counts runs[2];
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(VorlixStart(frame));
+        ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+        Sleep(1000 + 500 * r);
+        PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (box = QuestionBox(server.Pid(), kQuestion)) != nullptr; }, kWaitMs));
+        runs[r] = InputCounts();
+        if (r == 1) {
+            // The load of Q1.lum (run 1) from the data operations, posted while the question waits.
+            PostMessageA(main, WM_COMMAND, CmdLoadData, MAKELPARAM(0, 1));
+            Sleep(500);
+            ASSERT_TRUE(InputCounts() == runs[1]) << "the load ran inside the question";
+        }
+        const std::string before = ReadWholeFile(server.Folder() + "Q1.lum");
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+        ASSERT_TRUE(WaitUntil([&] { return QuestionBox(server.Pid(), kQuestion) == nullptr; }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(server.Folder() + "Q1.lum") != before; }, kWaitMs));
+    }
+    ASSERT_FALSE(runs[0] == runs[1]);
+    Sleep(1000); // the load, after the save
+    const std::string lum = ReadWholeFile(server.Folder() + "Q1.lum");
+    for (int s = 0; s < kInputs; ++s) EXPECT_TRUE(LumBlock(lum, s) == runs[1][s]) << "input " << s;
+    // The load read the file just written: the spectra still hold the second run.
+    EXPECT_TRUE(InputCounts() == runs[1]);
+}
+
+// A second start while the first start's "Overwrite existing File Q1.lst?" waits runs after the
+// answer, and is refused then because the first one's run measures: that run goes on to its
+// preset with every sweep in its list file.
+TEST(UserSaveQuestionProgram, ASecondStartWhileTheListFileQuestionWaitsLeavesTheRunWhole)
+{
+    constexpr double kPreset = 4000;
+    ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
+    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\nprena=4\r\nswpreset=4000\r\n"},
+                 {"Q1.lst", "an earlier list\n"}};
+    run.arguments = "/run=setup.ctl";
+    ServerProcess server(run);
+    ProgramOfWindow display(kFrameClass);
+    HWND main = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(main, nullptr);
+    HWND frame = WaitForVorlix(display, kStartupMs);
+    ASSERT_NE(frame, nullptr);
+    InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
+    constexpr char kListQuestion[] = "Overwrite existing File Q1.lst?";
+
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = QuestionBox(server.Pid(), kListQuestion)) != nullptr; }, kWaitMs));
+    // The second start from the menu and a third from VORLIX: no second question opens.
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(VorlixStart(frame));
+    Sleep(500);
+    HWND other = nullptr;
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "KORV Server")) != nullptr;)
+        if (w != box && IsWindowVisible(w)) other = w;
+    EXPECT_EQ(other, nullptr) << "a start ran inside the question";
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs)) << "the run ends at its preset";
+    Sleep(500);
+    StatusData st{};
+    ASSERT_TRUE(StoredStatusRecord(server.Store(), 0, &st));
+    EXPECT_EQ(st.sweeps, kPreset);
+    EXPECT_EQ(st.starts, kPreset);
+    FerroxControlBlock control{};
+    ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
+    EXPECT_EQ(static_cast<double>(control.Module[0].Sweeps), kPreset);
+    EXPECT_EQ(static_cast<double>(StartMarkers(ReadWholeFile(server.Folder() + "Q1.lst"))), kPreset);
+    EXPECT_EQ(infos.Texts(), std::vector<std::string>(2, "Measurement is running! Please stop first!"));
 }

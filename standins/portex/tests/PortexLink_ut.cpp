@@ -72,6 +72,8 @@ public:
     }
     // Runs `job` on the window's thread (posted, so that the caller can go on meanwhile).
     void Post(std::function<void()>* job) { PostMessageA(window_, WM_APP + 1, 0, reinterpret_cast<LPARAM>(job)); }
+    // Runs `job` on the window's thread and waits for it.
+    void Call(std::function<void()> job) { SendMessageA(window_, WM_APP + 1, 0, reinterpret_cast<LPARAM>(&job)); }
 
 private:
     void Run(HANDLE ready)
@@ -169,10 +171,14 @@ protected:
         r.commandslot = Slot();
         return r;
     }
+    // Opened on the server window's thread, as the server does: the library hands its lines to
+    // that thread.
     uint32_t Open(int echo)
     {
         RemoteLinkSettings r = Record(echo);
-        return gApi.PortexSetCom(&r);
+        uint32_t handle = kPortClosed;
+        server_.Call([&] { handle = gApi.PortexSetCom(&r); });
+        return handle;
     }
 
     HMODULE lib_ = nullptr;
@@ -356,3 +362,19 @@ TEST_F(PortexLink, Refusals)
 }
 
 } // namespace
+
+// Another program shares the command slot: it may have written its line and not yet sent its
+// message, or not yet read its reply, when a line of the link comes. The link's line runs on the
+// server's thread between two messages and leaves the slot and the reply as they were.
+TEST_F(PortexLink, ALineOfTheLinkLeavesAnotherProgramsLineAndReply)
+{
+    ASSERT_NE(Open(0), kPortClosed);
+    std::strcpy(Slot(), "Sversion");
+    std::strcpy(Reply(), "1.235");
+    EXPECT_EQ(peer_.Exchange("sendkey 0\r", 14), "OK sendkey 0\r\n");
+    EXPECT_STREQ(Slot(), "Sversion");
+    EXPECT_STREQ(Reply(), "1.235");
+    const std::vector<SeenCommand> seen = server_.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].line, "sendkey 0");
+}
