@@ -177,6 +177,7 @@ struct KeptSections {
     uint32_t MappedRange[kMaxSpectra];
     uint64_t MappedChannels[kMaxSpectra];
     uint64_t SpecChannels[kMaxSpectra];
+    uint64_t MappedBlock[kMaxSpectra];
 };
 
 template <class T, size_t N>
@@ -195,6 +196,7 @@ void ResetKeepingLibraries(bool keepSections)
         CopyArray(gSections.MappedRange, kept.MappedRange);
         CopyArray(gSections.MappedChannels, kept.MappedChannels);
         CopyArray(gSections.SpecChannels, kept.SpecChannels);
+        CopyArray(gSections.MappedBlock, kept.MappedBlock);
     }
     const RovudApi rovud = gRovud;
     const ProiLibApi proi = gProi;
@@ -208,6 +210,7 @@ void ResetKeepingLibraries(bool keepSections)
         CopyArray(kept.MappedRange, gSections.MappedRange);
         CopyArray(kept.MappedChannels, gSections.MappedChannels);
         CopyArray(kept.SpecChannels, gSections.SpecChannels);
+        CopyArray(kept.MappedBlock, gSections.MappedBlock);
     }
 }
 
