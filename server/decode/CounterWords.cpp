@@ -1,5 +1,7 @@
 // Counter words in the event stream and in the trailer of a list file: the module's six
 // scaler counters, its real time, live time and number of sweeps.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Decode.h"
@@ -33,12 +35,49 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
     return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
 }
 
+// A replay of a range of sweeps: the module reads its counters together (real time, live time,
+// sweeps), and their words come one after the other. A whole reading taken before the range's
+// first sweep marks its start; one taken within the range gives the range's real time since
+// then, so that the replayed run's rates are those of the recording. Readings beyond it count
+// no more.
+void RecordRangeCounter(int m, int reg, uint64_t value)
+{
+    constexpr std::memory_order relaxed = std::memory_order_relaxed;
+    if (reg == CounterReg::RealTime) {
+        const double hz = PllValueToFreq(gModule[m].PllValue);
+        if (!(hz > 0.0)) return;
+        gRun.ReadingTime[m].store(static_cast<double>(value) * (kCounterTickPeriods / hz), relaxed);
+        gRun.ReadingSeen[m].fetch_or(1u, relaxed);
+    } else if (reg == CounterReg::Sweeps) {
+        gRun.ReadingSweeps[m].store(static_cast<double>(value), relaxed);
+        gRun.ReadingSeen[m].fetch_or(2u, relaxed);
+    } else {
+        return;
+    }
+    if (gRun.ReadingSeen[m].load(relaxed) != 3u) return;
+    gRun.ReadingSeen[m].store(0, relaxed);
+    const double time = gRun.ReadingTime[m].load(relaxed);
+    const double sweeps = gRun.ReadingSweeps[m].load(relaxed);
+    const double first = std::atomic_ref<double>(gReplay.rangestart).load(relaxed);
+    const double last = std::atomic_ref<double>(gReplay.rangeend).load(relaxed);
+    if (sweeps < first) {
+        gRun.RangeStartTime[m].store(time, relaxed);
+    } else if (sweeps <= last) {
+        gRun.RecordedRealTime[m].store(std::max(0.0, time - gRun.RangeStartTime[m].load(relaxed)), relaxed);
+        gRun.RecordedCounters[m].fetch_or(RecordedCounter::RealTime, relaxed);
+    }
+}
+
 // The run's own values in a replay: the real time (seconds of the module's clock) and the sweeps
-// that the recording counted stand for the replayed run. Not in a replay begun for a range of
-// sweeps: the counters are those of the whole recording, not of the range.
+// that the recording counted stand for the replayed run. In a replay begun for a range of
+// sweeps the counters are those of the whole recording: the range's real time is taken from
+// the readings around it, its sweeps from its events.
 void RecordRunCounter(int m, int reg, uint64_t value)
 {
-    if (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Ignored) return;
+    if (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Ignored) {
+        RecordRangeCounter(m, reg, value);
+        return;
+    }
     if (reg == CounterReg::RealTime) {
         const double hz = PllValueToFreq(gModule[m].PllValue);
         if (!(hz > 0.0)) return;

@@ -99,34 +99,35 @@ void Store(int s)
 void CalcSpectrumSums(int s)
 {
     if (!IsSpectrum(s)) return;
-    const uint32_t* counts = SpecCounts(s);
+    const uint32_t* counts = SpecCountsToRead(s);
     if (!counts) return;
     const uint64_t mapped = gSections.MappedChannels[s];
-    auto at = [counts](uint64_t c) {
-        return std::atomic_ref<const uint32_t>(counts[c]).load(std::memory_order_relaxed);
-    };
-    // Every mapped channel: a section of cycles, tags or pulse widths holds one block of the
-    // range per cycle, and every block belongs to the spectrum's total.
+    // A section of cycles, tags or pulse widths holds one block of the range per cycle, as the
+    // layout made it; every block belongs to the spectrum's total, and the ROI from roimin to
+    // roimax - 1 is taken in every block, as the decoders count it (the channel within its
+    // block). A section of one block takes the ROI up to its mapped channels.
+    const uint64_t laid = gSections.MappedBlock[s];
+    const uint64_t block = laid > 0 && laid < mapped ? laid : mapped;
+    const uint64_t first = static_cast<uint64_t>(std::max<int64_t>(gSetting[s].roimin, 0));
+    const uint64_t end = static_cast<uint64_t>(std::clamp<int64_t>(gSetting[s].roimax, 0, static_cast<int64_t>(block)));
     double total = 0;
+    double roi = 0;
     uint32_t max = 0;
-    for (uint64_t c = 0; c < mapped; ++c) {
-        const uint32_t v = at(c);
-        total += v;
-        if (v > max) max = v;
+    // A section laid out anew and handed to no writer since is empty: no pass over it.
+    if (!CountsUntouched(s)) {
+        for (uint64_t base = 0; base < mapped; base += block) {
+            const uint64_t n = std::min(block, mapped - base);
+            for (uint64_t c = 0; c < n; ++c) {
+                const uint32_t v = std::atomic_ref<const uint32_t>(counts[base + c]).load(std::memory_order_relaxed);
+                total += v;
+                if (v > max) max = v;
+                if (c >= first && c < end) roi += v;
+            }
+        }
     }
     Put(gStatus[s].totalsum, total);
     gStatus[s].maxval = max;
     PutValue(s, SpectrumValue::totalsum, total);
-    // The ROI from roimin to roimax - 1 of every block, as the decoders count it (the channel
-    // within its block); a section of one block takes the ROI up to its mapped channels.
-    const uint64_t block = gSections.MappedRange[s];
-    const bool blocks = block > 0 && mapped > block;
-    const int64_t first = std::max<int64_t>(gSetting[s].roimin, 0);
-    const int64_t end = std::min<int64_t>(gSetting[s].roimax, static_cast<int64_t>(blocks ? block : mapped));
-    double roi = 0;
-    for (uint64_t base = 0; base < mapped; base += blocks ? block : mapped)
-        for (int64_t c = first; c < end && base + static_cast<uint64_t>(c) < mapped; ++c)
-            roi += at(base + static_cast<uint64_t>(c));
     Put(gStatus[s].roisum, roi);
     PutValue(s, SpectrumValue::roisum, roi);
 }

@@ -179,6 +179,7 @@ struct KeptSections {
     uint32_t MappedRange[kMaxSpectra];
     uint64_t MappedChannels[kMaxSpectra];
     uint64_t SpecChannels[kMaxSpectra];
+    uint64_t MappedBlock[kMaxSpectra];
 };
 
 template <class T, size_t N>
@@ -197,6 +198,7 @@ void ResetKeepingLibraries(bool keepSections)
         CopyArray(gSections.MappedRange, kept.MappedRange);
         CopyArray(gSections.MappedChannels, kept.MappedChannels);
         CopyArray(gSections.SpecChannels, kept.SpecChannels);
+        CopyArray(gSections.MappedBlock, kept.MappedBlock);
     }
     const RovudApi rovud = gRovud;
     const ProiLibApi proi = gProi;
@@ -210,6 +212,7 @@ void ResetKeepingLibraries(bool keepSections)
         CopyArray(kept.MappedRange, gSections.MappedRange);
         CopyArray(kept.MappedChannels, gSections.MappedChannels);
         CopyArray(kept.SpecChannels, gSections.SpecChannels);
+        CopyArray(kept.MappedBlock, gSections.MappedBlock);
     }
 }
 

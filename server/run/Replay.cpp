@@ -510,6 +510,8 @@ void StartReplay(int)
     if (PrepareReplayStart(m) != 0) return;
     gRun.RecordedCounters[m].store(gReplay.rangemode != 0 ? RecordedCounter::Ignored : 0u, relaxed);
     gRun.RecordedRealTime[m].store(0.0, relaxed);
+    gRun.RangeStartTime[m].store(0.0, relaxed);
+    gRun.ReadingSeen[m].store(0, relaxed);
     // 4. The list file opened afresh at its data part.
     r.endReached = 0;
     if (r.file) std::fclose(r.file);
@@ -591,7 +593,8 @@ void StopReplay()
         return;
     }
     r.timer = 0;
-    // The run's real time: the one the list file recorded, else the time the replay took.
+    // The run's real time: the one the list file recorded (of the range replayed), else the
+    // time the replay took.
     const int m = Replayed();
     if (gRun.RecordedCounters[m].load(relaxed) & RecordedCounter::RealTime)
         gRun.AccumRealTime[m] += gRun.RecordedRealTime[m].load(relaxed);
@@ -601,6 +604,9 @@ void StopReplay()
     RunState().store(0, relaxed);
     r.tick = 0;
     for (int s = 0; s < BaseSpectra(); ++s) UpdateSpectrumStatus(s);
+    // The replayed sweeps become the module's count, as a live run's become at its end: a
+    // status taken with replay off, and a continue, go on from them.
+    gRun.SweepBase[m] = std::atomic_ref<double>(gStatus[m].sweeps).load(relaxed);
     if (gReplay.rangemode == 1) {
         gReplay.rangestart += gReplay.preset;
         gReplay.rangeend = gReplay.rangestart + gReplay.preset;

@@ -81,6 +81,9 @@ int MapSpectrumMemory(int s)
     }
     gSections.MappedRange[s] = range;
     gSections.SpecChannels[s] = gSections.MappedChannels[s] = channels;
+    gSections.MappedBlock[s] = SectionHoldsCycles(s) ? range : channels;
+    // A section made anew is zero-filled by the system.
+    gSections.UntouchedCounts[s].store(1, std::memory_order_relaxed);
     return 1;
 }
 
@@ -98,4 +101,6 @@ void FreeSpectrumMemory(int s)
     }
     gSections.MappedChannels[s] = 0;
     gSections.MappedRange[s] = 0;
+    gSections.MappedBlock[s] = 0;
+    gSections.UntouchedCounts[s].store(0, std::memory_order_relaxed);
 }

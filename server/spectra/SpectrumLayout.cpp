@@ -76,7 +76,12 @@ int LayOutBaseSpectra(int devices, int nbase)
         const bool active = (d.active & ActiveBits::ActiveMask) != 0;
         if (!active && s != m) channels = 0;
         if (s < kDefDataSpectra && d.active != gDef.activewords[s]) WarnLayoutChange();
-        if (channels == gSections.MappedChannels[s]) continue;
+        if (channels == gSections.MappedChannels[s]) {
+            // The section stays; its blocks follow the range and cycles it now holds (1024 x 2
+            // and 2048 x 1 are the same size).
+            if (SpecCountsToRead(s)) gSections.MappedBlock[s] = SectionHoldsCycles(s) ? d.range : channels;
+            continue;
+        }
 
         const uint32_t freedRange = gSections.MappedRange[s];
         FreeSpectrumMemory(s);

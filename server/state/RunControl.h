@@ -42,11 +42,19 @@ struct RunControl {
     // in a replay), cleared by the replay's start, read by the status.
     std::atomic<uint32_t> RecordedCounters[kMaxModules] = {};
     std::atomic<double> RecordedRealTime[kMaxModules] = {};
+    // During a replay of a range of sweeps: the real time in seconds of the recording's last
+    // reading of its counters before the range (0 without one), and the reading coming in, one
+    // counter word at a time (ReadingSeen: bit 0 its real time, bit 1 its sweeps have come).
+    std::atomic<double> RangeStartTime[kMaxModules] = {};
+    std::atomic<double> ReadingTime[kMaxModules] = {};
+    std::atomic<double> ReadingSweeps[kMaxModules] = {};
+    std::atomic<uint32_t> ReadingSeen[kMaxModules] = {};
 };
 
 // The bits of RecordedCounters: the counter registers of real time, live time and sweeps, and
 // Ignored, set by the start of a replay of a range of sweeps, whose counters are those of the
-// whole recording and so do not stand for the replayed run.
+// whole recording: their sweeps and live time do not stand for the replayed run, and its real
+// time is the difference of the readings before and within the range.
 namespace RecordedCounter {
 inline constexpr uint32_t RealTime = 1u << 6;
 inline constexpr uint32_t LiveTime = 1u << 7;

@@ -21,6 +21,13 @@ struct SectionTable {
     uint32_t MappedRange[kMaxSpectra] = {};
     uint64_t MappedChannels[kMaxSpectra] = {};
     uint64_t SpecChannels[kMaxSpectra] = {};
+    // The channels of one block of the mapped counts section: the range it is laid out for
+    // when it holds one block per cycle, tag or pulse-width half, else its channel count; 0
+    // while unmapped. Written by the layout alone, whatever else resets MappedRange.
+    uint64_t MappedBlock[kMaxSpectra] = {};
+    // Set while a counts section laid out anew has not been handed to any writer: it is empty,
+    // and its sums need no pass over it. Cleared by SpecCounts, the writers' way in.
+    std::atomic<uint32_t> UntouchedCounts[kMaxSpectra] = {};
     // Set once the display program was told (status 160) that sections go away; cleared by
     // the caller that finishes the re-layout and broadcasts 139.
     std::atomic<uint32_t> LayoutChanged{0};
@@ -33,8 +40,18 @@ extern SectionTable gSections;
 // 32-bit value (GetSVal's count, the published range), so no section may hold more.
 inline constexpr uint64_t kMaxCountsChannels = 0x7FFFFFFF;
 
-// Typed access to a spectrum's mapped sections; null while a section is not mapped.
-inline uint32_t* SpecCounts(int s) { return gSections.views[s].countsview; }
+// Typed access to a spectrum's mapped sections; null while a section is not mapped. The
+// counts, as they may be written through it, are no longer known to be empty.
+inline uint32_t* SpecCounts(int s)
+{
+    std::atomic<uint32_t>& untouched = gSections.UntouchedCounts[s];
+    if (untouched.load(std::memory_order_relaxed)) untouched.store(0, std::memory_order_relaxed);
+    return gSections.views[s].countsview;
+}
+// The counts for reading only; leaves a section laid out anew known to be empty.
+inline const uint32_t* SpecCountsToRead(int s) { return gSections.views[s].countsview; }
+// True while spectrum s's counts section was laid out anew and handed to no writer since.
+inline bool CountsUntouched(int s) { return gSections.UntouchedCounts[s].load(std::memory_order_relaxed) != 0; }
 inline RoiPairs* SpecRois(int s) { return static_cast<RoiPairs*>(gSections.views[s].roiview); }
 inline SpectrumTexts* SpecTexts(int s) { return static_cast<SpectrumTexts*>(gSections.views[s].textview); }
 inline double* SpecValues(int s) { return gSections.views[s].valueview; }

@@ -123,6 +123,7 @@ void EvalRun::Start(const RunSetup& runSetup)
                 counts[s].assign(channels, 0);
                 gSections.views[s].countsview = counts[s].data();
                 gSections.MappedRange[s] = setup.range;
+                gSections.MappedBlock[s] = setup.range;
                 gSections.MappedChannels[s] = gSections.SpecChannels[s] = channels;
             }
         }
@@ -145,7 +146,7 @@ void EvalRun::UseSection(int s, uint32_t channels)
 {
     counts[s].assign(channels, 0);
     gSections.views[s].countsview = counts[s].data();
-    gSections.MappedRange[s] = channels;
+    gSections.MappedRange[s] = gSections.MappedBlock[s] = channels;
     gSections.MappedChannels[s] = gSections.SpecChannels[s] = channels;
 }
 

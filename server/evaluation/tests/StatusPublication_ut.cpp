@@ -133,7 +133,7 @@ TEST_F(StatusTest, ASectionOfSeveralBlocksIsSummedOverEveryBlock)
     counts[2].assign(48, 0);
     gSections.views[2].countsview = counts[2].data();
     gSections.MappedChannels[2] = 48;
-    gSections.MappedRange[2] = 16;
+    gSections.MappedBlock[2] = 16;
     counts[2][3] = 1;
     counts[2][16 + 3] = 2;
     counts[2][16 + 10] = 4;
@@ -151,14 +151,14 @@ TEST_F(StatusTest, ASectionOfSeveralBlocksIsSummedOverEveryBlock)
     CalcSpectrumSums(2);
     EXPECT_EQ(gStatus[2].roisum, 23.0);
     // The same channels as one block of 48: the ROI up to the mapped channels.
-    gSections.MappedRange[2] = 48;
+    gSections.MappedBlock[2] = 48;
     CalcSpectrumSums(2);
     EXPECT_EQ(gStatus[2].totalsum, 23.0);
     EXPECT_EQ(gStatus[2].roisum, 23.0);
     gSetting[2].roimax = 5;
     CalcSpectrumSums(2);
     EXPECT_EQ(gStatus[2].roisum, 1.0);
-    gSections.MappedRange[2] = 0;
+    gSections.MappedBlock[2] = 0;
 }
 
 // Real time and ROI rate of a running module on the 64-bit run clock: ticks closer than 20 ms

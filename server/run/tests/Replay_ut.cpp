@@ -831,8 +831,8 @@ TEST_F(ReplayTest, FileWithoutEventsIsRefusedBeforeAnythingChanges)
 
 // The real time and sweeps of a replayed run are those that its list file's counter words
 // recorded, whatever the speed of the replay and in both word widths; a halt part-way gives
-// the values recorded up to there; a list file without counter words (or a replay of a range
-// of sweeps, whose counters are the whole recording's) gives the time the replay took.
+// the values recorded up to there; a list file without counter words gives the time the replay
+// took.
 int64_t gClockMs = 0;
 int64_t TestClock() { return gClockMs; }
 
@@ -858,7 +858,7 @@ TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
         {"a halt part-way", 0x18, 1, true, true, false, 0, 5.0, 100},
         {"a preset part-way", 0x18, 1, true, true, true, 0, 5.0, 100},
         {"no counter words: the time the replay took", 0x18, 1000, false, false, false, 0, 1.5, 0},
-        {"a range of sweeps: the time the replay took", 0x09, 1000, true, false, false, 1, 1.5, -1},
+        {"a range of sweeps holding the whole recording: its real time", 0x09, 1000, true, false, false, 1, 20.0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -919,6 +919,90 @@ TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
         if (c.counters && !c.midway) {
             EXPECT_EQ(gModuleRecord[0].LiveTimeCount, kTicks / 2);
         }
+    }
+}
+
+// A replay of a range of sweeps takes its real time from the readings of the recording's
+// counters (real time, live time and sweeps, read together every 100 sweeps here, 1 s apart,
+// and once more in the trailer): from the last reading before the range's first sweep (the
+// recording's start without one) to the last one within the range, whatever order the words
+// of a reading come in; a range without a reading within it gives the time the replay took.
+TEST_F(ReplayTest, ReplayOfARangeOfSweepsTakesTheRealTimeOfItsReadings)
+{
+    constexpr uint64_t kTicksPerSecond = 390625; // 2.56 us ticks at 12.5 GHz
+    constexpr uint16_t kCode = 0x09;
+    struct Case {
+        const char* name;
+        double first, last;
+        bool sweepsFirst; // the sweeps word of a reading before its real-time word
+        double realtime;
+    } cases[] = {
+        {"readings before and within", 150, 350, false, 2.0},
+        {"the words of a reading in the other order", 150, 350, true, 2.0},
+        {"from the first sweep", 1, 250, false, 2.0},
+        {"up to the trailer", 250, 1000, false, 2.5},
+        {"no reading within: the time the replay took", 120, 180, false, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordBuilder w(kCode);
+        std::vector<uint64_t> words;
+        auto reading = [&](double seconds, uint64_t sweeps) {
+            const uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond);
+            if (c.sweepsFirst) words.push_back(MakeCounterWord64(CounterReg::Sweeps, sweeps));
+            words.push_back(MakeCounterWord64(CounterReg::RealTime, ticks));
+            words.push_back(MakeCounterWord64(CounterReg::LiveTime, ticks / 2));
+            if (!c.sweepsFirst) words.push_back(MakeCounterWord64(CounterReg::Sweeps, sweeps));
+        };
+        for (uint64_t sweep = 1; sweep <= 400; ++sweep) {
+            words.push_back(w(EventFields{.code = 9, .time = 100, .sweep = sweep}));
+            if (sweep % 100 == 0) reading(static_cast<double>(sweep) / 100, sweep);
+        }
+        reading(4.5, 400);
+        Arm(kCode, WriteList(Folder() / "run.lst", kHeader, Binary(words)), 1, 1000);
+        gModule[0].PllValue = 2500000; // 12.5 GHz
+        gReplay.rangemode = 1;
+        gReplay.rangestart = c.first;
+        gReplay.rangeend = c.last;
+        gReplay.preset = 0;
+        SetRunClock(TestClock);
+        gClockMs = 1000;
+        gRun.RunStartClock[0] = RunClockMs();
+        StartReplay(0);
+        TickToEnd();
+        gClockMs = 2500;
+        StopReplay();
+        SetRunClock(nullptr);
+        // Within a tick of the recording's counters (2.56 us).
+        EXPECT_NEAR(gStatus[0].realtime, c.realtime, 3e-6);
+        EXPECT_NEAR(SpecValues(0)[SpectrumValue::realtime], c.realtime, 3e-6);
+    }
+}
+
+// Replay Mode unticked after a replay: the status taken then keeps the sweeps of the replayed
+// run, as the run's spectra keep its counts, whether the list file's counter words or its events
+// gave them.
+TEST_F(ReplayTest, ReplayModeUntickedKeepsTheReplayedSweeps)
+{
+    struct Case {
+        const char* name;
+        bool counters;
+        double sweeps;
+    } cases[] = {{"counter words", true, 40060}, {"the events' sweep numbers", false, 428}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint64_t> words = Events<uint64_t>(0x09, 3000);
+        if (c.counters) words.push_back(MakeCounterWord64(CounterReg::Sweeps, 40060));
+        Arm(0x09, WriteList(Folder() / "run.lst", kHeader, Binary(words)), 1, 1000);
+        gReplay.rangemode = 0;
+        StartReplay(0);
+        TickToEnd();
+        StopReplay();
+        ASSERT_EQ(gStatus[0].sweeps, c.sweeps);
+        SetReplayOn(false);
+        UpdateSpectrumStatus(0);
+        EXPECT_EQ(gStatus[0].sweeps, c.sweeps);
+        EXPECT_EQ(SpecValues(0)[SpectrumValue::sweeps], c.sweeps);
     }
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Defaults.h"
 #include "Dialogs.h"
 #include "Doubles.h"
+#include "Evaluation.h"
 #include "FakeRovud.h"
 #include "Hardware.h"
 #include "MemorySections.h"
@@ -382,4 +384,135 @@ TEST_F(LayoutTest, SectionsMadeAnewPublishEmptySumsAndTheOthersKeepTheirs)
         }
         ReleaseSections();
     }
+}
+
+// The sums of a spectrum follow the blocks its section is laid out in, whichever way the
+// layout came about: totals, largest count and ROI sums equal those of the counts, the ROI
+// taken in every block of the range (as the decoders count it).
+TEST_F(LayoutTest, SumsFollowTheBlocksOfTheSectionWhateverLaidItOut)
+{
+    struct Layout {
+        const char* name;
+        uint32_t sweepmode;
+        uint32_t active; // spectrum 2's active bits beyond its system
+        int32_t cycles;
+        uint32_t range;
+        uint64_t blocks;
+    };
+    const Layout layouts[] = {
+        {"sequential cycles", (0xB080 & ~0xEu) | SweepMode::SeqCycles, 0, 3, 1024, 3},
+        {"tags", 0xB080 | SweepMode::TagBits, SweepMode::TagBits, 4, 1024, 4},
+        {"pulse-width halves", 0xB080, SweepMode::PulseWidth, 2, 1024, 2},
+        {"folded, one block", 0xB080 | SweepMode::Folded, 0, 3, 1000, 1},
+    };
+    struct Way {
+        const char* name;
+        void (*apply)();
+    };
+    const Way ways[] = {
+        {"laid out", [] {}},
+        {"laid out again, the section kept", [] { ASSERT_EQ(AllocSpectra(), 0); }},
+        {"settings loaded: the base spectra's bookkeeping reset", [] {
+             ResetBaseBookkeeping();
+             ASSERT_EQ(AllocSpectra(), 0);
+         }},
+    };
+    constexpr int s = 2;
+    for (const Layout& l : layouts) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(l.name) + ", " + w.name);
+            ResetServer(1);
+            gTav[0].sweepmode = l.sweepmode;
+            gTav[0].cycles = l.cycles;
+            gSetting[0].range = l.range;
+            gSetting[s].active |= l.active;
+            ASSERT_EQ(AllocSpectra(), 0);
+            ASSERT_EQ(gSections.MappedChannels[s], l.range * l.blocks);
+            // Counts in and around the ROI of every block, larger in later blocks.
+            uint32_t* counts = SpecCounts(s);
+            ASSERT_NE(counts, nullptr);
+            for (uint64_t b = 0; b < l.blocks; ++b)
+                for (const uint64_t c : {uint64_t{0}, uint64_t{99}, uint64_t{100}, uint64_t{150}, uint64_t{199}, uint64_t{200}, uint64_t{l.range} - 1})
+                    counts[b * l.range + c] = static_cast<uint32_t>(1 + b * 10 + c % 7);
+            gSetting[s].roimin = 100;
+            gSetting[s].roimax = 200;
+            w.apply();
+            ASSERT_EQ(SpecCounts(s), counts) << "the section stays";
+            CalcSpectrumSums(s);
+            double total = 0, roi = 0;
+            uint32_t max = 0;
+            for (uint64_t c = 0; c < l.range * l.blocks; ++c) {
+                total += counts[c];
+                max = std::max(max, counts[c]);
+                if (c % l.range >= 100 && c % l.range < 200) roi += counts[c];
+            }
+            EXPECT_EQ(gStatus[s].totalsum, total);
+            EXPECT_EQ(gStatus[s].maxval, max);
+            EXPECT_EQ(gStatus[s].roisum, roi);
+            ReleaseSections();
+        }
+    }
+}
+
+// A section kept at its size while its blocks change (1024 x 2 channels become 2048 x 1):
+// the ROI is taken in the blocks the section now holds.
+TEST_F(LayoutTest, SumsFollowBlocksThatChangeInASectionOfTheSameSize)
+{
+    constexpr int s = 2;
+    gTav[0].sweepmode = (0xB080 & ~0xEu) | SweepMode::SeqCycles;
+    gTav[0].cycles = 2;
+    gSetting[0].range = 1024;
+    ASSERT_EQ(AllocSpectra(), 0);
+    uint32_t* counts = SpecCounts(s);
+    ASSERT_NE(counts, nullptr);
+    counts[10] = 1;
+    counts[1024 + 10] = 2;
+    gSetting[s].roimin = 0;
+    gSetting[s].roimax = 20;
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].roisum, 3);
+    gTav[0].cycles = 1;
+    gSetting[0].range = 2048;
+    ASSERT_EQ(AllocSpectra(), 0);
+    ASSERT_EQ(SpecCounts(s), counts) << "the section stays";
+    gSetting[s].roimax = 20;
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].totalsum, 3);
+    EXPECT_EQ(gStatus[s].roisum, 1) << "one block of 2048 channels";
+    gTav[0].cycles = 2;
+    gSetting[0].range = 1024;
+    ASSERT_EQ(AllocSpectra(), 0);
+    gSetting[s].roimax = 20;
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].roisum, 3) << "two blocks again";
+}
+
+// A section laid out anew is empty: its sums are 0 without a pass over it (a layout of 65536
+// blocks would hold the window thread for seconds). A value put there behind the writers' way
+// in shows that no pass was made; once a writer has taken the counts they are summed, and a
+// section that a layout keeps is summed as before.
+TEST_F(LayoutTest, SectionLaidOutAnewIsSummedWithoutAPass)
+{
+    constexpr int s = 1;
+    gTav[0].cycles = 4;
+    gSetting[s].active |= SweepMode::TagBits;
+    gSetting[s].roimax = 10;
+    ASSERT_EQ(AllocSpectra(), 0);
+    gSections.views[s].countsview[3 * 4096 + 5] = 7;
+    gStatus[s].totalsum = gStatus[s].roisum = 99;
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].totalsum, 0);
+    EXPECT_EQ(gStatus[s].roisum, 0);
+    EXPECT_EQ(gStatus[s].maxval, 0u);
+    // A writer takes the counts (a run, a load, an add).
+    ASSERT_NE(SpecCounts(s), nullptr);
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].totalsum, 7);
+    EXPECT_EQ(gStatus[s].roisum, 7);
+    EXPECT_EQ(gStatus[s].maxval, 7u);
+    // Kept by the next layout: still summed.
+    ASSERT_EQ(AllocSpectra(), 0);
+    gStatus[s] = StatusData{};
+    CalcSpectrumSums(s);
+    EXPECT_EQ(gStatus[s].totalsum, 7);
 }
