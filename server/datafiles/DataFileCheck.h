@@ -19,6 +19,7 @@ struct DataFileRequest {
 struct DataFileCheck {
     bool whole = false;
     std::string message;               // why not: "File %s not found!", or what is wrong
+    std::string question;              // of a whole file: what the user is asked before it loads
     int64_t firstBlockPos = -1;        // of a combined file: just behind its first block head
     uint64_t firstBlockValues = kNoCount; // the values that head announces
 };

@@ -273,6 +273,9 @@ DataFileCheck CheckLoadFile(int s, int op, int kind)
     if (!check.whole) {
         MainWindowToFront();
         ServerMessageBox(check.message.c_str(), kMbOk);
+    } else if (!check.question.empty()) {
+        MainWindowToFront();
+        check.whole = ServerMessageBox(check.question.c_str(), kMbYesNo) == kIdYes;
     }
     return check;
 }
