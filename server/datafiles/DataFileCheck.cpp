@@ -257,13 +257,15 @@ public:
 
     // Empty when every block can be read whole; else the message. `lum`: the blocks of a LUM
     // file, each naming its spectrum, one for every spectrum the writer writes with its header.
-    std::string Blocks(FILE* f, std::string head, int s, bool lum)
+    // `places` gets every block read.
+    std::string Blocks(FILE* f, std::string head, int s, bool lum, std::vector<BlockPlace>& places)
     {
         std::vector<bool> seen(kMaxSpectra, false);
         for (bool first = true;; first = false) {
             if ((!first || lum) && !NamesSpectrum(head, s)) return Problem("names no spectrum of this server!", head);
             if (s >= 0 && s < kMaxSpectra) seen[s] = true;
             const uint64_t count = BlockHeadCount(head.c_str());
+            places.push_back(BlockPlace{FileTell(f), s, count});
             if (format_ == FormatBinary && count == kNoCount)
                 return Problem("does not say how many values it holds!", head);
             const BlockValues values = TakeBlockValues(f, format_, count, triangle_);
@@ -453,6 +455,8 @@ DataFileCheck CheckSeparate(const char* header, const Planned& planned, const Da
     if (!problem.empty()) return Refused(std::move(problem));
     DataFileCheck check = Whole();
     check.question = LostCountsQuestion(header, planned, request);
+    check.blocks.push_back(BlockPlace{0, s, kNoCount});
+    check.format = planned.Format();
     return check;
 }
 
@@ -490,11 +494,11 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     BlockCheck blocks(header, planned, refModule);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
     const int first = lum ? scan.blockIndex : request.spectrum;
-    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum);
-    if (!problem.empty()) return Refused(std::move(problem));
     DataFileCheck check = Whole();
+    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum, check.blocks);
+    if (!problem.empty()) return Refused(std::move(problem));
     check.question = LostCountsQuestion(header, planned, request);
-    check.firstBlockPos = scan.blockPos;
-    check.firstBlockValues = BlockHeadCount(scan.blockHead.c_str());
+    check.combined = true;
+    check.format = planned.Format();
     return check;
 }
