@@ -66,7 +66,8 @@ int Move(SettingLine& line, HeadMove move)
 
 int ScanInputHead(SettingLine& line)
 {
-    if (!(line.value[0] >= 'A' && line.value[0] <= 'D')) gScan->out->inputWithoutModule = true;
+    if (gScan->loadKind != kNewSpectraKind && !(line.value[0] >= 'A' && line.value[0] <= 'D'))
+        gScan->out->inputWithoutModule = true;
     return Move(line, InputHeadMove(line.value, line.index));
 }
 

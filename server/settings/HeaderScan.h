@@ -39,7 +39,7 @@ struct HeaderScan {
     // active words and the spectra in use out anew, which this scan does not follow.
     bool systemChanged = false;
     // An input's section head without a module letter ("[CHN3]"): the file of a server with one
-    // module.
+    // module (not noted for a load into new spectra, whose heads take the next free spectrum).
     bool inputWithoutModule = false;
     int nused = 0; // spectra in use once the header's derived sections are read
 };

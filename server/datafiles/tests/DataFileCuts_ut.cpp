@@ -288,6 +288,23 @@ TEST_F(CutTest, WhatTheWriterDoesNotWriteIsRefused)
     }
 }
 
+// The file of an input of a one-module server loaded into a new spectrum of a server of two
+// modules: the file's section heads name no module, and none is needed.
+TEST_F(CutTest, AOneModuleFileGoesIntoANewSpectrumOfTwoModules)
+{
+    LayOut({"saved", 1, 64, 0, false});
+    const Saved saved = Save(0, FormatAscii, false);
+    const std::vector<uint32_t> a2 = Counts(1);
+    LayOut({"loading", 2, 64, 0, false});
+    const int fresh = gDef.nbase;
+    ASSERT_EQ(gSetting[fresh].active, 0u);
+    Name(saved);
+    SetDatfile(fresh, Path("one.asc"));
+    EXPECT_TRUE(LoadSpectrumData(fresh, 0, 0, 2));
+    EXPECT_EQ(CountLogged("ServerMessageBox"), 0) << DoubleLog().back();
+    EXPECT_EQ(Counts(fresh), a2);
+}
+
 // A file of one input whose module range differs lays the whole module out anew: the user is
 // asked first, as the other inputs' counts go. No: nothing changes, and the load fails.
 TEST_F(CutTest, AnInputsFileOfAnotherRangeAsksBeforeTheOtherInputsLoseTheirCounts)
