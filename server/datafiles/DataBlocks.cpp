@@ -189,6 +189,45 @@ public:
             v = static_cast<uint32_t>(n);
         });
     }
+    // A count as the writer writes it: decimal digits of at most 2^32 - 1, ended by a blank or a
+    // line end. Anything else that begins as a number (a sign, a fraction, more than 32 bits) is
+    // no count: false, and `noCount` says so. Digits that the end of the file ends are taken,
+    // with `atEnd`: the writer ends every value with a line end.
+    bool ReadCount(uint32_t& v, bool& noCount, bool& atEnd)
+    {
+        noCount = atEnd = false;
+        const int64_t start = Pos();
+        uint32_t n = 0;
+        if (!ReadUnsigned(n)) return false;
+        const int64_t end = Pos();
+        SetPos(start);
+        bool digits = true;
+        bool large = false;
+        uint64_t value = 0;
+        bool any = false;
+        for (int64_t p = start; p < end; ++p) {
+            const int c = Get();
+            if (!any && std::isspace(c)) continue;
+            any = true;
+            if (!std::isdigit(c)) {
+                digits = false;
+                continue;
+            }
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+            if (value > UINT32_MAX) large = true, value = UINT32_MAX + uint64_t{1};
+        }
+        int after = Get();
+        while (after == '\r') after = Get();
+        SetPos(end);
+        if (!digits || large || (after != EOF && !std::isspace(after))) {
+            noCount = true;
+            SetPos(start);
+            return false;
+        }
+        atEnd = after == EOF;
+        v = n;
+        return true;
+    }
     bool ReadSigned(int32_t& v)
     {
         return Number([&](const char* t, char** end) {
@@ -396,6 +435,23 @@ bool ReadValue(TextReader& in, int format, uint32_t& c)
 {
     double x;
     return format == FormatCsv ? in.ReadDouble(x) && in.ReadUnsigned(c) : in.ReadUnsigned(c);
+}
+
+// The same, each count as the writer writes it (TextReader::ReadCount).
+bool TakeValue(TextReader& in, int format, bool& noCount, bool& atEnd)
+{
+    noCount = atEnd = false;
+    double x;
+    uint32_t c;
+    if (format == FormatCsv && !in.ReadDouble(x)) return false;
+    return in.ReadCount(c, noCount, atEnd);
+}
+
+bool TakeCell(TextReader& in, int32_t& x, int32_t& y, bool& noCount, bool& atEnd)
+{
+    noCount = atEnd = false;
+    uint32_t c;
+    return in.ReadSigned(x) && in.ReadSigned(y) && in.ReadCount(c, noCount, atEnd);
 }
 
 void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_t& rowLength, int refModule)
@@ -606,12 +662,16 @@ BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangl
         while (data) {
             const int64_t start = in.Pos();
             int32_t x, y;
-            uint32_t c;
-            if (!ReadCell(in, x, y, c)) {
+            bool atEnd;
+            if (!TakeCell(in, x, y, out.noCount, atEnd)) {
                 in.SetPos(start);
                 break;
             }
             ++out.values;
+            if (atEnd) {
+                out.cut = out.cutInValue = true;
+                break;
+            }
             if (triangle || rowLength <= 0 || count == kNoCount) continue;
             const int64_t p = CellPosition(x, y, rowLength, false, 0, 0);
             if (p < 0 || static_cast<uint64_t>(p) >= count) out.cellOutside = true;
@@ -619,13 +679,18 @@ BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangl
     } else {
         for (; count == kNoCount || out.values < count; ++out.values) {
             const int64_t start = in.Pos();
-            uint32_t c;
-            if (!ReadValue(in, format, c)) {
+            bool atEnd;
+            if (!TakeValue(in, format, out.noCount, atEnd)) {
                 in.SetPos(start);
                 break;
             }
+            if (atEnd) {
+                ++out.values;
+                out.cutInValue = true;
+                break;
+            }
         }
-        out.cut = count != kNoCount && out.values < count;
+        out.cut = out.cutInValue || (count != kNoCount && out.values < count && !out.noCount);
     }
     in.Sync();
     return out;

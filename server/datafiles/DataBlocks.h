@@ -63,5 +63,8 @@ struct BlockValues {
     bool cut = false;         // fewer than `count`, or a 2-D block that ends before its "[DATA]"
     bool cellOutside = false; // a 2-D cell outside channels 0 .. count - 1 by its block's
                               // "XRANGE=" (rows only: `triangle` says the cells lie otherwise)
+    bool noCount = false;     // value `values` + 1 is there but is no count: signed, a fraction,
+                              // beyond 2^32 - 1
+    bool cutInValue = false;  // the end of the file ends value `values` (no line end after it)
 };
 BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangle);

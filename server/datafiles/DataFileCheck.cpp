@@ -103,6 +103,7 @@ public:
     Planned(const HeaderScan& scan, const DataFileRequest& request)
         : scan_(scan), request_(request), replaceAll_(ReplacesAll(request))
     {
+        Plan();
     }
     // A LUM file loaded into a server of one module or one system replaces every spectrum: the
     // load clears every spectrum's settings before it reads the header.
@@ -162,21 +163,66 @@ public:
     int Oversized(uint64_t* channels) const
     {
         if (scan_.systemChanged) return -1;
-        std::vector<SettingData> setting(kMaxSpectra);
-        if (!replaceAll_) setting.assign(std::begin(gSetting), std::end(gSetting));
-        for (int s = 0; s < kMaxSpectra; ++s) {
-            if (scan_.range[s].set) setting[s].range = scan_.range[s].value;
-            setting[s].active = FinalActive(s);
-        }
-        std::vector<TAVSetting> tav(std::begin(gTav), std::end(gTav));
-        for (int m = 0; m < kMaxModules; ++m) {
-            if (scan_.sweepmode[m].set) tav[m].sweepmode = scan_.sweepmode[m].value;
-            if (scan_.cycles[m].set) tav[m].cycles = static_cast<int32_t>(scan_.cycles[m].value);
-        }
-        return OversizedBaseSpectrum(setting.data(), tav.data(), channels);
+        return OversizedBaseSpectrum(setting_.data(), tav_.data(), channels);
+    }
+
+    // The channels of base spectrum t by a range: the range, times the cycles where its section
+    // holds them. 0 when that is not known before the layout (a header that changes the system
+    // word), or t is no active input.
+    uint64_t BaseChannels(int t, uint64_t range) const
+    {
+        if (t < 0 || t >= BaseSpectra() || scan_.systemChanged) return 0;
+        if ((FinalActive(t) & ActiveBits::ActiveMask) == 0) return 0;
+        if (range == 0) range = 256; // as an active spectrum of range 0 gets it
+        const uint64_t channels = CountsChannels(setting_.data(), tav_.data(), t, static_cast<uint32_t>(range));
+        return channels == kBadChannels ? 0 : channels;
+    }
+    // The values the writer writes for base spectrum t with this header: its range's channels.
+    uint64_t WrittenChannels(int t) const
+    {
+        return t >= 0 && t < BaseSpectra() ? BaseChannels(t, setting_[t].range) : 0;
+    }
+    // The channels t has once the load has laid it out with its module's range.
+    uint64_t LaidOutChannels(int t) const
+    {
+        return t >= 0 && t < BaseSpectra() ? BaseChannels(t, ModuleRange(setting_.data(), tav_.data(), t % ModuleCount()))
+                                           : 0;
+    }
+
+    // A spectrum that a block may fill: an input of this server, or a derived spectrum that is
+    // in use and defined once the header is read.
+    bool Exists(int t) const
+    {
+        if (t < 0 || t >= kMaxSpectra) return false;
+        if (t < BaseSpectra()) return true;
+        return t < std::max(scan_.nused, replaceAll_ ? BaseSpectra() : gDef.nused) &&
+               (FinalActive(t) & ActiveBits::KindMask) != KindNone;
+    }
+
+    // Whether the writer wrote a block for spectrum t with this header: every spectrum in use
+    // whose section in the header is active.
+    bool Written(int t) const
+    {
+        if (!scan_.active[t].set || (scan_.active[t].value & ActiveBits::ActiveMask) == 0) return false;
+        return t < BaseSpectra() || t < scan_.nused;
     }
 
 private:
+    void Plan()
+    {
+        setting_.resize(kMaxSpectra);
+        if (!replaceAll_) setting_.assign(std::begin(gSetting), std::end(gSetting));
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            if (scan_.range[s].set) setting_[s].range = scan_.range[s].value;
+            setting_[s].active = FinalActive(s);
+        }
+        tav_.assign(std::begin(gTav), std::end(gTav));
+        for (int m = 0; m < kMaxModules; ++m) {
+            if (scan_.sweepmode[m].set) tav_[m].sweepmode = scan_.sweepmode[m].value;
+            if (scan_.cycles[m].set) tav_[m].cycles = static_cast<int32_t>(scan_.cycles[m].value);
+        }
+    }
+
     uint64_t Range(int s) const
     {
         if (scan_.range[s].set) return scan_.range[s].value;
@@ -196,6 +242,8 @@ private:
     const HeaderScan& scan_;
     const DataFileRequest& request_;
     bool replaceAll_;
+    std::vector<SettingData> setting_; // the spectra's settings as the load will lay them out
+    std::vector<TAVSetting> tav_;      // the modules' sweep records likewise
 };
 
 // Reads the blocks of a combined file from its first one.
@@ -207,15 +255,26 @@ public:
     {
     }
 
-    // Empty when every block can be read whole; else the message.
-    std::string Blocks(FILE* f, std::string head, int s, bool firstIndexUsed)
+    // Empty when every block can be read whole; else the message. `lum`: the blocks of a LUM
+    // file, each naming its spectrum, one for every spectrum the writer writes with its header.
+    // `places` gets every block read.
+    std::string Blocks(FILE* f, std::string head, int s, bool lum, std::vector<BlockPlace>& places)
     {
+        std::vector<bool> seen(kMaxSpectra, false);
         for (bool first = true;; first = false) {
-            if ((!first || firstIndexUsed) && !NamesSpectrum(head, s)) return Problem("names no spectrum of this server!", head);
+            if ((!first || lum) && !NamesSpectrum(head, s)) return Problem("names no spectrum of this server!", head);
+            if (s >= 0 && s < kMaxSpectra) seen[s] = true;
             const uint64_t count = BlockHeadCount(head.c_str());
+            places.push_back(BlockPlace{FileTell(f), s, count});
             if (format_ == FormatBinary && count == kNoCount)
                 return Problem("does not say how many values it holds!", head);
             const BlockValues values = TakeBlockValues(f, format_, count, triangle_);
+            if (values.noCount)
+                return Text("File %s: value %llu of the data block %s is no count!", name_,
+                            static_cast<ull>(values.values + 1), head.c_str());
+            if (values.cutInValue && (format_ == Format2D || count == kNoCount || values.values >= count))
+                return Text("File %s is cut inside value %llu of the data block %s!", name_,
+                            static_cast<ull>(values.values), head.c_str());
             if (values.cut && format_ == Format2D)
                 return Text("File %s is cut: the data block %s ends before its [DATA] line!", name_, head.c_str());
             if (values.cut)
@@ -230,10 +289,16 @@ public:
                 return Text("File %s: the data block %s holds %llu values, more than the %llu channels of spectrum %s!",
                             name_, head.c_str(), static_cast<ull>(held), static_cast<ull>(bound),
                             SpectrumLabel(s).c_str());
+            if (format_ != Format2D && count == kNoCount && held == 0)
+                return Text("File %s is cut: the data block %s holds no values!", name_, head.c_str());
+            const uint64_t channels = format_ == Format2D ? 0 : planned_.WrittenChannels(s);
+            if (held < channels)
+                return Text("File %s is cut: the data block %s holds %llu of the %llu channels of spectrum %s!", name_,
+                            head.c_str(), static_cast<ull>(held), static_cast<ull>(channels), SpectrumLabel(s).c_str());
             std::string next;
             const std::string after = Follow(f, head, count, next);
             if (!after.empty()) return after;
-            if (next.empty()) return {};
+            if (next.empty()) return lum ? Missing(seen) : std::string();
             head = next;
             s = DataBlockHeadIndex(head.c_str() + 5, s, KeyMatches(head.c_str(), "[CDAT"));
         }
@@ -245,11 +310,21 @@ private:
         return Text("File %s: the data block %s %s", name_, head.c_str(), what);
     }
 
-    // A "[TDAT" or "[DATA" head names an input spectrum, a "[CDAT" head a derived one.
-    static bool NamesSpectrum(const std::string& head, int s)
+    // A "[TDAT" or "[DATA" head names an input spectrum, a "[CDAT" head a derived one that
+    // exists.
+    bool NamesSpectrum(const std::string& head, int s) const
     {
-        if (s < 0 || s >= kMaxSpectra) return false;
+        if (!planned_.Exists(s)) return false;
         return KeyMatches(head.c_str(), "[CDAT") || s < BaseSpectra();
+    }
+
+    // The first spectrum that the writer wrote a block for but the file holds none of.
+    std::string Missing(const std::vector<bool>& seen) const
+    {
+        for (int t = 0; t < kMaxSpectra; ++t)
+            if (!seen[t] && planned_.Written(t))
+                return Text("File %s is cut: the data block of spectrum %s is missing!", name_, SpectrumLabel(t).c_str());
+        return {};
     }
 
     // What follows a block's values: the rest of the last value line and at most one more line
@@ -285,7 +360,7 @@ private:
 };
 
 // The data file of a separate header, or a plain data file without header: values to its end.
-std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, int s)
+std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, uint64_t channels, int s)
 {
     uint64_t held = 0;
     if (format == FormatBinary) {
@@ -296,6 +371,9 @@ std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound
         held = bytes / 4;
     } else if (TextFormat(format)) {
         const BlockValues values = TakeBlockValues(f, format, kNoCount, true);
+        if (values.noCount)
+            return Text("File %s: value %llu is no count!", name, static_cast<ull>(values.values + 1));
+        if (values.cutInValue) return Text("File %s is cut inside a value!", name);
         if (values.cut) return Text("File %s is cut: it ends before its [DATA] line!", name);
         if (!RestBlank(f)) return Text("File %s: value %llu cannot be read!", name, static_cast<ull>(values.values + 1));
         held = format == Format2D ? 0 : values.values;
@@ -307,6 +385,9 @@ std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound
     if (bound != kNoBound && held > bound)
         return Text("File %s holds %llu values, more than the %llu channels of spectrum %s!", name,
                     static_cast<ull>(held), static_cast<ull>(bound), SpectrumLabel(s).c_str());
+    if (format != Format2D && held < channels)
+        return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", name, static_cast<ull>(held),
+                    static_cast<ull>(channels), SpectrumLabel(s).c_str());
     return {};
 }
 
@@ -344,14 +425,39 @@ DataFileCheck Whole()
     return check;
 }
 
+// A load of one input's file that lays its module out with other channels empties the module's
+// other inputs: the question that asks first, or empty when none of them holds a count.
+std::string LostCountsQuestion(const char* header, const Planned& planned, const DataFileRequest& request)
+{
+    const int s = request.spectrum;
+    if (request.kind == kLumKind || request.op != 0 || s < 0 || s >= BaseSpectra()) return {};
+    const int devices = ModuleCount();
+    for (int t = s % devices; t < BaseSpectra(); t += devices) {
+        const uint32_t* counts = SpecCounts(t);
+        const uint64_t now = counts ? gSections.MappedChannels[t] : 0;
+        const uint64_t then = planned.LaidOutChannels(t);
+        if (t == s || then == now || std::all_of(counts, counts + now, [](uint32_t c) { return c == 0; })) continue;
+        return Text("%s lays module %c out with %llu channels in place of %llu: the counts of its other inputs are "
+                    "lost. Load it?",
+                    header, static_cast<char>('A' + s % devices), static_cast<ull>(then), static_cast<ull>(now));
+    }
+    return {};
+}
+
 DataFileCheck CheckSeparate(const char* header, const Planned& planned, const DataFileRequest& request)
 {
     const std::string name = SeparateName(header, request.kind, planned.Format());
     const UniqueFile data = OpenData(name, planned.Format());
     if (!data) return Refused(Text("File %s not found!", name.c_str()));
     const int s = request.spectrum;
-    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s), s);
-    return problem.empty() ? Whole() : Refused(std::move(problem));
+    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s),
+                                         planned.WrittenChannels(s), s);
+    if (!problem.empty()) return Refused(std::move(problem));
+    DataFileCheck check = Whole();
+    check.question = LostCountsQuestion(header, planned, request);
+    check.blocks.push_back(BlockPlace{0, s, kNoCount});
+    check.format = planned.Format();
+    return check;
 }
 
 } // namespace
@@ -367,6 +473,11 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     const Planned planned(scan, request);
     if (!scan.opened) return CheckSeparate(header, planned, request);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
+    // Inputs without a module letter were written by a server of one module: in this one they
+    // would land in other modules' inputs.
+    if (scan.inputWithoutModule && ModuleCount() > 1)
+        return Refused(Text("File %s holds the spectra of one module, this server has %d modules!", header,
+                            ModuleCount()));
     // A header asking for a layout that cannot be made: refused as the layout refuses it.
     uint64_t channels = 0;
     if (const int s = planned.Oversized(&channels); s >= 0)
@@ -383,10 +494,11 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     BlockCheck blocks(header, planned, refModule);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
     const int first = lum ? scan.blockIndex : request.spectrum;
-    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum);
-    if (!problem.empty()) return Refused(std::move(problem));
     DataFileCheck check = Whole();
-    check.firstBlockPos = scan.blockPos;
-    check.firstBlockValues = BlockHeadCount(scan.blockHead.c_str());
+    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum, check.blocks);
+    if (!problem.empty()) return Refused(std::move(problem));
+    check.question = LostCountsQuestion(header, planned, request);
+    check.combined = true;
+    check.format = planned.Format();
     return check;
 }

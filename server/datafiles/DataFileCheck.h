@@ -1,10 +1,13 @@
 // A load, add or subtract of a data file reads the whole file before it changes anything: the
-// header, every data block, and the data file of a separate header. A file that cannot be read
-// as a whole is refused with a message that names it and what is wrong with it.
+// header, every data block, and the data file of a separate header. A file that is not whole as
+// the writer writes it (a block for every spectrum its header says was written, each with its
+// spectrum's values, every value a count) is refused with a message that names it and what is
+// wrong with it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DataBlocks.h"
 
@@ -16,11 +19,21 @@ struct DataFileRequest {
     int kind;           // LoadKind: 1 a LUM file
 };
 
+// A data block as the reading found it: where its values begin, the spectrum they go into, and
+// how many its head announces (kNoCount: no head, or one without a count).
+struct BlockPlace {
+    int64_t pos;
+    int spectrum;
+    uint64_t values;
+};
+
 struct DataFileCheck {
     bool whole = false;
-    std::string message;               // why not: "File %s not found!", or what is wrong
-    int64_t firstBlockPos = -1;        // of a combined file: just behind its first block head
-    uint64_t firstBlockValues = kNoCount; // the values that head announces
+    std::string message;            // why not: "File %s not found!", or what is wrong
+    std::string question;           // of a whole file: what the user is asked before it loads
+    bool combined = false;          // the data in the header's file; else in the data file beside
+    int format = FormatAscii;       // the format of the data, as the header gives it
+    std::vector<BlockPlace> blocks; // every block of the file, in its order
 };
 
 DataFileCheck CheckDataFile(const DataFileRequest& request);

@@ -39,8 +39,6 @@ constexpr int kMessageMs = 3000;
 constexpr int kNoMemoryMs = 2000;
 constexpr int kLumKind = 1;
 constexpr int kNameBytes = 256;
-constexpr int kHeadLineChars = 80;  // the rest of the last value line, or a block head
-constexpr int kLineChars = 256;     // one more line before the next block head
 constexpr uint32_t kLoadingSettings = 1u << 0; // AutomationState bit while a settings file runs
 
 int BaseSpectra()
@@ -76,14 +74,6 @@ void ReportNotFound(const char* name)
     std::snprintf(text, sizeof text, "File %s not found!", name);
     MainWindowToFront();
     ServerMessageBox(text, kMbOk);
-}
-
-// A block head that names no spectrum of this server ends the load there.
-void ReportBadBlock(const char* name, const char* head)
-{
-    char text[kNameBytes + kLineChars + 64];
-    std::snprintf(text, sizeof text, "%s: the data block %s names no spectrum; loading stopped there.", name, head);
-    ShowWaitInfo(kMessageMs, text);
 }
 
 // The counts sections of the base spectra before a load. A spectrum whose section the load made
@@ -126,21 +116,6 @@ void ClearForLumFile(int r, int op)
         std::fill(std::begin(gSections.MappedRange), std::end(gSections.MappedRange), 0u);
         gDef.nused = gDef.nbase;
     }
-}
-
-// Between data blocks: the rest of the last value line, and at most one more line, may stand
-// before the next block head. Only block heads are taken; anything else ends the file. Gives
-// the head line, or an empty string.
-std::string NextBlockHead(FILE* f, int& s)
-{
-    static constexpr int kSizes[] = {kHeadLineChars, kLineChars};
-    char line[kLineChars];
-    for (const int size : kSizes) {
-        if (ReadTextLine(f, line, size) != 0) return {};
-        const bool head = KeyMatches(line, "[TDAT") || KeyMatches(line, "[CDAT") || KeyMatches(line, "[DATA");
-        if (head && ReadSettingLine(line, &s) == 2) return line;
-    }
-    return {};
 }
 
 // The live calibrations of every spectrum before a calibrated add or subtract of a file, so
@@ -273,6 +248,9 @@ DataFileCheck CheckLoadFile(int s, int op, int kind)
     if (!check.whole) {
         MainWindowToFront();
         ServerMessageBox(check.message.c_str(), kMbOk);
+    } else if (!check.question.empty()) {
+        MainWindowToFront();
+        check.whole = ServerMessageBox(check.question.c_str(), kMbYesNo) == kIdYes;
     }
     return check;
 }
@@ -294,58 +272,34 @@ void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile,
     }
 }
 
-// The data file opened at its first block: a combined file at the data block that the header
-// reader found (for a LUM file `s` becomes that block's spectrum), a separate one by its
-// auto-increment name. Null when there is nothing to read.
-UniqueFile OpenDataFile(const char* name, bool combined, int kind, int format, int& s, int r)
+// The file that holds the data: the header's own, or the data file beside it by its
+// auto-increment name. Null when it cannot be opened.
+UniqueFile OpenDataFile(const char* name, bool combined, int kind, int format)
 {
-    UniqueFile file;
     char dataName[kNameBytes];
     CopyText(dataName, sizeof dataName, name);
     if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
-    if (combined && gReader.DataBlockPos < 0) {
-        // The header held no data block: there are no data to read.
-    } else if (!(file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb"))) {
-        ReportNotFound(dataName);
-    } else if (combined) {
-        if (!FileSeek(file.get(), gReader.DataBlockPos)) {
-            file.reset();
-        } else if (kind == kLumKind) {
-            s = gReader.DataBlockIndex;
-            if (s < 0) {
-                ReportBadBlock(dataName, "at the end of the header");
-                file.reset();
-                s = r;
-            }
-        }
-    }
+    UniqueFile file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb");
+    if (!file) ReportNotFound(dataName);
     return file;
 }
 
-// The blocks of the file from spectrum s on: one block of a separate file, every block of a
-// combined one, each published; each block of the values its head announces (`values` those of
-// the first). The spectrum of the last block read.
-int ReadDataBlocks(FILE* f, int s, int r, int op, int format, int64_t rowLength, bool combined,
-                   const LiveCalibrations* live, const char* name, uint64_t values)
+// The blocks where the reading of the whole file found them, each into its spectrum with the
+// values its head announces, each published. The spectrum of the last block read.
+int ReadDataBlocks(FILE* f, const std::vector<BlockPlace>& blocks, int s, int r, int op, int format,
+                   int64_t rowLength, bool combined, const LiveCalibrations* live)
 {
-    for (;;) {
+    for (const BlockPlace& block : blocks) {
+        if (combined && !FileSeek(f, block.pos)) break;
+        s = block.spectrum;
         int blockOp = op;
         if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
         if (live) SetSavedCalibration(live->record[s]);
-        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f, values);
-        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f, values);
+        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f, block.values);
+        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f, block.values);
         if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
         if (live) RestoreCalibration(s);
         if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
-        if (!combined) break;
-        const std::string head = NextBlockHead(f, s);
-        if (head.empty()) break;
-        if (gReader.DataBlockIndex < 0) {
-            ReportBadBlock(name, head.c_str());
-            break;
-        }
-        s = gReader.DataBlockIndex;
-        values = BlockHeadCount(head.c_str());
     }
     return s;
 }
@@ -434,13 +388,11 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
     gReader.DataLoadOp = 0;
 
-    bool combined = false;
-    if (headerRead) {
-        PublishReadSettings();
-        combined = kind == kLumKind || gDat.sephead == 0;
-    }
+    if (headerRead) PublishReadSettings();
+    // Where the data are, and in which format, as the reading of the whole file found them.
+    const bool combined = checked.combined;
     const int32_t savedSephead = gDat.sephead;
-    if (!combined) gDat.sephead = 1;
+    if (!settingsFile && !combined) gDat.sephead = 1;
 
     if (kind != kLumKind && gSetting[s].active == 0) gSetting[s].active = 7;
     if (!LayoutFitsOrRestore(*before)) {
@@ -453,18 +405,15 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const SectionViews sectionsBefore;
     LayOutSpectra();
     if (kept) kept->PutBack();
-    const int format = kind == kLumKind ? gDat.lumfmt : gDat.fmt;
+    const int format = checked.format;
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
     UniqueFile file;
-    if (!settingsFile) file = OpenDataFile(name, combined, kind, format, s, r);
+    if (!settingsFile && !checked.blocks.empty()) file = OpenDataFile(name, combined, kind, format);
     FILE* const f = file.get();
 
     if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
-    // The first block's head was read by the header's reader; the check read the same head.
-    const uint64_t firstValues =
-        combined && gReader.DataBlockPos == checked.firstBlockPos ? checked.firstBlockValues : kNoCount;
-    if (f) s = ReadDataBlocks(f, s, r, op, format, rowLength, combined, live.get(), name, firstValues);
+    if (f) s = ReadDataBlocks(f, checked.blocks, s, r, op, format, rowLength, combined, live.get());
     file.reset();
     gDat.sephead = savedSephead;
 

@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "SettingsWriter.h"
 #include "Shell.h"
+#include "SettingsLoader.h"
 #include "SpectrumMemory.h"
 #include "WriterFile.h"
 
@@ -62,6 +63,14 @@ bool Written(int s, int system)
     return gTav[ModuleOfInput(s)].sysnum == system;
 }
 
+// Whether a spectrum of a LUM file of `system` is active but has no counts section yet.
+bool LayoutPending(int system)
+{
+    for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s)
+        if (Written(s, system) && !SpecCounts(s)) return true;
+    return false;
+}
+
 // The next spectrum after s that is active, or -1.
 int NextActive(int s)
 {
@@ -90,6 +99,7 @@ bool WriteValues(const char* name, bool combined, int format, const BlockSource&
 {
     const bool binary = format == FormatBinary;
     if (!binary && format != FormatAscii && format != FormatCsv && format != Format2D) return true;
+    if (source.count == 0) return true;
     WriterFileHandle f(gWriterFile.Open(name, binary ? (combined ? "ab" : "wb") : (combined ? "a" : "w")));
     if (!f) {
         ReportCannotOpen(name);
@@ -141,6 +151,12 @@ void SaveSpectrumData(int index, int mode, int system)
     }
 
     if (!MayWrite(name)) return;
+    // Settings read since the last layout (a control file that defines derived spectra and then
+    // saves) are laid out first, so that every spectrum the header describes has its counts.
+    if (lum && LayoutPending(system)) {
+        LayOutSpectra();
+        PostLayoutStatus();
+    }
 
     int count = 0;
     if (display) {

@@ -16,12 +16,15 @@ void SaveSpectrumData(int index, int mode, int system);
 // spectra, or adds (op 1, 2 through the calibrations) or subtracts it (op -1, -2); with
 // `settingsFile` nonzero runs, or resumes, the settings or control file of that name instead.
 // Broadcasts "KORVStatus" 162 at its end. Reports its own failures. A data file is read as a
-// whole before anything changes: a file that is not there ("File %s not found!"), or that cannot
-// be read whole (empty, no data file, cut in its header or its data, a block with more values
-// than its head or its spectrum, a block head that names no spectrum, a separate header without
-// its data file) changes nothing but the message that names it and what is wrong. False when
-// it did nothing so: refused as above, while a module acquires, for want of memory, or for a
-// header asking for a layout that cannot be made.
+// whole before anything changes, and taken only as the writer writes it: a file that is not there
+// ("File %s not found!"), or that cannot be read whole (empty, no data file, cut in its header or
+// its data, a block with more or fewer values than its head or its spectrum's range, a value
+// that is no count, a block head that names no spectrum, no block of a spectrum the header says
+// was written, a separate header without its data file, the file of a one-module server in a
+// server of more) changes nothing but the message that names it and what is wrong. A load of
+// one input's file that lays its module out with another range asks first when the module's
+// other inputs hold counts. False when it did nothing so: refused as above, not confirmed, while
+// a module acquires, for want of memory, or for a header asking for a layout that cannot be made.
 bool LoadSpectrumData(int index, int settingsFile, int op, int kind);
 
 // The status records before an add or subtract, and the combination of four of their values with

@@ -66,6 +66,8 @@ int Move(SettingLine& line, HeadMove move)
 
 int ScanInputHead(SettingLine& line)
 {
+    if (gScan->loadKind != kNewSpectraKind && !(line.value[0] >= 'A' && line.value[0] <= 'D'))
+        gScan->out->inputWithoutModule = true;
     return Move(line, InputHeadMove(line.value, line.index));
 }
 
@@ -206,5 +208,6 @@ HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
         }
     }
     gScan = nullptr;
+    out.nused = state.nused;
     return out;
 }

@@ -38,6 +38,10 @@ struct HeaderScan {
     // A "sysdef=" line that changes the system word: the reader then lays the input spectra's
     // active words and the spectra in use out anew, which this scan does not follow.
     bool systemChanged = false;
+    // An input's section head without a module letter ("[CHN3]"): the file of a server with one
+    // module (not noted for a load into new spectra, whose heads take the next free spectrum).
+    bool inputWithoutModule = false;
+    int nused = 0; // spectra in use once the header's derived sections are read
 };
 
 // Reads the header of `name` from spectrum index `index`, for a load of kind `loadKind` (the

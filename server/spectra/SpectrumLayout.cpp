@@ -35,16 +35,6 @@ void PublishEmptySums(int s)
 
 // The range of module m's spectra: a multiple of 64, at least 64, unless module A counts time
 // differences or folds (module A's mode decides for every module).
-uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m)
-{
-    const bool keepRange = (tav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
-    uint64_t r = setting[m].range;
-    if (!keepRange) {
-        if (r & 63) r = (r & ~uint64_t{63}) + 64;
-        r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
-    }
-    return r;
-}
 
 void SetModuleRanges(int devices, int nbase)
 {
@@ -128,6 +118,17 @@ void LayOutDerivedSpectra(int nbase)
 }
 
 } // namespace
+
+uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m)
+{
+    const bool keepRange = (tav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
+    uint64_t r = setting[m].range;
+    if (!keepRange) {
+        if (r & 63) r = (r & ~uint64_t{63}) + 64;
+        r = std::clamp<uint64_t>(r, 64, kLargestRoundedRange);
+    }
+    return r;
+}
 
 int OversizedBaseSpectrum(uint64_t* channels)
 {

@@ -21,6 +21,9 @@ int OversizedBaseSpectrum(uint64_t* channels);
 // The same for settings of every spectrum and sweep records of every module given in place of
 // the live ones.
 int OversizedBaseSpectrum(const SettingData* setting, const TAVSetting* tav, uint64_t* channels);
+// The range that the layout gives every input of module m: spectrum m's range, rounded up to a
+// multiple of 64 unless module A counts time differences or folds.
+uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m);
 void StoreSpectrumSetting(int s);
 
 // True when the counts section of spectrum s holds its module's `cycles` blocks: a base

@@ -10,16 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Conditions.h"
 #include "DataBlocks.h"
 #include "SpectrumMemory.h"
 #include "WriterFile.h"
 #include "DataFiles.h"
 #include "FakeRovud.h"
+#include "FileNames.h"
 #include "MemorySections.h"
 #include "ReaderFixture.h"
+#include "RunControl.h"
 #include "ServerState.h"
 #include "SettingValues.h"
 #include "SystemDefinition.h"
@@ -136,3 +140,55 @@ inline std::string BinaryWords(const std::vector<uint32_t>& v)
         for (int k = 0; k < 4; ++k) bytes += static_cast<char>(x >> (8 * k));
     return bytes;
 }
+
+// The state a load may change, taken whole: the records, every spectrum's counts, values and
+// texts, the conditions, the names and run values.
+struct LoadState {
+    std::vector<SettingData> settings{std::begin(gSetting), std::end(gSetting)};
+    std::vector<TAVSetting> modules{std::begin(gTav), std::end(gTav)};
+    DatSetting data = gDat;
+    DefData def = gDef;
+    std::vector<StatusData> status{std::begin(gStatus), std::end(gStatus)};
+    std::vector<double> realtime{std::begin(gRun.AccumRealTime), std::end(gRun.AccumRealTime)};
+    std::vector<std::vector<uint32_t>> counts;
+    std::vector<std::string> sections; // values and texts of every spectrum, as bytes
+    std::vector<ConditionDef> conditions{std::begin(ConditionTable), std::end(ConditionTable)};
+    int32_t conditionCount = ConditionCount;
+    std::string history = CommentHistory, settingsShort = SettingsShortName, dataShort = DataShortName;
+    int32_t runNumber = RunNumber;
+    std::vector<uint64_t> channels{std::begin(gSections.MappedChannels), std::end(gSections.MappedChannels)};
+
+    LoadState()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const uint32_t* c = SpecCounts(s);
+            counts.emplace_back(c, c + (c ? gSections.MappedChannels[s] : 0));
+            sections.emplace_back(reinterpret_cast<const char*>(SpecValues(s)), sizeof(double) * SpectrumValue::Count);
+            sections.back().append(reinterpret_cast<const char*>(SpecTexts(s)), sizeof(SpectrumTexts));
+        }
+    }
+    // Every difference, by name; empty when there is none.
+    std::vector<std::string> Differences(const LoadState& now) const
+    {
+        std::vector<std::string> d;
+        auto same = [&](bool equal, const char* what) {
+            if (!equal) d.push_back(what);
+        };
+        same(std::memcmp(settings.data(), now.settings.data(), sizeof gSetting) == 0, "spectrum settings");
+        same(std::memcmp(modules.data(), now.modules.data(), sizeof gTav) == 0, "module settings");
+        same(std::memcmp(&data, &now.data, sizeof data) == 0, "data settings and names");
+        same(std::memcmp(&def, &now.def, sizeof def) == 0, "system definition");
+        same(std::memcmp(status.data(), now.status.data(), sizeof gStatus) == 0, "status and run values");
+        same(realtime == now.realtime, "run bases");
+        same(counts == now.counts, "counts");
+        same(channels == now.channels, "layout");
+        same(sections == now.sections, "calibrations, values, comments");
+        same(std::memcmp(conditions.data(), now.conditions.data(), sizeof ConditionTable) == 0 &&
+                 conditionCount == now.conditionCount,
+             "conditions");
+        same(history == now.history, "comment history");
+        same(settingsShort == now.settingsShort && dataShort == now.dataShort, "short names");
+        same(runNumber == now.runNumber, "run number");
+        return d;
+    }
+};

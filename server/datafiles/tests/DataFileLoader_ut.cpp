@@ -144,58 +144,6 @@ std::string LumFile(bool binary, const std::string& block = "", const std::strin
     return Header(options, sections) + blocks + tail;
 }
 
-// The state a load may change, taken whole: the records, every spectrum's counts, values and
-// texts, the conditions, the names and run values.
-struct LoadState {
-    std::vector<SettingData> settings{std::begin(gSetting), std::end(gSetting)};
-    std::vector<TAVSetting> modules{std::begin(gTav), std::end(gTav)};
-    DatSetting data = gDat;
-    DefData def = gDef;
-    std::vector<StatusData> status{std::begin(gStatus), std::end(gStatus)};
-    std::vector<double> realtime{std::begin(gRun.AccumRealTime), std::end(gRun.AccumRealTime)};
-    std::vector<std::vector<uint32_t>> counts;
-    std::vector<std::string> sections; // values and texts of every spectrum, as bytes
-    std::vector<ConditionDef> conditions{std::begin(ConditionTable), std::end(ConditionTable)};
-    int32_t conditionCount = ConditionCount;
-    std::string history = CommentHistory, settingsShort = SettingsShortName, dataShort = DataShortName;
-    int32_t runNumber = RunNumber;
-    std::vector<uint64_t> channels{std::begin(gSections.MappedChannels), std::end(gSections.MappedChannels)};
-
-    LoadState()
-    {
-        for (int s = 0; s < kMaxSpectra; ++s) {
-            const uint32_t* c = SpecCounts(s);
-            counts.emplace_back(c, c + (c ? gSections.MappedChannels[s] : 0));
-            sections.emplace_back(reinterpret_cast<const char*>(SpecValues(s)), sizeof(double) * SpectrumValue::Count);
-            sections.back().append(reinterpret_cast<const char*>(SpecTexts(s)), sizeof(SpectrumTexts));
-        }
-    }
-    // Every difference, by name; empty when there is none.
-    std::vector<std::string> Differences(const LoadState& now) const
-    {
-        std::vector<std::string> d;
-        auto same = [&](bool equal, const char* what) {
-            if (!equal) d.push_back(what);
-        };
-        same(std::memcmp(settings.data(), now.settings.data(), sizeof gSetting) == 0, "spectrum settings");
-        same(std::memcmp(modules.data(), now.modules.data(), sizeof gTav) == 0, "module settings");
-        same(std::memcmp(&data, &now.data, sizeof data) == 0, "data settings and names");
-        same(std::memcmp(&def, &now.def, sizeof def) == 0, "system definition");
-        same(std::memcmp(status.data(), now.status.data(), sizeof gStatus) == 0, "status and run values");
-        same(realtime == now.realtime, "run bases");
-        same(counts == now.counts, "counts");
-        same(channels == now.channels, "layout");
-        same(sections == now.sections, "calibrations, values, comments");
-        same(std::memcmp(conditions.data(), now.conditions.data(), sizeof ConditionTable) == 0 &&
-                 conditionCount == now.conditionCount,
-             "conditions");
-        same(history == now.history, "comment history");
-        same(settingsShort == now.settingsShort && dataShort == now.dataShort, "short names");
-        same(runNumber == now.runNumber, "run number");
-        return d;
-    }
-};
-
 // A load, add or subtract of a file that is not there, or that cannot be read as a whole:
 // the message names the file and what is wrong with it, and nothing else changes: counts,
 // layout, settings of every spectrum and module, calibrations, run values, comments, names,
@@ -597,8 +545,8 @@ TEST_F(LoaderTest, TwoDimensionalLumBlocksTakeTheirRowLength)
 
 TEST_F(LoaderTest, ASpectrumLaidOutAnewWithoutDataShowsNoOldSums)
 {
-    // Two modules in two systems: a LUM file of module A changes A's range and carries data
-    // for its first input only; the second input's section is made anew and holds nothing.
+    // Two modules in two systems: a LUM file of module A changes A's range and describes and
+    // carries its first input only; the second input's section is made anew and holds nothing.
     UseModules(2, 64);
     gDef.sysdef = 0x4;
     ApplySystemDefinition(gDef.sysdef);
@@ -607,7 +555,7 @@ TEST_F(LoaderTest, ASpectrumLaidOutAnewWithoutDataShowsNoOldSums)
     UpdateSpectrumStatus(2);
     ASSERT_EQ(gStatus[2].totalsum, 2080);
 
-    const std::string sections = "[CHN1]\r\nrange=128\r\nactive=1\r\n[CHN2]\r\nrange=128\r\nactive=1\r\n";
+    const std::string sections = "[CHNA1]\r\nrange=128\r\nactive=1\r\n";
     const std::string file = "[KORV A] 7 FW 3.54 SV 1.235 \r\nrange=128\r\nsweepmode=b080\r\n" + kAsciiLum + sections +
                              "[TDAT0,128 ]\r\n" + AsciiLines(Ramp(128, 1, 0));
     CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("runA.lum", file).c_str());
