@@ -867,6 +867,24 @@ bool RemovalAgreed(const PlannedLayout& planned)
     return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
 }
 
+// True, with a message, when the commit gave a module a smaller range than the one asked for.
+bool RangeLowered(const PlannedLayout& planned)
+{
+    bool lowered = false;
+    for (int m = 0; m < ModuleCount(); ++m) {
+        const uint32_t asked = planned.setting[m].range, taken = gSetting[m].range;
+        if (taken >= asked) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The range %u is more than module %c can have with these settings (its bin width and time "
+                      "format): it has the range %u.",
+                      asked, 'A' + m, taken);
+        ShowWaitInfo(kMessageMs, text);
+        lowered = true;
+    }
+    return lowered;
+}
+
 } // namespace
 
 bool TakeSetupName(HardwView& view)
@@ -896,12 +914,13 @@ int CommitHardw(HardwView& view, int button)
     // 1. The combos read. A range that no spectrum can hold is refused, and a range that
     // removes the derived spectra asks first: either way nothing has changed yet.
     ReadHardwCombos(view);
-    {
-        const auto planned = std::make_unique<PlannedLayout>();
-        if (!RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
-    }
+    const auto planned = std::make_unique<PlannedLayout>();
+    if (!RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
     // The working copies committed; a corrected range is shown.
-    const int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    // A range that the module's time field (or the memory) could not take was lowered: the
+    // dialog says so and stays open with the range in force.
+    if (RangeLowered(*planned)) corrected = 1;
     CopySettingsToDlg();
     ShowTagRange(view, Work());
     // 2. Long spectra leave no room for calculated ones beyond the inputs.

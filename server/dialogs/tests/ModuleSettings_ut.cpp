@@ -3,6 +3,7 @@
 // of its controls. The modules are the logging modules, the sections plain memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -478,6 +479,30 @@ TEST_F(HardwViewTest, ARangeThatRemovesDerivedSpectraAsksFirstAndOneNoSpectrumHo
         EXPECT_EQ(gSetting[18].active & ActiveBits::KindMask, uint32_t{KindSum}) << "the interleaved sum stays";
     }
     DoubleMessageBoxAnswer = kIdOk;
+}
+
+// A range that the module's time format cannot reach at the largest bin width is lowered by the
+// commit: OK says so and keeps the dialog open with the range in force.
+TEST_F(HardwViewTest, ARangeTheTimeFormatLowersIsShownAndKeepsTheDialogOpen)
+{
+    Start(1);
+    Open();
+    // With the sweep counter in the data, the time field has 38 bits.
+    if (view_.Get(IDC_HW_NOSWEEPCOUNTER).checked) view_.Click(IDC_HW_NOSWEEPCOUNTER);
+    view_.Pick(IDC_HW_BINWIDTH, kBinWidths - 1);
+    view_.Type(IDC_HW_RANGE, "65536");
+    DoubleLog().clear();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    const uint32_t range = gSetting[0].range;
+    EXPECT_LT(range, 65536u);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, std::to_string(range));
+    const std::string message = "ShowWaitInfo The range 65536 is more than module A can have with these settings "
+                                "(its bin width and time format): it has the range " +
+                                std::to_string(range) + ". 3000";
+    EXPECT_EQ(std::count(DoubleLog().begin(), DoubleLog().end(), message), 1);
+    // The same OK again: the range in force is kept, and the dialog closes.
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gSetting[0].range, range);
 }
 
 // A model 6 module started with the built-in settings: OK with nothing changed keeps every
