@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "CycleRules.h"
@@ -13,6 +17,7 @@
 #include "FirstChannel.h"
 #include "Hardware.h"
 #include "HardwDlgIds.h"
+#include "Notify.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
 #include "SettingsLoader.h"
@@ -28,6 +33,8 @@
 namespace {
 
 constexpr int kMessageMs = 3000;
+// Beyond this range of module A's spectra the derived spectra are removed at a commit.
+constexpr uint32_t kLongSpectrum = 65536;
 constexpr uint32_t kEdgeMask = 3u << 14;
 constexpr uint32_t kEdgeRising = 1u << 14;
 constexpr uint32_t kEdgeBoth = 2u << 14;
@@ -790,6 +797,96 @@ bool HardwCommand(HardwView& view, int id, int notification)
     }
 }
 
+namespace {
+
+// The first spectrum of every module as the commit will lay it out: the working copy's head,
+// its range rounded where endless sweeps need a power of two, and the y-range of the tag bits.
+struct PlannedLayout {
+    SettingData setting[kMaxSpectra];
+    TAVSetting tav[kMaxModules];
+    PlannedLayout()
+    {
+        std::copy(std::begin(gSetting), std::end(gSetting), std::begin(setting));
+        std::copy(std::begin(gTav), std::end(gTav), std::begin(tav));
+        for (int m = 0; m < ModuleCount(); ++m) {
+            std::memcpy(&setting[m], &DlgSpecHead[m], kSettingDialogBytes);
+            tav[m] = DlgModSetting[m];
+            const uint32_t mode = tav[m].sweepmode;
+            if (Has(mode, SweepMode::Endless) && !Has(mode, SweepMode::TimeDiff)) {
+                uint64_t p = 1;
+                while (p < setting[m].range && p < 0x80000000u) p <<= 1;
+                setting[m].range = static_cast<uint32_t>(p);
+            }
+            if (Has(mode, SweepMode::TagBits)) tav[m].cycles = TagRangeCycles(tav[m]);
+        }
+    }
+};
+
+// False, with a message, when a module's range needs more channels than a spectrum can hold.
+bool RangesFit(const PlannedLayout& planned)
+{
+    uint64_t channels = 0;
+    const int s = OversizedBaseSpectrum(planned.setting, planned.tav, &channels);
+    if (s < 0) return true;
+    const int m = s % ModuleCount();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The range %u of module %c is more than it can have: its spectra would need %llu channels, and a "
+                  "spectrum holds at most %llu. Please enter a smaller range.",
+                  planned.setting[m].range, 'A' + m, static_cast<unsigned long long>(channels),
+                  static_cast<unsigned long long>(kMaxCountsChannels));
+    ShowWaitInfo(kMessageMs, text);
+    return false;
+}
+
+// The derived spectra that the commit removes when module A's spectra grow beyond 65536
+// channels (the interleaved sums stay), as "9 map, 10 gated"; empty when none would go.
+std::string DerivedSpectraRemoved(const PlannedLayout& planned)
+{
+    if (gDef.nused <= 8 * ModuleCount() || planned.setting[0].range <= kLongSpectrum) return "";
+    std::string list;
+    for (int s = std::clamp(gDef.nbase, 0, kMaxSpectra); s < kMaxSpectra; ++s) {
+        const uint32_t active = gSetting[s].active;
+        if ((active & ActiveBits::KindMask) == KindNone || (active & ActiveBits::NoCompression)) continue;
+        const SpectrumTexts* texts = SpecTexts(s);
+        const size_t n = texts ? strnlen(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName]) : 0;
+        list += (list.empty() ? "" : ", ") + std::to_string(s + 1);
+        if (n > 0) list += " " + std::string(texts->cmline[kCmlineName], n);
+    }
+    return list;
+}
+
+// True when the commit may go on: no derived spectrum would be removed, or the user agreed.
+bool RemovalAgreed(const PlannedLayout& planned)
+{
+    const std::string removed = DerivedSpectraRemoved(planned);
+    if (removed.empty()) return true;
+    const std::string text = "With the range " + std::to_string(planned.setting[0].range) +
+                             " of module A there is no room for derived spectra: spectra " + removed +
+                             " would be removed with their counts and ROIs. Remove them and apply the settings?";
+    return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
+}
+
+// True, with a message, when the commit gave a module a smaller range than the one asked for.
+bool RangeLowered(const PlannedLayout& planned)
+{
+    bool lowered = false;
+    for (int m = 0; m < ModuleCount(); ++m) {
+        const uint32_t asked = planned.setting[m].range, taken = gSetting[m].range;
+        if (taken >= asked) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The range %u is more than module %c can have with these settings (its bin width and time "
+                      "format): it has the range %u.",
+                      asked, 'A' + m, taken);
+        ShowWaitInfo(kMessageMs, text);
+        lowered = true;
+    }
+    return lowered;
+}
+
+} // namespace
+
 bool TakeSetupName(HardwView& view)
 {
     std::string name = view.Text(IDC_HW_SETUP).substr(0, 75);
@@ -814,13 +911,20 @@ int CommitHardw(HardwView& view, int button)
         return -1;
     }
     const int devices = ModuleCount();
-    // 1. The combos read and the working copies committed; a corrected range is shown.
+    // 1. The combos read. A range that no spectrum can hold is refused, and a range that
+    // removes the derived spectra asks first: either way nothing has changed yet.
     ReadHardwCombos(view);
-    const int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    const auto planned = std::make_unique<PlannedLayout>();
+    if (!RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
+    // The working copies committed; a corrected range is shown.
+    int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    // A range that the module's time field (or the memory) could not take was lowered: the
+    // dialog says so and stays open with the range in force.
+    if (RangeLowered(*planned)) corrected = 1;
     CopySettingsToDlg();
     ShowTagRange(view, Work());
     // 2. Long spectra leave no room for calculated ones beyond the inputs.
-    if (gDef.nused > 8 * devices && gSetting[0].range > 65536) ClearCalcSpectra(1);
+    if (gDef.nused > 8 * devices && gSetting[0].range > kLongSpectrum) ClearCalcSpectra(1);
     // 3. The calculated spectra and the sections laid out again.
     UpdateCalcSpectra();
     AllocSpectra();

@@ -2,7 +2,7 @@
 // from settings files, dialogs and clients, so every reference is checked before it is
 // followed: a combination that names itself (directly or through others), an operand outside
 // the table or a free slot, a ROI number outside the spectrum's list or a spectrum outside the
-// 64 fails the compilation, and the spectrum that asked for it loses its condition.
+// 64 fails the compilation, and the spectrum that asked for it is left out of the plan.
 #include "CompiledConditions.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ void ResetCompiledConditions()
     for (ConditionDef& d : ConditionTable) d.compiled = kNotCompiled;
 }
 
-uint32_t AttachCondition(EvalPlan& plan, int s)
+int AttachCondition(EvalPlan& plan, int s)
 {
     SettingData& spec = gSetting[s];
     // A scaler spectrum without further flags, defined before s, takes over the bits of s.
@@ -63,11 +63,10 @@ uint32_t AttachCondition(EvalPlan& plan, int s)
     if (CompileCondition(plan, static_cast<int>(number - 1), &twoParameter) == 0) {
         plan.InputBit[s] |= plan.Cond[plan.CompiledCount - 1].NeedBits;
         spec.PlanCond = static_cast<uint32_t>(plan.CompiledCount);
-        return twoParameter;
+        return twoParameter ? 1 : 0;
     }
-    spec.active &= 0xFFFF;
     spec.PlanCond = 0;
-    return 0;
+    return kUntestable;
 }
 
 int CompileCondition(EvalPlan& plan, int c, uint32_t* twoParameter)

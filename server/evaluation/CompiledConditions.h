@@ -9,10 +9,13 @@
 
 // --- Compilation (plan build, user-interface thread) ------------------------------------------
 // Attaches the condition of derived spectrum s (high 16 bits of its active word, condition + 1)
-// to the plan: its spectrum bits join those of s and PlanCond of s names the entry. A
-// condition that cannot be compiled is removed from the spectrum's setting. 1 when the
-// condition involves a two-parameter or shaped ROI compiled in this call, else 0.
-uint32_t AttachCondition(EvalPlan& plan, int spectrum);
+// to the plan: its spectrum bits join those of s and PlanCond of s names the entry. 1 when the
+// condition involves a two-parameter or shaped ROI compiled in this call, else 0; kUntestable
+// when the condition cannot be compiled (a ROI it tests is missing, an operand is broken, or
+// the plan is full): the spectrum keeps its condition in its setting, and the caller leaves it
+// out of the plan, so that it never counts ungated.
+inline constexpr int kUntestable = -1;
+int AttachCondition(EvalPlan& plan, int spectrum);
 // Compiles condition c (and its operands not compiled yet in this build) into the next entry;
 // sets *twoParameter when a ROI entry compiled here is a box or a shaped ROI. 0 or 1 (failed).
 int CompileCondition(EvalPlan& plan, int condition, uint32_t* twoParameter);

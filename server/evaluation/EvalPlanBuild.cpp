@@ -2,7 +2,9 @@
 // the spectra's settings, the conditions and the evaluation libraries, then published. The
 // definitions come from settings files and clients: a source that is not a spectrum in use, a
 // size or range that no shift can reach, or an empty base switches the spectrum off
-// (active = 0) instead of being followed.
+// (active = 0) instead of being followed. A spectrum whose condition cannot be tested (its ROI
+// is missing) keeps its definition but is left out of the plan with a message: it never counts
+// ungated.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -92,12 +94,46 @@ public:
         for (int s = nbase_; s < nused_; ++s) Derived(s);
         SecondPass();
         for (int s = 0; s < kMaxSpectra; ++s) Snapshot(s);
+        TellLeftOut();
     }
 
 private:
     bool InUse(int v) const { return v >= 0 && v < nused_; }
     bool IsBase(int v) const { return v >= 0 && v < nbase_; }
     void Off(int s) { gSetting[s].active = 0; }
+    // The condition of s attached; false, with a message, when it cannot be tested: s is then
+    // left out of this plan and keeps its definition, condition included.
+    bool Gated(int s)
+    {
+        if (AttachCondition(p_, s) != kUntestable) return true;
+        LeftOut(s);
+        return false;
+    }
+    void LeftOut(int s)
+    {
+        p_.InputBit[s] = 0;
+        gSetting[s].PlanCond = 0;
+        const uint32_t number = gSetting[s].active >> ActiveBits::CondShift;
+        std::string text = std::to_string(s + 1) + " " + CommentLine(s, kCmlineName) + " (condition " +
+                           std::to_string(number);
+        if (number >= 1 && number <= static_cast<uint32_t>(kMaxConditions)) {
+            const ConditionDef& c = ConditionTable[number - 1];
+            const std::string name(c.name, strnlen(c.name, sizeof c.name));
+            const std::string roi(c.roiname, strnlen(c.roiname, sizeof c.roiname));
+            if (!name.empty()) text += " " + name;
+            if (!roi.empty()) text += " on ROI " + roi;
+        }
+        leftOut_ += (leftOut_.empty() ? "" : ", ") + text + ")";
+    }
+    // One message for every spectrum left out of this plan.
+    void TellLeftOut() const
+    {
+        if (leftOut_.empty()) return;
+        const std::string text = "Not counted, since a ROI that its condition tests is missing or the condition "
+                                 "cannot be tested: spectrum " +
+                                 leftOut_ + ". Define the ROI again or change the condition.";
+        ShowWaitInfo(kMessageMs, text.c_str());
+    }
     void Step(uint32_t code)
     {
         if (p_.StepCount < kMaxSpectra) p_.StepCodes[p_.StepCount++] = code;
@@ -162,7 +198,7 @@ private:
         spec.PlanXIsBase = IsBase(x);
         spec.PlanYIsBase = IsBase(y);
         p_.InputBit[s] = p_.InputBit[x] | p_.InputBit[y];
-        AttachCondition(p_, s);
+        if (!Gated(s)) return;
         Append(p_.MapList, s);
         Step(3);
     }
@@ -179,7 +215,7 @@ private:
         spec.PlanShift = spec.bitshift & 0xFFFF;
         spec.PlanKind = KindTof;
         spec.PlanSourceX = static_cast<uint32_t>(x);
-        AttachCondition(p_, s);
+        if (!Gated(s)) return;
         Append(p_.TofList, s);
         Step(7);
     }
@@ -203,7 +239,7 @@ private:
         Sources(s, KindSca, static_cast<int>(selector), y);
         spec.PlanYIsBase = IsBase(y);
         spec.PlanShift = spec.bitshift & 0xFFFF;
-        AttachCondition(p_, s);
+        if (!Gated(s)) return;
         Append(p_.ScaList, s);
         Step(6);
     }
@@ -234,7 +270,9 @@ private:
             p_.InputBit[s] |= p_.InputBit[y];
             p_.SlotMask[mod] |= static_cast<uint16_t>(p_.InputBit[y]);
         }
-        if (AttachCondition(p_, s) == 0) {
+        const int condition = AttachCondition(p_, s);
+        if (condition == kUntestable) return LeftOut(s);
+        if (condition == 0) {
             Append(p_.PlainList, s);
             Step(0);
             p_.SlotMask[mod] |= static_cast<uint16_t>(p_.InputBit[s]);
@@ -265,20 +303,25 @@ private:
         SettingData& spec = gSetting[s];
         const int z = DecodeSpecRef(static_cast<uint16_t>(spec.bitshift >> 16));
         if (!InUse(x) || !InUse(y) || !InUse(z) || spec.range == 0) return Off(s);
+        // The condition first: a spectrum that is left out calls no library function.
+        p_.InputBit[s] = p_.InputBit[x] | p_.InputBit[y] | p_.InputBit[z];
+        if (!Gated(s)) return;
         const int n = p_.DllCount;
         EvalDllSlot slot{};
-        if (!LoadDll(s, slot)) return;
+        if (!LoadDll(s, slot)) {
+            p_.InputBit[s] = 0;
+            spec.PlanCond = 0;
+            return;
+        }
         p_.Dll[n] = slot;
         spec.PlanXShift = (spec.active >> 8) & 0xF;
         spec.PlanYShift = (spec.active >> 12) & 0xF;
         Sources(s, KindDll, x, y);
         spec.PlanSourceZ = static_cast<uint32_t>(z);
         spec.PlanZShift = PlanDoublings(spec.range, gSetting[z].range);
-        p_.InputBit[s] = p_.InputBit[x] | p_.InputBit[y] | p_.InputBit[z];
         // Its three sources are collected per sweep as a map's are: without them in the
         // module's slots the spectrum's step would never see them present.
         p_.SlotMask[mod] |= static_cast<uint16_t>(p_.InputBit[s]);
-        AttachCondition(p_, s);
         p_.DllList[n] = s;
         p_.DllCount = n + 1;
         Step(5);
@@ -382,6 +425,7 @@ private:
     const int modules_;
     const int nbase_;
     const int nused_;
+    std::string leftOut_;
 };
 
 } // namespace

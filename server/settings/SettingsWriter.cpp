@@ -13,6 +13,7 @@
 #include "SettingsPlatform.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "SystemDefinition.h"
 #include "WindowPlace.h"
 #include "WordFormats.h"
 #include "WriterFile.h"
@@ -113,7 +114,7 @@ bool WriteSpectrumSections(SettingsOut& f, int mode, int scope, int m, int syste
         if (f.Failed()) return false;
     }
     for (int s = BaseSpectra(); s < kMaxSpectra; ++s) {
-        if ((gSetting[s].active & ActiveBits::KindMask) == KindNone) continue;
+        if ((WrittenActive(s) & ActiveBits::KindMask) == KindNone) continue;
         f.Put(DerivedHead(s));
         if (mode != SettingsMode && !WriteCommentLines(f, s)) return false;
         WriteCalcSection(f, mode, s);
@@ -213,7 +214,10 @@ uint32_t WrittenRange(int s)
 
 uint32_t WrittenActive(int s)
 {
-    return s == gHeaderSetting.spectrum ? gHeaderSetting.active : gSetting[s].active;
+    if (s == gHeaderSetting.spectrum) return gHeaderSetting.active;
+    // A definition switched off because it spans two modules is kept as it was: read again, it
+    // is switched off again with its message, and the file shows what to mend.
+    return gSetting[s].active != 0 ? gSetting[s].active : SwitchedOffDefinition(s);
 }
 
 int WriteDisplayHeader(const char* name, int index, uint32_t range, uint32_t active)

@@ -75,7 +75,9 @@ void WriteCalibration(SettingsOut& f, int s)
     }
 }
 
-void WriteRoiLines(SettingsOut& f, int s)
+// The "roi=" lines of spectrum s. An empty slot (0, 0) is passed over, or written as
+// "roi=0 0" with `keepNumbers`, so that every ROI is read back under its own number.
+void WriteRoiLines(SettingsOut& f, int s, bool keepNumbers = false)
 {
     const RoiPairs* rois = SpecRois(s);
     if (!rois) return;
@@ -84,7 +86,10 @@ void WriteRoiLines(SettingsOut& f, int s)
     const int count = std::clamp(gSetting[s].roicount, 0, kMaxRois);
     for (int r = 0; r < count; ++r) {
         const RoiPair& p = rois->pair[r];
-        if (p.first == 0 && p.end == 0) continue;
+        if (p.first == 0 && p.end == 0) {
+            if (keepNumbers) f.Put("roi=0 0\n", 8);
+            continue;
+        }
         f.Printf("roi=%lld %lld", static_cast<long long>(p.first), static_cast<long long>(p.end));
         const int nameLen = names ? static_cast<int>(strnlen(names->name[r], kRoiNameLen - 1)) : 0;
         if (nameLen > 0) f.Printf(" ;%.*s", nameLen, names->name[r]);
@@ -92,6 +97,17 @@ void WriteRoiLines(SettingsOut& f, int s)
         const double peak = values ? values[SpectrumValue::peak + r] : 0.0;
         if (peak != 0.0) PutNumber(f, "peak=", "%lf", peak);
     }
+}
+
+// True when a condition tests a rectangular ROI of spectrum s.
+bool TestedByCondition(int s)
+{
+    const int count = std::clamp(ConditionCount, 0, kMaxConditions);
+    for (int i = 0; i < count; ++i) {
+        const ConditionDef& c = ConditionTable[i];
+        if ((c.flags & CondRect) && (c.ref & 0xFFFF) == static_cast<uint32_t>(s)) return true;
+    }
+    return false;
 }
 
 const char* ShapeHead(int32_t shape)
@@ -119,7 +135,7 @@ std::string ChannelHead(int s)
 std::string DerivedHead(int s)
 {
     if (!IsSpectrum(s)) return "";
-    const uint32_t kind = gSetting[s].active & ActiveBits::KindMask;
+    const uint32_t kind = WrittenActive(s) & ActiveBits::KindMask;
     if (kind == KindNone) return "";
     char head[128];
     std::snprintf(head, sizeof head, "[%s%d] %.*s\n", HeadWord(kind), s - BaseSpectra(), kNameWidth, SpectrumName(s));
@@ -145,7 +161,10 @@ void WriteChannelSection(SettingsOut& f, int mode, int s)
     f.Printf("roimin=%d\n", d.roimin);
     f.Printf("roimax=%d\n", d.roimax);
     WriteCalibration(f, s);
+    // A settings file keeps the ROIs of an input that a condition tests, each under its number,
+    // so that the condition tests the same ROI after the file is read again.
     if (mode != SettingsMode) WriteRoiLines(f, s);
+    else if (TestedByCondition(s)) WriteRoiLines(f, s, true);
 }
 
 void WriteCalcSection(SettingsOut& f, int mode, int s)
@@ -158,7 +177,7 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
     f.Printf("xdim=%d\n", d.xdim);
     f.Printf("xoffset=%d\n", d.xoffset);
     f.Printf("yoffset=%d\n", d.yoffset);
-    const uint32_t kind = d.active & ActiveBits::KindMask;
+    const uint32_t kind = WrittenActive(s) & ActiveBits::KindMask;
     // Kinds whose own bit shift is part of their definition: a DLL spectrum's third source
     // (high half), a TOF spectrum's bin width, a scaler spectrum's compression and y size.
     if (kind == KindDll || kind == KindTof || kind == KindSca) f.Printf("bitshift=%x\n", d.bitshift);
@@ -171,7 +190,8 @@ void WriteCalcSection(SettingsOut& f, int mode, int s)
     }
     WriteRoiLines(f, s);
     if (gProi.GetDspProis) WriteProiLines(f, s);
-    if (mode != SettingsMode) WriteCalibration(f, s);
+    // The calibration stays with the definition, in settings files too.
+    WriteCalibration(f, s);
 }
 
 void WriteProiLines(SettingsOut& f, int s)

@@ -89,6 +89,10 @@ int RunCmdFile(const char* name, int spectrum)
     if (!file) return 1;
 
     gShell.AutomationState.fetch_or(AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    // The file's "ZM_" lines move its own index only: the module chosen over the command link
+    // is the link's again when the file ends or waits.
+    const int32_t linkSelection = gShell.CurrentSelection;
+    const int32_t linkPending = gShell.SelectionPending;
     int index = spectrum;
     if (resuming) {
         // A position past the end of a file that shrank meanwhile is its end.
@@ -117,6 +121,8 @@ int RunCmdFile(const char* name, int spectrum)
     }
 
     LayOutAfterFile(file, index);
+    gShell.CurrentSelection = linkSelection;
+    gShell.SelectionPending = linkPending;
     if (cmd.state != 0) return 0;
 
     gShell.AutomationState.fetch_and(~AutomationBits::CmdFileActive, std::memory_order_relaxed);

@@ -270,12 +270,21 @@ void UpdateScaler(SettingData& d)
 
 // A derived spectrum whose sources or condition lie in two modules is switched off with a
 // message: the events of a sweep are collected per module, so it could never count.
+// The definitions switched off across modules, as they were: the active word and the head.
+struct SwitchedOff {
+    uint32_t active = 0;
+    unsigned char head[kSettingDialogBytes] = {};
+};
+SwitchedOff gSwitchedOff[kMaxSpectra];
+
 bool SwitchedOffAcrossModules(int s)
 {
     SettingData& d = gSetting[s];
     const uint32_t modules = DerivedSourceModules(d, gSetting);
     if (!SpansModules(modules)) return false;
+    gSwitchedOff[s].active = d.active;
     d.active = 0;
+    std::memcpy(gSwitchedOff[s].head, &d, kSettingDialogBytes);
     const SpectrumTexts* texts = SpecTexts(s);
     const int nameLen = texts ? static_cast<int>(strnlen(texts->cmline[kCmlineName], 59)) : 0;
     char text[256];
@@ -308,6 +317,13 @@ void UpdateCalcSpectra()
         default: break;
         }
     }
+}
+
+uint32_t SwitchedOffDefinition(int s)
+{
+    if (s < Nbase() || s >= kMaxSpectra || gSwitchedOff[s].active == 0) return 0;
+    if (std::memcmp(gSwitchedOff[s].head, &gSetting[s], kSettingDialogBytes) != 0) return 0;
+    return gSwitchedOff[s].active;
 }
 
 void ClearCalcSpectra(int keep)

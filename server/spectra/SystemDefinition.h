@@ -11,3 +11,9 @@ int ApplySystemDefinition(uint32_t systemWord);
 void UpdateCalcSpectra();
 // Removes the derived spectra; keep nonzero spares those whose active word has bit 7 set.
 void ClearCalcSpectra(int keep);
+// The active word that derived spectrum s had before UpdateCalcSpectra switched it off because
+// its sources or condition lie in two modules, while its slot still holds that definition
+// (switched off, nothing else changed); 0 otherwise. The settings files keep such a definition
+// as it was, so that it is switched off again with its message when they are read, and can be
+// mended.
+uint32_t SwitchedOffDefinition(int s);

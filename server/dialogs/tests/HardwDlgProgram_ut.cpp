@@ -165,4 +165,63 @@ TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
 }
 
+// A slip in KORV Settings with a map on each module: "40962048" typed over module A's range.
+// OK asks first, naming the maps that would go; No keeps both maps and every range, and the
+// dialog stays open. A range that no spectrum can hold is refused with a message, asking nothing.
+TEST(HardwDlgProgram, ARangeThatWouldRemoveTheMapsAsksFirstAndNoKeepsThem)
+{
+    ServerRun run;
+    run.ini = "devices=2\r\n";
+    run.simulation = "devices=2\n";
+    run.uiAnswer = "7"; // No
+    run.files.push_back({"VEROR.set", "[MAP0] A map\r\nrange=4096\r\nactive=3\r\nparam=80028000\r\nxdim=64\r\n"
+                                      "[MAP1] B map\r\nrange=4096\r\nactive=3\r\nparam=80038001\r\nxdim=64\r\n"});
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+    const auto published = [&](int s) {
+        SettingData setting{};
+        SetEnvironmentVariableA("ROVUD_STORE", server.Store().c_str());
+        RovudApi api{};
+        HMODULE library = LoadRovud(&api);
+        SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+        if (library && api.GetSettingData) api.GetSettingData(&setting, s);
+        if (library) FreeLibrary(library);
+        return setting;
+    };
+    const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    ASSERT_EQ(published(16).active & ActiveBits::KindMask, uint32_t{KindMap});
+    ASSERT_EQ(published(17).active & ActiveBits::KindMask, uint32_t{KindMap});
+
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    HWND dialog = WaitDialog(server.Pid(), "KORV Settings");
+    ASSERT_NE(dialog, nullptr);
+    const std::string question = "1|KORV Server|With the range 40962048 of module A there is no room for derived "
+                                 "spectra: spectra 17 A map, 18 B map would be removed with their counts and ROIs. "
+                                 "Remove them and apply the settings?";
+    SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("40962048"));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitUntil([&] { return has(server.UiLog(), question); }, 10000));
+    Sleep(500);
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "No: the dialog stays open";
+    for (int s : {16, 17}) EXPECT_EQ(published(s).active & ActiveBits::KindMask, uint32_t{KindMap}) << "spectrum " << s;
+    for (int s : {0, 1, 2}) EXPECT_EQ(published(s).range, 4096u) << "spectrum " << s;
+
+    const std::string refused = "7|KORV - Info|The range 2147483647 of module A is more than it can have: its spectra "
+                                "would need 2147483648 channels, and a spectrum holds at most 2147483647. Please enter "
+                                "a smaller range.";
+    SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("40962048000"));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitUntil([&] { return has(server.LogOnlyLines(), refused); }, 10000));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    const std::vector<std::string> asked = server.UiLog();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), question), 1) << "asked once only";
+    EXPECT_EQ(published(0).range, 4096u);
+
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // of its controls. The modules are the logging modules, the sections plain memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -14,8 +15,11 @@
 #include "FakeControls.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
+#include "Doubles.h"
 #include "MemorySections.h"
+#include "Notify.h"
 #include "SettingsFileNames.h"
+#include "SpectrumSections.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
 #include "TimeBase.h"
@@ -395,6 +399,110 @@ TEST_F(HardwViewTest, OpeningAndOkLeaveConsistentSettingsAsTheyAre)
         const LiveRecords after = LiveRecords::Take();
         for (size_t i = 0; i < after.bytes.size(); ++i) EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;
     }
+}
+
+// A range typed for module A that leaves no room for derived spectra asks first, naming the
+// spectra that would go: No changes nothing and the dialog stays open; Yes commits and removes
+// them (the interleaved sum stays). A range that no spectrum can hold is refused with a message
+// and asks nothing; a range that keeps the derived spectra asks nothing either.
+TEST_F(HardwViewTest, ARangeThatRemovesDerivedSpectraAsksFirstAndOneNoSpectrumHoldsIsRefused)
+{
+    struct Case {
+        const char* typed;
+        int answer;
+        int result;
+        uint32_t range;
+        bool asked;
+        bool removed;
+        const char* message;
+    } cases[] = {
+        {"8192", kIdYes, 1, 8192, false, false, nullptr},
+        {"131072", kIdNo, -1, 4096, true, false, nullptr},
+        {"131072", kIdYes, 1, 131072, true, true, nullptr},
+        {"40962048000", kIdYes, -1, 4096, false, false,
+         "The range 2147483647 of module A is more than it can have: its spectra would need 2147483648 channels"},
+    };
+    auto name = [](int s, const char* text) {
+        std::memset(SpecTexts(s)->cmline[kCmlineName], 0, sizeof SpecTexts(s)->cmline[kCmlineName]);
+        std::memcpy(SpecTexts(s)->cmline[kCmlineName], text, std::strlen(text));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(c.answer == kIdYes ? " Yes" : " No"));
+        Start(2);
+        // A map of A1 and A2, a copy of B2 and an interleaved sum of A2 and A3.
+        gSetting[16].active = KindMap;
+        gSetting[16].param = 0x8000u | 0x8002u << 16;
+        gSetting[16].xdim = 64;
+        gSetting[16].range = 4096;
+        gSetting[17].active = KindCop;
+        gSetting[17].param = 0x8003u;
+        gSetting[17].range = 4096;
+        gSetting[18].active = KindSum | ActiveBits::NoCompression;
+        gSetting[18].param = 0x8002u | 0x8004u << 16;
+        gSetting[18].range = 8192;
+        gDef.nused = 19;
+        UpdateCalcSpectra();
+        AllocSpectra();
+        name(16, "ab map");
+        name(17, "b copy");
+        const std::vector<SettingData> before(std::begin(gSetting), std::end(gSetting));
+        DoubleMessageBoxAnswer = c.answer;
+        Open();
+        view_.Type(IDC_HW_RANGE, c.typed);
+        DoubleLog().clear();
+        EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), c.result);
+        EXPECT_EQ(gSetting[0].range, c.range);
+        std::vector<std::string> asked, shown;
+        for (const std::string& line : DoubleLog()) {
+            if (line.rfind("ServerMessageBox ", 0) == 0) asked.push_back(line);
+            if (line.rfind("ShowWaitInfo ", 0) == 0) shown.push_back(line);
+        }
+        if (c.asked) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find("With the range 131072 of module A there is no room for derived spectra: spectra "
+                                    "17 ab map, 18 b copy would be removed"),
+                      std::string::npos)
+                << asked[0];
+        } else {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+        }
+        if (c.message) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+        }
+        if (c.result < 0) {
+            for (int s = 0; s < kMaxSpectra; ++s)
+                EXPECT_EQ(std::memcmp(&before[s], &gSetting[s], kSettingDialogBytes), 0) << "spectrum " << s;
+        }
+        EXPECT_EQ(gSetting[16].active & ActiveBits::KindMask, c.removed ? 0u : uint32_t{KindMap});
+        EXPECT_EQ(gSetting[17].active & ActiveBits::KindMask, c.removed ? 0u : uint32_t{KindCop});
+        EXPECT_EQ(gSetting[18].active & ActiveBits::KindMask, uint32_t{KindSum}) << "the interleaved sum stays";
+    }
+    DoubleMessageBoxAnswer = kIdOk;
+}
+
+// A range that the module's time format cannot reach at the largest bin width is lowered by the
+// commit: OK says so and keeps the dialog open with the range in force.
+TEST_F(HardwViewTest, ARangeTheTimeFormatLowersIsShownAndKeepsTheDialogOpen)
+{
+    Start(1);
+    Open();
+    // With the sweep counter in the data, the time field has 38 bits.
+    if (view_.Get(IDC_HW_NOSWEEPCOUNTER).checked) view_.Click(IDC_HW_NOSWEEPCOUNTER);
+    view_.Pick(IDC_HW_BINWIDTH, kBinWidths - 1);
+    view_.Type(IDC_HW_RANGE, "65536");
+    DoubleLog().clear();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    const uint32_t range = gSetting[0].range;
+    EXPECT_LT(range, 65536u);
+    EXPECT_EQ(view_.Get(IDC_HW_RANGE).text, std::to_string(range));
+    const std::string message = "ShowWaitInfo The range 65536 is more than module A can have with these settings "
+                                "(its bin width and time format): it has the range " +
+                                std::to_string(range) + ". 3000";
+    EXPECT_EQ(std::count(DoubleLog().begin(), DoubleLog().end(), message), 1);
+    // The same OK again: the range in force is kept, and the dialog closes.
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gSetting[0].range, range);
 }
 
 // A model 6 module started with the built-in settings: OK with nothing changed keeps every

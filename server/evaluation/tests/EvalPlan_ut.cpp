@@ -565,7 +565,10 @@ TEST_F(CondPlanTest, AConditionAttachedTwiceAndScalerSpectraTakingOverBits)
     EXPECT_EQ(plan.InputBit[8], 0x7u) << "the scaler spectrum takes over the bits of the map (x, y) and the sum (z)";
 }
 
-TEST_F(CondPlanTest, ConditionsThatCannotBeCompiledAreRemoved)
+// A gated spectrum whose condition cannot be compiled (its ROI missing, as after a restart that
+// did not bring the ROI back, or the condition broken) is left out of the plan with one message:
+// it counts nothing, never ungated, and keeps its condition for the next start.
+TEST_F(CondPlanTest, ConditionsThatCannotBeCompiledLeaveTheSpectrumOut)
 {
     Rois(kX, {{0, 1000, "a"}});
     struct Case {
@@ -586,15 +589,46 @@ TEST_F(CondPlanTest, ConditionsThatCannotBeCompiledAreRemoved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Conditions(c.defs);
+        std::memcpy(ConditionTable[0].name, "gate", 5);
         SettingData& gated = Gated(kGated, 0, Base(kY));
+        Messages();
         BuildEvalPlan();
-        EXPECT_EQ(gated.active, uint32_t{KindCop});
+        EXPECT_EQ(gated.active, KindCop | 1u << 16) << "the condition is kept";
         EXPECT_EQ(gated.PlanCond, 0u);
-        EXPECT_EQ(CurrentEvalPlan().PlainList.count, 1) << "planned without the condition";
+        EXPECT_EQ(CurrentEvalPlan().PlainList.count, 0);
+        EXPECT_EQ(CurrentEvalPlan().CondMapList.count, 0);
+        EXPECT_EQ(CurrentEvalPlan().InputBit[kGated], 0u);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Not counted"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("spectrum 9 "), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("(condition 1 gate"), std::string::npos) << messages[0];
         Slot({{kY, 3}});
-        EXPECT_EQ(At(kGated, 3), 1u);
-        spectra_[kGated].counts.assign(kInputRange, 0);
+        EXPECT_EQ(Total(kGated), 0u) << "never counted ungated";
     }
+    // Every kind that takes a condition: the map, the DLL spectrum (no library function is
+    // called for it) and the scaler spectrum are left out as well, in one message.
+    Conditions({{CondRect, kX | 2u << 16}});
+    std::memcpy(ConditionTable[0].roiname, "gone", 5);
+    Derived(10, KindMap | 1u << 16, Param(Base(kX), Base(kY)), 65536, 256);
+    Derived(11, KindDll | 1u << 16, Param(Base(kX), Base(kY)), 1024).bitshift = Base(kZ) << 16;
+    Comment(11, 4, "EvalInit");
+    Comment(11, 7, "EvalSum");
+    Comment(11, 8, kFakeSpectrumLibrary);
+    gScSetting[0].scstamp = 1;
+    Derived(12, KindSca | 1u << 16, Param(0x100, Base(kZ)), 4096, 16).scadiv = 1;
+    Messages();
+    TakeLog();
+    BuildEvalPlan();
+    EXPECT_EQ(CurrentEvalPlan().MapList.count, 1) << "the ungated map 10 only";
+    EXPECT_EQ(CurrentEvalPlan().DllCount, 0);
+    EXPECT_EQ(CurrentEvalPlan().ScaList.count, 0);
+    for (const std::string& line : TakeLog()) EXPECT_EQ(line.find("Eval"), std::string::npos) << line;
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    for (const char* part : {"spectrum 9 ", ", 11 ", ", 12 ", ", 13 ", "on ROI gone"})
+        EXPECT_NE(messages[0].find(part), std::string::npos) << part << " in " << messages[0];
+
     // More than 64 entries: the 65th fails. Condition k = (k - 1) AND 0, so that the first
     // spectrum compiles all 40 and every further one adds its own entry.
     std::vector<std::pair<uint32_t, uint32_t>> chain(40, {CondRect, kX | 1u << 16});
@@ -605,7 +639,7 @@ TEST_F(CondPlanTest, ConditionsThatCannotBeCompiledAreRemoved)
     EXPECT_EQ(CurrentEvalPlan().CompiledCount, 64);
     EXPECT_EQ(gSetting[34].PlanCond, 64u);
     EXPECT_EQ(gSetting[35].PlanCond, 0u);
-    EXPECT_EQ(gSetting[35].active, uint32_t{KindCop});
+    EXPECT_EQ(gSetting[35].active, KindCop | 40u << 16);
 }
 
 } // namespace

@@ -641,6 +641,80 @@ TEST_P(RoundTripTest, EveryDerivedKindPlansTheSameAfterASaveAndALoad)
     FreeEvalDlls();
 }
 
+// What a derived spectrum needs to work the same after a restart, saved with it: a COP of A2
+// gated on the second ROI of A4 (its first slot empty) is gated by that ROI again after a save
+// and a load, and its own calibration comes back; a map over A1 and B1, switched off since it
+// spans two modules, is saved as it was and switched off again with its message when read.
+TEST_P(RoundTripTest, ADerivedSpectrumKeepsItsGateItsCalibrationAndASwitchedOffDefinition)
+{
+    const int devices = GetParam();
+    tofnum_.assign(kMaxModules, kMaxInputs);
+    for (int m = 0; m < kMaxModules; ++m) {
+        model_[m] = 6;
+        speedsel_[m] = 4;
+        firmware_[m] = 0x0361;
+        can80ps_[m] = 0;
+    }
+    const auto prepare = [&] {
+        StartServer(devices);
+        for (int m = 0; m < devices; ++m) gRun.PlanInputMask[m] = 0xFF;
+    };
+    prepare();
+    const int cop = gDef.nbase, map = gDef.nbase + 1, a4 = 3 * devices;
+    SettingData& gated = gSetting[cop];
+    gated.active = KindCop | 1u << ActiveBits::CondShift;
+    gated.param = 0x8000u | static_cast<uint32_t>(devices);
+    gated.range = 4096;
+    gated.caluse = 1;
+    std::snprintf(SpecTexts(cop)->cmline[kCmlineName], 60, "gated");
+    std::snprintf(SpecTexts(cop)->calunit, sizeof SpecTexts(cop)->calunit, "keV");
+    SpecValues(cop)[SpectrumValue::caloff] = 12.5;
+    SpecValues(cop)[SpectrumValue::calfact] = 0.25;
+    SpecRois(a4)->pair[1] = RoiPair{4000, 4090};
+    gSetting[a4].roicount = 2;
+    ConditionCount = 1;
+    ConditionTable[0] = ConditionDef{CondRect, static_cast<uint32_t>(a4) | 2u << 16, -1, "far", "", {}};
+    gDef.nused = cop + 1;
+    if (devices > 1) {
+        SettingData& across = gSetting[map];
+        across.active = KindMap;
+        across.param = 0x8000u | 0x8001u << 16;
+        across.range = 4096;
+        across.xdim = 64;
+        std::snprintf(SpecTexts(map)->cmline[kCmlineName], 60, "across");
+        gDef.nused = map + 1;
+    }
+    LayOut();
+    BuildEvalPlan();
+    ASSERT_NE(gated.PlanCond, 0u);
+    if (devices > 1) {
+        ASSERT_EQ(gSetting[map].active, 0u);
+    }
+    WriteAll(devices);
+
+    prepare();
+    DoubleLog().clear();
+    ASSERT_NO_FATAL_FAILURE(LoadAll(devices));
+    BuildEvalPlan();
+    EXPECT_EQ(gated.active, KindCop | 1u << ActiveBits::CondShift);
+    ASSERT_NE(gated.PlanCond, 0u) << "gated";
+    const CompiledCond& gate = CurrentEvalPlan().Cond[gated.PlanCond - 1];
+    EXPECT_EQ(gate.Low, 4000);
+    EXPECT_EQ(gate.High, 4090);
+    EXPECT_EQ(SpecValues(cop)[SpectrumValue::caloff], 12.5);
+    EXPECT_EQ(SpecValues(cop)[SpectrumValue::calfact], 0.25);
+    EXPECT_STREQ(SpecTexts(cop)->calunit, "keV");
+    EXPECT_EQ(gated.caluse, 1);
+    if (devices == 1) return;
+    EXPECT_EQ(gSetting[map].active, 0u);
+    EXPECT_EQ(CountLogged("ShowWaitInfo Spectrum " + std::to_string(map + 1) + " across switched off"), 1);
+    // Saved once more as it was, until the user mends it.
+    std::string again = WriteAll(devices)[0];
+    std::erase(again, '\r');
+    const std::string head = "[MAP1] across\nrange=4096\nactive=3\nparam=80018000\nxdim=64\n";
+    EXPECT_NE(again.find(head), std::string::npos) << again;
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, RoundTripTest, ::testing::Values(1, 2, 4));
 
 } // namespace

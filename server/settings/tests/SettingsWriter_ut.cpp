@@ -194,7 +194,8 @@ TEST_F(SettingsWriterTest, DerivedSpectraWithRoisShapedRoisAndConditions)
               (std::vector<std::string>{"[POS2] X-pos", "range=1024", "active=30004", "param=80018000", "xdim=32",
                                         "xoffset=5", "yoffset=7", "roi=10 20 ;peakA", "peak=15.500000", "roi=30 40",
                                         "polyroi=5 ;blob", "point=0 0", "point=4 0", "point=4 4", "nextseg",
-                                        "point=9 9", "point=12 9"}));
+                                        "point=9 9", "point=12 9", "caloff=0.000000", "calfact=0.000000",
+                                        "calfact2=0", "calfact3=0", "calunit=", "caluse=0 "}));
     const std::vector<std::string> tof = Section(lines, "[COP4] ");
     ASSERT_GE(tof.size(), 3u);
     EXPECT_EQ(tof[1], "range=256") << "the TOF spectrum's keys stand under a head of its own";

@@ -97,6 +97,38 @@ TEST_F(CmdFileTest, SelectionMovesTheIndexOnlyWhenTheSystemHasThatSpectrum)
     EXPECT_EQ(gSetting[2].roimin, 6);
 }
 
+// A file's "ZM_" holds for the rest of that file only: the next file run over the command link
+// starts at the module the link has chosen, also while a file waits for its run. A "ZM_" sent
+// over the link on its own stays the link's choice, for the lines and the files after it.
+TEST_F(CmdFileTest, AFilesModuleChoiceEndsWithTheFile)
+{
+    SetModules(2);
+    const auto link = [&](const std::string& line) { return Run(line, gShell.CurrentSelection); };
+    ASSERT_EQ(link("run " + File("ZM_B\nrange=1024\n")), 0);
+    EXPECT_EQ(gShell.CurrentSelection, 0);
+    ASSERT_EQ(link("run " + File("range=2048\n")), 0);
+    EXPECT_EQ(gSetting[0].range, 2048u);
+    EXPECT_EQ(gSetting[1].range, 1024u);
+
+    // A file that waits for its run: the link keeps module A meanwhile, the file module B.
+    ASSERT_EQ(link("run " + File("ZM_B\nstart\nroimin=9\n")), -2);
+    ASSERT_TRUE(Suspended());
+    EXPECT_EQ(gShell.CurrentSelection, 0);
+    ASSERT_EQ(Resume(), 0);
+    EXPECT_EQ(gSetting[1].roimin, 9);
+    EXPECT_EQ(gSetting[0].roimin, 0);
+    EXPECT_EQ(gShell.CurrentSelection, 0);
+
+    // The link's own choice.
+    ASSERT_EQ(link("ZM_B"), 0);
+    ASSERT_EQ(link("run " + File("roimin=4\n")), 0);
+    EXPECT_EQ(gSetting[1].roimin, 4);
+    EXPECT_EQ(gShell.CurrentSelection, 1);
+    ASSERT_EQ(link("run " + File("ZM_A\nroimin=3\n")), 0);
+    EXPECT_EQ(gSetting[0].roimin, 3);
+    EXPECT_EQ(gShell.CurrentSelection, 1);
+}
+
 TEST_F(CmdFileTest, EndInAWaitInfoStopsTheFileAndAnEarlierEndDoesNot)
 {
     ShowWaitInfoHook = [](int, const char*) { gShell.WaitInfoCancel = 1; };

@@ -338,6 +338,30 @@ TEST(DerivedProgram, DerivedSpectraEqualWhatTheListFileGives)
     EXPECT_LT(Total(gated), Total(map));
 }
 
+// A COP of input 1 gated on a ROI of input 3 that no event reaches counts nothing while input 1
+// counts. The settings saved at the close keep what the condition tests, so that after a
+// restart from them the COP still counts nothing, gated as before (and not left out).
+TEST(DerivedProgram, AGateOnAnInputsRoiHoldsAfterARestart)
+{
+    std::string settings = "[CHN4]\r\nroi=4000 4090 ;far\r\n"
+                           "[COP0] cop\r\nrange=4096\r\nactive=10008\r\nparam=80038001\r\n"
+                           "sntofs0=8\r\ncondition=1 10003 ;c0 : far\r\n";
+    for (const char* start : {"first start", "after a restart"}) {
+        SCOPED_TRACE(start);
+        ServerRun run = DerivedRun("rate=2000\ncounts=fixed\nevents=1\n" + kFirstChannels, "", settings);
+        run.uiAnswer = "6"; // "Save Settings ?" at the close: Yes
+        ServerProcess server(run);
+        ASSERT_NO_FATAL_FAILURE(AcquireBriefly(server));
+        EXPECT_GT(Total(Counts(1, kRange)), 100u) << "input 1 counts";
+        EXPECT_EQ(Total(Counts(8, kRange)), 0u) << "the gated copy counts nothing";
+        for (const std::string& line : server.LogOnlyLines()) EXPECT_EQ(line.find("Not counted"), std::string::npos) << line;
+        PostMessageA(server.WaitForWindow(kWaitMs), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(server.WaitExit(kWaitMs));
+        settings = ReadWholeFile(server.Folder() + "VEROR.set");
+        ASSERT_NE(settings.find("condition=1 10003"), std::string::npos) << settings;
+    }
+}
+
 // A scaler spectrum: the module stamps counter 1 (the events of its first stop input) into every
 // word (format 0x35); spectrum 8 counts, for every sweep in which input 0 has an event, the
 // stamp of the sweep's start word (bin size 1, no offsets).
