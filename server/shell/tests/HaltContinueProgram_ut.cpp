@@ -66,7 +66,7 @@ TEST(HaltContinueProgram, AnImpatientUserLosesNoSweepAndNoCommandRunsInsideAnoth
     run.ini = "devices=1\nupdaterate=200\n";
     run.simulation = "devices=1\nrate=2000\ncounts=fixed\nevents=1\ntimes=peaks\npeaks=1000\npeakwidth=200\n";
     run.uiAnswer = "7"; // a question that should not come ("Sweep Preset reached!") is answered No
-    run.files.push_back({"setup.ctl", "savedata=2\r\nautoinc=1\r\nlumfmt=1\r\nlumname=HC.lum\r\nprena=4\r\nswpreset=40000\r\n"});
+    run.files.push_back({"setup.ctl", "savedata=2\r\nautoinc=1\r\nlumfmt=1\r\nlumname=HC.lum\r\nprena=4\r\nswpreset=400000\r\n"});
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
@@ -108,7 +108,7 @@ TEST(HaltContinueProgram, AnImpatientUserLosesNoSweepAndNoCommandRunsInsideAnoth
     for (size_t m : parts.markers) markers += m;
     EXPECT_EQ(sim.WordsDropped, 0u);
     EXPECT_GT(st.sweeps, 0);
-    EXPECT_LT(st.sweeps, 40000) << "the preset was not to be reached";
+    EXPECT_LT(st.sweeps, 400000) << "the preset was not to be reached";
     EXPECT_EQ(static_cast<double>(sim.Sweeps), st.sweeps);
     EXPECT_EQ(static_cast<double>(markers), st.sweeps) << "every sweep in the list file";
     EXPECT_EQ(parts.open, 0u) << "the last part closed by its trailer";

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "CommandFixture.h"
 #include "Doubles.h"
 #include "FakeProi.h"
+#include "ControlLanguage.h"
 #include "Interpreter.h"
+#include "Operations.h"
 #include "ProiLib.h"
 #include "Settings.h"
 #include "ShellState.h"
@@ -203,4 +207,37 @@ TEST_F(NearControlTest, ANestedRequestDoesNotSpoilTheOuterOne)
     EXPECT_EQ(inner, 1);
     EXPECT_TRUE(CallsInOrder({"ShowWaitInfo " + std::string(9, 'x') + " 100", "StoreStatusData 3", "StoreStatusData 1"}));
     EXPECT_EQ(Reply(), "OK");
+}
+
+// While another operation's question or message holds the server, every line of the control
+// language that would change the run, the spectra, their layout or the settings is refused at
+// once ("failed"; its sender waits for the reply and cannot wait for that operation), and
+// nothing of it runs; a report is answered.
+TEST_F(NearControlTest, InsideAnotherOperationEveryLineThatChangesSomethingIsRefused)
+{
+    static const std::set<std::string> kReports = {"senddat ", "?",        "RROI(",    "sendkey ", "PROI(",
+                                                   "sendfile ", "sendconf ", "Sversion", "Fversion", "fwid",
+                                                   "reep",     "rx",       "r",        "beep "};
+    size_t count = 0;
+    const ControlKeyword* rows = ControlKeywords(count);
+    std::vector<std::string> lines = {"range=2048", "lumname=X.lum"};
+    for (size_t i = 0; i < count; ++i) lines.push_back(std::string(rows[i].keyword) + (kReports.count(rows[i].keyword) ? "" : "1"));
+    OperationScope question;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const ControlKeyword* row = MatchControlKeyword(line.c_str());
+        const bool report = row && kReports.count(row->keyword) && line.find('=') == std::string::npos;
+        DoubleLog().clear();
+        SetSlot(line);
+        SetReply("untouched");
+        const intptr_t result = Near(777);
+        if (report) {
+            EXPECT_NE(Reply(), "failed\n");
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Reply(), "failed\n");
+            EXPECT_TRUE(DoubleLog().empty()) << DoubleLog().front();
+        }
+    }
+    EXPECT_EQ(gSetting[0].range, gSetting[1].range) << "no range changed";
 }

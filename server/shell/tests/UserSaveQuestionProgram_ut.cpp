@@ -224,7 +224,7 @@ TEST(UserSaveQuestionProgram, ASecondStartWhileTheListFileQuestionWaitsLeavesThe
 {
     constexpr double kPreset = 4000;
     ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
-    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\nprena=4\r\nswpreset=4000\r\n"},
+    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=Q1.lum\r\nprena=4\r\nswpreset=4000\r\n"},
                  {"Q1.lst", "an earlier list\n"}};
     run.arguments = "/run=setup.ctl";
     ServerProcess server(run);
