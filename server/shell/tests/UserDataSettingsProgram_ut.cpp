@@ -67,7 +67,7 @@ TEST(UserDataSettingsProgram, SettingsSetAfterALoadSurviveTheDisplaysReconnect)
     ASSERT_TRUE(control.Run("run swap.ctl").answered);
     EXPECT_TRUE(WaitUntil([&] { return Exists(folder + "NEW.lum"); }, kWaitMs)) << "the save went to OLD.lum";
     EXPECT_TRUE(range(kOldRange));
-    EXPECT_EQ(ReadWholeFile(folder + "OLD.lum"), old);
+    EXPECT_TRUE(ReadWholeFile(folder + "OLD.lum") == old) << "OLD.lum was written again";
 
     // LUMNEARCONTROL: the name set after the load, before VORLIX has taken the new layout.
     ASSERT_TRUE(runLine("range=4096"));
@@ -78,7 +78,7 @@ TEST(UserDataSettingsProgram, SettingsSetAfterALoadSurviveTheDisplaysReconnect)
     ASSERT_TRUE(range(kOldRange));
     ASSERT_TRUE(runLine("savelum"));
     EXPECT_TRUE(Exists(folder + "NEW2.lum"));
-    EXPECT_EQ(ReadWholeFile(folder + "OLD.lum"), old);
+    EXPECT_TRUE(ReadWholeFile(folder + "OLD.lum") == old) << "OLD.lum was written again";
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(server.WaitExit(kWaitMs));
