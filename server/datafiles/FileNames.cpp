@@ -148,7 +148,7 @@ void MakeAutoIncName(char* name, int mode, int kind, const DatSetting& setting, 
 
     if (kind == 1) {
         if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, 0);
-        if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+        PublishDatSetting();
     }
 }
 
@@ -157,9 +157,13 @@ int InsertSystemLetter(char* name, const char* letter)
     std::string result(name, strnlen(name, kInsertNameBytes));
     const size_t dot = LastDot(result);
     if (dot != std::string::npos) result.resize(dot);
+    const std::string base = result;
     const int number = TakeRunNumber(result);
+    // The run number stays in the name: the printed form with auto-increment on, the digits as
+    // they were typed with it off, so that the files of different runs never share one name.
+    const std::string typed = base.size() > result.size() ? base.substr(result.size()) : std::string();
     result += letter;
-    if (gDat.autoinc) result += RunDigits(number);
+    result += gDat.autoinc ? RunDigits(number) : typed;
     CopyOut(name, kInsertNameBytes, result);
     return number;
 }
@@ -205,5 +209,5 @@ void RestoreLumFileName()
     CopyOut(gDat.lumname, sizeof gDat.lumname, std::string(SavedLumName, strnlen(SavedLumName, sizeof SavedLumName)));
     LumRestorePending = 0;
     // The load published the control file's name: the clients read the LUM name from here.
-    if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
+    PublishDatSetting();
 }

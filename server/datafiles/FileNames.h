@@ -29,7 +29,8 @@ inline constexpr uint32_t LumRestoreAtEnd = 2;
 // number, 0 recomposes, -1 renews only the extension; kind 1 is a LUM name, 0 a spectrum's.
 void MakeAutoIncName(char* name, int mode, int kind, const DatSetting& setting, int size);
 // Puts the system letter ("A", "B", "C") before the run number of a name without extension
-// (a buffer of 1024 bytes); returns the run number found.
+// (a buffer of 1024 bytes); returns the run number found. The run number stays: printed with
+// at least three digits with auto-increment on, as typed with it off (TEST005: TESTA005).
 int InsertSystemLetter(char* name, const char* letter);
 // Removes the last occurrence of `letter` before the extension; 1 when one was removed.
 int RemoveModuleLetter(char* name, char letter);

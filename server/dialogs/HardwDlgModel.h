@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CycleRules.h"
 #include "DlgControls.h"
 #include "SettingsRecords.h"
 
@@ -41,8 +42,7 @@ bool FstchanFromNs(double ns, double unit, double& fstchan);
 bool HoldAfterFromNs(double ns, double unit, double& holdafter);
 bool LstchanFromSeconds(double seconds, double unit, int64_t& lstchan);
 
-// The y-range (cycles) of the tag bits: tagbits + 2 one-hot, 1 hidden, 2^tagbits binary.
-int32_t TagRangeCycles(const TAVSetting& setting);
+// The y-range (cycles) of the tag bits: TagRangeCycles.
 
 // The dialog's rules. Each acts on the working copies of DlgModule.
 void InitHardwView(HardwView& view);   // the opening: lists filled, DlgModule 0, then the fill

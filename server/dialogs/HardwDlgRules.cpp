@@ -127,14 +127,6 @@ bool LstchanFromSeconds(double seconds, double unit, int64_t& lstchan)
     return true;
 }
 
-int32_t TagRangeCycles(const TAVSetting& setting)
-{
-    const int bits = std::clamp(setting.tagbits, 0, 16);
-    if (setting.sweepmode & SweepMode::OneHotTags) return bits + 2;
-    if (setting.sweepmode & SweepMode::TagsHidden) return 1;
-    return 1 << bits;
-}
-
 std::string SetupNameOf(const char* moduleAFile)
 {
     std::string name = moduleAFile ? moduleAFile : "";

@@ -35,8 +35,16 @@ FakeRovud& InstallFakeRovud()
         Fake().status[s] = *rec;
         return 1;
     };
-    gRovud.StoreTAVSetting = [](const TAVSetting*, int m) { Record("StoreTAVSetting", m); return 1; };
-    gRovud.StoreDatSetting = [](const DatSetting*) { Record("StoreDatSetting"); return 1; };
+    gRovud.StoreTAVSetting = [](const TAVSetting* rec, int m) {
+        Record("StoreTAVSetting", m);
+        if (m >= 0 && m < kMaxModules) Fake().tav[m] = *rec;
+        return 1;
+    };
+    gRovud.StoreDatSetting = [](const DatSetting* rec) {
+        Record("StoreDatSetting");
+        Fake().dat = *rec;
+        return 1;
+    };
     gRovud.StoreReplaySetting = [](const ReplaySetting*) { Record("StoreReplaySetting"); return 1; };
     gRovud.StoreDefData = [](const DefData* rec) {
         Record("StoreDefData");

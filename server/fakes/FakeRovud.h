@@ -15,6 +15,8 @@ struct FakeRovud {
     StatusData status[kMaxSpectra];        // last StatusData stored per spectrum
     DefData def;
     bool defStored = false;
+    DatSetting dat{};                      // last DatSetting stored
+    TAVSetting tav[kMaxModules]{};         // last TAVSetting stored per module
 };
 
 // Installs the fake in gRovud (every server function bound); Remove() unbinds them all.

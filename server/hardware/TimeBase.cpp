@@ -5,8 +5,10 @@
 #include "CalibrationKind.h"
 #include "HardwareCommon.h"
 #include "RunFlags.h"
+#include "ScalerRules.h"
 #include "SectionTable.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "StatusRecords.h"
 #include "ModuleRegisters.h"
 
@@ -197,4 +199,6 @@ void CalcPresetTicks(int module)
     const double tick = kCounterTickScale / PllValueToFreq(pll);
     rec.RtPresetTicks = PresetTicks(rec.RtPreset, tick);
     rec.LtPresetTicks = PresetTicks(rec.LtPreset, tick);
+    // The scalers count the same ticks.
+    gShell.ScalerTimebase[module] = ScalerTimebaseFor(pll, gShell.ScalerTimebase[module]);
 }

@@ -26,6 +26,11 @@ void Set100psMode(int module);
 // Keeps bit 26 (100 ps) of the module's live sweepmode only where the module offers both
 // resolutions, and switches the module where its time base differs from that bit.
 void LimitTimeResolution(int module);
+// The one way a settings change reaches the clock: a present module that offers both
+// resolutions switches (Set80psMode / Set100psMode: PLL value, register 0x05, time
+// calibrations, preset ticks, scaler time base) where its time base differs from bit 26 of its
+// live sweepmode. True when it switched.
+bool FollowTimeResolution(int module);
 // The saved input-delay words of the time base in use to registers 0x40..0x43; -1 for an
 // absent module, else 0.
 int WriteCalDelays(int module);
@@ -41,7 +46,8 @@ void PackCalDelays(uint16_t words[4], const int32_t delays[7]);
 void SetClockCalibrations(int module);
 // SetClockCalibrations and the module's preset ticks.
 void CalcBinFactors(int module);
-// The module's real-time and live-time preset ticks alone, from its clock (none without one).
+// The module's real-time and live-time preset ticks alone, and the scalers' time base, from its
+// clock (none without one).
 void CalcPresetTicks(int module);
 // A DAC code taken as a signed 16-bit number and limited to 0..4095.
 uint16_t ClampDac(uint16_t code);

@@ -14,6 +14,7 @@
 
 #include "CmdFiles.h"
 #include "DataFiles.h"
+#include "DataLib.h"
 #include "EvalState.h"
 #include "Evaluation.h"
 #include "FileCalls.h"
@@ -381,6 +382,7 @@ int LoadReplaySettings(ReplaySetting& record)
     // 5. The list format of the header; only the save at the end is kept.
     State().listFormat = gDat.lumfmt;
     gDat.savedata &= SaveFlags::SaveAtEnd;
+    PublishDatSetting();
     // 6. A header that asks for a layout that cannot be made leaves the server's settings.
     if (LayoutFitsOrRestore(*before)) LayOutSpectra();
     // 7. The spectra's settings published to the display program and the status dialog.

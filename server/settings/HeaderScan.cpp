@@ -1,7 +1,10 @@
 #include "HeaderScan.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "CycleRules.h"
 #include "FileCalls.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
@@ -19,6 +22,9 @@ struct ScanState {
     int32_t skip;  // the reader's SectionSkip, as the heads read so far leave it
     int loadKind;
     int nused;     // spectra in use, as the heads of a load into new spectra raise it
+    // Each module's sweep mode, tag bits and cycles as the reader's keys leave them: the tag
+    // bits set the cycles (ApplyTagCycleRule) whichever key comes last.
+    TAVSetting tags[kMaxModules];
 };
 ScanState* gScan = nullptr;
 
@@ -95,17 +101,42 @@ int ScanDataBlock(SettingLine& line)
 // The values: converted as the keys' own handlers convert them, a value that does not convert
 // leaving the setting as it was. The input-off bits that the reader adds to a sweep mode are left
 // out: they do not change a spectrum's size.
+void TakeTagCycles(int m, bool wasTagged, bool taken)
+{
+    TAVSetting& work = gScan->tags[m];
+    if (ApplyTagCycleRule(work, wasTagged) || taken) gScan->out->cycles[m].Take(static_cast<uint32_t>(work.cycles));
+}
+
 int ScanSweepmode(SettingLine& line)
 {
     uint32_t v;
-    if (ScanHex(line.value, v)) gScan->out->sweepmode[line.module].Take(v);
+    if (ScanHex(line.value, v)) {
+        gScan->out->sweepmode[line.module].Take(v);
+        TAVSetting& work = gScan->tags[line.module];
+        const bool wasTagged = (work.sweepmode & SweepMode::TagBits) != 0;
+        work.sweepmode = v;
+        TakeTagCycles(line.module, wasTagged, false);
+    }
+    return Taken();
+}
+
+int ScanTagbits(SettingLine& line)
+{
+    int32_t v;
+    if (ScanInt(line.value, v)) {
+        gScan->tags[line.module].tagbits = std::clamp(v, 0, 16);
+        TakeTagCycles(line.module, false, false);
+    }
     return Taken();
 }
 
 int ScanCycles(SettingLine& line)
 {
     int32_t v;
-    if (ScanInt(line.value, v)) gScan->out->cycles[line.module].Take(static_cast<uint32_t>(v));
+    if (ScanInt(line.value, v)) {
+        gScan->tags[line.module].cycles = v;
+        TakeTagCycles(line.module, false, true);
+    }
     return Taken();
 }
 
@@ -166,6 +197,7 @@ KeyHandler ScanHandler(const SettingKey& row)
     if (h == HeadDerived) return ScanDerivedHead;
     if (h == HeadDataBlock) return ScanDataBlock;
     if (h == KeySweepmode) return ScanSweepmode;
+    if (h == KeyTagbits) return ScanTagbits;
     if (h == KeyModuleInt && row.arg == IntCycles) return ScanCycles;
     if (h == KeySpectrumField && row.arg == FieldRange) return ScanRange;
     if (h == KeyActive) return ScanActive;
@@ -196,7 +228,8 @@ HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
     if (!file) return out;
     out.opened = true;
     static const std::vector<SettingKey> rows = ScanRows();
-    ScanState state{&out, gReader.SectionSkip, loadKind, nused};
+    ScanState state{&out, gReader.SectionSkip, loadKind, nused, {}};
+    std::copy(std::begin(gTav), std::end(gTav), state.tags);
     gScan = &state;
     char line[kSettingLineChars + 1];
     while (ReadWholeTextLine(file.get(), line, sizeof line) == 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationKind.h"
+#include "CycleRules.h"
 #include "Evaluation.h"
 #include "FirstChannel.h"
 #include "Hardware.h"
@@ -112,7 +113,10 @@ int KeySysdef(SettingLine& line)
 int KeyTagbits(SettingLine& line)
 {
     int32_t v;
-    if (ScanInt(line.value, v)) gTav[line.module].tagbits = std::clamp(v, 0, kMaxTagBits);
+    if (!ScanInt(line.value, v)) return 0;
+    TAVSetting& tav = gTav[line.module];
+    tav.tagbits = std::clamp(v, 0, kMaxTagBits);
+    ApplyTagCycleRule(tav, false);
     return 0;
 }
 
@@ -153,7 +157,10 @@ int KeyModuleInt(SettingLine& line)
     int32_t v;
     if (!ScanInt(line.value, v)) return 0;
     switch (line.arg) {
-    case IntCycles: gTav[m].cycles = v; break;
+    case IntCycles:
+        gTav[m].cycles = v;
+        ApplyTagCycleRule(gTav[m], false);
+        break;
     case IntRtPresetEna: gModuleRecord[m].RtPresetEna = static_cast<uint32_t>(v); break;
     case IntLtPresetEna: gModuleRecord[m].LtPresetEna = static_cast<uint32_t>(v); break;
     default: break;
@@ -178,9 +185,17 @@ int KeySweepmode(SettingLine& line)
     uint32_t v;
     if (!ScanHex(line.value, v)) return 0;
     const int m = line.module;
-    gTav[m].sweepmode = v | InputsOff(gModuleRecord[m].ModelType, gModule[m].tofnum);
+    TAVSetting& tav = gTav[m];
+    const uint32_t old = tav.sweepmode;
+    tav.sweepmode = v | InputsOff(gModuleRecord[m].ModelType, gModule[m].tofnum);
+    // The time base does not change under a running acquisition.
+    const bool acquiring = ModuleAcquiring(m);
+    if (acquiring) tav.sweepmode = (tav.sweepmode & ~SweepMode::Res100ps) | (old & SweepMode::Res100ps);
     // Sweeps that start at the start input again: the first channel follows the rule.
-    SetFirstChannel(m, gTav[m].fstchan, false);
+    SetFirstChannel(m, tav.fstchan, false);
+    ApplyTagCycleRule(tav, (old & SweepMode::TagBits) != 0);
+    // The clock follows a changed bit 26 when the line, or the file that holds it, has been
+    // read (FollowTimeBaseBits): after the file's saved delay words and "dontcalib=".
     return 0;
 }
 

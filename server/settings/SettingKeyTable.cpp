@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "DataLib.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
@@ -277,7 +278,18 @@ const SettingKey* SettingKeyRows(size_t& count)
 
 int ReadSettingLine(const char* text, int* index)
 {
-    return MatchSettingLine(kRows, std::size(kRows), text, index);
+    // A line that changes the data or acquisition settings publishes them at once, whichever
+    // way it came (control file, settings file, data-file header, another program): the
+    // library's copy is what a client that reconnects hands back with WM_COMMAND 139.
+    const DatSetting dat = gDat;
+    TAVSetting tav[kMaxModules];
+    std::copy(std::begin(gTav), std::end(gTav), tav);
+    TimeBaseBits timeBase = TakeTimeBaseBits();
+    const int result = MatchSettingLine(kRows, std::size(kRows), text, index);
+    if (gReader.FileDepth == 0) FollowTimeBaseBits(timeBase);
+    if (std::memcmp(&dat, &gDat, sizeof dat) != 0) PublishDatSetting();
+    if (std::memcmp(tav, gTav, sizeof tav) != 0) PublishTavSettings(ModuleCount());
+    return result;
 }
 
 int MatchSettingLine(const SettingKey* rows, size_t count, const char* text, int* index)

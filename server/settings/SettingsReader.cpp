@@ -15,6 +15,7 @@
 #include "SettingValues.h"
 #include "Settings.h"
 #include "SettingsPlatform.h"
+#include "TimeBase.h"
 #include "Shell.h"
 #include "ShellState.h"
 #include "UniqueFile.h"
@@ -137,6 +138,8 @@ int LoadSettingsFile(const char* name, int index, int mode)
         if (!file || !FileSeek(file.get(), gReader.SuspendPos)) return 1;
     }
     FILE* const f = file.get();
+    TimeBaseBits timeBase = TakeTimeBaseBits();
+    ++gReader.FileDepth;
     // A command of a control file may read the header of a data file before the control file
     // goes on.
     const int32_t outerMode = gReader.LoadMode;
@@ -157,6 +160,7 @@ int LoadSettingsFile(const char* name, int index, int mode)
                 break;
             }
             if (mode == LoadRunsCommands) {
+                FollowTimeBaseBits(timeBase);
                 const int e = ExecCmd(line, index, nullptr, 0);
                 if (e < 0) {
                     gReader.SuspendCode = e == -2 ? 2 : 1;
@@ -178,6 +182,8 @@ int LoadSettingsFile(const char* name, int index, int mode)
         RemoveLumModuleLetter(fileName, previous, index);
     }
     gReader.LoadMode = outerMode;
+    --gReader.FileDepth;
+    FollowTimeBaseBits(timeBase);
 
     gReader.SectionSkip = 0;
     gShell.CurrentSelection = 0;
@@ -185,6 +191,21 @@ int LoadSettingsFile(const char* name, int index, int mode)
     if (index < 0) return 0;
     ApplyLoadedModule(index);
     return 0;
+}
+
+TimeBaseBits TakeTimeBaseBits()
+{
+    TimeBaseBits bits{};
+    for (int m = 0; m < kMaxModules; ++m) bits.sweepmode[m] = gTav[m].sweepmode;
+    return bits;
+}
+
+void FollowTimeBaseBits(TimeBaseBits& since)
+{
+    const int devices = std::clamp(ModuleCount(), 0, kMaxModules);
+    for (int m = 0; m < devices; ++m)
+        if ((since.sweepmode[m] ^ gTav[m].sweepmode) & SweepMode::Res100ps) FollowTimeResolution(m);
+    since = TakeTimeBaseBits();
 }
 
 int ReadTimePatch(const char* name, int module)

@@ -57,6 +57,16 @@ enum SettingsLoadMode {
 // reading (DataBlockPos). 0 done (also when suspended or stopped), 1 the file cannot be opened.
 int LoadSettingsFile(const char* name, int index, int mode = LoadRunsCommands);
 
+// The sweepmode of every module, taken before settings are read; FollowTimeBaseBits then
+// switches the clock (FollowTimeResolution) of every module whose bit 26 (100 ps) the reading
+// changed, and takes the sweepmodes anew. ReadSettingLine does so after each line, unless
+// LoadSettingsFile reads it, which does so before each command of the file and at its end.
+struct TimeBaseBits {
+    uint32_t sweepmode[kMaxModules];
+};
+TimeBaseBits TakeTimeBaseBits();
+void FollowTimeBaseBits(TimeBaseBits& since);
+
 // Reads the first "time_patch=" line of a list file into the module's word-format code.
 // 0 found; 1 no such line, or the file cannot be opened.
 int ReadTimePatch(const char* name, int module);
@@ -113,6 +123,8 @@ struct ReaderState {
     char LumNameStack[kLumNameLevels][256] = {};
     int32_t LumNameDepth = -1;
     ShapedRoiDraftData ShapedRoiDraft = {};
+    // Files that LoadSettingsFile is reading (one inside the other when a file loads another).
+    int32_t FileDepth = 0;
 };
 
 // The one settings reader of the server.

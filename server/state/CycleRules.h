@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "SettingsRecords.h"
+
 // Sequential cycles: sweepmode bits 1..3 equal to binary 010.
 bool SequentialCyclesOn(uint32_t sweepmode);
 
@@ -14,3 +16,13 @@ bool SequentialCyclesOn(uint32_t sweepmode);
 // run over all cycles ends only by the module's sweep preset. Without sequential cycles nothing
 // changes. True when something was changed.
 bool ApplySequentialCycleRules(uint32_t& sweepmode, uint32_t& prena);
+
+// The blocks (cycles) that tag bits lay out: tagbits + 2 one-hot, 1 hidden, 2^tagbits binary
+// (tagbits taken as 0..16).
+int32_t TagRangeCycles(const TAVSetting& setting);
+
+// With tag bits on (sweepmode bit 8) every tag value has a block of its own: cycles becomes the
+// tag range, as the module settings dialog sets it, however the tags were set (dialog, control
+// file, settings file, command). Tag bits switched off (`wasTagged` and bit 8 clear now) leave
+// one block, unless sequential cycles count the blocks. True when cycles changed.
+bool ApplyTagCycleRule(TAVSetting& setting, bool wasTagged);

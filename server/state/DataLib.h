@@ -11,3 +11,9 @@ extern RovudApi gRovud;
 // the server ends).
 int LoadDataDll();
 void FreeDataDll();
+
+// The data settings (gDat) stored in the library, when it is bound. The library's copy is what
+// the clients read and what WM_COMMAND 139 takes back: every change of gDat is published.
+void PublishDatSetting();
+// The acquisition settings of modules 0 .. modules - 1 stored in the library, when it is bound.
+void PublishTavSettings(int modules);

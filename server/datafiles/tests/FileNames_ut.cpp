@@ -154,7 +154,13 @@ TEST_F(FileNamesTest, InsertSystemLetter)
         int run;
     } cases[] = {
         {"TEST005", "A", 1, "TESTA005", 5},
-        {"TEST005", "A", 0, "TESTA", 5},
+        {"TEST005", "A", 0, "TESTA005", 5},
+        {"RUN001.lum", "A", 0, "RUNA001", 1},
+        {"RUN002.lum", "B", 0, "RUNB002", 2},
+        {"run7", "A", 0, "runA7", 7},
+        {"DATA1234567", "C", 0, "DATAC1234567", 234567},
+        {"run", "A", 0, "runA", 0},
+        {"spectrum", "B", 0, "spectrumB", 0},
         {"run12.lum", "B", 1, "runB012", 12},
         {"C:\\d.1\\run", "C", 1, "C:\\d.1\\runC000", 0},
     };

@@ -2,7 +2,9 @@
 // and what the records hold afterwards.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "FakeRovud.h"
 #include "Hardware.h"
 #include "ReaderFixture.h"
 #include "SettingKeys.h"
@@ -462,3 +464,143 @@ TEST_F(ModuleKeysTest, ConvertDacCode)
 }
 
 } // namespace
+
+namespace {
+
+// How a settings line reaches the server: alone (a control file's line, LUMNEARCONTROL, DDE, the
+// text a client stores), or in a file read in each of the reader's modes (a settings file, as
+// "loadcnf" and the start-up read it; the header of a data file, as "loadlum" reads it; the
+// header of a list file, as the replay reads it, of one or of every module).
+struct WayIn {
+    const char* what;
+    int mode; // -1: one line at a time
+};
+const WayIn kWaysIn[] = {
+    {"line", -1},
+    {"settings file", LoadRunsCommands},
+    {"data-file header", LoadDataHeader},
+    {"list-file header", LoadListHeader},
+    {"one module's list-file header", LoadModuleListHeader},
+};
+
+} // namespace
+
+class WaysInTest : public ModuleKeysTest {
+protected:
+    void Read(const WayIn& way, const std::vector<std::string>& lines)
+    {
+        if (way.mode < 0) {
+            int index = 0;
+            for (const std::string& l : lines) ReadSettingLine(l.c_str(), &index);
+            return;
+        }
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        ASSERT_EQ(LoadSettingsFile(WriteFile("ways.set", text).c_str(), 0, way.mode), 0);
+    }
+};
+
+// Bit 26 of "sweepmode=", however it comes in, switches the clock and everything derived from
+// it: the PLL value, the time calibrations of the inputs, the preset ticks and the scalers' time
+// base; back again when it is cleared. While the module acquires the time base stays.
+TEST_F(WaysInTest, TheTimeBaseBitSwitchesTheClockAndItsFigures)
+{
+    const struct {
+        const char* sweepmode;
+        double hz;
+        double period; // ns, the first channel's unit
+        uint64_t ticks; // of a 2-s real-time preset
+    } clocks[] = {
+        {"sweepmode=400b080", 1e10, 6.4, 625000},
+        {"sweepmode=b080", 1.25e10, 5.12, 781250},
+    };
+    for (const WayIn& way : kWaysIn) {
+        SCOPED_TRACE(way.what);
+        SetUp();
+        UseModules(1);
+        gModuleRecord[0].Can80ps = 1;
+        gModuleRecord[0].ModelType = 4;
+        gModule[0].PllValue = FreqToPllValue(1.25e10);
+        gModule[0].speed = 6;
+        gTav[0].fstchan = 2;
+        gModuleRecord[0].RtPreset = 2.0;
+        ClockUnits(0);
+        for (const auto& c : clocks) {
+            SCOPED_TRACE(c.sweepmode);
+            Read(way, {c.sweepmode});
+            EXPECT_EQ(gModule[0].PllValue, FreqToPllValue(c.hz));
+            for (int k = 0; k < kMaxInputs; ++k) {
+                EXPECT_DOUBLE_EQ(SectionValue(k, SpectrumValue::caloff), 2 * c.period) << "input " << k;
+                EXPECT_DOUBLE_EQ(SectionValue(k, SpectrumValue::calfact), c.period / 64) << "input " << k;
+            }
+            EXPECT_EQ(gModuleRecord[0].RtPresetTicks, c.ticks);
+            EXPECT_DOUBLE_EQ(gShell.ScalerTimebase[0], 32000.0 / c.hz);
+        }
+        // Acquiring: the bit is not taken, the clock stays.
+        gStatus[0].state = StatusState::Running;
+        Read(way, {"sweepmode=400b080"});
+        EXPECT_EQ(gTav[0].sweepmode & SweepMode::Res100ps, 0u);
+        EXPECT_EQ(gModule[0].PllValue, FreqToPllValue(1.25e10));
+        gStatus[0].state = 0;
+    }
+}
+
+// Tag bits however they are set lay out one block per tag value, as the module settings dialog
+// sets them: "cycles=" follows the tag range, whichever of the keys comes first; tags switched
+// off leave one block, unless sequential cycles count the blocks.
+TEST_F(WaysInTest, TagBitsSetTheBlocksOfTheirRange)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        int32_t cycles;
+    } cases[] = {
+        {"one-hot", {"sweepmode=b180", "tagbits=2"}, 4},
+        {"one-hot, bits first", {"tagbits=3", "sweepmode=b180"}, 5},
+        {"one-hot, cycles= after them", {"sweepmode=b180", "tagbits=2", "cycles=1"}, 4},
+        {"binary", {"sweepmode=9180", "tagbits=3"}, 8},
+        {"binary, 16 bits", {"tagbits=16", "sweepmode=9180"}, 65536},
+        {"hidden", {"cycles=3", "tagbits=4", "sweepmode=91a0"}, 1},
+        {"switched off", {"sweepmode=b180", "tagbits=2", "sweepmode=b080"}, 1},
+        {"switched off, then cycles=", {"sweepmode=b180", "sweepmode=b080", "cycles=3"}, 3},
+        {"sequential cycles without tags", {"cycles=3", "sweepmode=a084"}, 3},
+        {"no tags", {"tagbits=2", "cycles=3"}, 3},
+    };
+    for (const WayIn& way : kWaysIn) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            SetUp();
+            UseModules(1);
+            gTav[0].cycles = 1;
+            Read(way, c.lines);
+            EXPECT_EQ(gTav[0].cycles, c.cycles);
+        }
+    }
+}
+
+// The data-exchange library's copy of the data and acquisition settings equals the server's
+// after every line that changes them, however it comes in: a client that takes them back
+// (WM_COMMAND 139, as a reconnecting display sends it) changes nothing.
+TEST_F(WaysInTest, EveryChangeOfTheSettingsIsPublished)
+{
+    const std::vector<std::string> lines[] = {
+        {"lumname=NEW.lum"}, {"savedata=3"}, {"fmt=csv"}, {"lumfmt=dat"}, {"sephead=1"}, {"autoinc=1"},
+        {"smoothpts=7"}, {"datname=x.asc"}, {"lumname=A.lum", "pushname", "lumname=B.lum", "popname"},
+        {"sweepmode=b180", "tagbits=2"}, {"prena=4", "swpreset=500"},
+    };
+    for (const WayIn& way : kWaysIn) {
+        for (const auto& l : lines) {
+            SCOPED_TRACE(std::string(way.what) + ": " + l.front());
+            SetUp();
+            UseModules(2);
+            FakeRovud& fake = InstallFakeRovud();
+            gRovud.StoreDatSetting(&gDat);
+            for (int m = 0; m < 2; ++m) gRovud.StoreTAVSetting(&gTav[m], m);
+            Read(way, l);
+            EXPECT_EQ(std::memcmp(&fake.dat, &gDat, sizeof gDat), 0) << fake.dat.lumname << " " << gDat.lumname;
+            for (int m = 0; m < 2; ++m)
+                EXPECT_EQ(std::memcmp(&fake.tav[m], &gTav[m], sizeof gTav[m]), 0) << "module " << m;
+            RemoveFakeRovud();
+        }
+    }
+}
