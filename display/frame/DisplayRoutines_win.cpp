@@ -3,6 +3,7 @@
 // out, closing, labels, colours and the next ROI.
 #include <algorithm>
 
+#include "Autoscale.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
@@ -96,6 +97,20 @@ void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion
     RedrawDisplay(d, 0);
     ClearDisplayLabel(d);
     PaintDisplay(d);
+}
+
+void AutoscaleView(DisplayRecord& d)
+{
+    if (d.scale.autoscale) {
+        d.view.upper = 4.0;
+        d.view.lower = 0;
+    }
+    AutoscaleDisplays(d.displayIndex, d.displayIndex + 1);
+}
+
+void HideBandAfterViewChange(DisplayRecord& d)
+{
+    if (!(d.rubberFlags & 4)) d.rubberFlags &= static_cast<uint8_t>(~2u);
 }
 
 int QueryCloseDisplays()
