@@ -1,12 +1,13 @@
-// The readout lines of a display of the server peer's calibrated spectrum at the widths of
-// tiled windows: every text the readout draws lies whole inside the window, measured with the
-// font it is drawn in.
+// The readout lines of a display of the server peer's calibrated spectrum, as itself and as a MAP,
+// at the sizes of tiled windows: every text the readout draws lies whole inside the window,
+// measured with the font it is drawn in.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DisplayRecord.h"
@@ -86,59 +87,78 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
         {"calibrated cursor", DrawCursorCalibLine}, {"ROI sums", DrawRoiSums}, {"region", DrawRegionLine},
     };
     // Windows of one to four tiles side by side on a 1280 x 1024 screen, one to four high, and
-    // narrower.
+    // narrower; the spectrum as itself (with a ROI) and as a MAP of 64 x 64.
     struct Size {
         int width, height;
     };
-    for (const Size tile : {Size{1280, 480}, Size{900, 480}, Size{640, 480}, Size{640, 256}, Size{480, 340},
-                            Size{420, 256}, Size{1280, 256}}) {
-        const int width = tile.width;
-        SetWindowPos(window, nullptr, 0, 0, width, tile.height, SWP_NOZORDER | SWP_NOACTIVATE);
-        PumpFor(50);
-        DisplayRecord* d = RecordOfWindow(window);
-        ASSERT_NE(d, nullptr);
-        RECT client{};
-        GetClientRect(window, &client);
-        // A ROI over the peak, selected; the cursor on the peak; a region over most channels.
-        if (gServer.settings[0].roicount == 0) {
-            d->regShape = 0;
-            d->rubberRect[0] = d->full.xPixStart + d->full.xPixels / 40;
-            d->rubberRect[2] = d->full.xPixStart + d->full.xPixels * 39 / 40;
-            d->rubberRect[1] = d->full.yPixStart + 2;
-            d->rubberRect[3] = d->full.yPixStart + d->full.yPixels - 3;
-            d->rubberFlags |= 2;
-            SendMessageA(gFrame.frame, WM_COMMAND, 1007, 0);
-            ASSERT_EQ(gServer.settings[0].roicount, 1);
+    for (const bool map : {false, true}) {
+        if (map) {
+            std::thread options([] {
+                if (HWND dialog = WaitForDialog("Single Display Options")) {
+                    SetDlgItemTextA(dialog, 1245, "64");
+                    SendMessageA(GetDlgItem(dialog, 3), BM_CLICK, 0, 0);
+                }
+            });
+            SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+            SendMessageA(gFrame.frame, WM_COMMAND, 1013, 0);
+            options.join();
+            ASSERT_EQ(RecordOfWindow(window)->viewKind, ViewMap);
         }
-        d->selectedRoi = 0;
-        MoveCursor(*d, 2001, 0, 0);
-        d->rubberFlags |= 2;
-        d->regShape = 0;
-        d->rubberChannels[0] = 52;
-        d->rubberChannels[2] = 4068;
-        d->anchorValue = 0;
-        d->rubberValue = 1000603;
-        HDC dc = GetDC(window);
-        HGDIOBJ old = SelectObject(dc, gFonts.TextFont);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        for (const Readout& r : readouts) {
-            const std::vector<Drawn> drawn = TextsOf(*d, r.draw);
-            EXPECT_FALSE(drawn.empty()) << width << " " << r.name;
-            for (const Drawn& t : drawn) {
-                const size_t end = t.text.find_last_not_of(' ');
-                if (end == std::string::npos) continue;
-                const std::string shown = t.text.substr(0, end + 1);
-                SIZE size{};
-                GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(tile.height) + " " + r.name + ": \"" + shown + "\"");
-                EXPECT_GE(t.x, 0);
-                EXPECT_LE(t.x + size.cx, client.right);
-                EXPECT_LE(t.y + tm.tmHeight, client.bottom);
+        for (const Size tile : {Size{1280, 480}, Size{900, 480}, Size{640, 480}, Size{640, 256}, Size{480, 340},
+                                Size{420, 256}, Size{1280, 256}}) {
+            const int width = tile.width;
+            SetWindowPos(window, nullptr, 0, 0, width, tile.height, SWP_NOZORDER | SWP_NOACTIVATE);
+            PumpFor(50);
+            DisplayRecord* d = RecordOfWindow(window);
+            ASSERT_NE(d, nullptr);
+            RECT client{};
+            GetClientRect(window, &client);
+            // A ROI over the peak, selected; the cursor on the peak; a region over most channels.
+            if (!map && gServer.settings[0].roicount == 0) {
+                d->regShape = 0;
+                d->rubberRect[0] = d->full.xPixStart + d->full.xPixels / 40;
+                d->rubberRect[2] = d->full.xPixStart + d->full.xPixels * 39 / 40;
+                d->rubberRect[1] = d->full.yPixStart + 2;
+                d->rubberRect[3] = d->full.yPixStart + d->full.yPixels - 3;
+                d->rubberFlags |= 2;
+                SendMessageA(gFrame.frame, WM_COMMAND, 1007, 0);
+                ASSERT_EQ(gServer.settings[0].roicount, 1);
             }
+            d->selectedRoi = map ? -1 : 0;
+            MoveCursor(*d, map ? 31 : 2001, map ? 40 : 0, 0);
+            d->rubberFlags |= 2;
+            d->regShape = 0;
+            d->rubberChannels[0] = map ? 3 : 52;
+            d->rubberChannels[1] = map ? 5 : 0;
+            d->rubberChannels[2] = map ? 60 : 4068;
+            d->rubberChannels[3] = map ? 61 : 0;
+            d->anchorValue = 0;
+            d->rubberValue = 1000603;
+            HDC dc = GetDC(window);
+            HGDIOBJ old = SelectObject(dc, gFonts.TextFont);
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc, &tm);
+            for (const Readout& r : readouts) {
+                const std::vector<Drawn> drawn = TextsOf(*d, r.draw);
+                if (!map || r.draw != DrawRoiSums) {
+                    EXPECT_FALSE(drawn.empty()) << width << " " << r.name;
+                }
+                for (const Drawn& t : drawn) {
+                    const size_t end = t.text.find_last_not_of(' ');
+                    if (end == std::string::npos) continue;
+                    const std::string shown = t.text.substr(0, end + 1);
+                    SIZE size{};
+                    GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+                    SCOPED_TRACE(std::string(map ? "map " : "") + std::to_string(width) + "x" +
+                                 std::to_string(tile.height) + " " + r.name + ": \"" + shown + "\"");
+                    EXPECT_GE(t.x, 0);
+                    EXPECT_LE(t.x + size.cx, client.right);
+                    EXPECT_LE(t.y + tm.tmHeight, client.bottom);
+                }
+            }
+            SelectObject(dc, old);
+            ReleaseDC(window, dc);
         }
-        SelectObject(dc, old);
-        ReleaseDC(window, dc);
     }
 }
 
