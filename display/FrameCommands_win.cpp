@@ -116,6 +116,7 @@ void AfterRegionChange(DisplayRecord& d, bool clearLabel)
     if (clearLabel) ClearDisplayLabel(d);
     SumVisibleRange(DisplayIndexOf(d));
     SelectNextRoi(d, 0);
+    HideBandAfterViewChange(d);
     Refresh(d, 3);
 }
 
@@ -126,11 +127,7 @@ void Zoom(DisplayRecord& d)
     RegionToChannels(d, d.view);
     ShowScrollBar(d.xScroll, true);
     if (d.viewKind != ViewSingle) ShowScrollBar(d.yScroll, true);
-    if (d.scale.autoscale) {
-        d.view.upper = 4.0;
-        d.view.lower = 0;
-    }
-    AutoscaleDisplays(DisplayIndexOf(d), DisplayIndexOf(d) + 1);
+    AutoscaleView(d);
     AfterRegionChange(d, true);
 }
 
@@ -139,6 +136,7 @@ void Back(DisplayRecord& d)
     std::swap(d.view, d.back);
     ShowScrollBar(d.yScroll, d.viewKind != ViewSingle && d.view.yCount != d.full.yCount);
     ShowScrollBar(d.xScroll, d.view.xCount != d.full.xCount);
+    AutoscaleView(d);
     AfterRegionChange(d, true);
 }
 
@@ -148,6 +146,7 @@ void Home(DisplayRecord& d)
     d.view = d.full;
     ShowScrollBar(d.xScroll, false);
     ShowScrollBar(d.yScroll, false);
+    AutoscaleView(d);
     AfterRegionChange(d, false);
     // The band's x corners at the region shown before.
     d.rubberChannels[0] = d.back.xFirst - 1;
@@ -172,18 +171,17 @@ void Rotate(DisplayRecord& d, double degrees)
 
 void RegionCommand(UINT id, LPARAM, DisplayRecord* d)
 {
+    // The live-update state stays what the acquisition makes it: the live rule would scale an
+    // idle display to twice its maximum.
     d->fullRedraw = 1;
-    gUpdate.liveUpdate = 1;
     switch (id) {
     case CmdZoom: Zoom(*d); break;
     case CmdBack: Back(*d); break;
     case CmdZoomOut:
         d->back = d->view;
         ZoomOutDisplay(*d, d->view, d->full);
-        UpdateDisplayRegion(*d, false, false);
-        SumVisibleRange(DisplayIndexOf(*d));
-        SelectNextRoi(*d, 0);
-        Refresh(*d, 3);
+        AutoscaleView(*d);
+        AfterRegionChange(*d, false);
         break;
     case CmdHome: Home(*d); break;
     default: break;

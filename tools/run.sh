@@ -21,11 +21,13 @@
 # KORV_RUN_BUILD another (configured) Windows build folder than build/win. KORV_JOBS sets the
 # build's parallel jobs (default: the processor count). The display program VORLIX, which the
 # server starts, works in the start folder too: its colour file VORLIX.COL is copied there once.
+# The Wine session gets a PostScript printer, the default, whose port is the file print.ps of the
+# start folder: File > Print... of the programs writes there (gs or any PostScript viewer reads it).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-usage() { sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 exit_after=""
 script=""
 while [ $# -gt 0 ]; do
@@ -100,10 +102,19 @@ for file in "$build"/bin/*.ctl "$build/bin/VORLIX.COL"; do
   if [ -f "$file" ] && [ ! -f "$run/${file##*/}" ]; then cp "$file" "$run/"; fi
 done
 
-# A Wine session of the run's own: the user's display when it answers, else an Xvfb.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A Wine session of the run's own: the user's display when it answers, else an Xvfb. A DISPLAY
+# that is the session's own Xvfb (tools/serial-pair.sh started the session and runs run.sh in it)
+# is no user's display: the session keeps it.
 state="$run/wine"
 hidden=""
-if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+own_display=""
+if [ -s "$state/xvfb.pid" ] && [ -s "$state/display" ]; then own_display=$(cat "$state/display"); fi
+if [ -n "${DISPLAY:-}" ] && [ "$DISPLAY" = "$own_display" ]; then
+  unset KORV_WINE_DISPLAY
+  hidden="DISPLAY=$DISPLAY is the hidden display of this run's Wine session"
+elif [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
   export KORV_WINE_DISPLAY="$DISPLAY"
 elif [ -n "${DISPLAY:-}" ]; then
   hidden="DISPLAY=$DISPLAY does not answer"
@@ -114,8 +125,18 @@ trap '"$root/tools/wine-session.sh" stop "$state" 9>&-' EXIT
 "$root/tools/wine-session.sh" start "$state" 9>&-
 . "$state/env"
 
+# The session's printer: PostScript into print.ps of the start folder, set up once per prefix
+# (again when the start folder moved). Without it File > Print... says "No printer is installed!".
+printout="$run/print.ps"
+if [ "$(cat "$WINEPREFIX/korv-printer" 2>/dev/null)" != "$printout" ]; then
+  if wine "$build/bin/korv_addprinter.exe" "$(winpath "$printout")" >/dev/null 9>&-; then
+    printf '%s' "$printout" > "$WINEPREFIX/korv-printer"
+  else
+    echo "run.sh: no printer could be set up in the Wine session: File > Print... finds none" >&2
+  fi
+fi
+
 bin="$build/bin"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export FERROXSIM_INI
 FERROXSIM_INI=$(winpath "$run/ferroxsim.ini")
 options=()
@@ -169,6 +190,7 @@ if [ -z "$exit_after" ]; then
          "nobody sees); Ctrl-C closes it"
   fi
   echo "run.sh: korv runs (start folder $run); close its window or press Ctrl-C to end it"
+  echo "run.sh: File > Print... prints as PostScript into $printout"
   # setsid: a Ctrl-C at the terminal reaches this script, which closes the server, not Wine.
   setsid wine "$bin/korv.exe" "${options[@]}" 9>&- &
   server=$!
@@ -189,6 +211,7 @@ export KORV_UI_LOG ROVUD_LOG
 KORV_UI_LOG=$(winpath "$run/ui.log")
 ROVUD_LOG=$(winpath "$run/rovud.log")
 # A server that hangs is stopped two minutes after its time (and with the session).
+started_ms=$(date +%s%3N)
 setsid timeout $((exit_ms / 1000 + 121)) wine "$bin/korv.exe" "/exitafter=$exit_ms" "${options[@]}" 9>&- &
 server=$!
 failed=0
@@ -200,6 +223,9 @@ for _ in $(seq 1 30); do
 done
 rc=0
 wait_server
+# How long the server ran, in seconds to a tenth.
+ran_ms=$(( $(date +%s%3N) - started_ms ))
+ran=$(printf '%d.%d' $((ran_ms / 1000)) $((ran_ms % 1000 / 100)))
 
 # Every line of the UI log ("kind|caption|text"; a line without a kind continues a text).
 print_messages() {
@@ -266,9 +292,13 @@ if [ "$signals" -gt 0 ]; then
 fi
 if [ "$failed" -eq 0 ]; then
   if [ -n "$script" ]; then
-    echo "run.sh: korv came up with the simulated modules, ran $script and ended cleanly"
+    echo "run.sh: korv came up with the simulated modules, ran $script and ended cleanly after $ran s"
+  elif note "time limit"; then
+    echo "run.sh: korv came up with the simulated modules and ended cleanly at its time limit of $limit s"
   else
-    echo "run.sh: korv came up with the simulated modules and ended cleanly after $limit s"
+    # File > Exit, its close box or an "exit" over a link ended it before the limit.
+    echo "run.sh: korv came up with the simulated modules and ended cleanly after $ran s," \
+         "before its time limit of $limit s"
   fi
 fi
 exit $failed

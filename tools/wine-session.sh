@@ -31,6 +31,8 @@ display_alive() {
 # passes the user's display); it is never stopped by this script.
 start_display() {
   if [ -n "${KORV_WINE_DISPLAY:-}" ] && xdpyinfo -display "$KORV_WINE_DISPLAY" >/dev/null 2>&1; then
+    # The session's own Xvfb named back to it (a DISPLAY taken from its env file) stays.
+    if [ -s "$state/xvfb.pid" ] && [ "$KORV_WINE_DISPLAY" = "$(display_name || true)" ]; then return 0; fi
     if [ -s "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
     rm -f "$state/xvfb.pid"
     printf '%s' "$KORV_WINE_DISPLAY" > "$state/display"

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "AnalysisSeam.h"
 #include "AnalysisState.h"
 #include "CalibMath.h"
+#include "DisplayRules.h"
 #include "DisplaySeam.h"
 #include "FitEngine.h"
 #include "Options.h"
@@ -37,6 +39,34 @@ void Field(char* out, size_t size, const char* text, size_t n)
     out[n] = '\0';
 }
 
+bool FileExists(const char* name)
+{
+    if (!name[0]) return false;
+    File f(std::fopen(name, "rb"), &std::fclose);
+    return f != nullptr;
+}
+
+// What the log calls the spectrum: the data file that holds it when that file exists (a data
+// name is given to every spectrum before it is ever saved), else the spectrum's name as the
+// server publishes it, else the display's title.
+std::string SpectrumFileName(int s, const char* dataName, size_t dataBytes, const DisplayRecord* d)
+{
+    char name[256];
+    Field(name, sizeof name, dataName, dataBytes);
+    if (FileExists(name)) return name;
+    const SpectrumTexts* t = Texts(s);
+    if (t && t->cmline[kCmlineName][0]) {
+        Field(name, sizeof name, t->cmline[kCmlineName], sizeof t->cmline[kCmlineName]);
+        return name;
+    }
+    if (d) {
+        Field(name, sizeof name, d->title, sizeof d->title);
+        if (name[0]) return name;
+    }
+    DefaultDisplayTitle(name, sizeof name, s, s);
+    return name;
+}
+
 bool IsMapSpectrum(int s)
 {
     return s >= ClampedBaseSpectra() && s < kMaxSpectra && (gServer.settings[s].active & 0xF) == 3;
@@ -63,7 +93,9 @@ bool WriteLogHeader()
     char field[64];
     if (o & HeadNewLine) std::fputs("\n", f.get());
     if (o & HeadFilename) {
-        Field(field, sizeof field, gServer.dat.datname, sizeof field - 1);
+        const std::string name =
+            SpectrumFileName(s, gServer.dat.datname, sizeof gServer.dat.datname, PeakDisplay());
+        Field(field, sizeof field, name.c_str(), sizeof field - 1);
         std::fprintf(f.get(), "%s\t", field);
     }
     if (o & NewLineAfterName) std::fputs("\n", f.get());
@@ -132,9 +164,8 @@ void WriteRoiColumns(FILE* out, uint32_t o, const DisplayRecord* d)
     const bool map = IsMapSpectrum(s);
     if (o & Filename) {
         const SpectrumTexts* t = Texts(s);
-        char name[sizeof t->datfile + 1];
-        Field(name, sizeof name, t ? t->datfile : "", sizeof t->datfile);
-        std::fprintf(out, "%s\t", name);
+        const std::string name = SpectrumFileName(s, t ? t->datfile : "", sizeof t->datfile, d);
+        std::fprintf(out, "%s\t", name.c_str());
     }
     if (o & RoiNumber) std::fprintf(out, " %d\t", gLogRoiIndex + 1);
     double sum = 0.0, moment = 0.0;

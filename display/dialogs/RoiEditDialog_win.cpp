@@ -149,7 +149,9 @@ void InitDialog(HWND dialog)
     // The filling may tell of a full list box: nothing of the record is read after it.
     const int s = d.spectrum;
     const int32_t selectedRoi = d.selectedRoi;
-    int tabs[] = {5, 20, 50, 70};
+    // First and last (seven places each, right-aligned), the peak and the name, under the
+    // titles that the template places over these stops (dialog units).
+    int tabs[] = {4, 34, 64, 104};
     SendMessageA(List(dialog), LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(tabs));
     const std::vector<RoiEditLine> lines = ReadRoiEditLines(s, gEditRoi.list.names);
     gEditRoi.list.Fill(dialog, lines);

@@ -125,7 +125,9 @@ void InitDialog(HWND dialog)
     SetWindowTextA(dialog, caption);
     // The filling may tell of a full list box: nothing of the record is read after it.
     const int32_t selectedRoi = d.selectedRoi;
-    int tabs[] = {5, 20, 50, 70, 95, 110};
+    // y1, y2, x1, x2 (seven places each, right-aligned), the peak and the name, under the
+    // titles that the template places over these stops (dialog units).
+    int tabs[] = {4, 34, 64, 94, 124, 164};
     SendMessageA(List(dialog), LB_SETTABSTOPS, 6, reinterpret_cast<LPARAM>(tabs));
     const std::vector<RoiRectEditLine> lines = ReadRoiRectLines(d.spectrum, gEditRect.list.names);
     const int listed = gEditRect.list.Fill(dialog, lines);

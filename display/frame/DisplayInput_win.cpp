@@ -61,6 +61,7 @@ void RefreshAfterZoom(DisplayRecord& d)
     UpdateDisplayRegion(d, false, false);
     SumVisibleRange(d.displayIndex);
     SelectNextRoi(d, 0);
+    HideBandAfterViewChange(d);
     d.fullRedraw = 1;
     RedrawDisplay(d, 3);
     PaintDisplay(d);
@@ -80,6 +81,8 @@ void OnXScroll(DisplayRecord& d, int code, int thumb)
 {
     ScrollViewX(d, code, thumb);
     UpdateDisplayRegion(d, false, false);
+    // The scale of the counts scrolled into sight; the redraw keeps it.
+    AutoscaleView(d);
     PauseForScroll pause(d, true);
     SumVisibleRange(d.displayIndex);
     RedrawDisplay(d, 2);
@@ -96,6 +99,7 @@ void OnYScroll(DisplayRecord& d, int code, int thumb)
 {
     if (!ScrollViewY(d, code, thumb)) return;
     UpdateDisplayRegion(d, false, false);
+    AutoscaleView(d);
     PauseForScroll pause(d, true);
     d.fullRedraw = 1;
     SumVisibleRange(d.displayIndex);
@@ -164,18 +168,13 @@ bool DisplayMouseZoom(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ZoomInAt(*d, p.x, p.y);
         d = RecordOfWindow(hwnd);
         if (!d) return true;
-        d->fullRedraw = 1;
-        gUpdate.liveUpdate = 1;
-        if (d->scale.autoscale) {
-            d->view.upper = 4.0;
-            d->view.lower = 0;
-        }
-        AutoscaleDisplays(d->displayIndex, d->displayIndex + 1);
     } else {
         ZoomOutDisplay(*d, d->view, d->full);
-        d->fullRedraw = 1;
-        gUpdate.liveUpdate = 1;
     }
+    // Either way the view shows other counts: the live-update state stays what the acquisition
+    // makes it (the live rule would scale an idle display to twice its maximum).
+    d->fullRedraw = 1;
+    AutoscaleView(*d);
     RefreshAfterZoom(*d);
     return true;
 }

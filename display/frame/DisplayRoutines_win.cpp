@@ -3,6 +3,7 @@
 // out, closing, labels, colours and the next ROI.
 #include <algorithm>
 
+#include "Autoscale.h"
 #include "ColorTable.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
@@ -98,6 +99,20 @@ void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion
     PaintDisplay(d);
 }
 
+void AutoscaleView(DisplayRecord& d)
+{
+    if (d.scale.autoscale) {
+        d.view.upper = 4.0;
+        d.view.lower = 0;
+    }
+    AutoscaleDisplays(d.displayIndex, d.displayIndex + 1);
+}
+
+void HideBandAfterViewChange(DisplayRecord& d)
+{
+    if (!(d.rubberFlags & 4)) d.rubberFlags &= static_cast<uint8_t>(~2u);
+}
+
 int QueryCloseDisplays()
 {
     for (HWND child = GetWindow(gFrame.mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -159,40 +174,64 @@ void SelectNextRoi(DisplayRecord& d, int direction)
     const int count = std::clamp(gServer.settings[s].roicount, 0, 128);
     const bool twoParameter = d.viewKind != ViewSingle;
     const bool shaped = ProiLoaded() && gServer.settings[s].proicount > 0;
-    // The first shaped ROI of the spectrum, or none.
-    const auto firstShaped = [&] {
-        // The key of the spectrum's group names no ROI: the library answers the group's first.
-        int direction = 1;
+    // The keys walk one ring: no selection, the rectangular ROIs, then the shaped ROIs in the
+    // library's table order, and back to no selection; + goes round it one way, - the other.
+    // The spectrum's first or last shaped ROI, or none (-1). The key of the group carries the
+    // number 99, which no ROI has (a display holds the numbers 0..98): the library answers
+    // the group's first ROI for it, and a step back from the first gives the last.
+    const auto endShaped = [&](bool last) {
+        if (!ProiLoaded()) return -1;
         ProiEntry* entry = nullptr;
-        const int handle = ProiLoaded() ? gFrame.proi.FindNextRoi(((s + 1) * 100) << 16, &entry, &direction) : -1;
-        d.selectedShapeRoi = handle >= 0 ? handle : -1;
+        int step = 0;
+        int handle = gFrame.proi.FindNextRoi(((s + 1) * 100 + 99) << 16, &entry, &step);
+        if (handle >= 0 && last) {
+            step = -1;
+            handle = gFrame.proi.FindNextRoi(handle, &entry, &step);
+        }
+        return handle >= 0x10000 ? handle : -1;
+    };
+    const auto selectShaped = [&](bool last) {
+        d.selectedShapeRoi = endShaped(last);
         if (d.selectedShapeRoi >= 0) d.rubberFlags |= 2;
         else d.rubberFlags &= static_cast<uint8_t>(~2u);
+    };
+    const auto selectRect = [&](int index) {
+        d.selectedShapeRoi = 0;
+        d.selectedRoi = index;
+        if (twoParameter) d.rubberFlags |= 2;
+        else d.rubberFlags &= static_cast<uint8_t>(~2u);
+    };
+    // Past either end of the ring: no selection; the index is where rectangular mode takes up again.
+    const auto selectNone = [&](int index) {
+        d.selectedShapeRoi = -1;
+        d.selectedRoi = index;
+        d.rubberFlags &= static_cast<uint8_t>(~2u);
     };
     if (d.selectedShapeRoi >= 0x10000) {
         if (direction != 0 && ProiLoaded()) {
             int step = direction;
             ProiEntry* entry = nullptr;
             const int handle = gFrame.proi.FindNextRoi(d.selectedShapeRoi, &entry, &step);
-            // A step past either end wraps (the library answers direction 0): no selection.
-            d.selectedShapeRoi = handle >= 0 && step != 0 ? handle : -1;
+            // A step past either end wraps (the library answers direction 0).
+            if (handle >= 0x10000 && step != 0) d.selectedShapeRoi = handle;
+            else if (direction < 0 && count > 0) selectRect(count - 1);
+            else selectNone(0);
         }
-    } else if (d.selectedShapeRoi == 0 && ((direction < 0 && d.selectedRoi == 0) ||
-                                           (direction > 0 && d.selectedRoi >= count - 1 && shaped))) {
-        firstShaped();
     } else if (d.selectedShapeRoi < 0) {
-        if (direction == 0 || count > 0) d.selectedShapeRoi = 0;
+        if (direction == 0) d.selectedShapeRoi = 0;
+        else if (direction > 0 && count > 0) selectRect(0);
+        else if (shaped) selectShaped(direction < 0);
+        else if (count > 0) selectRect(count - 1);
     } else if (count > 0) {
         if (twoParameter) d.rubberFlags |= 2;
         else d.rubberFlags &= static_cast<uint8_t>(~2u);
-        int next = d.selectedRoi + direction;
-        if (next < 0 || next >= count) {
-            next = next < 0 ? count - 1 : 0;
-            d.selectedShapeRoi = twoParameter && shaped ? 0 : -1;
-        }
-        d.selectedRoi = next;
-    } else if (twoParameter && shaped) {
-        firstShaped();
+        const int next = d.selectedRoi + direction;
+        if (next >= 0 && next < count) d.selectedRoi = next;
+        else if (direction > 0 && shaped) selectShaped(false);
+        else if (direction == 0 && twoParameter && shaped) d.selectedRoi = 0; // a ROI gone: the first
+        else selectNone(next < 0 ? count - 1 : 0);
+    } else if (shaped && (twoParameter || direction != 0)) {
+        selectShaped(direction < 0);
     }
     // A shaped ROI's outline: its region copied into the display's shape and put into pixels;
     // the shape drawn last is no longer what the display shows. A shape being drawn stays.

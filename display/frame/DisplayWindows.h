@@ -129,6 +129,13 @@ void CheckRegShapeItem(int shape, bool check);
 void UpdateDisplayRegion(DisplayRecord& d, bool invalidate, bool redraw);
 // Zoom out of `region` within `home`, with the scroll bars and, for MAP views, the redraw.
 void ZoomOutDisplay(DisplayRecord& d, DisplayRegion& region, const DisplayRegion& home);
+// After a change of the view (zoom, back, home, scroll): a display that autoscales takes the
+// scale of the counts now in sight, so that its axis and its curve agree; every display gets
+// its full scale and sums anew.
+void AutoscaleView(DisplayRecord& d);
+// After a change of the view: the band or ROI outline of the old view is not drawn again (a
+// shape being drawn stays).
+void HideBandAfterViewChange(DisplayRecord& d);
 // Asks every display window without owner whether it may close; 1 when all agree.
 int QueryCloseDisplays();
 // Clears the label line below a display's plot.

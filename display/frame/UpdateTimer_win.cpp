@@ -48,23 +48,55 @@ void RedrawAndPaint(DisplayRecord& d)
     if (DisplayRecord* again = DisplayAt(d.displayIndex); again == &d) PaintDisplay(d);
 }
 
-void PaintStatusBar(HWND bar, HDC dc)
+// The line that the bar shows by the records as the server publishes them now.
+StatusBarLine PublishedBarLine()
 {
-    RECT client{};
-    GetClientRect(bar, &client);
     StatusData first{};
     KORV_ROVUD(GetStatusData, &first, 0);
     gServer.status[0] = first;
-    if (DrawShapeHint(dc, client.bottom)) return;
     const double listFileMb = ValueAt(0, SpectrumValue::listfilesize);
-    const StatusBarLine line =
-        StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
+    return StatusBarText(gOptions.family, gServer.replay, gServer.dat, gServer.status, StatusRecords(), listFileMb);
+}
+
+// The line last painted on the screen, so that an idle tick repaints the bar only when the
+// published state says something else.
+StatusBarLine gShownLine;
+bool gLineShown = false;
+
+bool SameLine(const StatusBarLine& a, const StatusBarLine& b)
+{
+    return a.text == b.text && a.color == b.color;
+}
+
+// `onScreen`: a paint of the window, not a print of it into another DC.
+void PaintStatusBar(HWND bar, HDC dc, bool onScreen)
+{
+    RECT client{};
+    GetClientRect(bar, &client);
+    const StatusBarLine line = PublishedBarLine();
+    if (onScreen) {
+        gShownLine = line;
+        gLineShown = true;
+    }
+    if (DrawShapeHint(dc, client.bottom)) return;
     HGDIOBJ oldFont = gFonts.BoldTextFont ? SelectObject(dc, gFonts.BoldTextFont) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, line.color);
     TextOutA(dc, 7, 2, line.text.c_str(), static_cast<int>(line.text.size()));
     DrawSunkenFrame(dc, 131, client.bottom);
     if (oldFont) SelectObject(dc, oldFont);
+}
+
+// The bar repainted when the state the server publishes reads otherwise than the bar: a run may
+// begin or end while the program does not follow it live (the server publishes the end of a
+// run before it asks whether to overwrite the run's file, and tells the clients only after the
+// answer).
+void RepaintStatusBarIfChanged()
+{
+    if (!gOptions.statusbar || !gFrame.statusBar || !IsWindowVisible(gFrame.statusBar)) return;
+    if (gLineShown && SameLine(PublishedBarLine(), gShownLine)) return;
+    InvalidateRect(gFrame.statusBar, nullptr, TRUE);
+    UpdateWindow(gFrame.statusBar);
 }
 
 // The help line of a tool: the programmable command of 1039 .. 1050, else the command's string
@@ -118,6 +150,8 @@ void CALLBACK UpdateTimerProc(HWND, UINT, UINT_PTR, DWORD)
         if (live && gOptions.statusbar && gFrame.statusBar) {
             InvalidateRect(gFrame.statusBar, nullptr, TRUE);
             UpdateWindow(gFrame.statusBar);
+        } else if (!live) {
+            RepaintStatusBarIfChanged();
         }
         // The panel shows the records as the server publishes them on every tick, also while
         // nothing runs: after a new layout or a status request the server publishes new totals
@@ -207,7 +241,7 @@ LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        PaintStatusBar(hwnd, dc);
+        PaintStatusBar(hwnd, dc, true);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -216,7 +250,7 @@ LRESULT CALLBACK StatWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT client{};
         GetClientRect(hwnd, &client);
         FillRect(reinterpret_cast<HDC>(wParam), &client, reinterpret_cast<HBRUSH>(GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND)));
-        PaintStatusBar(hwnd, reinterpret_cast<HDC>(wParam));
+        PaintStatusBar(hwnd, reinterpret_cast<HDC>(wParam), false);
         return 0;
     }
     case WM_COMMAND:

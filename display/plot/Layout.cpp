@@ -18,8 +18,11 @@ void LayoutPlotRect(DisplayRecord& d, const LayoutMeasures& m)
     const double pw = d.metrics[2] / 100.0, ph = d.metrics[3] / 100.0;
     int32_t PW = ToInt(W * pw);
     const int32_t PH = ToInt(H * ph);
-    const int32_t limit = m.clientHeight - ToInt(PH * py) - (4 * h + 12) - 24;
-    const int32_t P = std::max(std::min(PH, limit), ToInt(H * 0.4));
+    // A narrow display's readout takes eight rows; its plot leaves room for them down to 40 rows.
+    const int32_t rows = m.readoutRows > 4 ? m.readoutRows : 4;
+    const int32_t limit = m.clientHeight - ToInt(PH * py) - (rows * h + 12) - 24;
+    const int32_t floor = rows > 4 ? std::min(ToInt(H * 0.4), std::max(limit, 40)) : ToInt(H * 0.4);
+    const int32_t P = std::max(std::min(PH, limit), floor);
     int32_t left = ToInt(PW * px);
     if (m.windowDC) {
         const int32_t labelLeft = m.labelWidth + 25;

@@ -21,6 +21,7 @@ struct LayoutMeasures {
     int32_t charHeight;   // character height of the text font
     int32_t labelWidth;   // the wider of the visible upper count ("%g") and " 1231938 "
     bool windowDC;        // the measures came from a window DC
+    int32_t readoutRows = 4; // rows of readout lines under the plot: 4, or 8 on a narrow display
 };
 
 // Steps 1 to 7 of the layout: offsets, plot rectangle into full, view and back, the curve

@@ -69,6 +69,7 @@ void LayoutDisplay(DisplayRecord& d)
         std::snprintf(upper, sizeof upper, "%g", d.view.upper);
         m.labelWidth = std::max(TextWidth(dc, upper), TextWidth(dc, " 1231938 "));
         if (old) SelectObject(dc, old);
+        m.readoutRows = NarrowReadout(d) ? 8 : 4;
     }
     LayoutPlotRect(d, m);
     // The band or outline follows the new plot rectangle from its channels; the placed cursor too.

@@ -7,6 +7,10 @@
 
 #include "DisplayRecord.h"
 
+// A display on the screen too narrow for the readout lines side by side: the right part of each
+// of the four lines goes to a row of its own below them (eight rows in all).
+bool NarrowReadout(const DisplayRecord& d);
+
 void DrawDisplayHeader(DisplayRecord& d);
 void DrawCountsLine(DisplayRecord& d);
 void DrawCursorLine(DisplayRecord& d);

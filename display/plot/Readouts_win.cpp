@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -23,16 +24,70 @@ namespace {
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kBlack = 0x000000;
 
+int32_t Column(int c)
+{
+    return gReadout.columns[std::clamp(c, 1, 10) - 1];
+}
+
+int Width(HDC dc, const std::string& text)
+{
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+// The widest line that the readout draws from its own columns: the region line of a single view
+// with a rectangle of the largest numbers, from column 6.
+int WideReadoutWidth(HDC dc)
+{
+    RegionLineInput in;
+    in.shown = true;
+    in.x1 = in.y1 = -99999;
+    in.x2 = 999999;
+    in.y2 = 999999999;
+    std::string text = RegionLineText(in);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return Column(6) + Width(dc, text) + 4;
+}
+
+// A text's runs of blanks between its values made one blank each: the values stay, the
+// columns of the fixed formats go.
+std::string Compact(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// The row of readout line 1..8 (5..8: the right parts of lines 1..4 on a narrow display).
+int32_t RowY(const DisplayRecord& d, int row)
+{
+    const int32_t h = gReadout.lineOffset[1] - gReadout.lineOffset[0];
+    return d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth + gReadout.lineOffset[0] +
+           (std::clamp(row, 1, 8) - 1) * h;
+}
+
 // The window DC with the text font and the text background for the lifetime of the object.
+// The readout's texts are placed for the display's width: a display narrower than the readout
+// lines shows the right part of each line (the cursor, counts and centroid values from
+// column 7, the region line) on a row of its own below the four lines, and a text that would
+// still cross the right edge loses the blanks that align its values in columns.
 class TextDC {
 public:
-    explicit TextDC(const DisplayRecord& d) : dc_(d.windowDC)
+    explicit TextDC(const DisplayRecord& d) : d_(d), dc_(d.windowDC)
     {
         if (!dc_) return;
         oldFont_ = gFonts.TextFont ? SelectObject(dc_, gFonts.TextFont) : nullptr;
         oldBk_ = SetBkColor(dc_, gColors.TxtBg);
         oldMode_ = SetBkMode(dc_, OPAQUE);
         oldColor_ = GetTextColor(dc_);
+        if (gScreenOutput && d.window) {
+            RECT client{};
+            GetClientRect(d.window, &client);
+            right_ = client.right;
+            narrow_ = right_ < WideReadoutWidth(dc_);
+        }
     }
     ~TextDC()
     {
@@ -50,23 +105,42 @@ public:
         SetTextColor(dc_, color);
         TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
     }
+    // A text of readout line 1..4 at column x.
+    void Put(int x, int line, const std::string& text, COLORREF color) const
+    {
+        int row = line;
+        if (narrow_) {
+            const int32_t split = line == 3 ? Column(6) : Column(7);
+            if (x >= split) {
+                row = line + 4;
+                x = x - split + 10;
+            }
+        }
+        const size_t end = text.find_last_not_of(' ');
+        if (end == std::string::npos || x + Width(dc_, text.substr(0, end + 1)) <= right_) {
+            Out(x, RowY(d_, row), text, color);
+            return;
+        }
+        // The blanks that cleared the rest of a longer text stay at the end.
+        std::string shown = Compact(text.substr(0, end + 1));
+        shown.append(text.size() - shown.size(), ' ');
+        Out(x, RowY(d_, row), shown, color);
+    }
 
 private:
+    const DisplayRecord& d_;
     HDC dc_;
     HGDIOBJ oldFont_ = nullptr;
     COLORREF oldBk_ = 0;
     int oldMode_ = 0;
     COLORREF oldColor_ = 0;
+    int right_ = INT_MAX;
+    bool narrow_ = false;
 };
 
 int32_t LineY(const DisplayRecord& d, int line)
 {
-    return d.full.yPixStart + d.full.yPixels + d.axis.FramexDepth + gReadout.lineOffset[std::clamp(line, 1, 4) - 1];
-}
-
-int32_t Column(int c)
-{
-    return gReadout.columns[std::clamp(c, 1, 10) - 1];
+    return RowY(d, std::clamp(line, 1, 4));
 }
 
 bool TwoParameter(const DisplayRecord& d)
@@ -86,18 +160,29 @@ int32_t RoiCount(int s)
 
 } // namespace
 
+bool NarrowReadout(const DisplayRecord& d)
+{
+    if (!gScreenOutput || !d.window || !d.windowDC) return false;
+    RECT client{};
+    GetClientRect(d.window, &client);
+    HGDIOBJ old = gFonts.TextFont ? SelectObject(d.windowDC, gFonts.TextFont) : nullptr;
+    const bool narrow = client.right < WideReadoutWidth(d.windowDC);
+    if (old) SelectObject(d.windowDC, old);
+    return narrow;
+}
+
 void DrawDisplayHeader(DisplayRecord& d)
 {
     TextDC t(d);
     if (!t.dc()) return;
-    t.Out(10, LineY(d, 1), "TotalSum:", kBlue);
-    t.Out(Column(7), LineY(d, 1), "Cursor:", kBlue);
-    t.Out(Column(7), LineY(d, 2), d.axis.yOffset != 0 ? "Value:" : "Counts:", kBlue);
+    t.Put(10, 1, "TotalSum:", kBlue);
+    t.Put(Column(7), 1, "Cursor:", kBlue);
+    t.Put(Column(7), 2, d.axis.yOffset != 0 ? "Value:" : "Counts:", kBlue);
     if (!IsOddEvenSpectrum(d.spectrum) && IsSpectrum(d.spectrum) && gServer.views[d.spectrum].textview &&
         gServer.bytes[d.spectrum].text >= sizeof(SpectrumTexts)) {
         const auto* texts = static_cast<const SpectrumTexts*>(gServer.views[d.spectrum].textview);
         const std::string start = StartTimeText(texts->cmline[0], sizeof texts->cmline[0]);
-        if (!start.empty()) t.Out(10, LineY(d, 2), start, kBlue);
+        if (!start.empty()) t.Put(10, 2, start, kBlue);
     }
     SetTextColor(t.dc(), kBlack);
 }
@@ -106,14 +191,14 @@ void DrawCountsLine(DisplayRecord& d)
 {
     TextDC t(d);
     if (!t.dc()) return;
-    t.Out(Column(1), LineY(d, 1), TotalText(d.visibleSum), gColors.TxtFg);
+    t.Put(Column(1), 1, TotalText(d.visibleSum), gColors.TxtFg);
     if (!IsOddEvenSpectrum(d.spectrum)) return;
     const int32_t c1 = Column(1);
-    t.Out(10, LineY(d, 2), "Odd: ", kBlue);
-    t.Out(10 + (c1 - 10) / 2, LineY(d, 2), OddSumText(d.visibleOddSum), kBlack);
-    t.Out(c1 + 10 + (c1 - 10) / 2, LineY(d, 2), "Even: ", kBlue);
-    t.Out((c1 + 15 + (c1 - 10)) & ~1, LineY(d, 2), EvenSumText(d.visibleEvenSum), kBlack);
-    t.Out(Column(7), LineY(d, 2), "Counts:", kBlue);
+    t.Put(10, 2, "Odd: ", kBlue);
+    t.Put(10 + (c1 - 10) / 2, 2, OddSumText(d.visibleOddSum), kBlack);
+    t.Put(c1 + 10 + (c1 - 10) / 2, 2, "Even: ", kBlue);
+    t.Put((c1 + 15 + (c1 - 10)) & ~1, 2, EvenSumText(d.visibleEvenSum), kBlack);
+    t.Put(Column(7), 2, "Counts:", kBlue);
 }
 
 void DrawCursorLine(DisplayRecord& d)
@@ -131,7 +216,7 @@ void DrawCursorLine(DisplayRecord& d)
     in.formula6 = IsFormula6(d);
     in.calfact3 = SpectrumCalfact3(d.spectrum);
     in.channel = d.cursorChannel[0];
-    t.Out(Column(8), LineY(d, 2), CursorLineText(in), gColors.TxtFg);
+    t.Put(Column(8), 2, CursorLineText(in), gColors.TxtFg);
 }
 
 void DrawCursorCalibLine(DisplayRecord& d)
@@ -156,7 +241,7 @@ void DrawCursorCalibLine(DisplayRecord& d)
         in.sourceOffset = source->axis.yOffset;
         in.sourceCalfact3 = SpectrumCalfact3(source->spectrum);
     }
-    t.Out(Column(8), LineY(d, 1), CursorCalibText(in), gColors.TxtFg);
+    t.Put(Column(8), 1, CursorCalibText(in), gColors.TxtFg);
 }
 
 void DrawRoiSums(DisplayRecord& d)
@@ -167,7 +252,7 @@ void DrawRoiSums(DisplayRecord& d)
     const std::string blank(185, ' ');
     if (d.selectedShapeRoi == -1 && d.selectedRoi < 0) {
         for (auto [x, line] : {std::pair{10, 3}, {10, 4}, {Column(1), 4}, {Column(8), 4}, {Column(1), 3}})
-            t.Out(x, LineY(d, line), blank, gColors.TxtFg);
+            t.Put(x, line, blank, gColors.TxtFg);
         return;
     }
     const bool shaped = two && d.selectedShapeRoi > 65535;
@@ -194,16 +279,16 @@ void DrawRoiSums(DisplayRecord& d)
             if (d.segCount <= 1 && SetRoiSegments(d) > 1) DrawRoiBar(d);
         }
     }
-    t.Out(10, LineY(d, 3), "Gross:", kBlue);
-    t.Out(10, LineY(d, 4), RoiNumberText(shaped ? d.selectedShapeRoi >> 16 : d.selectedRoi + 1), kBlue);
-    t.Out(Column(2), LineY(d, 3), "Net: ", kBlue);
-    t.Out(Column(4), LineY(d, 3), "Mean: ", kBlue);
-    t.Out(Column(1), LineY(d, 3), GrossText(s[0], shaped), kBlack);
-    t.Out(Column(3), LineY(d, 3), NetText(s[1], shaped), kBlack);
-    t.Out(Column(5), LineY(d, 3), MeanText(s[2], shaped), kBlack);
+    t.Put(10, 3, "Gross:", kBlue);
+    t.Put(10, 4, RoiNumberText(shaped ? d.selectedShapeRoi >> 16 : d.selectedRoi + 1), kBlue);
+    t.Put(Column(2), 3, "Net: ", kBlue);
+    t.Put(Column(4), 3, "Mean: ", kBlue);
+    t.Put(Column(1), 3, GrossText(s[0], shaped), kBlack);
+    t.Put(Column(3), 3, NetText(s[1], shaped), kBlack);
+    t.Put(Column(5), 3, MeanText(s[2], shaped), kBlack);
     if (two) {
-        t.Out(Column(7), LineY(d, 4), "Centroid: ", kBlue);
-        t.Out(Column(8), LineY(d, 4), CentroidXYText(s[3], s[4]), kBlack);
+        t.Put(Column(7), 4, "Centroid: ", kBlue);
+        t.Put(Column(8), 4, CentroidXYText(s[3], s[4]), kBlack);
         return;
     }
     int32_t first = 0, last = 0;
@@ -212,9 +297,9 @@ void DrawRoiSums(DisplayRecord& d)
     const CalibValues c0 = CalcCalibValues(d, first, 0), c1 = CalcCalibValues(d, last, 0);
     const bool calibrated = d.derivedKind == DerivedKind::Plain && a.xCalibrated && c0.hasX && c1.hasX;
     const std::string unit = SpectrumUnit(d.spectrum);
-    t.Out(Column(1), LineY(d, 4), RoiRangeText(first, last, calibrated, c0.x, c1.x, unit), kBlack);
-    t.Out(Column(calibrated ? 10 : 8), LineY(d, 4), RoiCentroidText(s[3], calibrated, s[5], unit), kBlack);
-    t.Out(Column(calibrated ? 9 : 7), LineY(d, 4), "Centroid: ", kBlue);
+    t.Put(Column(1), 4, RoiRangeText(first, last, calibrated, c0.x, c1.x, unit), kBlack);
+    t.Put(Column(calibrated ? 10 : 8), 4, RoiCentroidText(s[3], calibrated, s[5], unit), kBlack);
+    t.Put(Column(calibrated ? 9 : 7), 4, "Centroid: ", kBlue);
 }
 
 void DrawRegionLine(DisplayRecord& d)
@@ -244,7 +329,7 @@ void DrawRegionLine(DisplayRecord& d)
     in.yCal = a.yCalibrated != 0;
     in.width = in.shape == 2 ? d.rubberCalWidthY : d.rubberCalWidthX;
     in.unit = SpectrumUnit(in.shape == 2 ? a.y : a.x);
-    t.Out(Column(6), LineY(d, 3), RegionLineText(in), gColors.TxtFg);
+    t.Put(Column(6), 3, RegionLineText(in), gColors.TxtFg);
 }
 
 void DrawRoiMark(DisplayRecord& d, int roi, int left, int y)

@@ -21,8 +21,11 @@
 #include "Frame.h"
 #include "FrameCommands.h"
 #include "InProcessServer.h"
+#include "Geometry.h"
 #include "Options.h"
+#include "PlotMath.h"
 #include "ServerPeer.h"
+#include "UpdateState.h"
 
 namespace {
 
@@ -276,6 +279,98 @@ TEST_F(FrameCommandsTest, MouseZoomInsideThePlotOnly)
         SendMessageA(d.window, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(1, 1));
     EXPECT_EQ(d.view.xCount, 4096);
     EXPECT_FALSE(IsWindowVisible(d.xScroll));
+}
+
+TEST_F(FrameCommandsTest, EveryZoomAndScrollScalesTheAxisToTheCurveInSight)
+{
+    // One peak of 603 counts at channel 2000 on an empty spectrum.
+    peer_.reset();
+    peer_ = std::make_unique<ServerPeer>(
+        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\ncmline1=Peak\r\n;@fill 0 peaks 0 2000:603:30\r\n");
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    DisplayRecord& d = Display();
+    ASSERT_EQ(d.full.xCount, 4096);
+    ASSERT_TRUE(d.scale.autoscale);
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
+    const uint32_t curve = PixelOf(gColors.RGB[gColors.S[15]]);
+    // Where a channel of the view lies in the plot, in client and in screen pixels.
+    const auto at = [&](int32_t channel) {
+        int32_t x = 0, y = 0;
+        ChannelToPixel(d, channel, 0, &x, &y, 0.0, 0);
+        return POINT{std::clamp(x, L + 1, L + W - 2), T + H / 2};
+    };
+    const auto middle = [&](int32_t channel) {
+        const POINT p = at(channel);
+        SendMessageA(d.window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(p.x, p.y));
+    };
+    const auto wheel = [&](int32_t channel, int delta) {
+        POINT p = at(channel);
+        ClientToScreen(d.window, &p);
+        SendMessageA(d.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(p.x, p.y));
+    };
+    const auto extra = [&] { SendMessageA(d.window, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(1, 1)); };
+    const auto bar = [&](int code, int position) {
+        SendMessageA(d.window, WM_HSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(d.xScroll));
+    };
+    // The thumb position that centres channel 2000.
+    const auto toPeak = [&] {
+        const int32_t first = 2000 - d.view.xCount / 2;
+        bar(SB_THUMBPOSITION, first * 1000 / (d.full.xCount - d.view.xCount + 1));
+    };
+    using Step = std::pair<const char*, std::function<void()>>;
+    struct Case {
+        const char* label;
+        std::vector<Step> steps;
+    };
+    const Step home{"Home", [&] { Command(1006); }};
+    const Case cases[] = {
+        {"wheel out of an empty view",
+         {home, {"middle at the peak", [&] { middle(2000); }}, {"middle at the peak", [&] { middle(2000); }},
+          {"wheel in beside the peak", [&] { wheel(2300, -WHEEL_DELTA); }},
+          {"wheel in beside the peak", [&] { wheel(2450, -WHEEL_DELTA); }},
+          {"wheel in beside the peak", [&] { wheel(2450, -WHEEL_DELTA); }},
+          {"wheel out", [&] { wheel(2450, WHEEL_DELTA); }}, {"wheel out", [&] { wheel(2450, WHEEL_DELTA); }},
+          {"wheel out", [&] { wheel(2450, WHEEL_DELTA); }}, {"wheel out", [&] { wheel(2450, WHEEL_DELTA); }}}},
+        {"scroll bar back onto the peak",
+         {home, {"middle in the empty part", [&] { middle(600); }}, {"middle in the empty part", [&] { middle(600); }},
+          {"middle in the empty part", [&] { middle(600); }}, {"thumb onto the peak", toPeak},
+          {"page left", [&] { bar(SB_PAGEUP, 0); }}, {"page right", [&] { bar(SB_PAGERIGHT, 0); }},
+          {"line right", [&] { bar(SB_LINERIGHT, 0); }}, {"thumb to the end", [&] { bar(SB_THUMBPOSITION, 1000); }},
+          {"thumb onto the peak", toPeak}}},
+        {"extra button and region commands",
+         {home, {"middle in the empty part", [&] { middle(3500); }},
+          {"middle in the empty part", [&] { middle(3500); }}, {"extra button", extra}, {"Zoom Out", [&] { Command(1005); }},
+          {"Back", [&] { Command(1004); }}, {"Back", [&] { Command(1004); }}, home}},
+    };
+    for (const Case& c : cases) {
+        for (const Step& step : c.steps) {
+            step.second();
+            const std::string label = std::string(c.label) + ": " + step.first + " (channels " +
+                                      std::to_string(d.view.xFirst) + ".." + std::to_string(d.view.xLast) + ")";
+            // The autoscale of the counts in sight: their maximum, at least 4, plus a tenth,
+            // plus one unit of its leading decade.
+            uint32_t most = 0;
+            for (int32_t x = d.view.xFirst; x <= d.view.xLast; ++x) most = std::max(most, RecordCount(d, x));
+            const uint32_t scaled = std::max(most, 4u);
+            EXPECT_EQ(d.view.upper, AddLeadingUnit(scaled + scaled / 10)) << label;
+            EXPECT_EQ(d.view.lower, 0) << label;
+            // The curve's top stands at its maximum on that axis, never cut flat at the top.
+            const Pixels p = ReadClient(d.window);
+            const POINT top = p.Topmost(curve, L, T, L + W, T + H);
+            if (most == 0) {
+                // An empty view: the curve lies on the bottom edge, if it shows at all.
+                EXPECT_TRUE(top.x < 0 || top.y >= T + H - 3) << label;
+            } else {
+                ASSERT_GE(top.x, 0) << label;
+                EXPECT_NEAR(top.y, T + H - static_cast<double>(most) * H / d.view.upper, 3) << label;
+                EXPECT_GT(top.y, T + 1) << label;
+            }
+            // Nothing runs: the live rule stays off.
+            EXPECT_EQ(gUpdate.liveUpdate, 0) << label;
+        }
+    }
 }
 
 TEST_F(FrameCommandsTest, CompareOverlaysTheChosenDisplaysInTheirItemColours)

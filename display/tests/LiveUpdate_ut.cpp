@@ -40,6 +40,13 @@ int StatusPixels(COLORREF color)
     return p.Count(PixelOf(color), 0, 0, p.width, p.height);
 }
 
+// Pixels of the colour as the bar shows them now (a print of the window would paint it anew).
+int ShownPixels(COLORREF color)
+{
+    const Pixels p = ReadWindowDc(gFrame.statusBar);
+    return p.Count(PixelOf(color), 0, 0, p.width, p.height);
+}
+
 // A status-bar line as the bar looks with it: the background, the text at (7, 2) in the font and
 // colour, and the sunken frame up to x `frameRight`.
 Pixels StatusLine(HBRUSH background, HFONT font, COLORREF color, const char* text, int frameRight)
@@ -102,6 +109,37 @@ TEST_F(LiveUpdateTest, ARunIsFollowedLiveAndTheStatusBarShowsIt)
     EXPECT_TRUE(PumpUntil([] { return gUpdate.liveUpdate == 0; }, 3000));
     EXPECT_EQ(gUpdate.runningAtTick, 0);
     EXPECT_GT(StatusPixels(RGB(255, 0, 0)), 0);
+}
+
+// The bar follows the records as the server publishes them, also while the program is idle: a
+// run that began while a dialog held the updates leaves the program idle when the dialog closes,
+// and the server publishes the end of that run before it asks whether to overwrite the run's
+// file, with no word to the display until the answer.
+TEST_F(LiveUpdateTest, TheStatusBarShowsTheEndOfARunThatTheProgramDidNotFollowLive)
+{
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    PumpFor(300);
+    ASSERT_EQ(gUpdate.liveUpdate, 0);
+    {
+        SuspendUpdates dialog;
+        EXPECT_EQ(peer_->Send("status 0 1 1010"), 0);
+        EXPECT_EQ(peer_->Send("notify 162 0"), 0);
+        EXPECT_TRUE(PumpUntil([] { return ShownPixels(RGB(0, 127, 0)) > 0; }, 3000));
+    }
+    ASSERT_EQ(gUpdate.liveUpdate, 0);
+    EXPECT_EQ(ShownPixels(RGB(255, 0, 0)), 0);
+    PumpFor(600);
+    EXPECT_EQ(gUpdate.liveUpdate, 0);
+    EXPECT_GT(ShownPixels(RGB(0, 127, 0)), 0);
+    EXPECT_EQ(peer_->Send("status 0 0 60010"), 0);
+    EXPECT_TRUE(PumpUntil([] { return ShownPixels(RGB(255, 0, 0)) > 0; }, 3000));
+    EXPECT_EQ(ShownPixels(RGB(0, 127, 0)), 0);
+    // And a run begun while the program is idle is drawn as it is published.
+    EXPECT_EQ(peer_->Send("status 0 2 60010"), 0);
+    EXPECT_TRUE(PumpUntil([] { return ShownPixels(RGB(255, 127, 0)) > 0; }, 3000));
+    EXPECT_EQ(ShownPixels(RGB(255, 0, 0)), 0);
 }
 
 } // namespace

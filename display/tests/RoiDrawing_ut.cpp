@@ -23,6 +23,7 @@
 #include "ColorTable.h"
 #include "ReadoutLines.h"
 #include "Redraw.h"
+#include "RoiCommands.h"
 #include "RoiSums.h"
 #include "RoiList.h"
 #include "RoiShapes.h"
@@ -538,6 +539,79 @@ TEST_F(RoiDrawingTest, TheSelectedRoiOfAMapIsInvertedCellByCell)
                 << x << "," << y;
         }
     EXPECT_GT(checked, 50);
+}
+
+TEST_F(RoiDrawingTest, ThePlusAndMinusKeysReachEveryRoiOfTheMapBothWays)
+{
+    ToMap();
+    DisplayRecord& d = D();
+    struct Case {
+        const char* label;
+        int rectangles;
+        int shapes;
+    };
+    const Case cases[] = {
+        {"one rectangle", 1, 0}, {"three rectangles", 3, 0},        {"one shape", 0, 1},
+        {"three shapes", 0, 3},  {"one rectangle, one shape", 1, 1}, {"two rectangles, three shapes", 2, 3},
+    };
+    for (const Case& c : cases) {
+        DeleteAllRoisCmd(&d, 0);
+        ASSERT_EQ(gServer.settings[0].roicount, 0) << c.label;
+        ASSERT_EQ(gServer.settings[0].proicount, 0u) << c.label;
+        // Rectangles over rows 2k .. 2k + 1, squares of 5 x 5 cells side by side.
+        for (int k = 0; k < c.rectangles; ++k) {
+            int32_t index = -1;
+            ASSERT_EQ(AddRectRoi(0, static_cast<uint32_t>(2 * k * 64), static_cast<uint32_t>((2 * k + 2) * 64), &index),
+                      AddRoiResult::Added)
+                << c.label;
+        }
+        std::vector<int> shapes;
+        for (int k = 0; k < c.shapes; ++k) {
+            const int32_t x = 10 + 8 * k;
+            const int32_t square[] = {x, 30, x + 5, 30, x + 5, 35, x, 35, x, 30};
+            const int32_t five[] = {5};
+            const int handle = gFrame.proi.CreateProi(0, 3, 5, 1, square, five, 4096, 64);
+            ASSERT_GE(handle, 0x10000) << c.label;
+            shapes.push_back(handle);
+        }
+        ASSERT_EQ(gServer.settings[0].proicount, static_cast<uint32_t>(c.shapes)) << c.label;
+        // The library's table order is the order of its slots.
+        std::sort(shapes.begin(), shapes.end(), [](int a, int b) { return (a & 0xFFFF) < (b & 0xFFFF); });
+        const auto selection = [&]() -> std::string {
+            if (d.selectedShapeRoi >= 0x10000) {
+                const auto at = std::find(shapes.begin(), shapes.end(), d.selectedShapeRoi);
+                return at == shapes.end() ? "unknown shape" : "shape " + std::to_string(at - shapes.begin());
+            }
+            if (d.selectedShapeRoi >= 0) return "rectangle " + std::to_string(d.selectedRoi);
+            return "none";
+        };
+        // The ring: every rectangle, every shape, then no selection.
+        std::vector<std::string> ring;
+        for (int k = 0; k < c.rectangles; ++k) ring.push_back("rectangle " + std::to_string(k));
+        for (int k = 0; k < c.shapes; ++k) ring.push_back("shape " + std::to_string(k));
+        ring.push_back("none");
+        d.selectedShapeRoi = -1;
+        d.selectedRoi = 0;
+        std::vector<std::string> forward, backward;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            Key(VK_ADD);
+            forward.push_back(selection());
+            // A selected shape is outlined by its surrounding rectangle.
+            if (d.selectedShapeRoi >= 0x10000) {
+                EXPECT_TRUE(d.rubberFlags & 2) << c.label << ": " << forward.back();
+                EXPECT_EQ(d.shape.points, 5) << c.label << ": " << forward.back();
+            }
+        }
+        EXPECT_EQ(forward, ring) << c.label;
+        std::vector<std::string> back(ring.rbegin() + 1, ring.rend());
+        back.push_back("none");
+        for (size_t k = 0; k < ring.size(); ++k) {
+            Key(VK_SUBTRACT);
+            backward.push_back(selection());
+        }
+        EXPECT_EQ(backward, back) << c.label;
+    }
+    DeleteAllRoisCmd(&d, 0);
 }
 
 // Black text in the status bar right of its usual field: a shape's hint, in the longer frame of

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -35,6 +36,96 @@ using namespace vorlix_test;
 
 constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=0\r\n";
 constexpr char kScenario[] = "[KORV A]\r\nsweepmode=7c3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 flat 10\r\n";
+
+// Which column title stands above each value of a list line as the list box draws it: the
+// values are the runs of text pixels of the line (a gap of more than 3 pixels parts them), each
+// matched to the nearest word of the titles above the list (static texts, each word placed by
+// the text's font and alignment).
+std::vector<std::string> TitlesOverLine(HWND dialog, int line)
+{
+    const HWND list = GetDlgItem(dialog, IDC_ROIEDIT_LIST);
+    RECT listRect{};
+    GetWindowRect(list, &listRect);
+    struct Word {
+        std::string text;
+        double centre; // screen x
+    };
+    std::vector<Word> words;
+    HDC screen = GetDC(nullptr);
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = {}, text[128] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        RECT r{};
+        GetWindowRect(c, &r);
+        if (_stricmp(cls, "Static") != 0 || r.bottom > listRect.top + 2 || r.bottom < listRect.top - 30 ||
+            r.right < listRect.left || r.left > listRect.right)
+            continue;
+        GetWindowTextA(c, text, sizeof text);
+        HGDIOBJ old = SelectObject(screen, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+        const std::string all = text;
+        const auto width = [&](size_t n) {
+            SIZE size{};
+            GetTextExtentPoint32A(screen, all.c_str(), static_cast<int>(n), &size);
+            return static_cast<double>(size.cx);
+        };
+        const LONG align = GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK;
+        const double start = align == SS_RIGHT ? r.right - width(all.size())
+                           : align == SS_CENTER ? (r.left + r.right - width(all.size())) / 2.0
+                                                : r.left;
+        for (size_t i = 0; i < all.size();) {
+            if (all[i] == ' ') {
+                ++i;
+                continue;
+            }
+            const size_t end = std::min(all.find(' ', i), all.size());
+            words.push_back({all.substr(i, end - i), start + (width(i) + width(end)) / 2});
+            i = end;
+        }
+        SelectObject(screen, old);
+    }
+    ReleaseDC(nullptr, screen);
+    // The line's pixels as the list box shows them, no line selected.
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    RECT item{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item));
+    const int w = item.right - item.left, h = item.bottom - item.top;
+    HDC listDC = GetDC(list);
+    const Pixels p = Drawn(w, h, [&](HDC dc) { BitBlt(dc, 0, 0, w, h, listDC, item.left, item.top, SRCCOPY); });
+    ReleaseDC(list, listDC);
+    const auto dark = [&](int x) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t c = p.at(x, y);
+            if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 384) return true;
+        }
+        return false;
+    };
+    std::vector<std::string> titles;
+    POINT origin{item.left, item.top};
+    ClientToScreen(list, &origin);
+    for (int x = 0; x < w;) {
+        if (!dark(x)) {
+            ++x;
+            continue;
+        }
+        int end = x + 1, gap = 0;
+        for (int k = x + 1; k < w && gap <= 3; ++k) {
+            if (dark(k)) {
+                end = k + 1;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        const double centre = origin.x + (x + end) / 2.0;
+        const Word* nearest = nullptr;
+        for (const Word& word : words)
+            if (!nearest || std::fabs(word.centre - centre) < std::fabs(nearest->centre - centre)) nearest = &word;
+        titles.push_back(nearest ? nearest->text : "?");
+        x = end;
+    }
+    return titles;
+}
 
 class RectRoiEditTest : public ::testing::Test {
 protected:
@@ -125,6 +216,27 @@ TEST_F(RectRoiEditTest, TheSortedListRenumbersByFirstChannelAndOkWithoutChangesT
     EXPECT_STREQ(names->name[1], "Peak A");
     EXPECT_STREQ(names->name[0], "");
     EXPECT_EQ(Notices(), 0) << "the active ROI is unchanged";
+}
+
+TEST_F(RectRoiEditTest, EveryValueOfTheListStandsUnderItsTitle)
+{
+    std::vector<std::vector<std::string>> shown;
+    Edit([&](HWND dialog) {
+        Range(dialog, "3000", "4095", "1234.5");
+        DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Wide");
+        DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+        for (int line = 0; line < 3; ++line) shown.push_back(TitlesOverLine(dialog, line));
+        DialogDriver::Cancel(dialog);
+    });
+    // Two lines without a name, one with.
+    const std::vector<std::string> titles = {"First", "Last", "Peak", "Name"};
+    int named = 0;
+    for (const std::vector<std::string>& line : shown) {
+        named += line.size() == 4;
+        ASSERT_GE(line.size(), 3u);
+        EXPECT_EQ(line, std::vector<std::string>(titles.begin(), titles.begin() + static_cast<long>(line.size())));
+    }
+    EXPECT_EQ(named, 1);
 }
 
 TEST_F(RectRoiEditTest, TheNumberedListKeepsItsOrderAndAChangedActiveRoiIsPostedOnce)
@@ -385,6 +497,37 @@ TEST_F(MapRoiEditTest, WithoutNamesTheRectangleDialogHasNoNameAndLeavesTheNameSe
     EXPECT_EQ(shown, std::vector<std::string>{"\t      0\t      0\t      1\t      2\t0"});
     EXPECT_EQ(Rois(), "rois 0 1 0 1:3");
     EXPECT_STREQ(static_cast<const RoiNames*>(gServer.roiNameViews[0])->name[0], "kept");
+}
+
+TEST_F(MapRoiEditTest, EveryValueOfTheRectangleListStandsUnderItsTitle)
+{
+    struct Case {
+        const char* label;
+        bool names;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"with names", true, {"y1", "y2", "x1", "x2", "Peak", "Name"}},
+        {"without names", false, {"y1", "y2", "x1", "x2", "Peak"}},
+    };
+    for (const Case& c : cases) {
+        gServer.namedRoisPresent = c.names ? 1 : 0;
+        d_->selectedShapeRoi = 0;
+        std::vector<std::vector<std::string>> shown;
+        Edit([&](HWND dialog) {
+            // Small and wide values: columns 3..63 of rows 5..8, and 10..20 of rows 40..63.
+            Rect(dialog, "3", "63", "5", "8", "7");
+            if (c.names) DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Box");
+            DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+            Rect(dialog, "10", "20", "40", "63", "1234.5");
+            if (c.names) DialogDriver::Text(dialog, IDC_ROIEDIT_NAME, "Wide");
+            DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+            for (int line = 0; line < 2; ++line) shown.push_back(TitlesOverLine(dialog, line));
+            DialogDriver::Cancel(dialog);
+        });
+        for (const std::vector<std::string>& line : shown) EXPECT_EQ(line, c.titles) << c.label;
+    }
+    gServer.namedRoisPresent = 1;
 }
 
 } // namespace

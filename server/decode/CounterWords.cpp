@@ -103,7 +103,14 @@ void ReplayCounter(int m, int reg, uint64_t value)
         if (reg == kLastScaler) SetScalerTimebase(m);
     } else if (reg == CounterReg::RealTime) {
         rec.RealTimeCount = value;
-        if (block) block->word[ScalerWord::realtime] = TicksToScalerTime(value, rec.RealTimeOffset, gShell.ScalerTimebase[m]);
+        if (block) {
+            const int64_t ms = TicksToScalerTime(value, rec.RealTimeOffset, gShell.ScalerTimebase[m]);
+            block->word[ScalerWord::realtime] = ms;
+            // The scaler time (clock + clock offset, which the live run's start and halt move)
+            // is the recorded real time: the ratemeter's "Time (s)" shows the replayed run.
+            block->word[ScalerWord::clock] =
+                static_cast<int64_t>(static_cast<uint64_t>(ms) - static_cast<uint64_t>(block->word[ScalerWord::clockoffset]));
+        }
     } else if (reg == CounterReg::LiveTime) {
         rec.LiveTimeCount = value;
         if (block) block->word[ScalerWord::livetime] = TicksToScalerTime(value, rec.LiveTimeOffset, gShell.ScalerTimebase[m]);

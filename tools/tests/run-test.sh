@@ -94,7 +94,33 @@ runsh "$work/limit.out" --exit-after 010
 show "$work/limit.out"
 expect "limit: exit code 0" [ "$rc" -eq 0 ]
 expect "limit: 10 s given to the server" has "$work/limit.out" "time limit: /exitafter=10000 ends the server"
-expect "limit: named in seconds" has "$work/limit.out" "ended cleanly after 10 s"
+expect "limit: named in seconds" has "$work/limit.out" "ended cleanly at its time limit of 10 s"
+expect "printer: the session's printer writes into the start folder" [ "$(cat "$run/wine/prefix/korv-printer")" = "$run/print.ps" ]
+expect "printer: in the prefix's registry" has "$run/wine/prefix/system.reg" 'KORV Test PostScript'
+
+# Closed as File > Exit closes it, long before its limit: run.sh names the time it ran, not the limit.
+"$root/tools/run.sh" --exit-after 60 > "$work/closed.out" 2>&1 < /dev/null &
+closed=$!
+pids+=("$closed")
+expect "closed: its Wine session" wait_for "[ -s '$run/wine/env' ]" 60
+expect "closed: the server came up" \
+  bash -c ". '$run/wine/env' && wine '$build/bin/korv_waitwindow.exe' 'KORV Server' 60000"
+bash -c ". '$run/wine/env' && wine '$build/bin/korv_closewindow.exe' 'KORV Server' 30000" > /dev/null 2>&1
+rc=0
+wait "$closed" || rc=$?
+show "$work/closed.out"
+expect "closed: exit code 0" [ "$rc" -eq 0 ]
+expect "closed: before the limit" grep -qE "ended cleanly after [0-9]+\.[0-9] s, before its time limit of 60 s" "$work/closed.out"
+expect "closed: not the limit" lacks "$work/closed.out" "after 60 s"
+
+# Around tools/serial-pair.sh, which starts the run's Wine session first and hands its display
+# on: run.sh keeps that hidden display and the server comes up.
+rc=0
+"$root/tools/serial-pair.sh" "$run/wine" "$root/tools/run.sh" --exit-after 5 > "$work/serial.out" 2>&1 < /dev/null || rc=$?
+show "$work/serial.out"
+expect "serial pair: exit code 0" [ "$rc" -eq 0 ]
+expect "serial pair: the server came up" lacks "$work/serial.out" "did not come up"
+expect "serial pair: ended cleanly at the limit" has "$work/serial.out" "ended cleanly at its time limit of 5 s"
 expect "fonts: the dangling link replaced" [ "$(readlink "$run/wine/prefix/drive_c/windows/Fonts/${font##*/}")" = "$font" ]
 
 # A list file in a folder that does not exist: the start begins no run, the file goes on to its

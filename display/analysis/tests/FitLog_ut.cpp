@@ -29,6 +29,7 @@ protected:
         for (size_t i = 0; i < c.size(); ++i) c[i] += p[i];
         DisplayRecord& d = Spectrum(0, c);
         std::strcpy(texts_[0].datfile, "run0001.dat");
+        dir_.Write("run0001.dat", "saved\n");
         return d;
     }
     ScopedWorkDir dir_{"fitlog"};
@@ -97,6 +98,52 @@ TEST_F(FitLogTest, DefaultOptionsFitEveryRoi)
     EXPECT_EQ(lines[3], "run0001.dat\t     60      700\t                         \t Fit not possible\t");
     // Both written ROIs drew their fit overlay once.
     EXPECT_EQ(gAnalysisFake.overlays, (std::vector<unsigned>{0x10, 0x10, 0x10}));
+}
+
+// The log names the spectrum by what exists: the data file it was saved to, else the name the
+// server publishes for it, else the display's title; never a data name given to a spectrum
+// that was never saved. The header's name takes the same rule.
+TEST_F(FitLogTest, TheSpectrumIsNamedByItsSavedFileOrByItsName)
+{
+    using namespace LogOptionBits;
+    struct Case {
+        const char* datfile;
+        const char* fileOnDisk; // null: nothing saved
+        const char* published;  // comment line 1
+        const char* title;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"specA1.qd", "specA1.qd", "Gamma", "G1", "specA1.qd"},
+        {"TEST003.asc", "TEST003.asc", "", "G1", "TEST003.asc"},
+        {"specA1.qd", nullptr, "Gamma", "G1", "Gamma"},
+        {"specA1.qd", "specA2.qd", "Gamma", "G1", "Gamma"},
+        {"specA1.qd", nullptr, "", "G1", "G1"},
+        {"", nullptr, "Gamma", "G1", "Gamma"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> counts(40, 10);
+        counts[20] = 90;
+        DisplayRecord& d = Spectrum(1, counts);
+        std::snprintf(texts_[1].datfile, sizeof texts_[1].datfile, "%s", c.datfile);
+        std::snprintf(texts_[1].cmline[1], sizeof texts_[1].cmline[1], "%s", c.published);
+        std::snprintf(d.title, sizeof d.title, "%s", c.title);
+        std::snprintf(gServer.dat.datname, sizeof gServer.dat.datname, "%s", c.datfile);
+        const std::string log = "LOG" + std::to_string(n++) + ".TXT";
+        std::snprintf(gOptions.logfile, sizeof gOptions.logfile, "%s", log.c_str());
+        if (c.fileOnDisk) dir_.Write(c.fileOnDisk, "saved\n");
+        gServer.settings[1].roicount = 0;
+        AddRoi(1, 15, 26);
+        gOptions.lfoptions = static_cast<int32_t>(Evaluation | HeadFilename | Filename | RoiSum);
+        ASSERT_TRUE(FitRois(&d, 1, false));
+        const auto lines = Lines(dir_.Read(log.c_str()));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], std::string(c.logged) + "\t");
+        EXPECT_EQ(lines[2].substr(0, lines[2].find('\t')), c.logged);
+        if (c.fileOnDisk) std::remove(c.fileOnDisk);
+    }
 }
 
 TEST_F(FitLogTest, EvaluationColumnsAndHeader)

@@ -36,6 +36,12 @@ TEST_F(LayoutTest, PlotRectangleFromTheWindowAndTheFont)
         // A very low window: the plot keeps 40 % of the height, at least 40 wide, top 14.
         {ViewSingle, {40, 100, 20, 10, true}, 4, 14, 40, 40},
         {ViewSingle, {1000, 800, 13, 60, true}, 85, 28, 700, 560},
+        // Eight readout rows (a narrow display): limit 400 - 14 - 116 - 24; in a low window the
+        // plot gives up its 40 % for the rows, down to 40 rows.
+        {ViewSingle, {600, 400, 13, 60, true, 8}, 85, 14, 420, 246},
+        {ViewSingle, {600, 200, 13, 60, true, 8}, 85, 14, 420, 53},
+        {ViewSingle, {600, 200, 13, 60, true, 4}, 85, 14, 420, 105},
+        {ViewSingle, {600, 150, 13, 60, true, 8}, 85, 14, 420, 40},
     };
     for (const Case& c : cases) {
         DisplayRecord& d = Display(c.view);

@@ -80,6 +80,24 @@ TEST_F(CounterWordTest, ReplayedTimesUseTheTimeBase)
     EXPECT_EQ(block_.word[ScalerWord::realtime], 0);
 }
 
+TEST_F(CounterWordTest, TheReplayedRealTimeIsTheScalerTime)
+{
+    // The scaler time is clock + clock offset; a start or halt of the live run left an offset.
+    for (const int64_t offset : {int64_t{0}, int64_t{-1765000}, int64_t{2500}}) {
+        block_.word[ScalerWord::clockoffset] = offset;
+        block_.word[ScalerWord::clock] = 0;
+        Replay(true);
+        DecodeCounterWord64(0, MakeCounterWord64(CounterReg::RealTime, 941250)); // 3012 ms
+        EXPECT_EQ(block_.word[ScalerWord::clock] + block_.word[ScalerWord::clockoffset], 3012) << offset;
+        EXPECT_EQ(block_.word[ScalerWord::clockoffset], offset);
+        // A live run leaves the scaler time to the readout.
+        Replay(false);
+        block_.word[ScalerWord::clock] = 7;
+        DecodeCounterWord64(0, MakeCounterWord64(CounterReg::RealTime, 1000));
+        EXPECT_EQ(block_.word[ScalerWord::clock], 7) << offset;
+    }
+}
+
 TEST_F(CounterWordTest, TimeBaseRefreshedAfterCounter6AndOnSweeps)
 {
     Replay(true);

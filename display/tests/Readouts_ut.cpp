@@ -1,0 +1,165 @@
+// The readout lines of a display of the server peer's calibrated spectrum, as itself and as a MAP,
+// at the sizes of tiled windows: every text the readout draws lies whole inside the window,
+// measured with the font it is drawn in.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DisplayRecord.h"
+#include "DisplayTestSupport.h"
+#include "DisplayWindows.h"
+#include "Frame.h"
+#include "InProcessServer.h"
+#include "ReadoutLines.h"
+#include "Redraw.h"
+#include "ServerData.h"
+#include "ServerPeer.h"
+
+namespace {
+
+using namespace vorlix_test;
+
+constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=0\r\n";
+constexpr char kScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\ncaloff=0.5\r\ncalfact=0.08\r\n"
+                             "caluse=1\r\ncalunit=nsec\r\n;@fill 0 peaks 3000 2000:1000000:30\r\n";
+
+struct Drawn {
+    int x, y;
+    std::string text;
+};
+
+// The texts a drawing put into a metafile, with their places.
+int CALLBACK TextRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM out)
+{
+    auto* drawn = reinterpret_cast<std::vector<Drawn>*>(out);
+    if (record->iType == EMR_EXTTEXTOUTA || record->iType == EMR_EXTTEXTOUTW) {
+        const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
+        const char* base = reinterpret_cast<const char*>(record);
+        std::string text;
+        for (DWORD i = 0; i < t->emrtext.nChars; ++i)
+            text += record->iType == EMR_EXTTEXTOUTA
+                        ? base[t->emrtext.offString + i]
+                        : static_cast<char>(reinterpret_cast<const wchar_t*>(base + t->emrtext.offString)[i]);
+        drawn->push_back({t->emrtext.ptlReference.x, t->emrtext.ptlReference.y, text});
+    }
+    return 1;
+}
+
+// What `draw` writes into the display, recorded in a metafile in place of the window's DC.
+std::vector<Drawn> TextsOf(DisplayRecord& d, void (*draw)(DisplayRecord&))
+{
+    HDC screen = GetDC(nullptr);
+    HDC meta = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+    ReleaseDC(nullptr, screen);
+    const HDC saved = d.windowDC;
+    d.windowDC = meta;
+    draw(d);
+    d.windowDC = saved;
+    HENHMETAFILE file = CloseEnhMetaFile(meta);
+    std::vector<Drawn> drawn;
+    EnumEnhMetaFile(nullptr, file, TextRecord, &drawn, nullptr);
+    DeleteEnhMetaFile(file);
+    return drawn;
+}
+
+TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
+{
+    WorkFolder folder{"", kIni};
+    ModalRecorder ui;
+    ServerPeer peer{kScenario};
+    ASSERT_TRUE(peer.ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.Displays().size(), 1u);
+    const HWND window = run.Displays()[0];
+    SendMessageA(gFrame.mdiClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+    struct Readout {
+        const char* name;
+        void (*draw)(DisplayRecord&);
+    };
+    const Readout readouts[] = {
+        {"header", DrawDisplayHeader}, {"counts", DrawCountsLine}, {"cursor", DrawCursorLine},
+        {"calibrated cursor", DrawCursorCalibLine}, {"ROI sums", DrawRoiSums}, {"region", DrawRegionLine},
+    };
+    // Windows of one to four tiles side by side on a 1280 x 1024 screen, one to four high, and
+    // narrower; the spectrum as itself (with a ROI) and as a MAP of 64 x 64.
+    struct Size {
+        int width, height;
+    };
+    for (const bool map : {false, true}) {
+        if (map) {
+            std::thread options([] {
+                if (HWND dialog = WaitForDialog("Single Display Options")) {
+                    SetDlgItemTextA(dialog, 1245, "64");
+                    SendMessageA(GetDlgItem(dialog, 3), BM_CLICK, 0, 0);
+                }
+            });
+            SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+            SendMessageA(gFrame.frame, WM_COMMAND, 1013, 0);
+            options.join();
+            ASSERT_EQ(RecordOfWindow(window)->viewKind, ViewMap);
+        }
+        for (const Size tile : {Size{1280, 480}, Size{900, 480}, Size{640, 480}, Size{640, 256}, Size{480, 340},
+                                Size{420, 256}, Size{1280, 256}}) {
+            const int width = tile.width;
+            SetWindowPos(window, nullptr, 0, 0, width, tile.height, SWP_NOZORDER | SWP_NOACTIVATE);
+            PumpFor(50);
+            DisplayRecord* d = RecordOfWindow(window);
+            ASSERT_NE(d, nullptr);
+            RECT client{};
+            GetClientRect(window, &client);
+            // A ROI over the peak, selected; the cursor on the peak; a region over most channels.
+            if (!map && gServer.settings[0].roicount == 0) {
+                d->regShape = 0;
+                d->rubberRect[0] = d->full.xPixStart + d->full.xPixels / 40;
+                d->rubberRect[2] = d->full.xPixStart + d->full.xPixels * 39 / 40;
+                d->rubberRect[1] = d->full.yPixStart + 2;
+                d->rubberRect[3] = d->full.yPixStart + d->full.yPixels - 3;
+                d->rubberFlags |= 2;
+                SendMessageA(gFrame.frame, WM_COMMAND, 1007, 0);
+                ASSERT_EQ(gServer.settings[0].roicount, 1);
+            }
+            d->selectedRoi = map ? -1 : 0;
+            MoveCursor(*d, map ? 31 : 2001, map ? 40 : 0, 0);
+            d->rubberFlags |= 2;
+            d->regShape = 0;
+            d->rubberChannels[0] = map ? 3 : 52;
+            d->rubberChannels[1] = map ? 5 : 0;
+            d->rubberChannels[2] = map ? 60 : 4068;
+            d->rubberChannels[3] = map ? 61 : 0;
+            d->anchorValue = 0;
+            d->rubberValue = 1000603;
+            HDC dc = GetDC(window);
+            HGDIOBJ old = SelectObject(dc, gFonts.TextFont);
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc, &tm);
+            for (const Readout& r : readouts) {
+                const std::vector<Drawn> drawn = TextsOf(*d, r.draw);
+                if (!map || r.draw != DrawRoiSums) {
+                    EXPECT_FALSE(drawn.empty()) << width << " " << r.name;
+                }
+                for (const Drawn& t : drawn) {
+                    const size_t end = t.text.find_last_not_of(' ');
+                    if (end == std::string::npos) continue;
+                    const std::string shown = t.text.substr(0, end + 1);
+                    SIZE size{};
+                    GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+                    SCOPED_TRACE(std::string(map ? "map " : "") + std::to_string(width) + "x" +
+                                 std::to_string(tile.height) + " " + r.name + ": \"" + shown + "\"");
+                    EXPECT_GE(t.x, 0);
+                    EXPECT_LE(t.x + size.cx, client.right);
+                    EXPECT_LE(t.y + tm.tmHeight, client.bottom);
+                }
+            }
+            SelectObject(dc, old);
+            ReleaseDC(window, dc);
+        }
+    }
+}
+
+} // namespace
