@@ -448,8 +448,8 @@ TEST(AcquireProgram, AStartThatDoesNotBeginKeepsTheLastRun)
             return std::find(lines.begin(), lines.end(), c.why) != lines.end();
         };
         EXPECT_TRUE(WaitUntil(told, 10000)) << c.why;
-        // The start has ended when the server answers again.
-        EXPECT_EQ(client.Run("roimin=0").reply, "OK");
+        // The start has ended when the server takes a setting again (its message lets none in).
+        EXPECT_EQ(client.RunWhenFree("roimin=0").reply, "OK");
         const StatusData now = Published(server, 0);
         EXPECT_EQ(now.state, 0u);
         EXPECT_EQ(now.realtime, last.realtime);
@@ -483,7 +483,8 @@ TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
     EXPECT_TRUE(logged("7|KORV - Info|went on"));
     NearControlClient client(window);
     ASSERT_TRUE(client.WaitForSection(kStartupMs));
-    EXPECT_EQ(client.Run("caldelay").reply, "OK");
+    // Taken once the file's message has closed.
+    EXPECT_EQ(client.RunWhenFree("caldelay").reply, "OK");
     const std::string refusal = "7|KORV - Info|Measurement is running! Please stop first!";
     const struct {
         const char* what;
@@ -497,8 +498,8 @@ TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
     };
     for (const auto& b : busy) {
         SCOPED_TRACE(b.what);
-        EXPECT_EQ(client.Run(b.digio).reply, "OK");
-        EXPECT_EQ(client.Run(b.lumname).reply, "OK");
+        EXPECT_EQ(client.RunWhenFree(b.digio).reply, "OK");
+        EXPECT_EQ(client.RunWhenFree(b.lumname).reply, "OK");
         const long before = count(refusal);
         PostMessageA(window, WM_COMMAND, CmdStart1, 0);
         if (b.state == 1) {
@@ -508,7 +509,7 @@ TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
         }
         Sleep(1000);
         const double sweeps = Published(server, 0).sweeps;
-        const NearControlClient::Answer a = client.Run("caldelay");
+        const NearControlClient::Answer a = client.RunWhenFree("caldelay");
         EXPECT_TRUE(a.answered);
         EXPECT_EQ(a.reply, "") << "no calibration";
         EXPECT_TRUE(logged(refusal, before + 1));
@@ -522,8 +523,8 @@ TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
         EXPECT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
     }
     // Idle again, with the GO-Line's start off: the calibration runs.
-    EXPECT_EQ(client.Run("digio=0").reply, "OK");
-    EXPECT_EQ(client.Run("caldelay").reply, "OK");
+    EXPECT_EQ(client.RunWhenFree("digio=0").reply, "OK");
+    EXPECT_EQ(client.RunWhenFree("caldelay").reply, "OK");
 }
 
 // A scripted run as tools/run.sh makes it (/exitafter=, /run=): the control file waits only for

@@ -223,6 +223,10 @@ public:
     bool WaitForSection(int timeoutMs);
     // Writes `line` (at most 79 characters, terminated) and sends `code` (777, 1123..1126, 1139).
     Answer Run(const std::string& line, UINT code = 777, LPARAM lParam = 1, int timeoutMs = 10000);
+    // Runs `line` with code 777 once the server takes it: while another command's question or
+    // message holds the server, a line that changes something is refused ("failed") and sent
+    // again after 50 ms, up to `timeoutMs`.
+    Answer RunWhenFree(const std::string& line, int timeoutMs = 20000);
     // Sends `code` as it is, the slot and the reply area untouched (1137, 1141, 1301, others).
     Answer Send(UINT code, LPARAM lParam, int timeoutMs = 10000);
     // The raw slot: up to 80 bytes, nothing added (a writer that leaves no terminator), and the

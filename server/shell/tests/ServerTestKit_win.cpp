@@ -602,6 +602,16 @@ NearControlClient::Answer NearControlClient::Run(const std::string& line, UINT c
     return Send(code, lParam, timeoutMs);
 }
 
+NearControlClient::Answer NearControlClient::RunWhenFree(const std::string& line, int timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    for (;;) {
+        Answer answer = Run(line);
+        if (!answer.answered || answer.reply != "failed\n" || GetTickCount64() >= end) return answer;
+        Sleep(50);
+    }
+}
+
 NearControlClient::Answer NearControlClient::Send(UINT code, LPARAM lParam, int timeoutMs)
 {
     Answer answer;

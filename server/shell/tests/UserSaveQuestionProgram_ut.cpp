@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FerroxSimControl.h"
@@ -97,20 +98,38 @@ std::vector<uint32_t> LumBlock(std::string lum, int s)
     return values;
 }
 
+// korv.exe with real message boxes, started on a control file of data settings ("/run="), and
+// the VORLIX it starts; both up when `main` and `frame` are set.
+struct QuestionSession {
+    explicit QuestionSession(const std::vector<std::pair<std::string, std::string>>& files)
+        : server(Run(files)), display(kFrameClass)
+    {
+        main = server.WaitForStartup(kStartupMs);
+        if (main) frame = WaitForVorlix(display, kStartupMs);
+    }
+    static ServerRun Run(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
+        run.files = files;
+        run.arguments = "/run=setup.ctl";
+        return run;
+    }
+    ServerProcess server;
+    ProgramOfWindow display;
+    HWND main = nullptr;
+    HWND frame = nullptr;
+};
+
 } // namespace
 
 TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheDataUntilItIsAnswered)
 {
-    ServerRun run = UserSession("devices=1\nupdaterate=200\n", ""); // real message boxes
-    run.files = {{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"},
-                 {"Q1.lum", kOldFile},
-                 {"start.ctl", "start\r\n"}};
-    run.arguments = "/run=setup.ctl";
-    ServerProcess server(run);
-    ProgramOfWindow display(kFrameClass);
-    HWND main = server.WaitForStartup(kStartupMs);
+    QuestionSession session({{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"},
+                             {"Q1.lum", kOldFile},
+                             {"start.ctl", "start\r\n"}});
+    const ServerProcess& server = session.server;
+    HWND main = session.main, frame = session.frame;
     ASSERT_NE(main, nullptr);
-    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     const Vorlix vorlix(frame);
     NearControlClient client(main);
@@ -176,14 +195,11 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
 // the question was asked for, not the counts of the file the load would have put back.
 TEST(UserSaveQuestionProgram, ALoadWhileTheEndOfRunQuestionWaitsRunsAfterTheAnswer)
 {
-    ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
-    run.files = {{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"}, {"Q1.lum", kOldFile}};
-    run.arguments = "/run=setup.ctl";
-    ServerProcess server(run);
-    ProgramOfWindow display(kFrameClass);
-    HWND main = server.WaitForStartup(kStartupMs);
+    QuestionSession session({{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"},
+                             {"Q1.lum", kOldFile}});
+    const ServerProcess& server = session.server;
+    HWND main = session.main, frame = session.frame;
     ASSERT_NE(main, nullptr);
-    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
 
@@ -223,15 +239,12 @@ TEST(UserSaveQuestionProgram, ALoadWhileTheEndOfRunQuestionWaitsRunsAfterTheAnsw
 TEST(UserSaveQuestionProgram, ASecondStartWhileTheListFileQuestionWaitsLeavesTheRunWhole)
 {
     constexpr double kPreset = 4000;
-    ServerRun run = UserSession("devices=1\nupdaterate=200\n", "");
-    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=Q1.lum\r\nprena=4\r\nswpreset=4000\r\n"},
-                 {"Q1.lst", "an earlier list\n"}};
-    run.arguments = "/run=setup.ctl";
-    ServerProcess server(run);
-    ProgramOfWindow display(kFrameClass);
-    HWND main = server.WaitForStartup(kStartupMs);
+    QuestionSession session(
+        {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=Q1.lum\r\nprena=4\r\nswpreset=4000\r\n"},
+         {"Q1.lst", "an earlier list\n"}});
+    const ServerProcess& server = session.server;
+    HWND main = session.main, frame = session.frame;
     ASSERT_NE(main, nullptr);
-    HWND frame = WaitForVorlix(display, kStartupMs);
     ASSERT_NE(frame, nullptr);
     InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
     constexpr char kListQuestion[] = "Overwrite existing File Q1.lst?";
