@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Operations.h"
 #include "DataLib.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
@@ -74,6 +75,8 @@ bool AnyFinishing()
 void WaitForHaltedModules(int limitMs)
 {
     const ULONGLONG start = GetTickCount64();
+    // The wait lets the ends of the halted modules run: their readouts post them.
+    OperationPause finishing;
     while (AnyFinishing() && GetTickCount64() - start < static_cast<ULONGLONG>(std::max(limitMs, 0)))
         ShowWaitInfo(kHaltedPollMs, nullptr);
     SystemHalts forced;
