@@ -33,9 +33,6 @@ void PublishEmptySums(int s)
     if (gRovud.StoreStatusData) gRovud.StoreStatusData(&st, s);
 }
 
-// The range of module m's spectra: a multiple of 64, at least 64, unless module A counts time
-// differences or folds (module A's mode decides for every module).
-
 void SetModuleRanges(int devices, int nbase)
 {
     for (int m = 0; m < devices; ++m) {
@@ -119,6 +116,8 @@ void LayOutDerivedSpectra(int nbase)
 
 } // namespace
 
+// A multiple of 64, at least 64, unless module A counts time differences or folds (module A's
+// mode decides for every module).
 uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m)
 {
     const bool keepRange = (tav[0].sweepmode & (SweepMode::TimeDiff | SweepMode::Folded)) != 0;
