@@ -412,85 +412,123 @@ int64_t CellPosition(int32_t x, int32_t y, int64_t rowLength, bool triangle, uin
     return static_cast<int64_t>(p);
 }
 
-// One cell "column row count" of a 2-D block; false when it cannot be read whole.
-bool ReadCell(TextReader& in, int32_t& x, int32_t& y, uint32_t& c)
-{
-    return in.ReadSigned(x) && in.ReadSigned(y) && in.ReadUnsigned(c);
-}
-
-bool ReadCell(TextReader& in)
-{
-    int32_t x, y;
-    uint32_t c;
-    return ReadCell(in, x, y, c);
-}
-
 bool TextFormat(int format)
 {
     return format == FormatAscii || format == FormatCsv || format == Format2D;
 }
 
-// One value of an ASCII or CSV block.
-bool ReadValue(TextReader& in, int format, uint32_t& c)
-{
-    double x;
-    return format == FormatCsv ? in.ReadDouble(x) && in.ReadUnsigned(c) : in.ReadUnsigned(c);
-}
-
-// The same, each count as the writer writes it (TextReader::ReadCount).
-bool TakeValue(TextReader& in, int format, bool& noCount, bool& atEnd)
+// One value of an ASCII or CSV block, its count as the writer writes it (TextReader::ReadCount).
+bool TakeValue(TextReader& in, int format, uint32_t& c, bool& noCount, bool& atEnd)
 {
     noCount = atEnd = false;
     double x;
-    uint32_t c;
     if (format == FormatCsv && !in.ReadDouble(x)) return false;
     return in.ReadCount(c, noCount, atEnd);
 }
 
-bool TakeCell(TextReader& in, int32_t& x, int32_t& y, bool& noCount, bool& atEnd)
+// One cell "column row count" of a 2-D block.
+bool TakeCell(TextReader& in, DataBlock::Cell& cell, bool& noCount, bool& atEnd)
 {
     noCount = atEnd = false;
-    uint32_t c;
-    return in.ReadSigned(x) && in.ReadSigned(y) && in.ReadCount(c, noCount, atEnd);
+    return in.ReadSigned(cell.x) && in.ReadSigned(cell.y) && in.ReadCount(cell.count, noCount, atEnd);
 }
 
-void Read2DValues(TextReader& in, BlockTarget& target, int s, uint64_t n, int64_t& rowLength, int refModule)
+void ReadBinaryBlock(FILE* file, uint64_t announced, DataBlock& block)
+{
+    uint8_t buffer[kBlockWords * 4];
+    size_t partial = 0;
+    while (announced == kNoCount || block.values < announced) {
+        const uint64_t left = announced == kNoCount ? kBlockWords : announced - block.values;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockWords, left));
+        const size_t got = std::fread(buffer, 1, 4 * want, file);
+        for (size_t k = 0; k + 4 <= got; k += 4) block.counts.push_back(GetLittleEndian(buffer + k));
+        block.values = block.counts.size();
+        if (got < 4 * want) {
+            partial = got % 4;
+            break;
+        }
+    }
+    block.cutInValue = partial != 0;
+    block.cut = block.cutInValue || (announced != kNoCount && block.values < announced);
+}
+
+void Read2DBlock(TextReader& in, uint64_t announced, bool triangle, DataBlock& block)
 {
     char line[kDisplayLineChars];
+    bool data = false;
     while (in.ReadLine(line, sizeof line) == 0) {
-        if (KeyMatches(line, "[DATA]")) break;
+        if (KeyMatches(line, "[DATA]")) {
+            data = true;
+            break;
+        }
+        // The next block's head: this block has no data line.
+        if (KeyMatches(line, "[TDAT") || KeyMatches(line, "[CDAT")) break;
         int32_t v;
-        if (KeyMatches(line, "XRANGE=") && ScanInt(line + 7, v) && v != 0) rowLength = static_cast<int64_t>(v) + 1;
+        if (KeyMatches(line, "XRANGE=") && ScanInt(line + 7, v) && v != 0) block.rowLength = static_cast<int64_t>(v) + 1;
     }
+    block.cut = !data;
+    while (data) {
+        const int64_t start = in.Pos();
+        DataBlock::Cell cell;
+        bool atEnd;
+        if (!TakeCell(in, cell, block.noCount, atEnd)) {
+            in.SetPos(start);
+            break;
+        }
+        block.cells.push_back(cell);
+        ++block.values;
+        if (atEnd) {
+            block.cut = block.cutInValue = true;
+            break;
+        }
+        if (triangle || block.rowLength <= 0 || announced == kNoCount) continue;
+        const int64_t p = CellPosition(cell.x, cell.y, block.rowLength, false, 0, 0);
+        if (p < 0 || static_cast<uint64_t>(p) >= announced) block.cellOutside = true;
+    }
+}
+
+void ReadValueBlock(TextReader& in, int format, uint64_t announced, DataBlock& block)
+{
+    while (announced == kNoCount || block.values < announced) {
+        const int64_t start = in.Pos();
+        uint32_t c;
+        bool atEnd;
+        if (!TakeValue(in, format, c, block.noCount, atEnd)) {
+            in.SetPos(start);
+            break;
+        }
+        block.counts.push_back(c);
+        ++block.values;
+        if (atEnd) {
+            block.cutInValue = true;
+            break;
+        }
+    }
+    block.cut = block.cutInValue || (announced != kNoCount && block.values < announced && !block.noCount);
+}
+
+// The cells of a 2-D block put into channels 0 .. n - 1 in their order: a cell that lies before
+// the channel reached (out of order) or beyond the channels is dropped.
+void Apply2DCells(const DataBlock& block, BlockTarget& target, int s, uint64_t n, int64_t rowLength, int refModule)
+{
     const int m = std::clamp(refModule, 0, kMaxModules - 1);
     const bool triangle = (gTav[m].sweepmode & 0xE) == 6;
     const uint32_t range = gSetting[s].range;
     const int64_t count = static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX));
+    size_t next = 0;
     int64_t position = -1;
     uint32_t value = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (position < i) {
-            const int64_t start = in.Pos();
-            int32_t x, y;
-            uint32_t c;
-            if (ReadCell(in, x, y, c)) {
-                position = CellPosition(x, y, rowLength, triangle, n, range);
-                value = c;
+            if (next < block.cells.size()) {
+                const DataBlock::Cell& cell = block.cells[next++];
+                position = CellPosition(cell.x, cell.y, rowLength, triangle, n, range);
+                value = cell.count;
             } else {
-                in.SetPos(start);
                 position = count;
             }
         }
         target.Put(static_cast<uint64_t>(i), position == i ? value : 0);
-    }
-    // Cells left when every channel is done lie beyond the spectrum's channels (or out of
-    // order): read past, so that the next block head follows.
-    for (;;) {
-        const int64_t start = in.Pos();
-        if (!ReadCell(in)) {
-            in.SetPos(start);
-            break;
-        }
     }
 }
 
@@ -568,130 +606,40 @@ uint64_t BlockHeadCount(const char* head)
     return *end == ']' ? count : kNoCount;
 }
 
-void ReadTextBlock(int s, int op, int format, int64_t& rowLength, int refModule, FILE* file, uint64_t values)
+void ReadDataBlock(FILE* file, int format, uint64_t announced, bool triangle, DataBlock& block)
 {
-    if (!IsSpectrum(s)) return;
-    const uint64_t n = gSections.SpecChannels[s];
-    BlockTarget applied(s, op, n, SpectrumActive(s));
-    // A calibrated block without its buffer changes nothing; its values are still read past.
-    BlockTarget passed(s, 0, n, false);
-    BlockTarget& target = applied.Ready() ? applied : passed;
-    TextReader in(file);
-    if (format == Format2D) {
-        Read2DValues(in, target, s, n, rowLength, refModule);
-    } else {
-        const uint64_t count = values == kNoCount ? n : values;
-        for (uint64_t i = 0; i < count; ++i) {
-            const int64_t start = in.Pos();
-            uint32_t c;
-            if (!ReadValue(in, format, c)) {
-                in.SetPos(start);
-                break;
-            }
-            target.Put(i, c);
-        }
+    block.announced = announced;
+    if (format == FormatBinary) {
+        ReadBinaryBlock(file, announced, block);
+        return;
     }
+    if (!TextFormat(format)) return;
+    TextReader in(file);
+    if (format == Format2D) Read2DBlock(in, announced, triangle, block);
+    else ReadValueBlock(in, format, announced, block);
     in.Sync();
-    target.Finish();
 }
 
-void ReadSpectrumBlocks(int s, int op, FILE* file, uint64_t values)
+void ApplyDataBlock(const DataBlock& block, int op, int format, int64_t& rowLength, int refModule)
 {
+    const int s = block.spectrum;
     if (!IsSpectrum(s)) return;
-    if (!SpecCounts(s)) {
-        // A spectrum without counts takes nothing; a block of known size is passed over.
-        if (values != kNoCount && values <= static_cast<uint64_t>(INT64_MAX / 4))
-            FileSeek(file, FileTell(file) + static_cast<int64_t>(4 * values));
+    if (format == Format2D && block.rowLength > 0) rowLength = block.rowLength;
+    // A text block reaches an active spectrum only; binary words any spectrum with counts.
+    const bool reaches = format == FormatBinary ? SpecCounts(s) != nullptr : SpectrumActive(s);
+    if (!reaches) {
+        if (op == 2 || op == -2) RestoreCalibration(s);
         return;
     }
     const uint64_t n = gSections.SpecChannels[s];
-    const uint64_t count = values == kNoCount ? n : values;
-    BlockTarget applied(s, op, n, true);
-    BlockTarget passed(s, 0, n, false);
-    BlockTarget& target = applied.Ready() ? applied : passed;
-    uint8_t buffer[kBlockWords * 4];
-    for (uint64_t done = 0; done < count;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockWords, count - done));
-        const size_t got = std::fread(buffer, 4, want, file);
-        for (size_t k = 0; k < got; ++k) target.Put(done + k, GetLittleEndian(buffer + 4 * k));
-        if (got < want) break;
-        done += got;
+    BlockTarget target(s, op, n, true);
+    // A calibrated block without its buffer changes nothing.
+    if (!target.Ready()) return;
+    if (format == Format2D) {
+        Apply2DCells(block, target, s, n, rowLength, refModule);
+    } else {
+        const uint64_t count = std::min<uint64_t>(block.counts.size(), n);
+        for (uint64_t i = 0; i < count; ++i) target.Put(i, block.counts[i]);
     }
     target.Finish();
-}
-
-BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangle)
-{
-    BlockValues out;
-    if (format == FormatBinary) {
-        if (count == kNoCount || count == 0) return out;
-        const int64_t start = FileTell(file);
-        // Sought, not read: a block may hold gigabytes.
-        if (count <= static_cast<uint64_t>((INT64_MAX - start) / 4)) {
-            const int64_t end = start + static_cast<int64_t>(4 * count);
-            if (FileSeek(file, end - 1) && std::getc(file) != EOF) {
-                out.values = count;
-                return out;
-            }
-        }
-        FileSeek(file, start);
-        uint64_t bytes = 0;
-        uint8_t buffer[kBlockWords * 4];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes += got;
-        out.values = bytes / 4;
-        out.cut = true;
-        return out;
-    }
-    if (!TextFormat(format)) return out;
-    TextReader in(file);
-    if (format == Format2D) {
-        char line[kDisplayLineChars];
-        int64_t rowLength = 0;
-        bool data = false;
-        while (in.ReadLine(line, sizeof line) == 0) {
-            if (KeyMatches(line, "[DATA]")) {
-                data = true;
-                break;
-            }
-            // The next block's head: this block has no data line.
-            if (KeyMatches(line, "[TDAT") || KeyMatches(line, "[CDAT")) break;
-            int32_t v;
-            if (KeyMatches(line, "XRANGE=") && ScanInt(line + 7, v) && v != 0) rowLength = static_cast<int64_t>(v) + 1;
-        }
-        out.cut = !data;
-        while (data) {
-            const int64_t start = in.Pos();
-            int32_t x, y;
-            bool atEnd;
-            if (!TakeCell(in, x, y, out.noCount, atEnd)) {
-                in.SetPos(start);
-                break;
-            }
-            ++out.values;
-            if (atEnd) {
-                out.cut = out.cutInValue = true;
-                break;
-            }
-            if (triangle || rowLength <= 0 || count == kNoCount) continue;
-            const int64_t p = CellPosition(x, y, rowLength, false, 0, 0);
-            if (p < 0 || static_cast<uint64_t>(p) >= count) out.cellOutside = true;
-        }
-    } else {
-        for (; count == kNoCount || out.values < count; ++out.values) {
-            const int64_t start = in.Pos();
-            bool atEnd;
-            if (!TakeValue(in, format, out.noCount, atEnd)) {
-                in.SetPos(start);
-                break;
-            }
-            if (atEnd) {
-                ++out.values;
-                out.cutInValue = true;
-                break;
-            }
-        }
-        out.cut = out.cutInValue || (count != kNoCount && out.values < count && !out.noCount);
-    }
-    in.Sync();
-    return out;
 }

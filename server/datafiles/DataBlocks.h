@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Formats of the values (`fmt` of single-spectrum files, `lumfmt` of LUM files).
 enum DataFormat {
@@ -43,28 +44,40 @@ int WriteTextBlock(const BlockSource& source, int format, FILE* file);
 inline constexpr uint64_t kNoCount = UINT64_MAX;
 uint64_t BlockHeadCount(const char* head);
 
-// Reading the values of one block into spectrum s with operation op (0 load, 1 add, -1 subtract,
-// 2 and -2 through the calibrations). `values`: the values the block holds, as its head
-// announces them; the first of them, as far as the spectrum has channels, are applied, and the
-// rest is read past. kNoCount: the block holds the spectrum's channels. The file is positioned
-// just behind the values that were read; a value that cannot be read ends the block and stays
-// unread.
-// `rowLength` is the row length of 2-D data: an "XRANGE=" line of the block changes it. The
-// cells of a 2-D block beyond the spectrum's channels are read past.
-void ReadTextBlock(int spectrum, int op, int format, int64_t& rowLength, int refModule, FILE* file,
-                   uint64_t values = kNoCount);
-void ReadSpectrumBlocks(int spectrum, int op, FILE* file, uint64_t values = kNoCount);
+// One data block read whole from its file and applied nowhere yet: the values as the file
+// holds them, and how far they reach. A load reads every block of a file so, and changes the
+// spectra only from these copies once the whole file has been read.
+struct DataBlock {
+    int spectrum = -1;
+    uint64_t announced = kNoCount; // the values its head announces
+    std::vector<uint32_t> counts;  // ASCII, CSV and binary: the counts in channel order
+    struct Cell {
+        int32_t x;
+        int32_t y;
+        uint32_t count;
+    };
+    std::vector<Cell> cells;       // 2-D: the cells listed, in their order
+    int64_t rowLength = 0;         // 2-D: the row length its "XRANGE=" line gives; 0 none
 
-// The values of one block read as the readers above read them, applied nowhere: how far they
-// reach. `count`: the values its head announces (kNoCount: as many as follow). The file is left
-// just behind the last value taken.
-struct BlockValues {
     uint64_t values = 0;      // values taken; of a 2-D block, the cells listed
-    bool cut = false;         // fewer than `count`, or a 2-D block that ends before its "[DATA]"
-    bool cellOutside = false; // a 2-D cell outside channels 0 .. count - 1 by its block's
+    bool cut = false;         // fewer than announced, or a 2-D block that ends before its "[DATA]"
+    bool cellOutside = false; // a 2-D cell outside channels 0 .. announced - 1 by its block's
                               // "XRANGE=" (rows only: `triangle` says the cells lie otherwise)
     bool noCount = false;     // value `values` + 1 is there but is no count: signed, a fraction,
                               // beyond 2^32 - 1
     bool cutInValue = false;  // the end of the file ends value `values` (no line end after it)
 };
-BlockValues TakeBlockValues(FILE* file, int format, uint64_t count, bool triangle);
+
+// Reads the values of one block from the file's position: `announced` of them (kNoCount: as
+// many as follow), each count as the writer writes it; a value that is no count ends the block
+// and stays unread. The file is left just behind the last value taken. Throws std::bad_alloc
+// when the values do not fit into memory.
+void ReadDataBlock(FILE* file, int format, uint64_t announced, bool triangle, DataBlock& block);
+
+// Applies a block read whole to its spectrum with operation op (0 load, 1 add, -1 subtract, 2
+// and -2 through the calibrations): its first values, as far as the spectrum has channels. A
+// text block reaches an active spectrum only, a binary block any spectrum with counts.
+// `rowLength` is the row length of 2-D data: a block with an "XRANGE=" line changes it. 2-D
+// cells are placed by the spectrum's range and the sweep mode of module `refModule`; cells
+// beyond the spectrum's channels are dropped.
+void ApplyDataBlock(const DataBlock& block, int op, int format, int64_t& rowLength, int refModule);

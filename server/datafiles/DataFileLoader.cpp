@@ -11,7 +11,6 @@
 
 #include "Calibration.h"
 #include "DataBlocks.h"
-#include "DataFileCheck.h"
 #include "DataFiles.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
@@ -29,7 +28,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
-#include "UniqueFile.h"
+#include "WholeDataFile.h"
 
 StatusData StatusBackup[kMaxSpectra];
 
@@ -66,14 +65,6 @@ void AppendText(char* name, size_t size, const char* text)
 {
     const size_t n = std::strlen(name);
     if (n < size) CopyText(name + n, size - n, text);
-}
-
-void ReportNotFound(const char* name)
-{
-    char text[kNameBytes + 32];
-    std::snprintf(text, sizeof text, "File %s not found!", name);
-    MainWindowToFront();
-    ServerMessageBox(text, kMbOk);
 }
 
 // The counts sections of the base spectra before a load. A spectrum whose section the load made
@@ -239,12 +230,12 @@ void AppendHeaderExtension(char (&name)[kNameBytes], int kind)
 // The whole file read before anything is cleared or applied: a file that is not there, or that
 // cannot be read as a whole, is refused with the message that names it and says what is wrong,
 // and nothing else changes.
-DataFileCheck CheckLoadFile(int s, int op, int kind)
+WholeDataFile ReadLoadFile(int s, int op, int kind)
 {
     char name[kNameBytes];
     LoadName(name, s, 0, kind);
     AppendHeaderExtension(name, kind);
-    DataFileCheck check = CheckDataFile(DataFileRequest{name, s, op, kind});
+    WholeDataFile check = ReadWholeDataFile(DataFileRequest{name, s, op, kind});
     if (!check.whole) {
         MainWindowToFront();
         ServerMessageBox(check.message.c_str(), kMbOk);
@@ -272,31 +263,18 @@ void PrepareLoadName(char (&name)[kNameBytes], int& s, int& r, int settingsFile,
     }
 }
 
-// The file that holds the data: the header's own, or the data file beside it by its
-// auto-increment name. Null when it cannot be opened.
-UniqueFile OpenDataFile(const char* name, bool combined, int kind, int format)
+// The blocks of the file, as the reading of the whole file took them, each into its spectrum,
+// each published. The spectrum of the last block.
+int ApplyDataBlocks(const std::vector<DataBlock>& blocks, int s, int r, int op, int format, int64_t rowLength,
+                    const LiveCalibrations* live)
 {
-    char dataName[kNameBytes];
-    CopyText(dataName, sizeof dataName, name);
-    if (!combined) MakeAutoIncName(dataName, -1, kind, gDat, kNameBytes);
-    UniqueFile file = TextFormat(format) && !combined ? OpenTextFile(dataName) : OpenFile(dataName, "rb");
-    if (!file) ReportNotFound(dataName);
-    return file;
-}
-
-// The blocks where the reading of the whole file found them, each into its spectrum with the
-// values its head announces, each published. The spectrum of the last block read.
-int ReadDataBlocks(FILE* f, const std::vector<BlockPlace>& blocks, int s, int r, int op, int format,
-                   int64_t rowLength, bool combined, const LiveCalibrations* live)
-{
-    for (const BlockPlace& block : blocks) {
-        if (combined && !FileSeek(f, block.pos)) break;
+    for (const DataBlock& block : blocks) {
         s = block.spectrum;
+        if (!IsSpectrum(s)) continue;
         int blockOp = op;
         if (Calibrated(op) && !(gSetting[s].caluse & 1)) blockOp = op / 2;
         if (live) SetSavedCalibration(live->record[s]);
-        if (TextFormat(format)) ReadTextBlock(s, blockOp, format, rowLength, r, f, block.values);
-        else if (format == FormatBinary) ReadSpectrumBlocks(s, blockOp, f, block.values);
+        if (TextFormat(format) || format == FormatBinary) ApplyDataBlock(block, blockOp, format, rowLength, r);
         if ((blockOp == 1 || blockOp == -1) && TextFormat(format)) gSetting[s].caluse &= ~1;
         if (live) RestoreCalibration(s);
         if (s < BaseSpectra()) PublishLoadedStatus(s, blockOp);
@@ -351,8 +329,8 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     }
     int s = std::clamp(index, 0, kMaxSpectra - 1);
     gReader.LoadKind = kind;
-    DataFileCheck checked;
-    if (!settingsFile && !(checked = CheckLoadFile(s, op, kind)).whole) return false;
+    WholeDataFile checked;
+    if (!settingsFile && !(checked = ReadLoadFile(s, op, kind)).whole) return false;
     int r = s % ModuleCount();
 
     // A header asking for a layout that cannot be made changes nothing.
@@ -371,6 +349,7 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
         }
     }
 
+    const int fileSpectrum = s; // the spectrum a single spectrum's file goes into
     char name[kNameBytes];
     PrepareLoadName(name, s, r, settingsFile, op, kind);
 
@@ -382,12 +361,27 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
         SaveCalibration(s);
     }
 
+    const uint32_t sysdefBefore = gDef.sysdef;
     gReader.DataBlockPos = -1;
     gReader.DataLoadOp = op;
     const bool headerRead =
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
     gReader.DataLoadOp = 0;
 
+    // The settings as the reader took them must lay out the spectra that the whole-file reading
+    // found the blocks for: a file that the two read otherwise changes nothing more.
+    if (!settingsFile && sysdefBefore == gDef.sysdef) {
+        const std::string problem =
+            BlocksFitTheReadSettings(checked, DataFileRequest{name, fileSpectrum, op, kind});
+        if (!problem.empty()) {
+            before->Restore();
+            if (live) RestoreCalibration(s);
+            PublishReadSettings();
+            MainWindowToFront();
+            ServerMessageBox(problem.c_str(), kMbOk);
+            return false;
+        }
+    }
     if (headerRead) PublishReadSettings();
     // Where the data are, and in which format, as the reading of the whole file found them.
     const bool combined = checked.combined;
@@ -408,13 +402,9 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const int format = checked.format;
     int64_t rowLength = static_cast<int64_t>(gSections.SpecChannels[r]);
 
-    UniqueFile file;
-    if (!settingsFile && !checked.blocks.empty()) file = OpenDataFile(name, combined, kind, format);
-    FILE* const f = file.get();
-
-    if (!f && s < BaseSpectra()) PublishLoadedStatus(s, op);
-    if (f) s = ReadDataBlocks(f, checked.blocks, s, r, op, format, rowLength, combined, live.get());
-    file.reset();
+    if (checked.blocks.empty() && s < BaseSpectra()) PublishLoadedStatus(s, op);
+    s = ApplyDataBlocks(checked.blocks, s, r, op, format, rowLength, live.get());
+    checked.blocks.clear();
     gDat.sephead = savedSephead;
 
     if (live) LayOutCalibratedAgain(s, kept.get());

@@ -69,13 +69,15 @@ protected:
         return text.str();
     }
 
-    // Reads a block of `bytes` with `op`; gives what is left unread.
+    // Reads a block of `bytes` and applies it with `op`; gives what is left unread.
     std::string Read(const std::string& bytes, int op, int format, int64_t rowLength = 0, int refModule = 0)
     {
         std::ofstream(path_, std::ios::binary) << bytes;
         FILE* f = std::fopen(path_.c_str(), "rb");
-        if (format == FormatBinary) ReadSpectrumBlocks(kS, op, f);
-        else ReadTextBlock(kS, op, format, rowLength, refModule, f);
+        block_ = DataBlock{};
+        block_.spectrum = kS;
+        ReadDataBlock(f, format, kNoCount, false, block_);
+        ApplyDataBlock(block_, op, format, rowLength, refModule);
         rowLength_ = rowLength;
         std::string rest;
         for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) rest += static_cast<char>(c);
@@ -88,6 +90,7 @@ protected:
     std::vector<uint32_t> counts_;
     std::string path_;
     int64_t rowLength_ = 0;
+    DataBlock block_;
 };
 
 std::string Words(std::vector<uint32_t> w)
@@ -215,24 +218,33 @@ TEST_F(BlockTest, AShortTextBlockEndsAtTheLineThatHoldsNoNumber)
     EXPECT_EQ(counts_, (std::vector<uint32_t>{8, 2, 10, 10}));
 }
 
-TEST_F(BlockTest, AnOverLongNumberIsOneValue)
+// A count is what the writer writes: decimal digits up to 2^32 - 1. Leading zeros and a long x
+// value of a CSV line are fine; a count beyond 32 bits, signed or a fraction ends the block
+// there, as no count, and nothing after it is taken.
+TEST_F(BlockTest, AValueThatIsNoCountEndsTheBlock)
 {
     const std::string digits(100000, '7');
     struct Case {
         std::string bytes;
         int format;
         std::vector<uint32_t> counts;
+        bool noCount;
     } cases[] = {
-        {"1\n" + digits + "\n3\n4\n", FormatAscii, {1, 4294967295u, 3, 4}},
-        {"1\n" + std::string(127, '0') + "5\n3\n4\n", FormatAscii, {1, 5, 3, 4}},
-        {"0 1\n" + digits + ".5 2\n2 3\n3 4\n", FormatCsv, {1, 2, 3, 4}},
-        {"0 1\n1 " + digits + "e3\n2 3\n3 4\n", FormatCsv, {1, 4294967295u, 3, 4}},
+        {"1\n" + std::string(127, '0') + "5\n3\n4\n", FormatAscii, {1, 5, 3, 4}, false},
+        {"0 1\n" + digits + ".5 2\n2 3\n3 4\n", FormatCsv, {1, 2, 3, 4}, false},
+        {"1\n" + digits + "\n3\n4\n", FormatAscii, {1, 10, 10, 10}, true},
+        {"1\n4294967296\n3\n4\n", FormatAscii, {1, 10, 10, 10}, true},
+        {"1\n-5\n3\n4\n", FormatAscii, {1, 10, 10, 10}, true},
+        {"1\n2.5\n3\n4\n", FormatAscii, {1, 10, 10, 10}, true},
+        {"0 1\n1 " + digits + "e3\n2 3\n3 4\n", FormatCsv, {1, 10, 10, 10}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes.size());
+        SCOPED_TRACE(c.bytes.substr(0, 12));
         Counts({10, 10, 10, 10});
-        EXPECT_EQ(Read(c.bytes, 0, c.format), "\n");
-        EXPECT_EQ(counts_, c.counts) << "the values after it keep their channels";
+        Read(c.bytes, 0, c.format);
+        EXPECT_EQ(counts_, c.counts);
+        EXPECT_EQ(block_.noCount, c.noCount);
+        EXPECT_EQ(block_.values, c.noCount ? 1u : 4u);
     }
 }
 

@@ -6,8 +6,10 @@
 #include <random>
 #include <set>
 
+#include "CycleRules.h"
 #include "Notify.h"
 #include "SettingsLoader.h"
+#include "WholeDataFile.h"
 #include "ShellState.h"
 
 namespace {
@@ -25,6 +27,7 @@ struct Layout {
     uint32_t range;
     int32_t cycles; // sequential cycles; 0 none
     bool derived;   // a copy of A1 as derived spectrum 0
+    int32_t tagbits = -1; // tag bits on with this many bits (a block per tag value); -1 off
 };
 
 // One saved file: what is loaded, and the file that is cut (the LUM file, the header with its
@@ -60,6 +63,16 @@ protected:
             gTav[0].sweepmode = (gTav[0].sweepmode & ~0xEu) | SweepMode::SeqCycles;
             gTav[0].cycles = l.cycles;
             ASSERT_EQ(AllocSpectra(), 0);
+        }
+        if (l.tagbits >= 0) {
+            for (int m = 0; m < l.modules; ++m) {
+                gTav[m].sweepmode |= SweepMode::TagBits;
+                gTav[m].tagbits = l.tagbits;
+                ApplyTagCycleRule(gTav[m], false);
+            }
+            ApplySystemDefinition(gDef.sysdef);
+            ASSERT_EQ(AllocSpectra(), 0);
+            ASSERT_GT(gSections.MappedChannels[0], uint64_t{l.range});
         }
         if (l.derived) AddCopySpectrum(gDef.nbase, 0);
         for (int s = 0; s < gDef.nused; ++s)
@@ -180,6 +193,7 @@ TEST_F(CutTest, EveryCutOfASavedFileIsRefusedAndChangesNothing)
         {"one module", 1, 64, 0, true},
         {"two modules", 2, 64, 0, true},
         {"sequential cycles", 1, 64, 3, false},
+        {"tags, two modules", 2, 64, 0, false, 2},
     };
     struct Kind {
         int kind;
@@ -342,6 +356,52 @@ TEST_F(CutTest, AnInputsFileOfAnotherRangeAsksBeforeTheOtherInputsLoseTheirCount
     EXPECT_TRUE(Load(saved, 0));
     EXPECT_EQ(CountLogged(question), 1);
     EXPECT_EQ(Counts(1), a2);
+}
+
+// The load applies what the reading of the whole file read: a file that another program writes
+// anew while the user is asked whether to load it is not read a second time.
+TEST_F(CutTest, TheLoadAppliesTheValuesItReadWhateverTheFileBecomesMeanwhile)
+{
+    LayOut({"saved", 1, 128, 0, false});
+    const Saved saved = Save(0, FormatAscii, false);
+    const std::vector<uint32_t> a2 = Counts(1);
+    LayOut({"loading", 1, 64, 0, false});
+    static std::string spoiled;
+    static std::string path;
+    path = saved.path;
+    spoiled = saved.bytes.substr(0, saved.bytes.find("[TDAT")) + "[TDAT1,128 ]\r\n" +
+              AsciiLines(std::vector<uint32_t>(128, 9));
+    MessageBoxHook = [] { std::ofstream(path, std::ios::binary) << spoiled; };
+    DoubleMessageBoxAnswer = kIdYes;
+    Name(saved);
+    EXPECT_TRUE(LoadSpectrumData(saved.spectrum, 0, 0, 0));
+    MessageBoxHook = nullptr;
+    EXPECT_EQ(CountLogged("ServerMessageBox"), 1);
+    EXPECT_EQ(Counts(1), a2);
+}
+
+// After the settings reader has read the header: a block with fewer values than the channels
+// its spectrum's range now gives is refused, not laid out half empty.
+TEST_F(CutTest, ABlockShorterThanTheReadSettingsGiveItsSpectrumIsRefused)
+{
+    LayOut({"loading", 2, 64, 0, false});
+    WholeDataFile file;
+    file.whole = true;
+    file.format = FormatAscii;
+    file.blocks.resize(2);
+    file.blocks[0].spectrum = 0;
+    file.blocks[0].values = 64;
+    file.blocks[1].spectrum = 3;
+    file.blocks[1].values = 64;
+    const DataFileRequest lum{"x.lum", 0, 0, 1};
+    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "");
+    gSetting[3].range = 128; // as a header might set it
+    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "File x.lum is cut: it holds 64 of the 128 channels of spectrum B2!");
+    gSetting[3].active = 0; // an inactive input keeps no counts of the file
+    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "");
+    EXPECT_NE(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "the file of one input makes it active";
+    file.format = Format2D;
+    EXPECT_EQ(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "2-D blocks list cells, not channels";
 }
 
 // Derived spectra defined by settings not laid out yet (a control file's lines before its

@@ -1,15 +1,16 @@
 // The whole file read before a load, add or subtract changes anything. The header is scanned
-// through the reader's own key table (HeaderScan), and every data block read by the same value
-// readers the load uses, applied nowhere: its head must name a spectrum of this server, it must
-// hold the values its head announces, no more than its spectrum will have channels, and the
-// next block head (or the end of the file) must follow where the load looks for it.
-#include "DataFileCheck.h"
+// through the reader's own key table (HeaderScan), and every data block read into the copy that
+// the load applies: its head must name a spectrum of this server, it must hold the values its
+// head announces, no more than its spectrum will have channels, and the next block head (or the
+// end of the file) must follow.
+#include "WholeDataFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "FileCalls.h"
@@ -257,18 +258,20 @@ public:
 
     // Empty when every block can be read whole; else the message. `lum`: the blocks of a LUM
     // file, each naming its spectrum, one for every spectrum the writer writes with its header.
-    // `places` gets every block read.
-    std::string Blocks(FILE* f, std::string head, int s, bool lum, std::vector<BlockPlace>& places)
+    // `blocks` gets every block read, with its values.
+    std::string Blocks(FILE* f, std::string head, int s, bool lum, std::vector<DataBlock>& blocks)
     {
         std::vector<bool> seen(kMaxSpectra, false);
         for (bool first = true;; first = false) {
             if ((!first || lum) && !NamesSpectrum(head, s)) return Problem("names no spectrum of this server!", head);
             if (s >= 0 && s < kMaxSpectra) seen[s] = true;
             const uint64_t count = BlockHeadCount(head.c_str());
-            places.push_back(BlockPlace{FileTell(f), s, count});
             if (format_ == FormatBinary && count == kNoCount)
                 return Problem("does not say how many values it holds!", head);
-            const BlockValues values = TakeBlockValues(f, format_, count, triangle_);
+            blocks.emplace_back();
+            DataBlock& values = blocks.back();
+            values.spectrum = s;
+            ReadDataBlock(f, format_, count, triangle_, values);
             if (values.noCount)
                 return Text("File %s: value %llu of the data block %s is no count!", name_,
                             static_cast<ull>(values.values + 1), head.c_str());
@@ -359,18 +362,18 @@ private:
     bool triangle_;
 };
 
-// The data file of a separate header, or a plain data file without header: values to its end.
-std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, uint64_t channels, int s)
+// The data file of a separate header, or a plain data file without header: values to its end,
+// into `values`.
+std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, uint64_t channels, int s,
+                           DataBlock& values)
 {
     uint64_t held = 0;
     if (format == FormatBinary) {
-        uint8_t buffer[kBlockWords * 4];
-        uint64_t bytes = 0;
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes += got;
-        if (bytes % 4 != 0) return Text("File %s is cut inside a value!", name);
-        held = bytes / 4;
+        ReadDataBlock(f, format, kNoCount, true, values);
+        if (values.cutInValue) return Text("File %s is cut inside a value!", name);
+        held = values.values;
     } else if (TextFormat(format)) {
-        const BlockValues values = TakeBlockValues(f, format, kNoCount, true);
+        ReadDataBlock(f, format, kNoCount, true, values);
         if (values.noCount)
             return Text("File %s: value %llu is no count!", name, static_cast<ull>(values.values + 1));
         if (values.cutInValue) return Text("File %s is cut inside a value!", name);
@@ -411,16 +414,16 @@ UniqueFile OpenData(const std::string& name, int format)
     return TextFormat(format) ? OpenTextFile(name.c_str()) : OpenFile(name.c_str(), "rb");
 }
 
-DataFileCheck Refused(std::string message)
+WholeDataFile Refused(std::string message)
 {
-    DataFileCheck check;
+    WholeDataFile check;
     check.message = std::move(message);
     return check;
 }
 
-DataFileCheck Whole()
+WholeDataFile Whole()
 {
-    DataFileCheck check;
+    WholeDataFile check;
     check.whole = true;
     return check;
 }
@@ -444,25 +447,29 @@ std::string LostCountsQuestion(const char* header, const Planned& planned, const
     return {};
 }
 
-DataFileCheck CheckSeparate(const char* header, const Planned& planned, const DataFileRequest& request)
+WholeDataFile ReadSeparate(const char* header, const Planned& planned, const DataFileRequest& request)
 {
     const std::string name = SeparateName(header, request.kind, planned.Format());
     const UniqueFile data = OpenData(name, planned.Format());
     if (!data) return Refused(Text("File %s not found!", name.c_str()));
     const int s = request.spectrum;
+    WholeDataFile read = Whole();
+    read.blocks.emplace_back();
+    DataBlock& values = read.blocks.back();
+    values.spectrum = s;
     std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s),
-                                         planned.WrittenChannels(s), s);
+                                         planned.WrittenChannels(s), s, values);
     if (!problem.empty()) return Refused(std::move(problem));
-    DataFileCheck check = Whole();
-    check.question = LostCountsQuestion(header, planned, request);
-    check.blocks.push_back(BlockPlace{0, s, kNoCount});
-    check.format = planned.Format();
-    return check;
+    read.question = LostCountsQuestion(header, planned, request);
+    read.format = planned.Format();
+    return read;
 }
 
 } // namespace
 
-DataFileCheck CheckDataFile(const DataFileRequest& request)
+namespace {
+
+WholeDataFile ReadWhole(const DataFileRequest& request)
 {
     const char* header = request.header;
     const bool lum = request.kind == kLumKind;
@@ -471,7 +478,7 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     const int nused = Planned::ReplacesAll(request) ? gDef.nbase : gDef.nused;
     const HeaderScan scan = ScanDataHeader(header, start, request.kind, nused);
     const Planned planned(scan, request);
-    if (!scan.opened) return CheckSeparate(header, planned, request);
+    if (!scan.opened) return ReadSeparate(header, planned, request);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
     // Inputs without a module letter were written by a server of one module: in this one they
     // would land in other modules' inputs.
@@ -484,7 +491,7 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
         return Refused(Text("Not enough memory!\n cannot allocate %llu channels for spectra %d!", static_cast<ull>(channels), s));
     if (!planned.Combined()) {
         if (!scan.anySetting) return Refused(Text("File %s is no data header: it holds no settings!", header));
-        return CheckSeparate(header, planned, request);
+        return ReadSeparate(header, planned, request);
     }
     if (scan.blockPos < 0)
         return Refused(Text("File %s is no data file, or its header is cut: no data block follows its settings!", header));
@@ -494,11 +501,39 @@ DataFileCheck CheckDataFile(const DataFileRequest& request)
     BlockCheck blocks(header, planned, refModule);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
     const int first = lum ? scan.blockIndex : request.spectrum;
-    DataFileCheck check = Whole();
-    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum, check.blocks);
+    WholeDataFile read = Whole();
+    std::string problem = blocks.Blocks(file.get(), scan.blockHead, first, lum, read.blocks);
     if (!problem.empty()) return Refused(std::move(problem));
-    check.question = LostCountsQuestion(header, planned, request);
-    check.combined = true;
-    check.format = planned.Format();
-    return check;
+    read.question = LostCountsQuestion(header, planned, request);
+    read.combined = true;
+    read.format = planned.Format();
+    return read;
+}
+
+} // namespace
+
+WholeDataFile ReadWholeDataFile(const DataFileRequest& request)
+{
+    try {
+        return ReadWhole(request);
+    } catch (const std::bad_alloc&) {
+        return Refused(Text("File %s is too large: its values do not fit into memory!", request.header));
+    }
+}
+
+std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRequest& request)
+{
+    if (file.format == Format2D) return {};
+    for (const DataBlock& block : file.blocks) {
+        const int t = block.spectrum;
+        if (t < 0 || t >= BaseSpectra()) continue;
+        const bool single = request.kind != kLumKind && t == request.spectrum;
+        if ((gSetting[t].active & ActiveBits::ActiveMask) == 0 && !single) continue;
+        const uint32_t range = gSetting[t].range ? gSetting[t].range : 256;
+        const uint64_t channels = CountsChannels(gSetting, gTav, t, range);
+        if (channels == kBadChannels || block.values >= channels) continue;
+        return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", request.header,
+                    static_cast<ull>(block.values), static_cast<ull>(channels), SpectrumLabel(t).c_str());
+    }
+    return {};
 }
