@@ -363,6 +363,7 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
 
     const uint32_t sysdefBefore = gDef.sysdef;
     gReader.DataBlockPos = -1;
+    gReader.ActiveRead = 0;
     gReader.DataLoadOp = op;
     const bool headerRead =
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;

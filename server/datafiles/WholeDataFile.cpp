@@ -523,10 +523,10 @@ WholeDataFile ReadWholeDataFile(const DataFileRequest& request)
 
 std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRequest& request)
 {
-    if (file.format == Format2D) return {};
     for (const DataBlock& block : file.blocks) {
         const int t = block.spectrum;
-        if (t < 0 || t >= BaseSpectra()) continue;
+        // 2-D blocks list the cells that count, not every channel.
+        if (file.format == Format2D || t < 0 || t >= BaseSpectra()) continue;
         const bool single = request.kind != kLumKind && t == request.spectrum;
         if ((gSetting[t].active & ActiveBits::ActiveMask) == 0 && !single) continue;
         const uint32_t range = gSetting[t].range ? gSetting[t].range : 256;
@@ -534,6 +534,14 @@ std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRe
         if (channels == kBadChannels || block.values >= channels) continue;
         return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", request.header,
                     static_cast<ull>(block.values), static_cast<ull>(channels), SpectrumLabel(t).c_str());
+    }
+    if (request.kind != kLumKind) return {};
+    const int used = std::clamp(std::max(gDef.nused, gDef.nbase), 0, kMaxSpectra);
+    for (int t = 0; t < used; ++t) {
+        if (!(gReader.ActiveRead >> t & 1) || (gSetting[t].active & ActiveBits::ActiveMask) == 0) continue;
+        if (std::none_of(file.blocks.begin(), file.blocks.end(), [t](const DataBlock& b) { return b.spectrum == t; }))
+            return Text("File %s is cut: the data block of spectrum %s is missing!", request.header,
+                        SpectrumLabel(t).c_str());
     }
     return {};
 }

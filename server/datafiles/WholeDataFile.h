@@ -37,7 +37,9 @@ WholeDataFile ReadWholeDataFile(const DataFileRequest& request);
 
 // The blocks read against the settings as the settings reader has now read the header into
 // them, before anything is laid out: every block of an active input spectrum must hold the
-// channels that its range gives it, as the whole-file reading found when it read the header
-// through the same keys. Empty when they do; else the message that names the file and the
-// block. Not asked after a header that changes the system word (its spectra are laid out anew).
+// channels that its range gives it, and a LUM file must hold a block of every spectrum in use
+// whose section gave it an active word (gReader.ActiveRead), as the whole-file reading found
+// when it read the header through the same keys. Empty when they do; else the message that
+// names the file and what is wrong. Not asked after a header that changes the system word (its
+// spectra are laid out anew).
 std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRequest& request);

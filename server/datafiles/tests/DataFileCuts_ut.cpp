@@ -402,6 +402,18 @@ TEST_F(CutTest, ABlockShorterThanTheReadSettingsGiveItsSpectrumIsRefused)
     EXPECT_NE(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "the file of one input makes it active";
     file.format = Format2D;
     EXPECT_EQ(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "2-D blocks list cells, not channels";
+
+    // A LUM file holds a block of every spectrum in use whose section gave an active word.
+    file.format = FormatAscii;
+    gSetting[3].range = 64;
+    gSetting[3].active = 1;
+    gReader.ActiveRead = (1u << 0) | (1u << 3) | (1u << 5);
+    gSetting[5].active = 0;
+    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "") << "an inactive section writes no block";
+    gSetting[5].active = 1;
+    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "File x.lum is cut: the data block of spectrum B3 is missing!");
+    EXPECT_EQ(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "one input's file holds one block";
+    gReader.ActiveRead = 0;
 }
 
 // Derived spectra defined by settings not laid out yet (a control file's lines before its
