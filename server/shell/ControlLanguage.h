@@ -45,16 +45,23 @@ struct CommandCall {
 };
 using CommandFn = int (*)(const CommandCall& call);
 
+// What a keyword's line does: it only reports (the status, ROIs, versions, a register or memory
+// read, a beep), or it may change the run, the spectra, their layout or the settings and is
+// then refused while another command runs.
+enum class LineEffect : uint8_t { Changes, Reports };
+
 // One keyword: compared case-insensitively over `compare` characters (a keyword shorter than
 // that must then end the line), its argument at the fixed position `argument`, its number in
-// the language's order, the row's values (a command id and its lParam, a hook, a test bit)
-// and its handler.
+// the language's order, its handler, what its line does, and the row's values (a command id
+// and its lParam, a hook, a test bit).
+
 struct ControlKeyword {
     const char* keyword;
     int compare;
     int argument;
     int row;
     CommandFn run;
+    LineEffect effect;
     uint32_t value;
     int32_t param;
 };
