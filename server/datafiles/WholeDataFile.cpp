@@ -181,7 +181,18 @@ public:
     // The values the writer writes for base spectrum t with this header: its range's channels.
     uint64_t WrittenChannels(int t) const
     {
-        return t >= 0 && t < BaseSpectra() ? BaseChannels(t, setting_[t].range) : 0;
+        if (t >= 0 && t < BaseSpectra()) return BaseChannels(t, setting_[t].range);
+        return DerivedChannels(t);
+    }
+    // A derived spectrum (or a new spectrum a file goes into) is written with the channels of
+    // its section, which its range laid out: the range that the header gives it, times the
+    // cycles where its active word has the section hold them. 0 when the header gives no range.
+    uint64_t DerivedChannels(int t) const
+    {
+        if (t < BaseSpectra() || t >= kMaxSpectra || scan_.systemChanged || !scan_.range[t].set) return 0;
+        if ((FinalActive(t) & ActiveBits::ActiveMask) == 0) return 0;
+        const uint64_t channels = CountsChannels(setting_.data(), tav_.data(), t, scan_.range[t].value);
+        return channels == kBadChannels ? 0 : channels;
     }
     // The channels t has once the load has laid it out with its module's range.
     uint64_t LaidOutChannels(int t) const

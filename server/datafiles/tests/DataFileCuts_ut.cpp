@@ -319,6 +319,44 @@ TEST_F(CutTest, AOneModuleFileGoesIntoANewSpectrumOfTwoModules)
     EXPECT_EQ(Counts(fresh), a2);
 }
 
+// A spectrum's data file beside its header, cut at a line end, is refused whatever spectrum it
+// goes into: an input's file into a new spectrum, a derived spectrum's own file into it.
+TEST_F(CutTest, ACutDataFileIsRefusedAlsoByANewOrADerivedSpectrum)
+{
+    struct Case {
+        const char* what;
+        int saved;  // the spectrum whose file is saved: 1 input A2, -1 the derived copy
+        int kind;   // 0 into the spectrum, 2 a new spectrum
+    } cases[] = {{"an input's file into a new spectrum", 1, 2}, {"a derived spectrum's own file", -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOut({"one module", 1, 64, 0, true});
+        const int s = c.saved >= 0 ? c.saved : gDef.nbase;
+        gDat.fmt = FormatAscii;
+        gDat.sephead = 1;
+        SetDatfile(s, Path("one.asc"));
+        SaveSpectrumData(s, 0, 0);
+        const std::string data = ReadFile(Path("one.asc"));
+        ASSERT_FALSE(data.empty());
+        size_t at = 0;
+        for (int k = 0; k < 30; ++k) at = data.find('\n', at) + 1;
+        WriteFile("one.asc", data.substr(0, at));
+        const int into = c.kind == 2 ? gDef.nused : s;
+        SetDatfile(into, Path("one.asc"));
+        const LoadState before;
+        DoubleLog().clear();
+        EXPECT_FALSE(LoadSpectrumData(into, 0, 0, c.kind));
+        EXPECT_EQ(CountLogged("ServerMessageBox File " + Path("one.asc") + " is cut: it holds 30 of the 64 channels"), 1)
+            << (DoubleLog().empty() ? "" : DoubleLog().back());
+        EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+        // The whole file loads.
+        WriteFile("one.asc", data);
+        DoubleLog().clear();
+        EXPECT_TRUE(LoadSpectrumData(into, 0, 0, c.kind));
+        EXPECT_EQ(CountLogged("ServerMessageBox"), 0) << DoubleLog().back();
+    }
+}
+
 // A file of one input whose module range differs lays the whole module out anew: the user is
 // asked first, as the other inputs' counts go. No: nothing changes, and the load fails.
 TEST_F(CutTest, AnInputsFileOfAnotherRangeAsksBeforeTheOtherInputsLoseTheirCounts)
