@@ -185,9 +185,32 @@ void KeepLumNameUnlessDone(bool done, const std::string& before)
     if (gRovud.StoreDatSetting) gRovud.StoreDatSetting(&gDat);
 }
 
+// The spectra's data-file names before a load, add or subtract: one that did nothing puts back
+// the name the dialog gave the spectrum for it, as it keeps the LUM name, so that a later save
+// does not write to the file that could not be read.
+class DataNames {
+public:
+    DataNames()
+    {
+        for (int s = 0; s < kMaxSpectra; ++s) names_[s] = DataName(s);
+    }
+    void KeepUnlessDone(bool done) const
+    {
+        if (done) return;
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            SpectrumTexts* texts = SpecTexts(s);
+            if (texts && DataName(s) != names_[s]) Copy(texts->datfile, sizeof texts->datfile, names_[s]);
+        }
+    }
+
+private:
+    std::string names_[kMaxSpectra];
+};
+
 int Load(DataOpsView& view)
 {
     const std::string before = LumName();
+    const DataNames names;
     if (!Commit(view)) return -1;
     const int choice = Choice();
     if (choice == kChoiceLum) {
@@ -200,7 +223,9 @@ int Load(DataOpsView& view)
         }
         KeepLumNameUnlessDone(LoadSpectrumData(0, NameIsSettingsFile ? 1 : 0, 0, kChoiceLum), before);
     } else {
-        KeepLumNameUnlessDone(LoadSpectrumData(Spectrum(), NameIsSettingsFile ? 1 : 0, 0, choice), before);
+        const bool done = LoadSpectrumData(Spectrum(), NameIsSettingsFile ? 1 : 0, 0, choice);
+        KeepLumNameUnlessDone(done, before);
+        names.KeepUnlessDone(done);
         Choice() = kChoiceSelected;
     }
     return Close(1);
@@ -210,12 +235,14 @@ int Load(DataOpsView& view)
 void AddOrSubtract(DataOpsView& view, int sign)
 {
     const std::string before = LumName();
+    const DataNames names;
     if (!Commit(view)) return;
     const int op = (DlgDatSetting.dataopts & kCalibratedAdd) ? 2 : 1;
     const int spectrum = Choice() == kChoiceLum ? 0 : Spectrum();
     const bool done = LoadSpectrumData(Spectrum(), 0, sign * op, Choice());
     if (done) SplitComment(spectrum, sign);
     KeepLumNameUnlessDone(done, before);
+    names.KeepUnlessDone(done);
 }
 
 void Erase()

@@ -307,6 +307,27 @@ TEST_F(DataOpsTest, AFailedLoadKeepsTheLumName)
     }
 }
 
+// The same for a spectrum's file: the spectrum keeps its data-file name, so that its next save
+// does not go to the file that could not be read.
+TEST_F(DataOpsTest, AFailedLoadKeepsTheSpectrumsDataFileName)
+{
+    Fill(2, 1, 1);
+    WriteFile("EMPTY.qd", "");
+    for (const char* name : {"nosuch.asc", "EMPTY.asc"}) {
+        for (int id : {IDC_DATA_LOAD, IDC_DATA_ADD, IDC_DATA_SUB}) {
+            SCOPED_TRACE(testing::Message() << name << " " << id);
+            Open();
+            SelectSpectrum(2);
+            view_.Type(IDC_DATA_NAME, name);
+            DoubleLog().clear();
+            view_.Press(id);
+            EXPECT_EQ(CountLogged("ServerMessageBox File "), 1);
+            EXPECT_STREQ(SpecTexts(2)->datfile, "spec2.asc");
+            CloseDataDlg();
+        }
+    }
+}
+
 TEST_F(DataOpsTest, BrowsePicksTheFormatByExtension)
 {
     Fill(2, 1, 1);
