@@ -26,6 +26,7 @@
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "StatusDialog.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
 #include "WholeDataFile.h"
@@ -185,7 +186,11 @@ void PublishLoadedStatus(int s, int op)
 void SettingsReadingEnded()
 {
     gShell.AutomationState.fetch_and(~kLoadingSettings, std::memory_order_relaxed);
-    if (LumRestorePending == LumRestoreAtEnd) RestoreLumFileName();
+    if (LumRestorePending == LumRestoreAtEnd) {
+        RestoreLumFileName();
+        // The status dialog shows the LUM name: the one put back, not the file's last one.
+        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, 0);
+    }
 }
 
 } // namespace

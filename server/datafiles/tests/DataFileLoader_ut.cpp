@@ -589,3 +589,26 @@ TEST_F(LoaderTest, StatusValuesAndCommentHistory)
 }
 
 } // namespace
+
+namespace {
+
+// A control file run through the LUM name of the Data Operations dialog: at its end the LUM
+// name set aside comes back, in the server, for the clients and in the status dialog, whatever
+// "lumname=" the file set.
+TEST_F(LoaderTest, TheLumNamePutBackAfterAControlFileReachesTheStatusDialog)
+{
+    CopyText(SavedLumName, sizeof SavedLumName, "RUN7.lum");
+    LumRestorePending = LumRestoreAtEnd;
+    CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("names.ctl", "lumname=OTHER.lum\r\n").c_str());
+    int dialog = 0;
+    gShell.hStatusDlg = &dialog;
+    DoubleLog().clear();
+    EXPECT_TRUE(LoadSpectrumData(0, 1, 0, 1));
+    gShell.hStatusDlg = nullptr;
+    EXPECT_STREQ(gDat.lumname, "RUN7.lum");
+    EXPECT_EQ(LumRestorePending, 0u);
+    ASSERT_FALSE(DoubleLog().empty());
+    EXPECT_EQ(DoubleLog().back(), "EnableStatusControls 0") << "the status shows the name put back, last";
+}
+
+} // namespace
