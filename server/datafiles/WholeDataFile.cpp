@@ -261,9 +261,10 @@ private:
 // Reads the blocks of a combined file from its first one.
 class BlockCheck {
 public:
-    BlockCheck(const char* name, const Planned& planned, int refModule)
+    // `described`: the spectrum whose section the header of a single spectrum's file describes.
+    BlockCheck(const char* name, const Planned& planned, int refModule, int described)
         : name_(name), planned_(planned), format_(planned.Format()),
-          triangle_((planned.Sweepmode(refModule) & 0xE) == 6)
+          triangle_((planned.Sweepmode(refModule) & 0xE) == 6), described_(described)
     {
     }
 
@@ -305,10 +306,12 @@ public:
                             SpectrumLabel(s).c_str());
             if (format_ != Format2D && count == kNoCount && held == 0)
                 return Text("File %s is cut: the data block %s holds no values!", name_, head.c_str());
-            const uint64_t channels = format_ == Format2D ? 0 : planned_.WrittenChannels(s);
+            // A single spectrum's file holds the channels of the spectrum it was written from.
+            const int written = first && !lum && described_ >= 0 ? described_ : s;
+            const uint64_t channels = format_ == Format2D ? 0 : planned_.WrittenChannels(written);
             if (held < channels)
                 return Text("File %s is cut: the data block %s holds %llu of the %llu channels of spectrum %s!", name_,
-                            head.c_str(), static_cast<ull>(held), static_cast<ull>(channels), SpectrumLabel(s).c_str());
+                            head.c_str(), static_cast<ull>(held), static_cast<ull>(channels), SpectrumLabel(written).c_str());
             std::string next;
             const std::string after = Follow(f, head, count, next);
             if (!after.empty()) return after;
@@ -371,6 +374,7 @@ private:
     const Planned& planned_;
     int format_;
     bool triangle_;
+    int described_;
 };
 
 // The data file of a separate header, or a plain data file without header: values to its end,
@@ -458,7 +462,7 @@ std::string LostCountsQuestion(const char* header, const Planned& planned, const
     return {};
 }
 
-WholeDataFile ReadSeparate(const char* header, const Planned& planned, const DataFileRequest& request)
+WholeDataFile ReadSeparate(const char* header, const Planned& planned, const DataFileRequest& request, int described)
 {
     const std::string name = SeparateName(header, request.kind, planned.Format());
     const UniqueFile data = OpenData(name, planned.Format());
@@ -469,7 +473,7 @@ WholeDataFile ReadSeparate(const char* header, const Planned& planned, const Dat
     DataBlock& values = read.blocks.back();
     values.spectrum = s;
     std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s),
-                                         planned.WrittenChannels(s), s, values);
+                                         planned.WrittenChannels(described), described, values);
     if (!problem.empty()) return Refused(std::move(problem));
     read.question = LostCountsQuestion(header, planned, request);
     read.format = planned.Format();
@@ -489,7 +493,9 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
     const int nused = Planned::ReplacesAll(request) ? gDef.nbase : gDef.nused;
     const HeaderScan scan = ScanDataHeader(header, start, request.kind, nused);
     const Planned planned(scan, request);
-    if (!scan.opened) return ReadSeparate(header, planned, request);
+    // The spectrum a single spectrum's file was written from: the one its section describes.
+    const int described = !lum && scan.sectionIndex >= 0 ? scan.sectionIndex : request.spectrum;
+    if (!scan.opened) return ReadSeparate(header, planned, request, described);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
     // Inputs without a module letter were written by a server of one module: in this one they
     // would land in other modules' inputs.
@@ -502,14 +508,14 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
         return Refused(Text("Not enough memory!\n cannot allocate %llu channels for spectra %d!", static_cast<ull>(channels), s));
     if (!planned.Combined()) {
         if (!scan.anySetting) return Refused(Text("File %s is no data header: it holds no settings!", header));
-        return ReadSeparate(header, planned, request);
+        return ReadSeparate(header, planned, request, described);
     }
     if (scan.blockPos < 0)
         return Refused(Text("File %s is no data file, or its header is cut: no data block follows its settings!", header));
     const UniqueFile file = OpenFile(header, "rb");
     if (!file || !FileSeek(file.get(), scan.blockPos)) return Refused(Text("File %s not found!", header));
     const int refModule = lum ? start : request.spectrum % ModuleCount();
-    BlockCheck blocks(header, planned, refModule);
+    BlockCheck blocks(header, planned, refModule, described);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
     const int first = lum ? scan.blockIndex : request.spectrum;
     WholeDataFile read = Whole();

@@ -63,10 +63,12 @@ int Move(SettingLine& line, HeadMove move)
         // As the reader's TakeNextFreeSpectrum: the skip flag stays as it is.
         line.index = NextFreeSpectrum(gScan->nused);
         gScan->nused = line.index + 1;
+        gScan->out->sectionIndex = line.index;
         return Taken();
     }
     line.index = move.index;
     gScan->skip = move.skip ? 1 : 0;
+    if (!move.skip) gScan->out->sectionIndex = line.index;
     return Taken();
 }
 

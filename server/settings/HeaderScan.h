@@ -42,6 +42,9 @@ struct HeaderScan {
     // module (not noted for a load into new spectra, whose heads take the next free spectrum).
     bool inputWithoutModule = false;
     int nused = 0; // spectra in use once the header's derived sections are read
+    // The spectrum whose section the header describes last (the one a single spectrum's file
+    // was written from); -1 when no section head moved the reading.
+    int sectionIndex = -1;
 };
 
 // Reads the header of `name` from spectrum index `index`, for a load of kind `loadKind` (the

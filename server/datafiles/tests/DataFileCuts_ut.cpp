@@ -229,7 +229,7 @@ TEST_F(CutTest, EveryCutOfASavedFileIsRefusedAndChangesNothing)
                 WriteFile(std::filesystem::path(saved.path).filename().string(), saved.bytes);
                 DoubleLog().clear();
                 EXPECT_TRUE(Load(saved, 0));
-                EXPECT_EQ(CountLogged("ServerMessageBox"), 0);
+                EXPECT_EQ(CountLogged("ServerMessageBox"), 0) << (DoubleLog().empty() ? "" : DoubleLog().back());
                 for (size_t i = 0; i < saved.written.size(); ++i) EXPECT_EQ(Counts(saved.written[i]), counts[i]) << i;
             }
         }
