@@ -25,6 +25,7 @@
 #include "SettingsReader.h"
 #include "Shell.h"
 #include "ShellState.h"
+#include "ServerFrame.h"
 #include "SystemRun.h"
 #include "ModuleRegisters.h"
 
@@ -190,9 +191,13 @@ LRESULT StartOfAll(bool& started)
     // In replay mode only the system of the replayed module starts.
     const int replayed = ReplayModule();
     bool ready[5] = {};
+    for (int s = 1; s <= systems; ++s)
+        if (replayed < 0 || gTav[replayed].sysnum == s) HaltSystem(s);
+    // A run halted here ends (its end-of-run save included) before the new one begins: the end
+    // notice of its readout would otherwise reach the new run.
+    WaitForHaltedModules(kHaltedModulesWaitMs);
     for (int s = 1; s <= systems; ++s) {
         if (replayed >= 0 && gTav[replayed].sysnum != s) continue;
-        HaltSystem(s);
         ready[s] = PrepareStartFiles(s);
         if (ready[s]) EraseBaseSpectra(s, true);
     }

@@ -315,20 +315,24 @@ TEST_F(SystemCommandTest, StartOfSystemOneRunsTheOnStartLineAndStartOfAllStartsE
     EXPECT_EQ(gShell.CurrentSelection, 1) << "the onstart line ran";
     gShell.CurrentSelection = 0;
     DoubleLog().clear();
+    // Every system halted before any starts, and the halted run of system 1 ends (its FIFO
+    // drained, its end notice taken) before the systems start: both start, system 1 anew.
+    FinishStoppedModulesAfter(100);
     EXPECT_EQ(Command(CmdStartAll), 1);
-    // Every system halted before any starts: system 1 is stopped and still drains its FIFO, so
-    // its own start finds it decoding and leaves it; system 2 starts.
     EXPECT_EQ(Stops(0), 1);
-    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("StartReadoutThreads 1 0"));
-    EXPECT_EQ(gStatus[0].state, 3u);
+    EXPECT_LT(LogIndex("HaltScalers 0"), LogIndex("EndModuleThreads 0"));
+    EXPECT_LT(LogIndex("EndModuleThreads 0"), LogIndex("StartReadoutThreads 0 0"));
+    EXPECT_TRUE(Started(1));
     EXPECT_TRUE(Started(2));
     EXPECT_EQ(gShell.CurrentSelection, 0) << "no onstart line";
-    // Once system 1 has finished, Start All starts both (system 2 halted again first).
-    EXPECT_EQ(Command(CmdFinishModuleA), 1);
+    // Again: both halted, both ended, both started.
+    DoubleLog().clear();
+    FinishStoppedModulesAfter(100);
     EXPECT_EQ(Command(CmdStartAll), 1);
+    EXPECT_EQ(Stops(0), 1);
     EXPECT_EQ(Stops(1), 1);
     EXPECT_TRUE(Started(1));
-    EXPECT_EQ(gStatus[1].state, 3u);
+    EXPECT_TRUE(Started(2));
 }
 
 // A control file waits only for a run that began: a start or continue that is refused, whose

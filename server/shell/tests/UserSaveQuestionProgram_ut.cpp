@@ -186,7 +186,12 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
     const std::string lum = ReadWholeFile(server.Folder() + "Q1.lum");
     for (int s = 0; s < kInputs; ++s) EXPECT_TRUE(LumBlock(lum, s) == asked[s]) << "input " << s;
 
-    // Answered, what waited runs: VORLIX's start first, which begins a run.
+    // Answered, what waited runs in its order: VORLIX's start begins a run, the menu's start and
+    // continue are refused, and the start of all systems halts that run, which ends with its own
+    // save question, and starts a new one.
+    ASSERT_TRUE(WaitUntil([&] { return (box = QuestionBox(server.Pid(), kQuestion)) != nullptr; }, kWaitMs))
+        << "the run that the start of all systems halted asks for its save";
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
     EXPECT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
     EXPECT_TRUE(WaitUntil([&] { return vorlix.Value(0, kPeaks[0]) != static_cast<int64_t>(asked[0][kPeaks[0]]); }, kWaitMs));
 }
@@ -274,4 +279,25 @@ TEST(UserSaveQuestionProgram, ASecondStartWhileTheListFileQuestionWaitsLeavesThe
     EXPECT_EQ(static_cast<double>(control.Module[0].Sweeps), kPreset);
     EXPECT_EQ(static_cast<double>(StartMarkers(ReadWholeFile(server.Folder() + "Q1.lst"))), kPreset);
     EXPECT_EQ(infos.Texts(), std::vector<std::string>(2, "Measurement is running! Please stop first!"));
+}
+
+// The start of all systems halts a run and starts it anew: the halted run has ended before the
+// new one begins, so that the end of its readout does not end the new run.
+TEST(UserSaveQuestionProgram, TheStartOfAllSystemsOverARunLeavesTheNewRunMeasuring)
+{
+    QuestionSession session(std::vector<std::pair<std::string, std::string>>{{"setup.ctl", "savedata=0\r\nautoinc=0\r\n"}});
+    const ServerProcess& server = session.server;
+    HWND main = session.main;
+    ASSERT_NE(main, nullptr);
+    InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+    Sleep(1000);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        PostMessageA(main, WM_COMMAND, CmdStartAll, 0);
+        Sleep(2000);
+        EXPECT_EQ(PublishedState(server.Store(), 0), 1u) << "the new run measures";
+    }
+    EXPECT_EQ(infos.Texts(), std::vector<std::string>{});
 }
