@@ -326,8 +326,11 @@ TEST_F(CutTest, ACutDataFileIsRefusedAlsoByANewOrADerivedSpectrum)
     struct Case {
         const char* what;
         int saved;  // the spectrum whose file is saved: 1 input A2, -1 the derived copy
-        int kind;   // 0 into the spectrum, 2 a new spectrum
-    } cases[] = {{"an input's file into a new spectrum", 1, 2}, {"a derived spectrum's own file", -1, 0}};
+        int kind;   // 0 into a spectrum, 2 a new spectrum
+        bool intoDerived = false; // the file of A2 into the derived copy
+    } cases[] = {{"an input's file into a new spectrum", 1, 2},
+                 {"a derived spectrum's own file", -1, 0},
+                 {"an input's file into a derived spectrum", 1, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LayOut({"one module", 1, 64, 0, true});
@@ -341,7 +344,7 @@ TEST_F(CutTest, ACutDataFileIsRefusedAlsoByANewOrADerivedSpectrum)
         size_t at = 0;
         for (int k = 0; k < 30; ++k) at = data.find('\n', at) + 1;
         WriteFile("one.asc", data.substr(0, at));
-        const int into = c.kind == 2 ? gDef.nused : s;
+        const int into = c.kind == 2 ? gDef.nused : c.intoDerived ? gDef.nbase : s;
         SetDatfile(into, Path("one.asc"));
         const LoadState before;
         DoubleLog().clear();
