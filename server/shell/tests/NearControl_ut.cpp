@@ -2,6 +2,7 @@
 // of spectrum 0's text section, every code, and references from another process.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -240,4 +241,6 @@ TEST_F(NearControlTest, InsideAnotherOperationEveryLineThatChangesSomethingIsRef
         }
     }
     EXPECT_EQ(gSetting[0].range, gSetting[1].range) << "no range changed";
+    // "sendconf " answered: the module's settings it listed go.
+    std::remove("tempcnf0.cnf");
 }
