@@ -437,19 +437,18 @@ void ReadBinaryBlock(FILE* file, uint64_t announced, DataBlock& block)
 {
     uint8_t buffer[kBlockWords * 4];
     size_t partial = 0;
-    while (announced == kNoCount || block.values < announced) {
-        const uint64_t left = announced == kNoCount ? kBlockWords : announced - block.values;
+    while (announced == kNoCount || block.Values() < announced) {
+        const uint64_t left = announced == kNoCount ? kBlockWords : announced - block.Values();
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockWords, left));
         const size_t got = std::fread(buffer, 1, 4 * want, file);
         for (size_t k = 0; k + 4 <= got; k += 4) block.counts.push_back(GetLittleEndian(buffer + k));
-        block.values = block.counts.size();
         if (got < 4 * want) {
             partial = got % 4;
             break;
         }
     }
     block.cutInValue = partial != 0;
-    block.cut = block.cutInValue || (announced != kNoCount && block.values < announced);
+    block.cut = block.cutInValue || (announced != kNoCount && block.Values() < announced);
 }
 
 void Read2DBlock(TextReader& in, uint64_t announced, bool triangle, DataBlock& block)
@@ -476,7 +475,6 @@ void Read2DBlock(TextReader& in, uint64_t announced, bool triangle, DataBlock& b
             break;
         }
         block.cells.push_back(cell);
-        ++block.values;
         if (atEnd) {
             block.cut = block.cutInValue = true;
             break;
@@ -489,7 +487,7 @@ void Read2DBlock(TextReader& in, uint64_t announced, bool triangle, DataBlock& b
 
 void ReadValueBlock(TextReader& in, int format, uint64_t announced, DataBlock& block)
 {
-    while (announced == kNoCount || block.values < announced) {
+    while (announced == kNoCount || block.Values() < announced) {
         const int64_t start = in.Pos();
         uint32_t c;
         bool atEnd;
@@ -498,13 +496,12 @@ void ReadValueBlock(TextReader& in, int format, uint64_t announced, DataBlock& b
             break;
         }
         block.counts.push_back(c);
-        ++block.values;
         if (atEnd) {
             block.cutInValue = true;
             break;
         }
     }
-    block.cut = block.cutInValue || (announced != kNoCount && block.values < announced && !block.noCount);
+    block.cut = block.cutInValue || (announced != kNoCount && block.Values() < announced && !block.noCount);
 }
 
 // The cells of a 2-D block put into channels 0 .. n - 1 in their order: a cell that lies before

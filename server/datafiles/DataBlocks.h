@@ -59,13 +59,14 @@ struct DataBlock {
     std::vector<Cell> cells;       // 2-D: the cells listed, in their order
     int64_t rowLength = 0;         // 2-D: the row length its "XRANGE=" line gives; 0 none
 
-    uint64_t values = 0;      // values taken; of a 2-D block, the cells listed
+    // Values taken; of a 2-D block, the cells listed.
+    uint64_t Values() const { return counts.size() + cells.size(); }
     bool cut = false;         // fewer than announced, or a 2-D block that ends before its "[DATA]"
     bool cellOutside = false; // a 2-D cell outside channels 0 .. announced - 1 by its block's
                               // "XRANGE=" (rows only: `triangle` says the cells lie otherwise)
-    bool noCount = false;     // value `values` + 1 is there but is no count: signed, a fraction,
+    bool noCount = false;     // value Values() + 1 is there but is no count: signed, a fraction,
                               // beyond 2^32 - 1
-    bool cutInValue = false;  // the end of the file ends value `values` (no line end after it)
+    bool cutInValue = false;  // the end of the file ends value Values() (no line end after it)
 };
 
 // Reads the values of one block from the file's position: `announced` of them (kNoCount: as

@@ -184,6 +184,13 @@ public:
         if (t >= 0 && t < BaseSpectra()) return BaseChannels(t, setting_[t].range);
         return DerivedChannels(t);
     }
+    // The spectrum whose channels a single spectrum's file must hold: the one its header
+    // describes (it was written from that one), or the one it goes into when that one has more
+    // (the rest of it would keep older counts).
+    int SingleFileMeasure(int target, int described) const
+    {
+        return WrittenChannels(target) > WrittenChannels(described) ? target : described;
+    }
     // A derived spectrum (or a new spectrum a file goes into) is written with the channels of
     // its section, which its range laid out: the range that the header gives it, times the
     // cycles where its active word has the section hold them. 0 when the header gives no range.
@@ -259,10 +266,10 @@ private:
 };
 
 // Reads the blocks of a combined file from its first one.
-class BlockCheck {
+class BlockReader {
 public:
     // `described`: the spectrum whose section the header of a single spectrum's file describes.
-    BlockCheck(const char* name, const Planned& planned, int refModule, int described)
+    BlockReader(const char* name, const Planned& planned, int refModule, int described)
         : name_(name), planned_(planned), format_(planned.Format()),
           triangle_((planned.Sweepmode(refModule) & 0xE) == 6), described_(described)
     {
@@ -286,19 +293,19 @@ public:
             ReadDataBlock(f, format_, count, triangle_, values);
             if (values.noCount)
                 return Text("File %s: value %llu of the data block %s is no count!", name_,
-                            static_cast<ull>(values.values + 1), head.c_str());
-            if (values.cutInValue && (format_ == Format2D || count == kNoCount || values.values >= count))
+                            static_cast<ull>(values.Values() + 1), head.c_str());
+            if (values.cutInValue && (format_ == Format2D || count == kNoCount || values.Values() >= count))
                 return Text("File %s is cut inside value %llu of the data block %s!", name_,
-                            static_cast<ull>(values.values), head.c_str());
+                            static_cast<ull>(values.Values()), head.c_str());
             if (values.cut && format_ == Format2D)
                 return Text("File %s is cut: the data block %s ends before its [DATA] line!", name_, head.c_str());
             if (values.cut)
                 return Text("File %s is cut: the data block %s ends after %llu of its %llu values!", name_, head.c_str(),
-                            static_cast<ull>(values.values), static_cast<ull>(count));
+                            static_cast<ull>(values.Values()), static_cast<ull>(count));
             if (values.cellOutside)
                 return Text("File %s: the data block %s lists a cell outside its %llu values!", name_, head.c_str(),
                             static_cast<ull>(count));
-            const uint64_t held = count != kNoCount ? count : format_ == Format2D ? 0 : values.values;
+            const uint64_t held = count != kNoCount ? count : format_ == Format2D ? 0 : values.Values();
             const uint64_t bound = planned_.ChannelBound(s);
             if (bound != kNoBound && held > bound)
                 return Text("File %s: the data block %s holds %llu values, more than the %llu channels of spectrum %s!",
@@ -307,7 +314,7 @@ public:
             if (format_ != Format2D && count == kNoCount && held == 0)
                 return Text("File %s is cut: the data block %s holds no values!", name_, head.c_str());
             // A single spectrum's file holds the channels of the spectrum it was written from.
-            const int written = first && !lum && described_ >= 0 ? described_ : s;
+            const int written = first && !lum ? planned_.SingleFileMeasure(s, described_) : s;
             const uint64_t channels = format_ == Format2D ? 0 : planned_.WrittenChannels(written);
             if (held < channels)
                 return Text("File %s is cut: the data block %s holds %llu of the %llu channels of spectrum %s!", name_,
@@ -378,23 +385,24 @@ private:
 };
 
 // The data file of a separate header, or a plain data file without header: values to its end,
-// into `values`.
-std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, uint64_t channels, int s,
-                           DataBlock& values)
+// into `values`. At most `bound`, the channels of spectrum `s` it goes into; at least `channels`,
+// those of spectrum `measure`.
+std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, int s, uint64_t channels,
+                           int measure, DataBlock& values)
 {
     uint64_t held = 0;
     if (format == FormatBinary) {
         ReadDataBlock(f, format, kNoCount, true, values);
         if (values.cutInValue) return Text("File %s is cut inside a value!", name);
-        held = values.values;
+        held = values.Values();
     } else if (TextFormat(format)) {
         ReadDataBlock(f, format, kNoCount, true, values);
         if (values.noCount)
-            return Text("File %s: value %llu is no count!", name, static_cast<ull>(values.values + 1));
+            return Text("File %s: value %llu is no count!", name, static_cast<ull>(values.Values() + 1));
         if (values.cutInValue) return Text("File %s is cut inside a value!", name);
         if (values.cut) return Text("File %s is cut: it ends before its [DATA] line!", name);
-        if (!RestBlank(f)) return Text("File %s: value %llu cannot be read!", name, static_cast<ull>(values.values + 1));
-        held = format == Format2D ? 0 : values.values;
+        if (!RestBlank(f)) return Text("File %s: value %llu cannot be read!", name, static_cast<ull>(values.Values() + 1));
+        held = format == Format2D ? 0 : values.Values();
         if (format != Format2D && held == 0) return Text("File %s holds no values!", name);
     } else {
         return {};
@@ -405,7 +413,7 @@ std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound
                     static_cast<ull>(held), static_cast<ull>(bound), SpectrumLabel(s).c_str());
     if (format != Format2D && held < channels)
         return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", name, static_cast<ull>(held),
-                    static_cast<ull>(channels), SpectrumLabel(s).c_str());
+                    static_cast<ull>(channels), SpectrumLabel(measure).c_str());
     return {};
 }
 
@@ -468,12 +476,13 @@ WholeDataFile ReadSeparate(const char* header, const Planned& planned, const Dat
     const UniqueFile data = OpenData(name, planned.Format());
     if (!data) return Refused(Text("File %s not found!", name.c_str()));
     const int s = request.spectrum;
+    const int measure = planned.SingleFileMeasure(s, described);
     WholeDataFile read = Whole();
     read.blocks.emplace_back();
     DataBlock& values = read.blocks.back();
     values.spectrum = s;
-    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s),
-                                         planned.WrittenChannels(described), described, values);
+    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s), s,
+                                         planned.WrittenChannels(measure), measure, values);
     if (!problem.empty()) return Refused(std::move(problem));
     read.question = LostCountsQuestion(header, planned, request);
     read.format = planned.Format();
@@ -515,7 +524,7 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
     const UniqueFile file = OpenFile(header, "rb");
     if (!file || !FileSeek(file.get(), scan.blockPos)) return Refused(Text("File %s not found!", header));
     const int refModule = lum ? start : request.spectrum % ModuleCount();
-    BlockCheck blocks(header, planned, refModule, described);
+    BlockReader blocks(header, planned, refModule, described);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
     const int first = lum ? scan.blockIndex : request.spectrum;
     WholeDataFile read = Whole();
@@ -548,9 +557,9 @@ std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRe
         if ((gSetting[t].active & ActiveBits::ActiveMask) == 0 && !single) continue;
         const uint32_t range = gSetting[t].range ? gSetting[t].range : 256;
         const uint64_t channels = CountsChannels(gSetting, gTav, t, range);
-        if (channels == kBadChannels || block.values >= channels) continue;
+        if (channels == kBadChannels || block.Values() >= channels) continue;
         return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", request.header,
-                    static_cast<ull>(block.values), static_cast<ull>(channels), SpectrumLabel(t).c_str());
+                    static_cast<ull>(block.Values()), static_cast<ull>(channels), SpectrumLabel(t).c_str());
     }
     if (request.kind != kLumKind) return {};
     const int used = std::clamp(std::max(gDef.nused, gDef.nbase), 0, kMaxSpectra);

@@ -244,7 +244,7 @@ TEST_F(BlockTest, AValueThatIsNoCountEndsTheBlock)
         Read(c.bytes, 0, c.format);
         EXPECT_EQ(counts_, c.counts);
         EXPECT_EQ(block_.noCount, c.noCount);
-        EXPECT_EQ(block_.values, c.noCount ? 1u : 4u);
+        EXPECT_EQ(block_.Values(), c.noCount ? 1u : 4u);
     }
 }
 

@@ -360,6 +360,30 @@ TEST_F(CutTest, ACutDataFileIsRefusedAlsoByANewOrADerivedSpectrum)
     }
 }
 
+// The whole file of an input of module B (64 channels) into input A1 of 128: the rest of A1
+// would keep older counts. Refused before anything changes, combined or beside its header.
+TEST_F(CutTest, AnInputsFileIntoALargerInputOfAnotherModuleIsRefused)
+{
+    for (bool separate : {false, true}) {
+        SCOPED_TRACE(separate);
+        LayOut({"two modules", 2, 64, 0, false});
+        gDat.fmt = FormatAscii;
+        gDat.sephead = separate ? 1 : 0;
+        SetDatfile(1, Path("b1.asc"));
+        SaveSpectrumData(1, 0, 0);
+        for (int s = 0; s < gDef.nbase; s += 2) gSetting[s].range = gSetting[s].roimax = 128;
+        ASSERT_EQ(AllocSpectra(), 0);
+        SetDatfile(0, Path("b1.asc"));
+        const LoadState before;
+        DoubleLog().clear();
+        EXPECT_FALSE(LoadSpectrumData(0, 0, 0, 0));
+        EXPECT_EQ(CountLogged("ServerMessageBox File "), 1);
+        EXPECT_NE(DoubleLog().back().find("holds 64 of the 128 channels of spectrum A1!"), std::string::npos)
+            << DoubleLog().back();
+        EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+    }
+}
+
 // A file of one input whose module range differs lays the whole module out anew: the user is
 // asked first, as the other inputs' counts go. No: nothing changes, and the load fails.
 TEST_F(CutTest, AnInputsFileOfAnotherRangeAsksBeforeTheOtherInputsLoseTheirCounts)
@@ -431,9 +455,9 @@ TEST_F(CutTest, ABlockShorterThanTheReadSettingsGiveItsSpectrumIsRefused)
     file.format = FormatAscii;
     file.blocks.resize(2);
     file.blocks[0].spectrum = 0;
-    file.blocks[0].values = 64;
+    file.blocks[0].counts.resize(64);
     file.blocks[1].spectrum = 3;
-    file.blocks[1].values = 64;
+    file.blocks[1].counts.resize(64);
     const DataFileRequest lum{"x.lum", 0, 0, 1};
     EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "");
     gSetting[3].range = 128; // as a header might set it
