@@ -44,6 +44,14 @@ const char kTerminate[] = "FIFO Data read out in progress! \nTerminate read out?
 
 uint32_t StateOf(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed); }
 
+// Every module of system s is idle.
+bool SystemIdle(int s)
+{
+    for (int m = 0; m < ConfiguredModules(); ++m)
+        if (gTav[m].sysnum == s && StateOf(m) != 0) return false;
+    return true;
+}
+
 // The system (1..4) of a command id.
 int SystemOf(uint32_t id, const uint32_t (&ids)[4])
 {
@@ -187,17 +195,22 @@ LRESULT StartOfAll(bool& started)
 {
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(0)) return 0;
-    const int systems = std::clamp(gDef.nsystems, 1, 4);
     // In replay mode only the system of the replayed module starts.
-    const int replayed = ReplayModule();
-    bool ready[5] = {};
-    for (int s = 1; s <= systems; ++s)
-        if (replayed < 0 || gTav[replayed].sysnum == s) HaltSystem(s);
+    const auto included = [](int s) {
+        const int replayed = ReplayModule();
+        return replayed < 0 || gTav[replayed].sysnum == s;
+    };
+    for (int s = 1; s <= std::clamp(gDef.nsystems, 1, 4); ++s)
+        if (included(s)) HaltSystem(s);
     // A run halted here ends (its end-of-run save included) before the new one begins: the end
-    // notice of its readout would otherwise reach the new run.
+    // notice of its readout would otherwise reach the new run. The wait lets other commands
+    // run: what they changed is looked at again, and a system one of them started is left.
     WaitForHaltedModules(kHaltedModulesWaitMs);
+    if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    const int systems = std::clamp(gDef.nsystems, 1, 4);
+    bool ready[5] = {};
     for (int s = 1; s <= systems; ++s) {
-        if (replayed >= 0 && gTav[replayed].sysnum != s) continue;
+        if (!included(s) || !SystemIdle(s)) continue;
         ready[s] = PrepareStartFiles(s);
         if (ready[s]) EraseBaseSpectra(s, true);
     }
