@@ -124,7 +124,12 @@ void FlushPulse(int m)
 void EndOfDrain(int m)
 {
     auto restarted = std::make_shared<std::atomic<int>>(0);
-    const bool ran = AskMainJob(m, [m, restarted] { restarted->store(RestartModuleCycle(m)); });
+    // A run event of this part: when the part has ended meanwhile (a halt, a new start), it
+    // does nothing.
+    const uint32_t part = ReadoutGeneration[m].load(relaxed);
+    const bool ran = AskMainJob(m, [m, part, restarted] {
+        if (part == gRun.Generation[m].load(relaxed) && RunPartOpen(gRun, m)) restarted->store(RestartModuleCycle(m));
+    });
     if (!ran || restarted->load() == 0) ReadoutStop[m].store(1, relaxed);
 }
 
@@ -265,7 +270,7 @@ void BufferWriteThread(int m)
         }
     life.End();
     ReportReadoutCounters(m);
-    PostMainCommand(kReadoutFinishedCmd[m], 0);
+    PostMainCommand(kReadoutFinishedCmd[m], static_cast<intptr_t>(ReadoutGeneration[m].load(relaxed)));
 }
 
 // Joins the threads of the module that have ended; true when none is left.

@@ -25,6 +25,7 @@ struct ReadoutBuffers {
 };
 extern ReadoutBuffers gReadout[kMaxModules];
 
+
 // What the readout saw of a module in its run (cleared by CreateReadoutBuffers).
 struct ReadoutCounters {
     std::atomic<uint64_t> FailedReads;  // bulk reads with a negative status

@@ -17,6 +17,7 @@ std::atomic<uint32_t> TriggerPollPending;
 std::atomic<uint32_t> GoLineEdgePending;
 std::atomic<uint64_t> TriggerPollCount;
 std::atomic<uint32_t> ModuleProgramCount[kMaxModules];
+std::atomic<uint32_t> ReadoutGeneration[kMaxModules];
 
 std::timed_mutex& DecodeLock(int module)
 {
@@ -35,6 +36,7 @@ void ClearRunFlags()
         ScalerReadRequest[m].store(0, relaxed);
         RealTimeLimit[m].store(0.0, relaxed);
         StopClaim[m].store(0, relaxed);
+        ReadoutGeneration[m].store(0, relaxed);
     }
     for (std::atomic<uint32_t>* flag : {&StartStopBusy, &TriggerWait, &GoStartActive, &CalibBusy, &GoLineLevel, &GoLineStopped,
                                           &TriggerPollPending, &GoLineEdgePending})

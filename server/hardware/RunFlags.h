@@ -59,5 +59,10 @@ std::timed_mutex& DecodeLock(int module);
 // the next run, which the finish must not touch.
 extern std::atomic<uint32_t> ModuleProgramCount[kMaxModules];
 
+// The part of the run (RunControl's Generation) that the module's readout belongs to: taken when
+// its threads start and at each restart of a sequential cycle; the readout's end notice carries
+// it in its lParam.
+extern std::atomic<uint32_t> ReadoutGeneration[kMaxModules];
+
 // Every flag back to 0 (tests, and a server that starts afresh).
 void ClearRunFlags();

@@ -15,6 +15,7 @@
 #include "Interpreter.h"
 #include "MainJobs.h"
 #include "Notify.h"
+#include "RunControl.h"
 #include "Scalers.h"
 #include "ShellState.h"
 #include "StatusRecords.h"
@@ -68,11 +69,13 @@ void EraseForTrigger()
     if (gModuleRecord[0].Capabilities & kCounters) InitScalers(0);
 }
 
-// The main window's side of an edge that the watch found: acted on when the run it watched
-// still goes on and the line still differs from the level last acted on.
-void WatchedEdge(uint32_t level)
+// The main window's side of an edge that the watch found (a run event of module A's part
+// `part`): acted on when the run it watched still goes on in that part and the line still
+// differs from the level last acted on.
+void WatchedEdge(uint32_t level, uint32_t part)
 {
-    if (GoStartActive.load(relaxed) && (StateA().load(relaxed) & StatusState::Running)) {
+    if (part == gRun.Generation[0].load(relaxed) && GoStartActive.load(relaxed) &&
+        (StateA().load(relaxed) & StatusState::Running)) {
         const uint32_t old = GoLineLevel.load(relaxed);
         if (level != old) DigInputEdge(old, level, kLevelBit, 1);
     }
@@ -169,7 +172,8 @@ void WatchGoLine()
     if (level == GoLineLevel.load(relaxed)) return;
     // One edge at a time: the next sample after it was acted on finds the next change.
     if (GoLineEdgePending.exchange(1, relaxed)) return;
-    if (!PostMainJob([level] { WatchedEdge(level); })) GoLineEdgePending.store(0, relaxed);
+    const uint32_t part = gRun.Generation[0].load(relaxed);
+    if (!PostMainEvent([level, part] { WatchedEdge(level, part); })) GoLineEdgePending.store(0, relaxed);
 }
 
 void RequestTriggerPoll()

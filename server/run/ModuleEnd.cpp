@@ -16,6 +16,7 @@
 #include "HardwareCommon.h"
 #include "Interpreter.h"
 #include "ModuleProgram.h"
+#include "Readout.h"
 #include "RunClock.h"
 #include "RunControl.h"
 #include "SectionTable.h"
@@ -161,6 +162,8 @@ int RestartModuleCycle(int module)
     }
     std::atomic_ref<uint32_t>(gStatus[m].state).store(StatusState::Running, relaxed);
     ResetModuleStop(m);
+    // The next cycle is a part of its own: the readout's notices carry it from now on.
+    ReadoutGeneration[m].store(BeginRunPart(gRun, m), relaxed);
     UpdateDigOutputs();
     return 1;
 }

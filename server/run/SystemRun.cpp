@@ -22,6 +22,7 @@
 #include "Interpreter.h"
 #include "ModuleEnd.h"
 #include "Notify.h"
+#include "Operations.h"
 #include "Readout.h"
 #include "RunControl.h"
 #include "SectionTable.h"
@@ -146,10 +147,17 @@ int64_t WrittenEnd(FILE* file)
     return FileTell(file);
 }
 
-// Closes a list file without a trailer, keeping its position for a continue.
-void CloseListFileKeepingPosition(int m)
+// Closes a list file after its trailer, keeping its position for a continue. `pause`: the 10 ms
+// after the flush, with messages flowing (the end of a run's readout).
+void CloseListFileAfterTrailer(int m, bool pause)
 {
     ModuleRecord& rec = gModuleRecord[m];
+    if (rec.ListFileStream) {
+        WriteListTrailer(m);
+        std::fflush(rec.ListFileStream);
+        if (pause) ShowWaitInfo(10, nullptr);
+    }
+    // Looked at again after the pause: its message loop ran other code.
     if (rec.ListFileStream) {
         rec.ListFilePos = WrittenEnd(rec.ListFileStream);
         std::fclose(rec.ListFileStream);
@@ -173,6 +181,17 @@ bool MakeListFileName(int m)
     else n = std::snprintf(name, sizeof name, "%s.lst", base);
     if (n < 0 || static_cast<size_t>(n) >= sizeof name) return false;
     std::memcpy(gModuleRecord[m].ListFileName, name, static_cast<size_t>(n) + 1);
+    return true;
+}
+
+// The list file that a continue of module m writes on: the one its run began, whatever base
+// name another system's start has raised since. False when the module has no run's list file.
+bool TakeRunListFileName(int m)
+{
+    const char* run = gRun.RunListFile[m];
+    const size_t n = strnlen(run, sizeof gRun.RunListFile[m]);
+    if (n == 0 || n >= sizeof gModuleRecord[m].ListFileName) return false;
+    std::memcpy(gModuleRecord[m].ListFileName, run, n + 1);
     return true;
 }
 
@@ -227,7 +246,7 @@ bool PrepareFileNames(int m, int continueFlag)
     for (int k = 0; k < kMaxInputs; ++k) raiseDataName(m + int64_t{k} * modules);
     raiseDataName(m + int64_t{gRun.LastInputOffset[m]});
     if (ListFilesOn()) {
-        if (!MakeListFileName(m)) {
+        if (continueFlag ? !TakeRunListFileName(m) : !MakeListFileName(m)) {
             SendFrameCommand(1090);
             ShowWaitInfo(3000, "Please use a shorter filename!");
             return false;
@@ -262,11 +281,14 @@ uint32_t gStartFilesReady = 0;
 bool StartReplayRun(int m, int continueFlag)
 {
     gShell.ReplayState.module = m;
+    BeginRunPart(gRun, m);
     ReadTimePatch(gReplay.filename, m);
     SetDataFormat(m, gModuleRecord[m].time_patch, &gTav[m]);
     if (ListFilesOn()) {
         if (WriteSettingsFile(gModuleRecord[m].ListFileName, 2, 1, m, 0) != 0) return false;
         if (!OpenListFile(m, continueFlag)) return false;
+        if (!continueFlag)
+            std::snprintf(gRun.RunListFile[m], sizeof gRun.RunListFile[m], "%s", gModuleRecord[m].ListFileName);
     }
     gRun.RunStartClock[m] = RunClockMs();
     StartReplay(continueFlag);
@@ -351,7 +373,26 @@ void EndOfRunAutomation()
     }
 }
 
+// What the end of a system's run leaves that may ask the user: the save at the halt of the run
+// that module m's part `part` ended (not when a new part of the module began since: its counts
+// are that part's), and module A's end-of-run lines and what waited for the run.
+void EndOfRun(int m, uint32_t part, int system, bool save)
+{
+    const int modules = ConfiguredModules();
+    if (save && (gDat.savedata & kSaveAtHalt) && gRun.Generation[m].load(std::memory_order_relaxed) == part)
+        SaveSpectrumData(m, 1, modules > 1 ? system : 0);
+    if (gTav[0].sysnum == system) EndOfRunAutomation();
+}
+
 } // namespace
+
+bool ContinuePossible(int system)
+{
+    if (!ListFilesOn() || ReplayInUse()) return true;
+    for (int m = 0; m < ConfiguredModules(); ++m)
+        if (InSystem(m, system) && !gModuleRecord[m].Absent && gRun.RunListFile[m][0] == '\0') return false;
+    return true;
+}
 
 int FirstModuleOfSystem(int system)
 {
@@ -375,7 +416,11 @@ int StartSystemModules(int system, int continueFlag)
     // The readout threads of the prepared modules started.
     bool started = false;
     for (int m = 0; m < modules; ++m) {
-        if (prepared[m] != 0 || StartReadoutThreads(m, continueFlag) != 0) continue;
+        if (prepared[m] != 0) continue;
+        // A start or continue begins a new part of the module's run; its readout's notices
+        // carry it.
+        ReadoutGeneration[m].store(BeginRunPart(gRun, m), std::memory_order_relaxed);
+        if (StartReadoutThreads(m, continueFlag) != 0) continue;
         ModulePrepared[m].store(1, std::memory_order_relaxed);
         started = true;
     }
@@ -495,6 +540,10 @@ int LaunchSystemModules(int system, int continueFlag)
                 UndoLaunch(system, opened);
                 return 1;
             }
+            // The list file of this run, which its continues write on.
+            gRun.RunListFile[m][0] = '\0';
+            if (listFile)
+                std::snprintf(gRun.RunListFile[m], sizeof gRun.RunListFile[m], "%s", gModuleRecord[m].ListFileName);
         }
         if (listFile) {
             if (!OpenListFile(m, continueFlag)) {
@@ -530,10 +579,13 @@ void HaltSystem(int system)
     // A start whose files were prepared but that has not begun is over.
     gStartFilesReady &= ~(1u << system);
     const int modules = ConfiguredModules();
-    // A system none of whose modules runs, reads out or waits prepared has nothing to halt.
+    // A system none of whose modules runs, reads out, waits prepared or has a part of a run that
+    // has not ended (a replay that ended by itself, a readout whose end is on its way) has
+    // nothing to halt.
     bool active = false;
     for (int m = 0; m < modules; ++m)
-        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) || ModulePrepared[m].load(std::memory_order_relaxed)))
+        if (InSystem(m, system) && (State(m).load(std::memory_order_relaxed) || ModulePrepared[m].load(std::memory_order_relaxed) ||
+                                    RunPartOpen(gRun, m)))
             active = true;
     if (!active) return;
     // 1. The system's modules disarmed, the last first.
@@ -556,7 +608,18 @@ void HaltSystem(int system)
     StopModulesTogether(toStop);
     // 3. Each stopped module ends through FinishModule once its readout has drained.
     if (stoppedNow) return;
-    // 4. Forced end.
+    // 4. Forced end. A stopped module whose readout has ended by itself (its end notice is on
+    // its way) ends now as that notice would end it, with its trailer and its end of run.
+    if (!ReplayInUse())
+        for (int m = 0; m < modules; ++m)
+            if (InSystem(m, system) && RunPartOpen(gRun, m) && gModuleRecord[m].ModuleStopped.load(std::memory_order_relaxed) &&
+                (ReadoutStop[m].load(std::memory_order_relaxed) || ReadoutDone[m].load(std::memory_order_relaxed)))
+                FinishModule(m);
+    // The other parts end here: their notices, which may come during the waits below, do
+    // nothing.
+    uint32_t forced = 0;
+    for (int m = 0; m < modules; ++m)
+        if (InSystem(m, system) && EndRunPart(gRun, m, 0)) forced |= 1u << m;
     for (int m = 0; m < modules; ++m) {
         if (!InSystem(m, system) || !(State(m).load(std::memory_order_relaxed) & kRunning)) continue;
         if (!gModuleRecord[m].ModuleStopped.load(std::memory_order_relaxed)) {
@@ -579,7 +642,7 @@ void HaltSystem(int system)
         if (gRun.InSequence[m].load(std::memory_order_relaxed)) AddRunPartToSequenceSum(m);
         gRun.InSequence[m].store(0, std::memory_order_relaxed);
     }
-    if (!busy) return;
+    if (!busy && forced == 0) return;
     UpdateDigOutputs();
     StartStopBusy.store(1, std::memory_order_relaxed);
     for (int m = 0; m < modules; ++m) {
@@ -595,14 +658,18 @@ void HaltSystem(int system)
         if (!InSystem(m, system)) continue;
         // Whatever the threads left: the state word of a module whose threads are gone is 0.
         State(m).store(0, std::memory_order_relaxed);
-        if (ListFilesOn()) CloseListFileKeepingPosition(m);
+        // Every part of a list file is closed by its trailer, with the sweeps the module counted;
+        // the list file of a part that ended before keeps the position its end saved.
+        if (ListFilesOn() && (forced & (1u << m))) CloseListFileAfterTrailer(m, false);
     }
 }
 
-void FinishModule(int module)
+void FinishModule(int module, uint32_t part)
 {
     if (!ConfiguredModule(module)) return;
     const int m = module;
+    // The notice of an earlier part, or of a part that has ended already, does nothing.
+    if (!EndRunPart(gRun, m, part)) return;
     ModuleRecord& rec = gModuleRecord[m];
     const bool launched = ModulePrepared[m].load(std::memory_order_relaxed) == 0;
     // 1. An absent module or a replay ends without its hardware.
@@ -628,21 +695,7 @@ void FinishModule(int module)
     EndModuleThreads(m);
     StartStopBusy.store(0, std::memory_order_relaxed);
     // 6. The list file closed with its trailer.
-    if (ListFilesOn()) {
-        if (rec.ListFileStream) {
-            WriteListTrailer(m);
-            std::fflush(rec.ListFileStream);
-            ShowWaitInfo(10, nullptr);
-        }
-        // Looked at again after the pause: its message loop ran other code.
-        if (rec.ListFileStream) {
-            rec.ListFilePos = WrittenEnd(rec.ListFileStream);
-            std::fclose(rec.ListFileStream);
-        } else {
-            rec.ListFilePos = 0;
-        }
-        rec.ListFileStream = nullptr;
-    }
+    if (ListFilesOn()) CloseListFileAfterTrailer(m, true);
     // 7. The dig outputs count the runs.
     if (m == 0 && launched && (gTav[0].digio & kCountRuns)) {
         gTav[0].digval = (gTav[0].digval + 1) % 256;
@@ -659,11 +712,12 @@ void FinishModule(int module)
     for (int k = 0; k < modules; ++k)
         if (InSystem(k, system) && State(k).load(std::memory_order_relaxed) != 0) over = false;
     if (over) {
-        if (launched && (gDat.savedata & kSaveAtHalt)) SaveSpectrumData(m, 1, modules > 1 ? system : 0);
         ModulePrepared[m].store(0, std::memory_order_relaxed);
-        // The end-of-run lines and what waits for the run belong to module A's system: they run
-        // when its last module has ended, whichever module that is.
-        if (InSystem(0, system)) EndOfRunAutomation();
+        // The save at the halt, and the end-of-run lines and what waits for the run (module A's
+        // system: when its last module has ended, whichever module that is), may ask the user:
+        // they wait their turn as an operation, before every other that waits.
+        const uint32_t ended = gRun.Generation[m].load(std::memory_order_relaxed);
+        QueueRunEndOperation([m, ended, system, launched] { EndOfRun(m, ended, system, launched); });
     }
     // 10. The clients told that the run ended.
     PostStatusToAll(162, 0);

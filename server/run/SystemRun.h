@@ -27,8 +27,14 @@ int StartSystemModules(int system, int continueFlag);
 int LaunchSystemModules(int system, int continueFlag);
 // The Halt of system 1..4: the first call stops its modules, a further call forces the end.
 void HaltSystem(int system);
-// The end of a module's run once its readout has drained (WM_COMMAND 830, 831, 832, 829).
-void FinishModule(int module);
+// The end of a module's run once its readout has drained (WM_COMMAND 830, 831, 832, 829, whose
+// lParam is the part of the run the readout belonged to; 0: the current part). The notice of an
+// earlier part, or of a part that has ended, does nothing. What may ask the user (the save at
+// the halt, the end-of-run lines, a control file that waits) is queued as a run-end operation.
+void FinishModule(int module, uint32_t part = 0);
+// Whether a continue of system 1..4 has a run to continue: with list files on, every present
+// module of the system has the list file of a run that a start began.
+bool ContinuePossible(int system);
 // The first module (0..3) whose system is `system`, or -1 when the system has none.
 int FirstModuleOfSystem(int system);
 // The presets left for a start or continue of the module, asking before one that is reached

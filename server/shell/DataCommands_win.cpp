@@ -261,9 +261,10 @@ LRESULT ProiNoticeCmd(HWND, uint32_t id, LPARAM lParam)
     return 0;
 }
 
-LRESULT FinishModuleCmd(HWND, uint32_t id, LPARAM)
+LRESULT FinishModuleCmd(HWND, uint32_t id, LPARAM lParam)
 {
+    // lParam: the part of the run that the readout belonged to.
     for (int m = 0; m < kMaxModules; ++m)
-        if (kFinishModuleCmd[m] == id) FinishModule(m);
+        if (kFinishModuleCmd[m] == id) FinishModule(m, static_cast<uint32_t>(lParam));
     return 1;
 }

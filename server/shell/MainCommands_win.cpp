@@ -41,7 +41,7 @@ constexpr ServerCommandRow kServerCommands[] = {
     {CmdClientReplayDlg, CmdClientReplayDlg, ReplayDlgCmd, CommandKind::Operation},
     {CmdProiCreated, CmdProiDeleted, ProiNoticeCmd, CommandKind::Free},
     {CmdSaveProis, CmdSaveProis, ProiNoticeCmd, CommandKind::Free},
-    {CmdFinishModuleD, CmdFinishModuleC, FinishModuleCmd, CommandKind::Operation},
+    {CmdFinishModuleD, CmdFinishModuleC, FinishModuleCmd, CommandKind::RunEvent},
     {CmdExit, CmdExit, ExitMenuCmd, CommandKind::Free},
     {CmdDataDlg, CmdDataDlg, DialogCmd, CommandKind::Operation},
     {CmdAbout, CmdAbout, AboutCmd, CommandKind::Free},
@@ -120,25 +120,70 @@ const ServerCommandRow* ServerCommandRows(size_t& count)
     return kServerCommands;
 }
 
+namespace {
+
+// The WM_COMMAND of the main window that its thread took from the queue last, until the window
+// procedure takes the mark.
+struct PostedCommand {
+    HWND window = nullptr;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+PostedCommand gPosted;
+HHOOK gPostedHook;
+
+LRESULT CALLBACK NotePostedCommand(int code, WPARAM removal, LPARAM lParam)
+{
+    if (code == HC_ACTION && removal == PM_REMOVE) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg->message == WM_COMMAND) gPosted = {msg->hwnd, msg->wParam, msg->lParam};
+    }
+    return CallNextHookEx(gPostedHook, code, removal, lParam);
+}
+
+} // namespace
+
+void WatchPostedCommands()
+{
+    if (!gPostedHook) gPostedHook = SetWindowsHookExA(WH_GETMESSAGE, NotePostedCommand, nullptr, GetCurrentThreadId());
+}
+
+bool TakePostedCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const bool posted = gPosted.window == window && gPosted.wParam == wParam && gPosted.lParam == lParam;
+    gPosted = {};
+    return posted;
+}
+
 LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    // Taken first: the mark belongs to this message alone.
+    // Taken first: the marks belong to this message alone.
     const bool own = TakeOwnCommand();
+    const bool posted = TakePostedCommand(window, wParam, lParam);
     const uint32_t id = LOWORD(wParam);
     const ServerCommandRow* r = RowOf(id);
     if (!r) return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
     if (r->kind == CommandKind::Free) return r->run(window, id, lParam);
+    if (r->kind == CommandKind::RunEvent) {
+        LRESULT result = 0;
+        RunRunEvent([&] { result = r->run(window, id, lParam); });
+        return result;
+    }
     if (own) {
-        OperationScope scope;
+        OperationScope scope(ScopeKind::Operation);
         return r->run(window, id, lParam);
     }
-    if (OperationGateClosed() && InSendMessage()) {
-        // Its sender waits for the answer: it cannot wait for the end of the operation.
+    // The program is ending: nothing more runs.
+    if (ProgramEnding()) return 0;
+    // A command sent by another thread or program waits for its answer: it cannot wait for the
+    // end of the operation. One that was posted waits, even when it is taken inside the handling
+    // of another program's sent message (InSendMessage is true for all of that).
+    if (OperationGateClosed() && InSendMessage() && !posted) {
         RefusalMessage(kBusy);
         return 0;
     }
     if (!OperationGateClosed() && QueuedOperations() == 0) {
-        OperationScope scope;
+        OperationScope scope(ScopeKind::Operation);
         return r->run(window, id, lParam);
     }
     const ServerCommandFn run = r->run;
@@ -148,7 +193,7 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT RunCloseRequest(HWND window)
 {
-    RunOrQueueOperation([window] { CloseMainWindow(window); });
+    RequestClose([window] { CloseMainWindow(window); });
     return 0;
 }
 

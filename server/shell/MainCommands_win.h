@@ -12,8 +12,9 @@
 using ServerCommandFn = LRESULT (*)(HWND window, uint32_t id, LPARAM lParam);
 // Whether a command is an operation (Operations.h): it changes the run, the spectra, their
 // layout or the data settings, or opens a dialog that does. Such a command that arrives while
-// another operation's message loop runs waits for that operation's end.
-enum class CommandKind : uint8_t { Operation, Free };
+// another operation's message loop runs waits for that operation's end. A run event (the end
+// of a module's readout) runs as it arrives.
+enum class CommandKind : uint8_t { Operation, Free, RunEvent };
 struct ServerCommandRow {
     uint32_t first; // ids first..last
     uint32_t last;
@@ -27,8 +28,15 @@ const ServerCommandRow* ServerCommandRows(size_t& count);
 // a row. An operation that arrives while the gate is closed waits in the queue (result 0); one
 // sent by another thread or program, which waits for its answer, is refused with a message.
 LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam);
-// WM_CLOSE as it reaches the main window: CloseMainWindow, or queued while the gate is closed.
+// WM_CLOSE as it reaches the main window: CloseMainWindow, or queued while the gate is closed;
+// dropped while a close is under way.
 LRESULT RunCloseRequest(HWND window);
+// Watches the messages that the main window's thread takes from its queue (a hook): a WM_COMMAND
+// taken so was posted, whatever sent message the thread is handling meanwhile.
+void WatchPostedCommands();
+// True when this WM_COMMAND is the one the thread has just taken from its queue (the mark is
+// taken with it).
+bool TakePostedCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
 // 250: fit the main window to the status dialog, or create the dialog.
 LRESULT FitMainWindowCmd(HWND window, uint32_t id, LPARAM lParam);
@@ -80,8 +88,9 @@ LRESULT OutputPatternCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT ProiNoticeCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT FinishModuleCmd(HWND window, uint32_t id, LPARAM lParam);
 
-// A refusal the user need not answer: 1090 to the display frame, the main window to the
-// foreground, the text for 3000 ms.
+// A refusal the user need not answer, the last act of the refused command: 1090 to the display
+// frame, the main window to the foreground, the text for 3000 ms. Meanwhile what waits runs, and
+// a refusal of the same text adds no second message (Operations.h).
 void RefusalMessage(const char* text);
 // The busy wait: true when no readout threads are being created or joined, after one wait of
 // 4000 ms when they were; BusyWaitOnce waits the same without a second look.

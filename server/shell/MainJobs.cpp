@@ -10,7 +10,7 @@
 
 namespace {
 std::mutex gJobLock;
-std::deque<std::function<void()>> gJobs;
+std::deque<MainJob> gJobs;
 
 // What the asking thread and the job share: whether the job has run, or will never run.
 struct AskState {
@@ -22,15 +22,21 @@ struct AskState {
 };
 } // namespace
 
-bool PostMainJob(std::function<void()> job)
+namespace {
+bool Post(std::function<void()> job, bool runEvent)
 {
     // Queued and woken under the lock, so that a job nobody will run is taken back, not another.
     std::lock_guard<std::mutex> lock(gJobLock);
-    gJobs.push_back(std::move(job));
+    gJobs.push_back({std::move(job), runEvent});
     if (WakeMainWindow()) return true;
     gJobs.pop_back();
     return false;
 }
+} // namespace
+
+bool PostMainJob(std::function<void()> job) { return Post(std::move(job), false); }
+
+bool PostMainEvent(std::function<void()> event) { return Post(std::move(event), true); }
 
 void RunMainJobs()
 {
@@ -39,17 +45,17 @@ void RunMainJobs()
         {
             std::lock_guard<std::mutex> lock(gJobLock);
             if (gJobs.empty()) return;
-            job = std::move(gJobs.front());
+            job = std::move(gJobs.front().run);
             gJobs.pop_front();
         }
         job();
     }
 }
 
-std::deque<std::function<void()>> TakeMainJobs()
+std::deque<MainJob> TakeMainJobs()
 {
     std::lock_guard<std::mutex> lock(gJobLock);
-    std::deque<std::function<void()>> taken;
+    std::deque<MainJob> taken;
     taken.swap(gJobs);
     return taken;
 }
@@ -64,7 +70,7 @@ bool AskMainJob(int module, std::function<void()> job)
         return true;
     }
     auto state = std::make_shared<AskState>();
-    const bool posted = PostMainJob([state, stopped, job = std::move(job)] {
+    const bool posted = PostMainEvent([state, stopped, job = std::move(job)] {
         {
             std::lock_guard<std::mutex> hold(state->lock);
             if (state->abandoned || stopped()) {

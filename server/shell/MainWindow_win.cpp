@@ -34,12 +34,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Only a restored window snaps back to the status dialog's size.
         if (wParam == SIZE_RESTORED) PostMessageA(window, WM_COMMAND, CmdFitStatusDialog, 0);
         return 0;
+    case WM_CREATE:
+        WatchPostedCommands();
+        break;
     case WM_CLOSE:
         return RunCloseRequest(window);
     case kMainJobMessage:
-        // The jobs of other threads are operations too (a GO-Line edge, the next cycle of a
-        // module, their messages).
-        for (std::function<void()>& job : TakeMainJobs()) RunOrQueueOperation(std::move(job));
+        // The jobs of other threads are operations too (a trigger poll, their messages); their
+        // run events (the next cycle of a module, a GO-Line edge) run as they arrive.
+        for (MainJob& job : TakeMainJobs()) {
+            if (job.runEvent) RunRunEvent(job.run);
+            else RunOrQueueOperation(std::move(job.run));
+        }
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -27,8 +27,11 @@ void ReleaseSpectraAndSections();
 void ExitServer();
 // After halts: lets messages flow until the state word of every module is 0, at most
 // `limitMs`; then HaltSystem once more for each system that is still not idle (its forced end
-// joins the readout threads).
+// joins the readout threads). A pause: the commands that wait run in it (Operations.h).
 void WaitForHaltedModules(int limitMs);
+// The same for the modules of one system (0: every system), as part of the operation that
+// waits: only the runs' ends run in it (they are run events), no other command.
+void WaitForHaltedSystem(int system, int limitMs);
 inline constexpr int kHaltedModulesWaitMs = 10000;
 
 // Makes the run-time library call the server's _matherr on a domain, range or precision error

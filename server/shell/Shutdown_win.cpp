@@ -63,43 +63,80 @@ bool Finishing(int m)
     return (gStatus[m].state & (kRunning | kReadingOut)) != 0;
 }
 
-bool AnyFinishing()
+// `system` 0: every system.
+bool AnyFinishing(int system = 0)
 {
     for (int m = 0; m < ModuleCount(); ++m)
-        if (Finishing(m)) return true;
+        if ((system == 0 || SystemOfModule(m) == system) && Finishing(m)) return true;
     return false;
+}
+
+// Rounds of "Ok to stop?" at most: a command that ran in the wait for the halted runs may have
+// started one again.
+constexpr int kCloseRounds = 4;
+
+// The halts asked for, the halted runs waited for; false when the user cancelled.
+bool HaltForClose(HWND window)
+{
+    for (int round = 0; round < kCloseRounds; ++round) {
+        SystemHalts halts;
+        bool cancelled = false;
+        bool asked = false;
+        for (int m = 0; m < ModuleCount(); ++m) {
+            if (gStatus[m].state == 0) continue;
+            asked = true;
+            if (ServerBox(window, "Measurement is running! Ok to stop?", kMessageBoxTitle, MB_OKCANCEL) != IDOK) {
+                cancelled = true;
+                continue;
+            }
+            if (NeedsHalt(m)) halts.Halt(SystemOfModule(m));
+        }
+        if (cancelled) return false;
+        if (!asked) return true;
+        // Nothing may be released under readout threads that still drain a FIFO.
+        if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
+    }
+    // Whatever still measures now is ended without a further question.
+    SystemHalts forced;
+    for (int m = 0; m < ModuleCount(); ++m)
+        if (gStatus[m].state != 0) forced.Halt(SystemOfModule(m));
+    if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
+    return true;
+}
+
+// The end of the program begins: what the ended runs left (their saves, their end-of-run lines)
+// runs first; from then on no other command runs.
+void BeginProgramEnd()
+{
+    RunPendingRunEnds();
+    BeginEnding();
 }
 
 } // namespace
 
 void WaitForHaltedModules(int limitMs)
 {
-    const ULONGLONG start = GetTickCount64();
-    // The wait lets the ends of the halted modules run: their readouts post them.
+    // The wait lets the ends of the halted modules run, and the commands that waited.
     OperationPause finishing;
-    while (AnyFinishing() && GetTickCount64() - start < static_cast<ULONGLONG>(std::max(limitMs, 0)))
+    WaitForHaltedSystem(0, limitMs);
+}
+
+void WaitForHaltedSystem(int system, int limitMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    // The ends of the halted modules are run events: they run in this wait whatever it lets in.
+    while (AnyFinishing(system) && GetTickCount64() - start < static_cast<ULONGLONG>(std::max(limitMs, 0)))
         ShowWaitInfo(kHaltedPollMs, nullptr);
     SystemHalts forced;
     for (int m = 0; m < ModuleCount(); ++m)
-        if (Finishing(m)) forced.Halt(SystemOfModule(m));
+        if ((system == 0 || SystemOfModule(m) == system) && Finishing(m)) forced.Halt(SystemOfModule(m));
 }
 
 LRESULT CloseMainWindow(HWND window)
 {
     if (!BusyWaitPassed()) return 0;
-    SystemHalts halts;
-    bool cancelled = false;
-    for (int m = 0; m < ModuleCount(); ++m) {
-        if (gStatus[m].state == 0) continue;
-        if (ServerBox(window, "Measurement is running! Ok to stop?", kMessageBoxTitle, MB_OKCANCEL) != IDOK) {
-            cancelled = true;
-            continue;
-        }
-        if (NeedsHalt(m)) halts.Halt(SystemOfModule(m));
-    }
-    if (cancelled) return 0;
-    // Nothing may be released under readout threads that still drain a FIFO.
-    if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
+    if (!HaltForClose(window)) return 0;
+    BeginProgramEnd();
     // The open settings dialogs commit their working copies and close.
     CommitOpenSettingsDialogs();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
@@ -128,6 +165,7 @@ void ExitServer()
     for (int m = 0; m < ModuleCount(); ++m)
         if (NeedsHalt(m)) halts.Halt(SystemOfModule(m));
     if (AnyFinishing()) WaitForHaltedModules(kHaltedModulesWaitMs);
+    BeginProgramEnd();
     if (gRovud.DestroyClient) gRovud.DestroyClient();
     DestroyWindow(window);
 }

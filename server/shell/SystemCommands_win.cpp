@@ -28,6 +28,7 @@
 #include "ServerFrame.h"
 #include "SystemRun.h"
 #include "ModuleRegisters.h"
+#include "Operations.h"
 
 namespace {
 
@@ -36,13 +37,18 @@ constexpr uint32_t kReadingOut = 2;
 constexpr uint32_t kGoLineStart = 0x30;       // module A's digio bits 4, 5: start on the GO-Line
 constexpr uint32_t kTriggerBit = 16;          // TriggerWait and GoLineLevel bit 4
 constexpr uint32_t kOffsetRequest = 1u << 2;  // calibration request: offset calibration
-constexpr int kEraseHaltPauseMs = 500;
 
 const char kMeasuring[] = "Measurement is running! Please stop first!";
 const char kReadOut[] = "FIFO Data read out in progress! \nPlease stop to terminate read out!";
 const char kTerminate[] = "FIFO Data read out in progress! \nTerminate read out? (Data will be lost)!";
+const char kNothingToContinue[] = "Nothing to continue! \nPlease start a measurement first!";
 
 uint32_t StateOf(int m) { return std::atomic_ref<uint32_t>(gStatus[m].state).load(std::memory_order_relaxed); }
+
+// The module's state as the status shows it: "ON " (measuring) and "READ OUT"; every other
+// state shows "OFF" (or a calibration, which CalibBusy refuses), in which a start goes through.
+bool ShowsMeasuring(uint32_t state) { return (state & 15) == kRunning; }
+bool ShowsReadOut(uint32_t state) { return (state & 15) == (kRunning | kReadingOut); }
 
 // Every module of system s is idle.
 bool SystemIdle(int s)
@@ -133,11 +139,11 @@ LRESULT StartSystem1(bool& started)
     if (CalibRefuses(1, true)) return 0;
     const int m = FirstModuleOfSystem(1);
     const uint32_t state = StateOf(m);
-    if (state == kRunning) {
+    if (ShowsMeasuring(state)) {
         RefusalMessage(kMeasuring);
         return 0;
     }
-    if (state != 0 && !ReadOutMayEnd(m)) {
+    if (ShowsReadOut(state) && !ReadOutMayEnd(m)) {
         RefusalMessage(kReadOut);
         return 0;
     }
@@ -146,6 +152,8 @@ LRESULT StartSystem1(bool& started)
     ApplyOpenDialogs();
     // A start that cannot write its list files ends before anything of the last run is erased.
     if (!PrepareStartFiles(1)) return 1;
+    // What the last run's end left (its save) runs before its spectra are erased.
+    RunPendingRunEnds();
     for (int s = 0; s < BaseSpectra(); ++s)
         if ((ConfiguredModules() == 1 || BaseOfSystem(s, 1)) && !ReplayKeepsSpectrum(s)) EraseSpectrum(s);
     EraseDerivedSpectra(true);
@@ -175,6 +183,7 @@ LRESULT StartSystemN(int system, bool& started)
     if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
     HaltSystem(system);
     if (!PrepareStartFiles(system)) return 1;
+    RunPendingRunEnds();
     EraseBaseSpectra(system, true);
     ResetScalers(system);
     started = StartSystem(system, 0);
@@ -206,6 +215,7 @@ LRESULT StartOfAll(bool& started)
     // notice of its readout would otherwise reach the new run. The wait lets other commands
     // run: what they changed is looked at again, and a system one of them started is left.
     WaitForHaltedModules(kHaltedModulesWaitMs);
+    RunPendingRunEnds();
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     const int systems = std::clamp(gDef.nsystems, 1, 4);
     bool ready[5] = {};
@@ -228,15 +238,21 @@ LRESULT ContinueOfSystem(uint32_t id, bool& started)
     if (!BusyWaitPassed()) return 0;
     if (system == 1) {
         const uint32_t state = StateOf(FirstModuleOfSystem(1));
-        if (state == kRunning) {
+        if (ShowsMeasuring(state)) {
             RefusalMessage(kMeasuring);
             return 0;
         }
-        if (state != 0) {
+        if (ShowsReadOut(state)) {
             RefusalMessage(kReadOut);
             return 0;
         }
     }
+    // A list file is never begun without its header: a continue needs the run it continues.
+    if (!ContinuePossible(system)) {
+        RefusalMessage(kNothingToContinue);
+        return 0;
+    }
+    RunPendingRunEnds();
     started = ContinueSystem(system);
     Broadcast162(0);
     return 1;
@@ -264,13 +280,6 @@ LRESULT StartForCmdFile(uint32_t id, Command command)
 }
 
 } // namespace
-
-void RefusalMessage(const char* text)
-{
-    SendFrameCommand(FrameBeforeMessage);
-    MainWindowToFront();
-    ShowWaitInfo(3000, text);
-}
 
 LRESULT StartCmd(HWND, uint32_t id, LPARAM)
 {
@@ -338,22 +347,27 @@ LRESULT ContinueCmd(HWND, uint32_t id, LPARAM)
 void EraseSystem(int system)
 {
     uint32_t lastState = 0;
+    bool halted = false;
     for (int m = 0; m < ConfiguredModules(); ++m) {
         if (gTav[m].sysnum != system) continue;
         if (gModuleRecord[m].Absent) std::atomic_ref<uint32_t>(gStatus[m].state).store(0, std::memory_order_relaxed);
         if (const uint32_t state = StateOf(m)) {
             lastState = state;
-            HaltSystem(system);
-            Sleep(kEraseHaltPauseMs);
-            HaltSystem(system);
-            Sleep(kEraseHaltPauseMs);
+            if (!halted) HaltSystem(system);
+            halted = true;
         }
         ClearScalers(m);
         if (gModuleRecord[m].Capabilities & kCounters) InitScalers(m);
     }
+    // The halted run ends (its end is a run event and runs in this wait; a readout that does not
+    // drain in time is ended), and what its end left (its save) runs before its spectra go.
+    if (halted) WaitForHaltedSystem(system, kHaltedModulesWaitMs);
+    RunPendingRunEnds();
     EraseBaseSpectra(system);
     if (system == 1) EraseDerivedSpectra();
-    if (lastState & kRunning) PostMainCommand(kStartCmd[system - 1]);
+    // The system measures again with empty spectra, started within this command: a command the
+    // user gave meanwhile (a Halt) comes after it, not between.
+    if (lastState & kRunning) SendMainCommand(kStartCmd[system - 1]);
     Broadcast162(0);
 }
 

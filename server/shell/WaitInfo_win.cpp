@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "MainJobs.h"
@@ -49,7 +50,8 @@ void CopyWaitText(const char* text)
     gShell.WaitInfoText[n] = 0;
 }
 
-void Show(const WaitInfoChannel& c, int ms, const char* text)
+// `hold`: the message lets no command in (a refusal's message lets them in: Operations.h).
+void Show(const WaitInfoChannel& c, int ms, const char* text, bool hold = true)
 {
     ms = std::max(ms, 0);
     // A message further out on the call stack keeps its timer and count; this one closes at
@@ -60,7 +62,8 @@ void Show(const WaitInfoChannel& c, int ms, const char* text)
     }
     if (text && *text) {
         // A message lets no command in: what arrives meanwhile runs after it closed.
-        OperationScope message;
+        std::optional<OperationScope> message;
+        if (hold) message.emplace();
         MainWindowToFront();
         SendFrameCommand(FrameBeforeMessage);
         CopyWaitText(text);
@@ -153,6 +156,18 @@ void ShowWaitInfo(int ms, const char* text)
 {
     if (HandOver(ms, text, -1)) return;
     Show({&gShell.WaitInfoTimer, &gShell.WaitInfoTicks, &gShell.WaitInfoDialog, WaitInfoDlgProc, WaitInfoTimerProc}, ms, text);
+}
+
+void RefusalMessage(const char* text)
+{
+    // A worker thread hands the message over as ShowWaitInfo does.
+    if (HandOver(3000, text, -1)) return;
+    RunRefusal(text, [text] {
+        SendFrameCommand(FrameBeforeMessage);
+        MainWindowToFront();
+        Show({&gShell.WaitInfoTimer, &gShell.WaitInfoTicks, &gShell.WaitInfoDialog, WaitInfoDlgProc, WaitInfoTimerProc},
+             3000, text, false);
+    });
 }
 
 void ShowWaitInfoSlot(int ms, const char* text, int slot)

@@ -6,64 +6,154 @@
 
 namespace {
 
-int gDepth = 0;                 // open scopes
-std::vector<int> gPauseDepths;  // the depth at which each open pause was opened
+// A level of the gate: the base, and one per open pause, with the scope depth at which it
+// opened. Each level works off the queue on its own, so a pause inside an operation that a lower
+// level's drain runs lets others in too.
+struct Level {
+    int depth = 0;
+    bool draining = false;
+};
+
+std::vector<Level> gLevels(1);
+std::vector<ScopeKind> gScopes; // the open scopes, innermost last
 std::deque<std::function<void()>> gQueue;
-bool gDraining = false;
+std::deque<std::function<void()>> gRunEnds;
+std::vector<std::string> gRefusals; // the refusals being shown, innermost last
+size_t gCollapsed = 0;
+bool gCloseRequested = false;
+bool gEnding = false;
 bool gOwnCommand = false;
 
-int OpenDepth() { return gPauseDepths.empty() ? 0 : gPauseDepths.back(); }
+int Depth() { return static_cast<int>(gScopes.size()); }
 
-// Runs what waits, first come first, while the gate stays open. An operation that runs from here
-// and queues others leaves them to this loop.
+bool TakeNext(std::function<void()>& op)
+{
+    if (!gRunEnds.empty()) {
+        op = std::move(gRunEnds.front());
+        gRunEnds.pop_front();
+        return true;
+    }
+    if (gEnding) gQueue.clear();
+    if (gQueue.empty()) return false;
+    op = std::move(gQueue.front());
+    gQueue.pop_front();
+    return true;
+}
+
+// Runs what waits, run-end operations first, then the others first come first, while the gate
+// stays open. An operation that runs from here and queues others leaves them to this loop; one
+// that opens a pause has them run on the pause's level.
 void RunQueue()
 {
-    if (gDraining) return;
-    gDraining = true;
-    while (!gQueue.empty() && !OperationGateClosed()) {
-        std::function<void()> op = std::move(gQueue.front());
-        gQueue.pop_front();
-        OperationScope scope;
+    const size_t level = gLevels.size() - 1;
+    if (gLevels[level].draining) return;
+    gLevels[level].draining = true;
+    std::function<void()> op;
+    while (!OperationGateClosed() && TakeNext(op)) {
+        OperationScope scope(ScopeKind::Operation);
         op();
     }
-    gDraining = false;
+    if (level < gLevels.size()) gLevels[level].draining = false;
     gOwnCommand = false;
 }
 
 } // namespace
 
-bool OperationGateClosed() { return gDepth > OpenDepth(); }
+bool OperationGateClosed() { return Depth() > gLevels.back().depth; }
 
 bool RunOrQueueOperation(std::function<void()> op)
 {
-    if (OperationGateClosed() || !gQueue.empty()) {
+    if (gEnding) return false;
+    if (OperationGateClosed() || !gQueue.empty() || !gRunEnds.empty()) {
         gQueue.push_back(std::move(op));
         RunQueue();
         return false;
     }
-    OperationScope scope;
+    OperationScope scope(ScopeKind::Operation);
     op();
     return true;
 }
 
-OperationScope::OperationScope() { ++gDepth; }
+OperationScope::OperationScope(ScopeKind kind) { gScopes.push_back(kind); }
 
 OperationScope::~OperationScope()
 {
-    --gDepth;
+    if (!gScopes.empty()) gScopes.pop_back();
     if (!OperationGateClosed()) RunQueue();
 }
 
 OperationPause::OperationPause()
 {
-    gPauseDepths.push_back(gDepth);
+    gLevels.push_back({Depth(), false});
     RunQueue();
 }
 
 OperationPause::~OperationPause()
 {
-    if (!gPauseDepths.empty()) gPauseDepths.pop_back();
+    if (gLevels.size() > 1) gLevels.pop_back();
 }
+
+void RunRunEvent(const std::function<void()>& event)
+{
+    OperationScope hold;
+    event();
+}
+
+void QueueRunEndOperation(std::function<void()> op)
+{
+    gRunEnds.push_back(std::move(op));
+    RunQueue();
+}
+
+void RunPendingRunEnds()
+{
+    while (!gRunEnds.empty()) {
+        std::function<void()> op = std::move(gRunEnds.front());
+        gRunEnds.pop_front();
+        OperationScope scope(ScopeKind::Operation);
+        op();
+    }
+}
+
+void RunRefusal(const std::string& text, const std::function<void()>& show)
+{
+    if (!gRefusals.empty() && gRefusals.back() == text) {
+        ++gCollapsed;
+        return;
+    }
+    gRefusals.push_back(text);
+    // The refused operation changes nothing after its message: what waits may run meanwhile.
+    if (!gScopes.empty() && gScopes.back() == ScopeKind::Operation && OperationGateClosed()) {
+        OperationPause letIn;
+        show();
+    } else {
+        show();
+    }
+    gRefusals.pop_back();
+}
+
+size_t CollapsedRefusals() { return gCollapsed; }
+
+bool RequestClose(std::function<void()> close)
+{
+    if (gCloseRequested || gEnding) return false;
+    gCloseRequested = true;
+    RunOrQueueOperation([close = std::move(close)] {
+        close();
+        if (!gEnding) gCloseRequested = false;
+    });
+    return true;
+}
+
+bool CloseUnderWay() { return gCloseRequested || gEnding; }
+
+void BeginEnding()
+{
+    gEnding = true;
+    gQueue.clear();
+}
+
+bool ProgramEnding() { return gEnding; }
 
 void MarkOwnCommand() { gOwnCommand = true; }
 
@@ -74,15 +164,23 @@ bool TakeOwnCommand()
     return own;
 }
 
-size_t QueuedOperations() { return gQueue.size(); }
+size_t QueuedOperations() { return gQueue.size() + gRunEnds.size(); }
 
-void DropQueuedOperations() { gQueue.clear(); }
+void DropQueuedOperations()
+{
+    gQueue.clear();
+    gRunEnds.clear();
+}
 
 void ResetOperations()
 {
-    gDepth = 0;
-    gPauseDepths.clear();
+    gLevels.assign(1, Level{});
+    gScopes.clear();
     gQueue.clear();
-    gDraining = false;
+    gRunEnds.clear();
+    gRefusals.clear();
+    gCollapsed = 0;
+    gCloseRequested = false;
+    gEnding = false;
     gOwnCommand = false;
 }

@@ -35,6 +35,14 @@ struct RunControl {
     // by the decoder, cleared by the erase and the halt.
     std::atomic<double> SequenceSum[kMaxModules] = {};
     uint32_t BaseNameAdvanced = 0;
+    // The part of the run each module is in: raised at every start of its readout (a start or a
+    // continue), at every restart of a sequential cycle and at a replay's start. A run event
+    // carries the part it belongs to; that of an earlier part, or of a part that has ended,
+    // does nothing. Written on the user-interface thread, read by the readout threads.
+    std::atomic<uint32_t> Generation[kMaxModules] = {};
+    std::atomic<uint32_t> EndedGeneration[kMaxModules] = {};
+    // The list file of the module's last run, which a continue writes on (set by a start).
+    char RunListFile[kMaxModules][256] = {};
     // During a replay: the counter registers (bit n for register n, see RecordedCounter) whose
     // values the list file has given so far in this run, and the real time in seconds the last
     // real-time counter gave. A replayed run takes its real time and sweeps from them rather
@@ -63,6 +71,27 @@ inline constexpr uint32_t Ignored = 1u << 31;
 } // namespace RecordedCounter
 
 extern RunControl gRun;
+
+// A new part of module m's run begins: its number.
+inline uint32_t BeginRunPart(RunControl& run, int m)
+{
+    return run.Generation[m].fetch_add(1, std::memory_order_relaxed) + 1;
+}
+// The module's current part has not ended yet.
+inline bool RunPartOpen(const RunControl& run, int m)
+{
+    return run.Generation[m].load(std::memory_order_relaxed) != run.EndedGeneration[m].load(std::memory_order_relaxed);
+}
+// Ends the module's part `part` (0: the current one): false when it is not the current part or
+// has ended already, so that every event of a part acts once.
+inline bool EndRunPart(RunControl& run, int m, uint32_t part)
+{
+    const uint32_t current = run.Generation[m].load(std::memory_order_relaxed);
+    if (part == 0) part = current;
+    if (part != current || run.EndedGeneration[m].load(std::memory_order_relaxed) == part) return false;
+    run.EndedGeneration[m].store(part, std::memory_order_relaxed);
+    return true;
+}
 
 // The spectrum offset of every input for `modules` modules: input k of module m histograms
 // into spectrum m + InputOffset[k - 1] = m + (k - 1) x modules. Set by every start.

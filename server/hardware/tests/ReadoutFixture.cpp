@@ -120,7 +120,9 @@ void ReadoutTest::Pump(int ms)
 
 bool ReadoutTest::WaitFinished(int m, int ms)
 {
-    const std::string line = "PostMainCommand " + std::to_string(kReadoutFinishedCmd[m]) + " 0";
+    // The notice carries the part of the run that the readout belonged to.
+    const std::string line =
+        "PostMainCommand " + std::to_string(kReadoutFinishedCmd[m]) + " " + std::to_string(ReadoutGeneration[m].load());
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         RunMainJobs();

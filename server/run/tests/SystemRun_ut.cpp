@@ -303,7 +303,7 @@ TEST_F(SystemRunTest, HaltStopsThenTheFinishWritesTrailerStopTimeAndCountsTheRun
     EXPECT_EQ(Logged("PostStatusToAll").back(), " 162 0");
 }
 
-TEST_F(SystemRunTest, ASecondHaltDuringTheReadOutForcesTheEndWithoutTrailerAndAContinueAppends)
+TEST_F(SystemRunTest, ASecondHaltDuringTheReadOutForcesTheEndWithItsTrailerAndAContinueAppends)
 {
     Modules(1);
     StartSystem(1, 0);
@@ -317,8 +317,16 @@ TEST_F(SystemRunTest, ASecondHaltDuringTheReadOutForcesTheEndWithoutTrailerAndAC
     EXPECT_EQ(gStatus[0].state, 0u);
     EXPECT_EQ(gModuleRecord[0].ListFileStream, nullptr);
     const std::string before = FileText("RUN005.lst");
-    EXPECT_EQ(before.substr(before.size() - 10), "first run ") << "no trailer";
+    // The part closed by its trailer all the same (real time, live time, sweeps: 24 bytes).
+    ASSERT_GE(before.size(), 34u);
+    EXPECT_EQ(before.substr(before.size() - 34, 10), "first run ");
+    EXPECT_EQ(before[before.size() - 24], '\x61');
     EXPECT_EQ(gModuleRecord[0].ListFilePos, static_cast<int64_t>(before.size()));
+    // The readout's end notice of the ended part, arriving late, does nothing.
+    DoubleLog().clear();
+    FinishModule(0, ReadoutGeneration[0].load());
+    EXPECT_TRUE(Logged("EndModuleThreads").empty());
+    EXPECT_EQ(FileText("RUN005.lst"), before);
 
     // The continue opens the same file at that position, with no second header or stamp.
     DoubleLog().clear();

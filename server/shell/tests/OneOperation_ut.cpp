@@ -1,8 +1,9 @@
 // One operation at a time, in process on the real main window: every command of the window's
 // table against every kind of message loop that an operation opens (a question, a self-closing
-// message, a refusal, a pause). A command posted while the loop runs is dispatched by it: one
-// that changes the run, the spectra, their layout or the data settings waits in the queue until
-// the operation has ended; the few that change none of these are not held.
+// message, a pause; a refusal's message lets what waits run, Operations_ut). A command posted
+// while the loop runs is dispatched by it: one that changes the run, the spectra, their layout
+// or the data settings waits in the queue until the operation has ended; the few that change
+// none of these are not held, nor is the end of a module's readout, a run event.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -56,16 +57,6 @@ INT_PTR PumpThenAnswer(const ModalUiRequest*, void*)
     return IDNO;
 }
 
-// The user pressing OK on the open self-closing message, so that a refusal does not hold the
-// test for its 3 s.
-VOID CALLBACK PressOk(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    if (HWND dialog = static_cast<HWND>(gShell.WaitInfoDialog)) {
-        KillTimer(nullptr, timer);
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    }
-}
-
 class OneOperationTest : public MainWindowTest {};
 
 TEST_F(OneOperationTest, EveryOperationOfTheTableWaitsForTheEndOfTheLoopItArrivesIn)
@@ -79,11 +70,6 @@ TEST_F(OneOperationTest, EveryOperationOfTheTableWaitsForTheEndOfTheLoopItArrive
         {"a question", [] { ServerMessageBox("Overwrite existing File Q1.lum?", kMbYesNo); }},
         {"a self-closing message", [] {
              ShowWaitInfo(60, "Spectrum 17 switched off");
-             LookAtTheQueue();
-         }},
-        {"a refusal", [] {
-             SetTimer(nullptr, 0, 40, PressOk);
-             RefusalMessage("Measurement is running! Please stop first!");
              LookAtTheQueue();
          }},
         {"a pause of an operation", [] {
@@ -109,8 +95,10 @@ TEST_F(OneOperationTest, EveryOperationOfTheTableWaitsForTheEndOfTheLoopItArrive
                     if (HeldBack(id)) PostMessageA(window, WM_COMMAND, id, 0);
                     loop.open();
                 });
-                EXPECT_EQ(gQueuedInside, HeldBack(id) ? 1u : 0u);
-                EXPECT_EQ(rows[r].kind == CommandKind::Operation, HeldBack(id));
+                const bool runEvent = rows[r].kind == CommandKind::RunEvent;
+                EXPECT_EQ(gQueuedInside, HeldBack(id) && !runEvent ? 1u : 0u);
+                EXPECT_EQ(rows[r].kind != CommandKind::Free, HeldBack(id));
+                EXPECT_EQ(runEvent, id >= CmdFinishModuleD && id <= CmdFinishModuleC);
                 EXPECT_FALSE(OperationGateClosed());
             }
         }
