@@ -278,7 +278,8 @@ TEST(UserSaveQuestionProgram, ASecondStartWhileTheListFileQuestionWaitsLeavesThe
     ASSERT_TRUE(ReadSimulationControl(server.ControlBlock(), &control));
     EXPECT_EQ(static_cast<double>(control.Module[0].Sweeps), kPreset);
     EXPECT_EQ(static_cast<double>(StartMarkers(ReadWholeFile(server.Folder() + "Q1.lst"))), kPreset);
-    EXPECT_EQ(infos.Texts(), std::vector<std::string>(2, "Measurement is running! Please stop first!"));
+    // The two starts that waited are refused, with one message: equal refusals show once.
+    EXPECT_EQ(infos.Texts(), std::vector<std::string>(1, "Measurement is running! Please stop first!"));
 }
 
 // The start of all systems halts a run and starts it anew: the halted run has ended before the
