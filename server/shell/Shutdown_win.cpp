@@ -116,6 +116,8 @@ void BeginProgramEnd()
 
 void WaitForHaltedModules(int limitMs)
 {
+    // Nothing to wait for: no pause, so no command overtakes the one that waits.
+    if (!AnyFinishing()) return;
     // The wait lets the ends of the halted modules run, and the commands that waited.
     OperationPause finishing;
     WaitForHaltedSystem(0, limitMs);

@@ -100,8 +100,8 @@ void ExpectWholeParts(const ListParts& p, size_t parts)
 
 } // namespace
 
-// The run reaches its preset while a refusal's message shows, with Start of all and a Continue
-// waiting: the ended run has its trailer and its save, the next run measures to its own preset.
+// A run that ends while a refusal's message shows, with Start of all and a Continue waiting: the
+// ended run has its trailer and its save, the next run measures to its own preset.
 TEST(RunEventsProgram, ARunsEndDuringAMessageEndsThatRunAndNoOther)
 {
     ServerProcess server(Session(1, "savedata=3\r\nautoinc=1\r\nlumfmt=1\r\nlumname=P.lum\r\nprena=4\r\nswpreset=6000\r\n"));
@@ -118,14 +118,19 @@ TEST(RunEventsProgram, ARunsEndDuringAMessageEndsThatRunAndNoOther)
     Sleep(1000);
     EXPECT_EQ(PublishedState(server.Store(), 0), 0u);
     EXPECT_FALSE(Exists(server, "P003.lst"));
+    // The refusal's message lets what waits run: Start of all may halt the first run before its
+    // preset. Each run's list file and save hold that run, the second one measured to its preset.
+    size_t markers = 0;
     for (const char* run : {"P001", "P002"}) {
         SCOPED_TRACE(run);
         const ListParts p = ReadParts(server.Folder() + run + ".lst");
         ExpectWholeParts(p, 1);
-        EXPECT_EQ(p.Markers(), 6000u);
-        EXPECT_EQ(LumSweeps(server.Folder() + run + ".lum"), 6000) << "the save holds the run it names";
+        EXPECT_GT(p.Markers(), 0u);
+        EXPECT_EQ(LumSweeps(server.Folder() + run + ".lum"), static_cast<double>(p.Markers())) << "the save holds the run it names";
+        markers += p.Markers();
     }
-    EXPECT_EQ(SimSweeps(server, 0), 12000u);
+    EXPECT_EQ(ReadParts(server.Folder() + "P002.lst").Markers(), 6000u);
+    EXPECT_EQ(SimSweeps(server, 0), markers);
 }
 
 // A continue with nothing to continue is refused and begins no list file; a start right after
