@@ -128,7 +128,7 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
     const ServerCommandRow* r = RowOf(id);
     if (!r) return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
     if (r->kind == CommandKind::Free) return r->run(window, id, lParam);
-    if (own) {
+    if (own || CalibrationRunEvent(id)) {
         OperationScope scope;
         return r->run(window, id, lParam);
     }
