@@ -77,6 +77,7 @@ void ResetRunRecords()
     std::fill(std::begin(RateRefSum), std::end(RateRefSum), 0.0);
     HwCalibRunning = 0;
     MeasureCalibRunning = 0;
+    CalibrationHoldsGate = 0;
     SetRunClock(nullptr);
     gCondWork = ConditionWorkState{};
     CalibBusy = 0;

@@ -19,6 +19,7 @@
 
 std::atomic<uint32_t> HwCalibRunning;
 std::atomic<uint32_t> MeasureCalibRunning;
+uint32_t CalibrationHoldsGate;
 int32_t OffsetStage;
 int32_t OffsetResults[9];
 uint16_t HardwareDelayWords[4][4];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CalibrationKind.h"
+#include "CalibrationState.h"
 #include "HardwareCommon.h"
 #include "RunFlags.h"
 #include "ScalerRules.h"
@@ -23,7 +24,6 @@ constexpr uint16_t kLowPass = 0x2000;
 // Bits of SavedDelaySets: the saved 100 ps and 80 ps delay words are valid.
 constexpr uint32_t kSaved100ps = 1u << 0;
 constexpr uint32_t kSaved80ps = 1u << 1;
-constexpr uint32_t kCalibByMeasurement = 1u << 0;
 constexpr double kCounterTickScale = 32000.0; // counter tick in seconds = 32000 / fPLL
 constexpr uint64_t kMax48 = (1ull << 48) - 1;
 
@@ -52,16 +52,16 @@ void SetTimeBase(int m, bool mode80)
     if (gTav[m].sweepmode & SweepMode::OneDecoder) value |= kSweepModeBit30;
     WriteCopy(m, kClockCtrl, rec.ClockCtrlCopy, value);
     // 3. A change of time base on a module with the 80 ps mode: the saved delays of the new time
-    // base, or a new input-delay calibration.
+    // base, or a new input-delay calibration, which the next start of the module runs before its
+    // run (what the spectra hold now stays: a loaded file's counts, a replay's). Back at a time
+    // base with saved delays, a calibration that waited for the start is not needed any more.
     if (known && was100 == mode80 && rec.Can80ps) {
         const uint32_t saved = mode80 ? kSaved80ps : kSaved100ps;
         if (rec.dontcalib == 1 && (rec.SavedDelaySets & saved)) {
             WriteCalDelays(m);
+            if (rec.CalibRequest & kCalibRequestAtStart) rec.CalibRequest &= ~(kCalibRequestDelay | kCalibRequestAtStart);
         } else {
-            rec.CalibRequest |= kCalibByMeasurement;
-            uint32_t idle = 0;
-            CalibBusy.compare_exchange_strong(idle, 1, std::memory_order_relaxed);
-            gStatus[m].state |= StatusState::Calibrating;
+            rec.CalibRequest |= kCalibRequestDelay | kCalibRequestAtStart;
         }
     }
     // 4. The PLL value and bin factors of the new clock.

@@ -22,6 +22,7 @@
 #include "SystemRun.h"
 #include "WaitInfo.h"
 #include "ModuleRegisters.h"
+#include "Messages.h"
 
 
 namespace {
@@ -40,9 +41,12 @@ constexpr int kMessageMs = 3000;
 constexpr int kDrainSlices = 40;
 constexpr uint32_t kStartSystem2 = 1114;
 constexpr uint32_t kHaltSystem2 = 1115;
-constexpr uint32_t kEraseSystem1 = 154;
-constexpr uint32_t kPendingDelayRequests = 3;
-constexpr uint32_t kRunning = 2; // the request word while the calibration runs
+constexpr uint32_t kPendingDelayRequests = kCalibRequestDelay | kCalibRequestRunning;
+constexpr uint32_t kRunning = kCalibRequestRunning;
+constexpr intptr_t kWholeSystem = 0x10000; // lParam of Erase of system 1: the system, not spectrum 0
+
+// The systems (bit s - 1) whose module a calibration measured with, to be erased after the last.
+uint32_t gMeasuredSystems = 0;
 
 // Everything the calibration changes, as it was.
 struct SavedSettings {
@@ -176,12 +180,29 @@ void StoreWords(int m, uint32_t sweepmode, const uint16_t words[4])
     rec.SavedDelaySets |= (rec.Can80ps && !(sweepmode & SweepMode::Res100ps)) ? 2u : 1u;
 }
 
+// A request that waits for a start is not for now.
 bool RequestsRemain()
 {
-    for (int k = 0; k < ConfiguredModules(); ++k)
-        if (gModuleRecord[k].CalibRequest & kPendingDelayRequests) return true;
+    for (int k = 0; k < ConfiguredModules(); ++k) {
+        const uint32_t request = gModuleRecord[k].CalibRequest;
+        if ((request & kPendingDelayRequests) && !(request & kCalibRequestAtStart)) return true;
+    }
     return false;
 }
+
+// The time in which the calibration's settings are in the live records: one operation, which
+// lets nothing else in (a command that arrives waits and runs after it, with the user's
+// settings; one whose sender waits is refused).
+class CalibrationOperation {
+public:
+    CalibrationOperation() { ++CalibrationHoldsGate; }
+    ~CalibrationOperation() { --CalibrationHoldsGate; }
+    CalibrationOperation(const CalibrationOperation&) = delete;
+    CalibrationOperation& operator=(const CalibrationOperation&) = delete;
+
+private:
+    OperationScope scope_;
+};
 
 } // namespace
 
@@ -235,14 +256,13 @@ void LayOutForTheCalibration(const ModuleRecord& rec, int modules)
     RunDisplayCommand("OPENALL");
 }
 
-// The run of system 2: started while messages flow, pulsed, halted, and its read-out let finish.
+// The run of system 2: started and halted as parts of the calibration, pulsed, and its read-out
+// let finish (its end notice is a run event: it runs inside the calibration as it arrives).
 void MeasureThePulses(int m, int modules)
 {
     for (int n = 0; n < modules; ++n) EnableCalPulses(n);
     CalibBusy.store(2, relaxed);
-    PostMainCommand(kStartSystem2);
-    // The waits let the start of system 2 and the end of its modules run.
-    OperationPause run;
+    SendMainCommand(kStartSystem2);
     ShowWaitInfo(kStartPauseMs, nullptr);
     EnableCalPulses(m);
     PulseDacTrain(m, kPulseTrains);
@@ -289,7 +309,8 @@ std::string ResultText(const ModuleRecord& rec, int modules, const Peaks& p)
     return text;
 }
 
-// After the last request: the clients told, pulses and thresholds back, system 1 erased.
+// After the last request: the clients told, pulses and thresholds back, the systems of the
+// measured modules erased (the pulses in their spectra; no other system loses its counts).
 void EndTheCalibrations(int modules)
 {
     PostStatusToAll(139);
@@ -300,7 +321,9 @@ void EndTheCalibrations(int modules)
         SetDacThresholds(n);
         SetModuleHardware(n, 0);
     }
-    SendMainCommand(kEraseSystem1, 0x10000);
+    for (int s = 1; s <= kMaxModules; ++s)
+        if (gMeasuredSystems & (1u << (s - 1))) SendMainCommand(kEraseCmd[s - 1], s == 1 ? kWholeSystem : 0);
+    gMeasuredSystems = 0;
     CalibBusy.store(0, relaxed);
 }
 
@@ -315,6 +338,9 @@ int CalibrateDelaysByRun(int module)
     const int m = module;
     const int modules = ConfiguredModules();
     if (rec.CalibRequest == kRunning || MeasureCalibRunning.load(relaxed)) return 0;
+    CalibrationOperation operation;
+    uint32_t idle = 0;
+    CalibBusy.compare_exchange_strong(idle, 1, relaxed);
     const bool edit = rec.CalibByUser != 0;
     if (edit) MeasureByTheModule(m, rec);
     // The calibration runs: the module's request marked, the dialogs' copies taken, the module's
@@ -341,8 +367,16 @@ int CalibrateDelaysByRun(int module)
     rec.CalibRequest = 0;
     CalibBusy.store(1, relaxed);
     const bool remain = RequestsRemain();
-    // The module's own settings back; the result shown, or offered for editing.
+    // The module's own settings back and the spectra laid out with them, before anything is
+    // shown or asked: whatever runs after the calibration finds the user's settings.
     Restore(m, saved);
+    const int system = std::clamp(gTav[m].sysnum, 1, kMaxModules);
+    gMeasuredSystems |= 1u << (system - 1);
+    LayOut(gDef.sysdef);
+    if (!remain) EndTheCalibrations(modules);
+    // The measurement no longer runs.
+    MeasureCalibRunning.store(0, relaxed);
+    // The result shown, or offered for editing.
     const std::string text = ResultText(rec, modules, peaks);
     if (!peaks.measured) ShowWaitInfo(kMessageMs, "Calibration of input Delays failed!\n");
     else if (edit) {
@@ -351,10 +385,5 @@ int CalibrateDelaysByRun(int module)
         ShowWaitInfo(kMessageMs, text.c_str());
     }
     rec.CalibByUser = 0;
-    // The spectra laid out with the module's settings.
-    LayOut(gDef.sysdef);
-    if (!remain) EndTheCalibrations(modules);
-    // The measurement no longer runs.
-    MeasureCalibRunning.store(0, relaxed);
     return remain ? 1 : 0;
 }

@@ -84,8 +84,11 @@ int CmdCalDelay(const CommandCall& call)
     // only when no readout runs, as the rows that reopen the modules (a module prepared for the
     // GO-Line has its readout threads before its run begins). One that does not begin says why:
     // a readout, or no module A. One that ran without a result it could take replies "failed";
-    // its message has said why.
-    if (RefuseWhileMeasuring()) return kCmdDone;
+    // its message has said why, as one refused does.
+    if (RefuseWhileMeasuring()) {
+        call.reply.Replace(kReplyFailed);
+        return kCmdDone;
+    }
     switch (CalibrateDelays(kModuleA)) {
     case DelayCalibDone: call.reply.Replace(kReplyOk); break;
     case DelayCalibFailed: call.reply.Replace(kReplyFailed); break;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CalibrationState.h"
 #include "DataLib.h"
 #include "Defaults.h"
 #include "EvalDll.h"
@@ -105,7 +107,7 @@ void ProgramModules()
             CalibBusy = 0;
             gStatus[m].state = 0;
         }
-        if (rec.CalibRequest == 1) {
+        if (rec.CalibRequest & kCalibRequestDelay) {
             if (gIni.fastcalib) {
                 CalibrateDelays(m);
             } else if (SavedDelaysValid(m)) {
@@ -116,8 +118,10 @@ void ProgramModules()
             }
         }
     }
+    // A request for the new time base waits for the first start; the others run from the
+    // timer job.
     for (int m = 0; m < ModuleCount(); ++m)
-        if (gModuleRecord[m].CalibRequest != 0) CalibBusy = 1;
+        if (gModuleRecord[m].CalibRequest != 0 && !(gModuleRecord[m].CalibRequest & kCalibRequestAtStart)) CalibBusy = 1;
 }
 
 // The common controls, loaded by name: a program that imports the library pays about a second
@@ -219,8 +223,10 @@ void FreeRoiDll()
 INT_PTR DoDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC proc, LPARAM param)
 {
     // While a settings dialog is open the other commands run: the dialog takes what they change
-    // (command 160). Its own questions let none in.
-    OperationPause open;
+    // (command 160). Its own questions let none in, nor does a dialog opened while the
+    // input-delay calibration holds its settings in the live records.
+    std::optional<OperationPause> open;
+    if (!CalibrationHoldsGate) open.emplace();
     return DialogBoxParamA(instance, templateName, parent, proc, param);
 }
 

@@ -136,6 +136,7 @@ void ApplyOpenDialogs()
 // `started` tells whether a run began (or waits for the GO-Line).
 LRESULT StartSystem1(bool& started)
 {
+    if (!CalibrateBeforeStart(1)) return 0;
     if (CalibRefuses(1, true)) return 0;
     const int m = FirstModuleOfSystem(1);
     const uint32_t state = StateOf(m);
@@ -179,6 +180,7 @@ LRESULT StartSystem1(bool& started)
 
 LRESULT StartSystemN(int system, bool& started)
 {
+    if (!CalibrateBeforeStart(system)) return 0;
     if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
     HaltSystem(system);
@@ -202,6 +204,7 @@ LRESULT StartOfSystem(uint32_t id, bool& started)
 
 LRESULT StartOfAll(bool& started)
 {
+    if (!CalibrateBeforeStart(0)) return 0;
     if (CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(0)) return 0;
     // In replay mode only the system of the replayed module starts.
@@ -235,6 +238,7 @@ LRESULT ContinueOfSystem(uint32_t id, bool& started)
 {
     const int system = SystemOf(id, kContinueCmd);
     if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
+    if (!ContinueWithCalibratedDelays(system)) return 0;
     if (!BusyWaitPassed()) return 0;
     if (system == 1) {
         const uint32_t state = StateOf(FirstModuleOfSystem(1));

@@ -59,7 +59,7 @@ struct ModuleRecord {
     uint32_t MemorySize;       // FIFO memory size code 0 (no DDR) to 5
     uint32_t ModelType;        // 4, 5 or 6 ("KORV", "DUZIR1", "VEROR")
     uint32_t Can80ps;          // the module has the 80 ps mode (keeps separate 80/100 ps delay words)
-    uint32_t CalibRequest;     // bit 0 input-delay calibration wanted, bit 2 offset calibration
+    uint32_t CalibRequest;     // bit 0 input-delay calibration wanted, bit 2 offset calibration, bit 5 at the next start
     uint32_t CalibByUser;      // edit the delay words after the next calibration (Inspect dialog)
     // The Inspect dialog's tests ("countertest", "ramtest"), 0 meaning off: test flags (bit 0
     // counter test, bit 1 RAM test, bit 2 variant), test pattern number, test-pattern mode word.

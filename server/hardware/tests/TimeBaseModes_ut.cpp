@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "CalibrationState.h"
 #include "Evaluation.h"
 #include "HardwareFixture.h"
 #include "ModuleRecord.h"
@@ -55,7 +56,9 @@ TEST_F(TimeBaseModeTest, RegisterFiveByModeLowPassAndSweepModeBit30)
 }
 
 // A change of time base on a module with the 80 ps mode loads the saved delay words of the new
-// time base when the settings allow it, or else asks for an input-delay calibration.
+// time base when the settings allow it, or else asks for an input-delay calibration, which waits
+// for the next start: nothing is busy or calibrating meanwhile, so what the spectra hold stays.
+// Back at a time base with saved words the waiting request is dropped.
 TEST_F(TimeBaseModeTest, AChangeOfTimeBaseLoadsTheSavedDelaysOrRequestsACalibration)
 {
     const struct {
@@ -85,11 +88,19 @@ TEST_F(TimeBaseModeTest, AChangeOfTimeBaseLoadsTheSavedDelaysOrRequestsACalibrat
         if (loaded) {
             EXPECT_EQ(Values(0, 0x43), std::vector<uint16_t>{0x4444});
         }
-        EXPECT_EQ(rec.CalibRequest & 1u, c.calibrate ? 1u : 0u);
-        EXPECT_EQ(CalibBusy, c.calibrate ? 1u : 0u);
-        EXPECT_EQ(gStatus[0].state & StatusState::Calibrating, c.calibrate ? StatusState::Calibrating : 0u);
+        EXPECT_EQ(rec.CalibRequest, c.calibrate ? kCalibRequestDelay | kCalibRequestAtStart : 0u);
+        EXPECT_EQ(CalibBusy, 0u);
+        EXPECT_EQ(gStatus[0].state, 0u);
         EXPECT_EQ(gModule[0].PllValue, FreqToPllValue(1e10));
     }
+    // 80 ps, whose words are saved, again: the request of the 100 ps switch is not needed.
+    ModuleRecord& rec = gModuleRecord[0];
+    rec.dontcalib = 1;
+    rec.SavedDelaySets = 2;
+    ASSERT_EQ(rec.CalibRequest, kCalibRequestDelay | kCalibRequestAtStart);
+    gTav[0].sweepmode = 0;
+    Set80psMode(0);
+    EXPECT_EQ(rec.CalibRequest, 0u);
     // The same time base again is no change.
     Open();
     gModuleRecord[0].dontcalib = 0;

@@ -11,6 +11,7 @@
 
 #include "CalibrationState.h"
 #include "Doubles.h"
+#include "Operations.h"
 #include "Hardware.h"
 #include "HardwareFixture.h"
 #include "RunFlags.h"
@@ -101,9 +102,10 @@ protected:
         EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
         EXPECT_EQ(CalibBusy.load(), 0u);
         EXPECT_EQ(MeasureCalibRunning.load(), 0u);
-        // The run of system 2 started, halted, and system 1 erased at the end.
-        EXPECT_EQ(Logged("PostMainCommand"), (std::vector<std::string>{" 1114 0"}));
-        EXPECT_EQ(Logged("SendMainCommand"), (std::vector<std::string>{" 1115 0", " 154 65536"}));
+        // The run of system 2 started and halted as parts of the calibration, and the system of
+        // the module (1) erased at the end.
+        EXPECT_TRUE(Logged("PostMainCommand").empty());
+        EXPECT_EQ(Logged("SendMainCommand"), (std::vector<std::string>{" 1114 0", " 1115 0", " 154 65536"}));
         EXPECT_EQ(Logged("ExecCmd "), (std::vector<std::string>{"CLOSEALL 0", "OPENALL 0"}));
     }
 };
@@ -218,4 +220,57 @@ TEST_F(CalibrationRunTest, TheEditFlagAsksTheUserAndARunningOrAbsentModuleIsLeft
     EXPECT_EQ(CalibrateDelaysByRun(0), 0);
     EXPECT_EQ(gModuleRecord[0].CalibRequest, 0u);
     EXPECT_TRUE(Writes(0).empty());
+}
+
+// Whatever arrives while the calibration runs (at its message, in the pause of its run, at its
+// result) waits, and runs when the calibration has ended, with the user's settings and layout:
+// the calibration's settings are never seen by another operation.
+TEST_F(CalibrationRunTest, WhatArrivesMeanwhileRunsAfterItWithTheUsersSettings)
+{
+    struct Seen {
+        std::string when;
+        bool ran = false, calibrating = false;
+        uint32_t sweepmode = 0, range = 0, savedata = 0, sysdef = 0, channels = 0;
+        int sysnum = 0;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    ResetOperations();
+    Open(6, 6, 3);
+    gPeaks = {10, 12, 10};
+    ShowWaitInfoHook = [](int ms, const char* text) {
+        if (ms == 1000 && !text)
+            for (size_t j = 0; j < gPeaks.size(); ++j) SpecCounts(static_cast<int>(j))[gPeaks[j]] = 42;
+        EXPECT_TRUE(OperationGateClosed()) << (text ? text : "pause");
+        const size_t n = seen.size();
+        seen.push_back({text ? text : "pause " + std::to_string(ms)});
+        RunOrQueueOperation([n] {
+            Seen& s = seen[n];
+            s.ran = true;
+            s.calibrating = MeasureCalibRunning.load() != 0 || CalibrationHoldsGate != 0;
+            s.sweepmode = gTav[0].sweepmode;
+            s.range = gSetting[0].range;
+            s.savedata = gDat.savedata;
+            s.sysdef = gDef.sysdef;
+            s.sysnum = gTav[0].sysnum;
+            s.channels = static_cast<uint32_t>(gSections.MappedChannels[0]);
+        });
+        EXPECT_FALSE(seen[n].ran) << "ran inside the calibration";
+    };
+    CalibrateDelaysByRun(0);
+    EXPECT_EQ(QueuedOperations(), 0u);
+    ASSERT_GE(seen.size(), 3u); // the message, the run's pause, the result
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.when);
+        EXPECT_TRUE(s.ran);
+        EXPECT_FALSE(s.calibrating);
+        EXPECT_EQ(s.sweepmode, SweepMode::Res100ps);
+        EXPECT_EQ(s.range, 4096u);
+        EXPECT_EQ(s.savedata, 3u);
+        EXPECT_EQ(s.sysdef, 0u);
+        EXPECT_EQ(s.sysnum, 1);
+        EXPECT_EQ(s.channels, 4096u); // the user's layout
+    }
+    ExpectRestoredAndEnded();
+    ResetOperations();
 }

@@ -72,7 +72,7 @@ TEST_F(CommandTest, EachRowPostsSendsOrCallsWhatTheLanguageSays)
         // No module answers: the calibration ran without a result, and says so.
         {"caldelay", 0, {"ShowWaitInfo Calibration of input Delays not ready!\n 3000"}, kReplyFailed, 0, {}},
         // The calibration by a measurement runs system 2; no module answers: no pulses, it fails.
-        {"calibdelays", 0, {Posted(1114), Sent(1115, 0), "ShowWaitInfo Calibration of input Delays failed!\n 3000", Sent(154, 0x10000)}, "OK", 0, {}},
+        {"calibdelays", 0, {Sent(1114, 0), Sent(1115, 0), Sent(154, 0x10000), "ShowWaitInfo Calibration of input Delays failed!\n 3000"}, "OK", 0, {}},
         {"countertest", 0, {Posted(109)}, "OK", -1, {}},
         // The user.
         {"alert Look here", 0, {"AlertBox Look here"}, "OK", 0, {}},
