@@ -257,6 +257,17 @@ public:
         return any ? 0 : 1;
     }
 
+    // True when only blanks stand before the end of the file or a block head ("["): where a
+    // value could not be read, the block ends there; anything else is a value that is no count.
+    bool AtBlockEnd()
+    {
+        const int64_t start = Pos();
+        int c = Get();
+        while (c != EOF && std::isspace(c)) c = Get();
+        SetPos(start);
+        return c == EOF || c == '[';
+    }
+
     int64_t Pos() const { return base_ + static_cast<int64_t>(pos_); }
     void SetPos(int64_t p)
     {
@@ -472,6 +483,7 @@ void Read2DBlock(TextReader& in, uint64_t announced, bool triangle, DataBlock& b
         bool atEnd;
         if (!TakeCell(in, cell, block.noCount, atEnd)) {
             in.SetPos(start);
+            if (!in.AtBlockEnd()) block.noCount = true;
             break;
         }
         block.cells.push_back(cell);
@@ -493,6 +505,7 @@ void ReadValueBlock(TextReader& in, int format, uint64_t announced, DataBlock& b
         bool atEnd;
         if (!TakeValue(in, format, c, block.noCount, atEnd)) {
             in.SetPos(start);
+            if (!in.AtBlockEnd()) block.noCount = true;
             break;
         }
         block.counts.push_back(c);

@@ -131,9 +131,9 @@ public:
     {
         try {
             for (int s = 0; s < kMaxSpectra; ++s) {
-                kept_[s].view = SpecCounts(s);
-                const uint64_t n = kept_[s].view ? gSections.MappedChannels[s] : 0;
-                kept_[s].counts.assign(kept_[s].view, kept_[s].view + n);
+                const uint32_t* view = SpecCountsToRead(s);
+                const uint64_t n = view ? gSections.MappedChannels[s] : 0;
+                kept_[s].counts.assign(view, view + n);
             }
         } catch (const std::bad_alloc&) {
             for (Kept& k : kept_) k = Kept{};
@@ -141,15 +141,17 @@ public:
         }
         return true;
     }
-    // Every spectrum whose section was created anew gets its kept counts back as far as both
-    // reach, and channels beyond them from an older copy when one is given.
+    // Every spectrum gets its kept counts back as far as both reach, and channels beyond them
+    // from an older copy when one is given. Also a section of the old address and size may
+    // have been made anew on the way (a re-layout that changes a size and then changes it
+    // back), so every one is written.
     void PutBack(const KeptCounts* older = nullptr) const
     {
         for (int s = 0; s < kMaxSpectra; ++s) {
             const Kept& k = kept_[s];
             uint32_t* now = SpecCounts(s);
             const uint64_t n = now ? gSections.MappedChannels[s] : 0;
-            if (!now || (now == k.view && n == k.counts.size())) continue;
+            if (!now) continue;
             const uint64_t own = std::min<uint64_t>(n, k.counts.size());
             std::copy_n(k.counts.begin(), own, now);
             if (!older) continue;
@@ -160,7 +162,6 @@ public:
 
 private:
     struct Kept {
-        const uint32_t* view = nullptr;
         std::vector<uint32_t> counts;
     };
     Kept kept_[kMaxSpectra];
@@ -354,7 +355,6 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
         }
     }
 
-    const int fileSpectrum = s; // the spectrum a single spectrum's file goes into
     char name[kNameBytes];
     PrepareLoadName(name, s, r, settingsFile, op, kind);
 
@@ -366,28 +366,11 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
         SaveCalibration(s);
     }
 
-    const uint32_t sysdefBefore = gDef.sysdef;
     gReader.DataBlockPos = -1;
-    gReader.ActiveRead = 0;
     gReader.DataLoadOp = op;
     const bool headerRead =
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
     gReader.DataLoadOp = 0;
-
-    // The settings as the reader took them must lay out the spectra that the whole-file reading
-    // found the blocks for: a file that the two read otherwise changes nothing more.
-    if (!settingsFile && sysdefBefore == gDef.sysdef) {
-        const std::string problem =
-            BlocksFitTheReadSettings(checked, DataFileRequest{name, fileSpectrum, op, kind});
-        if (!problem.empty()) {
-            before->Restore();
-            if (live) RestoreCalibration(s);
-            PublishReadSettings();
-            MainWindowToFront();
-            ServerMessageBox(problem.c_str(), kMbOk);
-            return false;
-        }
-    }
     if (headerRead) PublishReadSettings();
     // Where the data are, and in which format, as the reading of the whole file found them.
     const bool combined = checked.combined;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DataBlocks.h"
 #include "ShellState.h"
@@ -55,28 +56,19 @@ bool MayWrite(const char* name)
     return ServerMessageBox(text, kMbYesNo) == kIdYes;
 }
 
-// Whether spectrum s belongs in a file of `system`.
-bool Written(int s, int system)
+// The blocks of a file of `system` (a LUM file) or of spectrum `first` alone, by the layout's
+// rule that a load of the file expects them by.
+std::vector<PlannedBlock> FileBlocks(int first, int system, bool lum)
 {
-    if ((gSetting[s].active & ActiveBits::ActiveMask) == 0) return false;
-    if (s >= gDef.nbase || system == 0) return true;
-    return gTav[ModuleOfInput(s)].sysnum == system;
+    return DataFileBlocks(gSetting, gTav, gDef.nused, system, first, lum);
 }
 
 // Whether a spectrum of a LUM file of `system` is active but has no counts section yet.
 bool LayoutPending(int system)
 {
-    for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s)
-        if (Written(s, system) && !SpecCounts(s)) return true;
+    for (const PlannedBlock& b : FileBlocks(0, system, true))
+        if (!SpecCounts(b.spectrum)) return true;
     return false;
-}
-
-// The next spectrum after s that is active, or -1.
-int NextActive(int s)
-{
-    for (int k = s + 1; k < kMaxSpectra; ++k)
-        if (gSetting[k].active & ActiveBits::ActiveMask) return k;
-    return -1;
 }
 
 // Text appended to the header file in text mode; false when it could not be opened or written.
@@ -185,18 +177,12 @@ void SaveSpectrumData(int index, int mode, int system)
         for (int m = ModuleCount() - 1; m >= 0; --m)
             if (system == 0 || gTav[m].sysnum == system) refModule = m;
     }
-    for (int s = index;;) {
-        if (Written(s, system)) {
-            const uint64_t channels = SpecCounts(s) ? gSections.MappedChannels[s] : 0;
-            const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels,
-                                     refModule};
-            if (combined && !AppendHead(name, DataBlockHead(s, source.count))) break;
-            if (!WriteValues(combined ? name : dataName, combined, format, source)) break;
-        }
-        // A LUM file goes on with the next active spectrum in use; the last spectrum ends it.
-        const int next = NextActive(s);
-        if (!lum || next < 0 || next >= gDef.nused) break;
-        s = next;
+    for (const PlannedBlock& block : FileBlocks(index, system, lum)) {
+        const int s = block.spectrum;
+        const uint64_t channels = SpecCounts(s) ? gSections.MappedChannels[s] : 0;
+        const BlockSource source{s, display ? n : -1, display ? static_cast<uint64_t>(count) : channels, refModule};
+        if (combined && !AppendHead(name, DataBlockHead(s, source.count))) break;
+        if (!WriteValues(combined ? name : dataName, combined, format, source)) break;
     }
     if (lum) LumIncDone = 0;
 }

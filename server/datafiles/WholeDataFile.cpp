@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
+#include "SpectrumRefs.h"
 #include "UniqueFile.h"
 
 namespace {
@@ -29,8 +31,6 @@ constexpr int kNameBytes = 256;
 constexpr int kLumKind = 1;
 constexpr int kHeadLineChars = 80; // as the load reads the rest of the last value line
 constexpr int kLineChars = 256;    // and the one more line before the next block head
-constexpr uint64_t kNoBound = UINT64_MAX;
-constexpr uint64_t kLargestRoundedRange = 0xFFFFFFC0;
 
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Text(const char* format, ...)
@@ -98,7 +98,7 @@ std::string SpectrumLabel(int s)
 }
 
 // What the load will lay out: the settings in force (or cleared, for a LUM file that replaces
-// every spectrum), with what the header gives.
+// every spectrum), with what the header gives, as the layout will take them.
 class Planned {
 public:
     Planned(const HeaderScan& scan, const DataFileRequest& request)
@@ -113,7 +113,7 @@ public:
         return request.kind == kLumKind && request.op == 0 && (ModuleCount() == 1 || gDef.nsystems < 2);
     }
 
-    uint32_t Sweepmode(int m) const { return scan_.sweepmode[m].set ? scan_.sweepmode[m].value : gTav[m].sweepmode; }
+    uint32_t Sweepmode(int m) const { return tav_[m].sweepmode; }
     int32_t Format() const
     {
         const ScannedValue& v = request_.kind == kLumKind ? scan_.lumfmt : scan_.fmt;
@@ -124,148 +124,111 @@ public:
         return request_.kind == kLumKind || (scan_.sephead.set ? static_cast<int32_t>(scan_.sephead.value) : gDat.sephead) == 0;
     }
 
-    // The most channels spectrum t can have once the load has laid it out (kNoBound: the
-    // header leaves it open). The settings that decide it are taken as the header leaves them;
-    // where the layout may or may not multiply by the cycles, they are counted in.
-    uint64_t ChannelBound(int t) const
+    // The channels spectrum t has once the load has laid it out: the layout's own rule.
+    uint64_t Channels(int t) const
     {
-        if (t < 0 || t >= kMaxSpectra || scan_.systemChanged) return kNoBound;
-        if (t < BaseSpectra()) {
-            const int m = t % ModuleCount();
-            // A base spectrum has its module's range, a multiple of 64 unless module A counts
-            // time differences or folds; an active one of range 0 gets 256.
-            const uint64_t range = Range(m);
-            if (range == 0) return kNoBound;
-            const uint64_t rounded = std::min<uint64_t>((range + 63) & ~uint64_t{63}, kLargestRoundedRange);
-            const uint64_t channels = std::max(range, rounded);
-            // The section holds the module's cycles in sequential-cycle mode, or when the
-            // spectrum's active word has bit 8 or 11 (copied from the sweep mode by the system
-            // definition).
-            const uint32_t cycleBits = (1u << 8) | (1u << 11);
-            const bool cycles = (Sweepmode(m) & 0xE) == SweepMode::SeqCycles ||
-                                ((AnyActiveBits(t) | scan_.sweepmode[m].anyBits | gTav[m].sweepmode) & cycleBits) != 0;
-            if (!cycles) return channels;
-            const int32_t n = scan_.cycles[m].set ? static_cast<int32_t>(scan_.cycles[m].value) : gTav[m].cycles;
-            return n < 1 ? kNoBound : channels * static_cast<uint64_t>(n);
-        }
-        // A derived spectrum keeps the range it is given, or less; a map may take its x
-        // dimension times its rows, and a sum that keeps every channel its sources' ranges.
-        const uint64_t range = Range(t);
-        const uint32_t active = FinalActive(t);
-        if (range == 0 || (active & ActiveBits::KindMask) == KindMap || (AnyActiveBits(t) & ActiveBits::NoCompression))
-            return kNoBound;
-        return range;
+        if (t < 0 || t >= kMaxSpectra) return 0;
+        return LaidOutChannels(setting_.data(), tav_.data(), t);
     }
+    // A spectrum that a block may name: an input of this server, or a derived spectrum that is
+    // defined once the header is read.
+    bool Exists(int t) const
+    {
+        if (t < 0 || t >= kMaxSpectra) return false;
+        return t < BaseSpectra() || (t < nused_ && (setting_[t].active & ActiveBits::KindMask) != KindNone);
+    }
+    // The base spectrum whose counts section the header asks larger than any section may be,
+    // and its channels; -1 when every one fits.
+    int Oversized(uint64_t* channels) const { return OversizedBaseSpectrum(setting_.data(), tav_.data(), channels); }
 
-    // The base spectrum whose counts section the header asks larger than any section may be
-    // (OversizedBaseSpectrum of the settings as the load will lay them out), and its channels;
-    // -1 when every one fits, or when the header changes the system word, whose new active
-    // words the scan does not follow (the load then refuses such a layout after the header).
-    int Oversized(uint64_t* channels) const
+    // The blocks a LUM file with this header may hold, in the writer's order: those that the
+    // writer writes with these settings.
+    std::vector<PlannedBlock> LumBlocks() const
     {
-        if (scan_.systemChanged) return -1;
-        return OversizedBaseSpectrum(setting_.data(), tav_.data(), channels);
+        return DataFileBlocks(setting_.data(), tav_.data(), nused_, 0, 0, true);
     }
-
-    // The channels of base spectrum t by a range: the range, times the cycles where its section
-    // holds them. 0 when that is not known before the layout (a header that changes the system
-    // word), or t is no active input.
-    uint64_t BaseChannels(int t, uint64_t range) const
-    {
-        if (t < 0 || t >= BaseSpectra() || scan_.systemChanged) return 0;
-        if ((FinalActive(t) & ActiveBits::ActiveMask) == 0) return 0;
-        if (range == 0) range = 256; // as an active spectrum of range 0 gets it
-        const uint64_t channels = CountsChannels(setting_.data(), tav_.data(), t, static_cast<uint32_t>(range));
-        return channels == kBadChannels ? 0 : channels;
-    }
-    // The values the writer writes for base spectrum t with this header: its range's channels.
-    uint64_t WrittenChannels(int t) const
-    {
-        if (t >= 0 && t < BaseSpectra()) return BaseChannels(t, setting_[t].range);
-        return DerivedChannels(t);
-    }
+    // Whether the header describes spectrum t: the writer wrote its block when it writes one.
+    bool Described(int t) const { return t >= 0 && t < kMaxSpectra && (scan_.described >> t & 1); }
     // The spectrum whose channels a single spectrum's file must hold: the one its header
     // describes (it was written from that one), or the one it goes into when that one has more
     // (the rest of it would keep older counts).
     int SingleFileMeasure(int target, int described) const
     {
-        return WrittenChannels(target) > WrittenChannels(described) ? target : described;
+        return Channels(target) > Channels(described) ? target : described;
     }
-    // A derived spectrum (or a new spectrum a file goes into) is written with the channels of
-    // its section, which its range laid out: the range that the header gives it, times the
-    // cycles where its active word has the section hold them. 0 when the header gives no range.
-    uint64_t DerivedChannels(int t) const
+    // The values a single spectrum's file holds: the channels of SingleFileMeasure, or those
+    // of a display of the display program saved under the spectrum's name, as many as the
+    // header's range says (its active word the display kind).
+    uint64_t SingleFileValues(int target, int described) const
     {
-        if (t < BaseSpectra() || t >= kMaxSpectra || scan_.systemChanged || !scan_.range[t].set) return 0;
-        if ((FinalActive(t) & ActiveBits::ActiveMask) == 0) return 0;
-        const uint64_t channels = CountsChannels(setting_.data(), tav_.data(), t, scan_.range[t].value);
-        return channels == kBadChannels ? 0 : channels;
-    }
-    // The channels t has once the load has laid it out with its module's range.
-    uint64_t LaidOutChannels(int t) const
-    {
-        return t >= 0 && t < BaseSpectra() ? BaseChannels(t, ModuleRange(setting_.data(), tav_.data(), t % ModuleCount()))
-                                           : 0;
-    }
-
-    // A spectrum that a block may fill: an input of this server, or a derived spectrum that is
-    // in use and defined once the header is read.
-    bool Exists(int t) const
-    {
-        if (t < 0 || t >= kMaxSpectra) return false;
-        if (t < BaseSpectra()) return true;
-        return t < std::max(scan_.nused, replaceAll_ ? BaseSpectra() : gDef.nused) &&
-               (FinalActive(t) & ActiveBits::KindMask) != KindNone;
-    }
-
-    // Whether the writer wrote a block for spectrum t with this header: every spectrum in use
-    // whose section in the header is active.
-    bool Written(int t) const
-    {
-        if (!scan_.active[t].set || (scan_.active[t].value & ActiveBits::ActiveMask) == 0) return false;
-        return t < BaseSpectra() || t < scan_.nused;
+        if (described >= 0 && described < kMaxSpectra && scan_.active[described].set &&
+            (scan_.active[described].value & ActiveBits::ActiveMask) == KindGetSVal && scan_.range[described].set)
+            return scan_.range[described].value;
+        return Channels(SingleFileMeasure(target, described));
     }
 
 private:
     void Plan()
     {
-        setting_.resize(kMaxSpectra);
-        if (!replaceAll_) setting_.assign(std::begin(gSetting), std::end(gSetting));
-        for (int s = 0; s < kMaxSpectra; ++s) {
-            if (scan_.range[s].set) setting_[s].range = scan_.range[s].value;
-            setting_[s].active = FinalActive(s);
+        setting_.assign(std::begin(gSetting), std::end(gSetting));
+        if (replaceAll_) {
+            // Cleared; the system definition then gives the inputs their active words again.
+            for (int s = 0; s < kMaxSpectra; ++s) {
+                const uint32_t active = s < BaseSpectra() ? setting_[s].active : 0;
+                setting_[s] = SettingData{};
+                setting_[s].active = active;
+            }
         }
         tav_.assign(std::begin(gTav), std::end(gTav));
         for (int m = 0; m < kMaxModules; ++m) {
             if (scan_.sweepmode[m].set) tav_[m].sweepmode = scan_.sweepmode[m].value;
             if (scan_.cycles[m].set) tav_[m].cycles = static_cast<int32_t>(scan_.cycles[m].value);
         }
-    }
-
-    uint64_t Range(int s) const
-    {
-        if (scan_.range[s].set) return scan_.range[s].value;
-        return replaceAll_ ? 0 : gSetting[s].range;
-    }
-    uint32_t LiveActive(int s) const { return replaceAll_ ? 0 : gSetting[s].active; }
-    // Every bit the active word may have while the load lays the spectrum out.
-    uint32_t AnyActiveBits(int s) const { return scan_.active[s].anyBits | LiveActive(s) | FinalActive(s); }
-    uint32_t FinalActive(int s) const
-    {
-        const uint32_t active = scan_.active[s].set ? scan_.active[s].value : LiveActive(s);
-        // A single spectrum's file makes an inactive spectrum a display spectrum (7).
-        if (request_.kind != kLumKind && s == request_.spectrum && active == 0) return 7;
-        return active;
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            SettingData& d = setting_[s];
+            if (scan_.range[s].set) d.range = scan_.range[s].value;
+            if (scan_.active[s].set) d.active = scan_.active[s].value;
+            if (scan_.param[s].set) d.param = scan_.param[s].value;
+            if (scan_.bitshift[s].set) d.bitshift = scan_.bitshift[s].value;
+            // A single spectrum's file makes an inactive spectrum a display spectrum (7).
+            if (request_.kind != kLumKind && s == request_.spectrum && d.active == 0) d.active = 7;
+            // The system definition gives an active input the module's sweep-mode bits 8 to 10
+            // (tags and the blocks they lay out), and bit 11 only where the module has it.
+            if (s < BaseSpectra() && (d.active & ActiveBits::ActiveMask)) {
+                const uint32_t sweep = tav_[s % ModuleCount()].sweepmode;
+                d.active = (d.active & ~0x700u & ~(0x800u & ~sweep)) | (sweep & 0x700u);
+            }
+        }
+        // The conditions the header leaves: a LUM load deletes those in force first.
+        std::vector<ConditionDef> conditions;
+        if (request_.kind != kLumKind && !scan_.conditionsReplaced)
+            conditions.assign(ConditionTable, ConditionTable + std::clamp(ConditionCount, 0, kMaxConditions));
+        for (const ConditionDef& c : scan_.conditions)
+            if (conditions.size() < kMaxConditions) conditions.push_back(c);
+        // A derived definition whose sources or condition lie in two modules is switched off by
+        // the layout, in the order of the spectra.
+        for (int s = BaseSpectra(); s < kMaxSpectra; ++s) {
+            SettingData& d = setting_[s];
+            if ((d.active & ActiveBits::KindMask) == KindNone) continue;
+            if (SpansModules(DerivedSourceModules(d, setting_.data(), conditions.data(), static_cast<int>(conditions.size()))))
+                d.active = 0;
+        }
+        // The spectra in use, as the system definition counts them.
+        nused_ = BaseSpectra();
+        for (int s = BaseSpectra(); s < kMaxSpectra; ++s)
+            if (setting_[s].active & ActiveBits::KindMask) nused_ = s + 1;
     }
 
     const HeaderScan& scan_;
     const DataFileRequest& request_;
     bool replaceAll_;
+    int nused_ = 0;
     std::vector<SettingData> setting_; // the spectra's settings as the load will lay them out
     std::vector<TAVSetting> tav_;      // the modules' sweep records likewise
 };
 
-// Reads the blocks of a combined file from its first one.
+// Reads the blocks of a combined file from its first one, each against the block that the
+// writer writes there with the header's settings.
 class BlockReader {
 public:
     // `described`: the spectrum whose section the header of a single spectrum's file describes.
@@ -275,54 +238,71 @@ public:
     {
     }
 
-    // Empty when every block can be read whole; else the message. `lum`: the blocks of a LUM
-    // file, each naming its spectrum, one for every spectrum the writer writes with its header.
-    // `blocks` gets every block read, with its values.
+    // Empty when the file holds exactly the blocks that the writer writes; else the message.
+    // `lum`: the blocks of a LUM file, each naming its spectrum; else the one block of a single
+    // spectrum's file, which goes into spectrum `s`. `blocks` gets every block read.
     std::string Blocks(FILE* f, std::string head, int s, bool lum, std::vector<DataBlock>& blocks)
     {
-        std::vector<bool> seen(kMaxSpectra, false);
-        for (bool first = true;; first = false) {
-            if ((!first || lum) && !NamesSpectrum(head, s)) return Problem("names no spectrum of this server!", head);
-            if (s >= 0 && s < kMaxSpectra) seen[s] = true;
+        std::vector<PlannedBlock> expected;
+        if (lum) {
+            expected = planned_.LumBlocks();
+        } else {
+            // A single spectrum's file holds the values of the spectrum it was written from, and
+            // as many as the one it goes into has (a display's values: as many as it had).
+            measure_ = planned_.SingleFileMeasure(s, described_);
+            expected.push_back({s, planned_.SingleFileValues(s, described_)});
+            if (planned_.Channels(s) < expected[0].values)
+                return Text("File %s holds %llu values, more than the %llu channels of spectrum %s!", name_,
+                            static_cast<ull>(expected[0].values), static_cast<ull>(planned_.Channels(s)),
+                            SpectrumLabel(s).c_str());
+        }
+        for (size_t i = 0;; ++i) {
+            if (std::string wrong = Expected(head, s, i, expected, blocks, lum); !wrong.empty()) return wrong;
+            const uint64_t values = expected[at_ - 1].values;
             const uint64_t count = BlockHeadCount(head.c_str());
             if (format_ == FormatBinary && count == kNoCount)
                 return Problem("does not say how many values it holds!", head);
-            blocks.emplace_back();
-            DataBlock& values = blocks.back();
-            values.spectrum = s;
-            ReadDataBlock(f, format_, count, triangle_, values);
-            if (values.noCount)
-                return Text("File %s: value %llu of the data block %s is no count!", name_,
-                            static_cast<ull>(values.Values() + 1), head.c_str());
-            if (values.cutInValue && (format_ == Format2D || count == kNoCount || values.Values() >= count))
-                return Text("File %s is cut inside value %llu of the data block %s!", name_,
-                            static_cast<ull>(values.Values()), head.c_str());
-            if (values.cut && format_ == Format2D)
-                return Text("File %s is cut: the data block %s ends before its [DATA] line!", name_, head.c_str());
-            if (values.cut)
-                return Text("File %s is cut: the data block %s ends after %llu of its %llu values!", name_, head.c_str(),
-                            static_cast<ull>(values.Values()), static_cast<ull>(count));
-            if (values.cellOutside)
-                return Text("File %s: the data block %s lists a cell outside its %llu values!", name_, head.c_str(),
-                            static_cast<ull>(count));
-            const uint64_t held = count != kNoCount ? count : format_ == Format2D ? 0 : values.Values();
-            const uint64_t bound = planned_.ChannelBound(s);
-            if (bound != kNoBound && held > bound)
+            const std::string label = SpectrumLabel(lum ? s : measure_).c_str();
+            if (count != kNoCount && count > values)
                 return Text("File %s: the data block %s holds %llu values, more than the %llu channels of spectrum %s!",
-                            name_, head.c_str(), static_cast<ull>(held), static_cast<ull>(bound),
-                            SpectrumLabel(s).c_str());
-            if (format_ != Format2D && count == kNoCount && held == 0)
-                return Text("File %s is cut: the data block %s holds no values!", name_, head.c_str());
-            // A single spectrum's file holds the channels of the spectrum it was written from.
-            const int written = first && !lum ? planned_.SingleFileMeasure(s, described_) : s;
-            const uint64_t channels = format_ == Format2D ? 0 : planned_.WrittenChannels(written);
-            if (held < channels)
+                            name_, head.c_str(), static_cast<ull>(count), static_cast<ull>(values), label.c_str());
+            if (count != kNoCount && count < values)
                 return Text("File %s is cut: the data block %s holds %llu of the %llu channels of spectrum %s!", name_,
-                            head.c_str(), static_cast<ull>(held), static_cast<ull>(channels), SpectrumLabel(written).c_str());
+                            head.c_str(), static_cast<ull>(count), static_cast<ull>(values), label.c_str());
+            blocks.emplace_back();
+            DataBlock& read = blocks.back();
+            read.spectrum = s;
+            // A head without its count ("[DATA]", or one that is cut) holds the values that follow.
+            ReadDataBlock(f, format_, count != kNoCount || format_ == Format2D ? values : kNoCount, triangle_, read);
+            if (read.noCount)
+                return Text("File %s: value %llu of the data block %s is no count!", name_,
+                            static_cast<ull>(read.Values() + 1), head.c_str());
+            if (read.cutInValue && (format_ == Format2D || count == kNoCount || read.Values() >= values))
+                return Text("File %s is cut inside value %llu of the data block %s!", name_,
+                            static_cast<ull>(read.Values()), head.c_str());
+            if (read.cut && format_ == Format2D)
+                return Text("File %s is cut: the data block %s ends before its [DATA] line!", name_, head.c_str());
+            if (read.cut)
+                return Text("File %s is cut: the data block %s ends after %llu of its %llu values!", name_, head.c_str(),
+                            static_cast<ull>(read.Values()), static_cast<ull>(values));
+            if (read.cellOutside)
+                return Text("File %s: the data block %s lists a cell outside its %llu values!", name_, head.c_str(),
+                            static_cast<ull>(values));
+            if (format_ != Format2D && count == kNoCount) {
+                if (read.Values() == 0) return Text("File %s is cut: the data block %s holds no values!", name_, head.c_str());
+                if (read.Values() < values)
+                    return Text("File %s is cut: the data block %s holds %llu of the %llu channels of spectrum %s!", name_,
+                                head.c_str(), static_cast<ull>(read.Values()), static_cast<ull>(values), label.c_str());
+            }
             std::string next;
-            const std::string after = Follow(f, head, count, next);
+            const std::string after = Follow(f, head, values, next);
             if (!after.empty()) return after;
-            if (next.empty()) return lum ? Missing(seen) : std::string();
+            if (next.empty()) {
+                if (const int missing = FirstDescribed(expected, at_, expected.size()); missing >= 0)
+                    return Text("File %s is cut: the data block of spectrum %s is missing!", name_,
+                                SpectrumLabel(missing).c_str());
+                return {};
+            }
             head = next;
             s = DataBlockHeadIndex(head.c_str() + 5, s, KeyMatches(head.c_str(), "[CDAT"));
         }
@@ -334,20 +314,50 @@ private:
         return Text("File %s: the data block %s %s", name_, head.c_str(), what);
     }
 
-    // A "[TDAT" or "[DATA" head names an input spectrum, a "[CDAT" head a derived one that
-    // exists.
-    bool NamesSpectrum(const std::string& head, int s) const
+    // The first spectrum of expected[from, to) whose section the header holds, or -1: a block
+    // the writer wrote and the file lacks.
+    int FirstDescribed(const std::vector<PlannedBlock>& expected, size_t from, size_t to) const
     {
-        if (!planned_.Exists(s)) return false;
-        return KeyMatches(head.c_str(), "[CDAT") || s < BaseSpectra();
+        for (size_t k = from; k < to && k < expected.size(); ++k)
+            if (planned_.Described(expected[k].spectrum)) return expected[k].spectrum;
+        return -1;
     }
 
-    // The first spectrum that the writer wrote a block for but the file holds none of.
-    std::string Missing(const std::vector<bool>& seen) const
+    // Empty when block `i` of the file, its head `head` naming spectrum `s`, is a block the
+    // writer writes there: the next of the expected blocks (at_ moves behind it), none of those
+    // before it missing whose spectrum the header describes. A block of a spectrum that the
+    // header does not describe is taken where the writer writes it too (a file written by hand
+    // with fewer sections). Else what is wrong with it.
+    std::string Expected(const std::string& head, int s, size_t i, const std::vector<PlannedBlock>& expected,
+                         const std::vector<DataBlock>& read, bool lum)
     {
-        for (int t = 0; t < kMaxSpectra; ++t)
-            if (!seen[t] && planned_.Written(t))
-                return Text("File %s is cut: the data block of spectrum %s is missing!", name_, SpectrumLabel(t).c_str());
+        // A single spectrum's file holds one block, which goes into the spectrum the load
+        // names, whatever its head says.
+        if (!lum) {
+            at_ = 1;
+            return i == 0 ? std::string() : Problem("follows the one block of a spectrum's file!", head);
+        }
+        const bool derived = KeyMatches(head.c_str(), "[CDAT");
+        if (s < 0 || s >= kMaxSpectra || derived != (s >= BaseSpectra()) || !planned_.Exists(s))
+            return Problem("names no spectrum of this server!", head);
+        for (const DataBlock& b : read)
+            if (b.spectrum == s)
+                return Text("File %s: the data block %s gives spectrum %s a second time!", name_, head.c_str(),
+                            SpectrumLabel(s).c_str());
+        const auto named = [s](const PlannedBlock& b) { return b.spectrum == s; };
+        const auto from = expected.begin() + static_cast<std::ptrdiff_t>(std::min(at_, expected.size()));
+        const auto found = std::find_if(from, expected.end(), named);
+        if (found == expected.end()) {
+            if (std::any_of(expected.begin(), from, named))
+                return Problem("stands out of the order in which they are written!", head);
+            return Text("File %s: the data block %s is of spectrum %s, of which its header writes no block!", name_,
+                        head.c_str(), SpectrumLabel(s).c_str());
+        }
+        const size_t k = static_cast<size_t>(found - expected.begin());
+        if (const int missing = FirstDescribed(expected, at_, k); missing >= 0)
+            return Text("File %s: the data block of spectrum %s is missing before the data block %s!", name_,
+                        SpectrumLabel(missing).c_str(), head.c_str());
+        at_ = k + 1;
         return {};
     }
 
@@ -357,9 +367,7 @@ private:
     std::string Follow(FILE* f, const std::string& head, uint64_t count, std::string& next) const
     {
         char line[kLineChars];
-        const std::string more =
-            count != kNoCount ? Problem(Text("holds more than its %llu values!", static_cast<ull>(count)).c_str(), head)
-                              : Problem("holds values that cannot be read!", head);
+        const std::string more = Problem(Text("holds more than its %llu values!", static_cast<ull>(count)).c_str(), head);
         if (ReadTextLine(f, line, kHeadLineChars) != 0) return {};
         if (IsBlockHead(line)) {
             next = line;
@@ -382,39 +390,54 @@ private:
     int format_;
     bool triangle_;
     int described_;
+    size_t at_ = 0; // the expected blocks before this one are read or missing
+    int measure_ = -1; // of a single spectrum's file: the spectrum whose channels it holds
 };
 
 // The data file of a separate header, or a plain data file without header: values to its end,
-// into `values`. At most `bound`, the channels of spectrum `s` it goes into; at least `channels`,
-// those of spectrum `measure`.
-std::string SeparateValues(FILE* f, const char* name, int format, uint64_t bound, int s, uint64_t channels,
-                           int measure, DataBlock& values)
+// into `values`. Exactly `channels`, those of the spectrum `measure` it was written from, which
+// spectrum `s` it goes into must have room for (`room` channels); a 2-D file's cells within
+// them.
+std::string SeparateValues(FILE* f, const char* name, int format, bool triangle, int s, uint64_t room,
+                           int measure, uint64_t channels, DataBlock& values)
 {
-    uint64_t held = 0;
     if (format == FormatBinary) {
         ReadDataBlock(f, format, kNoCount, true, values);
         if (values.cutInValue) return Text("File %s is cut inside a value!", name);
-        held = values.Values();
     } else if (TextFormat(format)) {
-        ReadDataBlock(f, format, kNoCount, true, values);
+        // A 2-D file's cells are placed by its XRANGE line: each must lie in the spectrum.
+        ReadDataBlock(f, format, format == Format2D ? channels : kNoCount, triangle, values);
         if (values.noCount)
             return Text("File %s: value %llu is no count!", name, static_cast<ull>(values.Values() + 1));
         if (values.cutInValue) return Text("File %s is cut inside a value!", name);
         if (values.cut) return Text("File %s is cut: it ends before its [DATA] line!", name);
         if (!RestBlank(f)) return Text("File %s: value %llu cannot be read!", name, static_cast<ull>(values.Values() + 1));
-        held = format == Format2D ? 0 : values.Values();
-        if (format != Format2D && held == 0) return Text("File %s holds no values!", name);
+        if (values.cellOutside)
+            return Text("File %s lists a cell outside the %llu channels of spectrum %s!", name,
+                        static_cast<ull>(channels), SpectrumLabel(measure).c_str());
+        if (format == Format2D) return {};
     } else {
         return {};
     }
-    if (format == FormatBinary && held == 0) return Text("File %s holds no values!", name);
-    if (bound != kNoBound && held > bound)
+    const uint64_t held = values.Values();
+    if (held == 0) return Text("File %s holds no values!", name);
+    if (held > room)
         return Text("File %s holds %llu values, more than the %llu channels of spectrum %s!", name,
-                    static_cast<ull>(held), static_cast<ull>(bound), SpectrumLabel(s).c_str());
-    if (format != Format2D && held < channels)
+                    static_cast<ull>(held), static_cast<ull>(room), SpectrumLabel(s).c_str());
+    if (held < channels)
         return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", name, static_cast<ull>(held),
                     static_cast<ull>(channels), SpectrumLabel(measure).c_str());
+    if (held > channels)
+        return Text("File %s holds %llu values, more than the %llu channels of spectrum %s!", name,
+                    static_cast<ull>(held), static_cast<ull>(channels), SpectrumLabel(measure).c_str());
     return {};
+}
+
+// Why a file could not be opened: it is not there, or another program holds it.
+std::string NotOpened(const char* name, int error)
+{
+    if (error == ENOENT || error == 0) return Text("File %s not found!", name);
+    return Text("File %s cannot be opened: another program may hold it open!", name);
 }
 
 // The data file beside a header (or of a load without header): its name by the format, as the
@@ -432,9 +455,12 @@ std::string SeparateName(const char* header, int kind, int32_t format)
     return name;
 }
 
-UniqueFile OpenData(const std::string& name, int format)
+UniqueFile OpenData(const std::string& name, int format, int& error)
 {
-    return TextFormat(format) ? OpenTextFile(name.c_str()) : OpenFile(name.c_str(), "rb");
+    errno = 0;
+    UniqueFile file = TextFormat(format) ? OpenTextFile(name.c_str()) : OpenFile(name.c_str(), "rb");
+    error = file ? 0 : errno;
+    return file;
 }
 
 WholeDataFile Refused(std::string message)
@@ -461,7 +487,7 @@ std::string LostCountsQuestion(const char* header, const Planned& planned, const
     for (int t = s % devices; t < BaseSpectra(); t += devices) {
         const uint32_t* counts = SpecCounts(t);
         const uint64_t now = counts ? gSections.MappedChannels[t] : 0;
-        const uint64_t then = planned.LaidOutChannels(t);
+        const uint64_t then = planned.Channels(t);
         if (t == s || then == now || std::all_of(counts, counts + now, [](uint32_t c) { return c == 0; })) continue;
         return Text("%s lays module %c out with %llu channels in place of %llu: the counts of its other inputs are "
                     "lost. Load it?",
@@ -473,16 +499,19 @@ std::string LostCountsQuestion(const char* header, const Planned& planned, const
 WholeDataFile ReadSeparate(const char* header, const Planned& planned, const DataFileRequest& request, int described)
 {
     const std::string name = SeparateName(header, request.kind, planned.Format());
-    const UniqueFile data = OpenData(name, planned.Format());
-    if (!data) return Refused(Text("File %s not found!", name.c_str()));
+    int error = 0;
+    const UniqueFile data = OpenData(name, planned.Format(), error);
+    if (!data) return Refused(NotOpened(name.c_str(), error));
     const int s = request.spectrum;
     const int measure = planned.SingleFileMeasure(s, described);
+    const int refModule = s % ModuleCount();
     WholeDataFile read = Whole();
     read.blocks.emplace_back();
     DataBlock& values = read.blocks.back();
     values.spectrum = s;
-    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(), planned.ChannelBound(s), s,
-                                         planned.WrittenChannels(measure), measure, values);
+    std::string problem = SeparateValues(data.get(), name.c_str(), planned.Format(),
+                                         (planned.Sweepmode(refModule) & 0xE) == 6, s, planned.Channels(s), measure,
+                                         planned.SingleFileValues(s, described), values);
     if (!problem.empty()) return Refused(std::move(problem));
     read.question = LostCountsQuestion(header, planned, request);
     read.format = planned.Format();
@@ -504,8 +533,14 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
     const Planned planned(scan, request);
     // The spectrum a single spectrum's file was written from: the one its section describes.
     const int described = !lum && scan.sectionIndex >= 0 ? scan.sectionIndex : request.spectrum;
+    if (!scan.opened && scan.openError != ENOENT) return Refused(NotOpened(header, scan.openError));
     if (!scan.opened) return ReadSeparate(header, planned, request, described);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
+    // The spectra and their blocks follow the system definition in force: a header that
+    // changes it lays them out in a way that is known only once it is applied.
+    if (scan.systemChanged)
+        return Refused(Text("File %s changes the system definition (\"sysdef=\"): a data file is loaded into the "
+                            "one in force!", header));
     // Inputs without a module letter were written by a server of one module: in this one they
     // would land in other modules' inputs.
     if (scan.inputWithoutModule && ModuleCount() > 1)
@@ -521,8 +556,10 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
     }
     if (scan.blockPos < 0)
         return Refused(Text("File %s is no data file, or its header is cut: no data block follows its settings!", header));
+    errno = 0;
     const UniqueFile file = OpenFile(header, "rb");
-    if (!file || !FileSeek(file.get(), scan.blockPos)) return Refused(Text("File %s not found!", header));
+    if (!file) return Refused(NotOpened(header, errno));
+    if (!FileSeek(file.get(), scan.blockPos)) return Refused(Text("File %s not found!", header));
     const int refModule = lum ? start : request.spectrum % ModuleCount();
     BlockReader blocks(header, planned, refModule, described);
     // A single spectrum's file goes into the spectrum the load names, whatever its first head says.
@@ -545,29 +582,4 @@ WholeDataFile ReadWholeDataFile(const DataFileRequest& request)
     } catch (const std::bad_alloc&) {
         return Refused(Text("File %s is too large: its values do not fit into memory!", request.header));
     }
-}
-
-std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRequest& request)
-{
-    for (const DataBlock& block : file.blocks) {
-        const int t = block.spectrum;
-        // 2-D blocks list the cells that count, not every channel.
-        if (file.format == Format2D || t < 0 || t >= BaseSpectra()) continue;
-        const bool single = request.kind != kLumKind && t == request.spectrum;
-        if ((gSetting[t].active & ActiveBits::ActiveMask) == 0 && !single) continue;
-        const uint32_t range = gSetting[t].range ? gSetting[t].range : 256;
-        const uint64_t channels = CountsChannels(gSetting, gTav, t, range);
-        if (channels == kBadChannels || block.Values() >= channels) continue;
-        return Text("File %s is cut: it holds %llu of the %llu channels of spectrum %s!", request.header,
-                    static_cast<ull>(block.Values()), static_cast<ull>(channels), SpectrumLabel(t).c_str());
-    }
-    if (request.kind != kLumKind) return {};
-    const int used = std::clamp(std::max(gDef.nused, gDef.nbase), 0, kMaxSpectra);
-    for (int t = 0; t < used; ++t) {
-        if (!(gReader.ActiveRead >> t & 1) || (gSetting[t].active & ActiveBits::ActiveMask) == 0) continue;
-        if (std::none_of(file.blocks.begin(), file.blocks.end(), [t](const DataBlock& b) { return b.spectrum == t; }))
-            return Text("File %s is cut: the data block of spectrum %s is missing!", request.header,
-                        SpectrumLabel(t).c_str());
-    }
-    return {};
 }

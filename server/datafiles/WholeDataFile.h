@@ -1,8 +1,9 @@
 // A load, add or subtract of a data file reads the whole file before it changes anything: the
 // header, every data block, and the data file of a separate header, into a copy that the load
-// then applies. A file that is not whole as the writer writes it (a block for every spectrum its
-// header says was written, each with its spectrum's values, every value a count) is refused with
-// a message that names it and what is wrong with it.
+// then applies. A file that is not exactly what the writer writes with its header (the blocks
+// that the layout's rule, DataFileBlocks, gives for the settings as the header leaves them, in
+// the writer's order, each with its spectrum's channels, every value a count) is refused with a
+// message that names it and what is wrong with it, before anything changes.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +35,3 @@ struct WholeDataFile {
 // block of the file, or the data file beside its header. Also the data of a huge file are held
 // in memory: a file whose values do not fit is refused.
 WholeDataFile ReadWholeDataFile(const DataFileRequest& request);
-
-// The blocks read against the settings as the settings reader has now read the header into
-// them, before anything is laid out: every block of an active input spectrum must hold the
-// channels that its range gives it, and a LUM file must hold a block of every spectrum in use
-// whose section gave it an active word (gReader.ActiveRead), as the whole-file reading found
-// when it read the header through the same keys. Empty when they do; else the message that
-// names the file and what is wrong. Not asked after a header that changes the system word (its
-// spectra are laid out anew).
-std::string BlocksFitTheReadSettings(const WholeDataFile& file, const DataFileRequest& request);

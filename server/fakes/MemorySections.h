@@ -14,6 +14,9 @@ void FailSectionsNamed(const std::string& prefix);
 // Sections larger than `bytes` cannot be created from now on, as on a machine without that
 // much memory (0 turns the limit off).
 void LimitSectionBytes(uint64_t bytes);
+// A section created from now on gets the memory of one of its size released before, at the
+// same address, as a system may give it (off: every section has memory of its own).
+void ReuseSectionMemory(bool on);
 // Bytes of the live section of that name, 0 when none exists.
 uint64_t SectionBytes(const std::string& name);
 // Number of sections that exist.

@@ -48,12 +48,32 @@ bool Fails(const std::string& name)
     return !FailPrefix().empty() && name.compare(0, FailPrefix().size(), FailPrefix()) == 0;
 }
 
+// The memory of released sections, by size, while ReuseSectionMemory is on.
+bool& Reuse()
+{
+    static bool reuse;
+    return reuse;
+}
+std::multimap<uint64_t, std::vector<uint8_t>>& Freed()
+{
+    static std::multimap<uint64_t, std::vector<uint8_t>> freed;
+    return freed;
+}
+
 void Release(const std::shared_ptr<Section>& section)
 {
-    if (--section->references == 0) Table().erase(section->name);
+    if (--section->references != 0) return;
+    if (Reuse()) Freed().emplace(section->bytes.size(), std::move(section->bytes));
+    Table().erase(section->name);
 }
 
 } // namespace
+
+void ReuseSectionMemory(bool on)
+{
+    Reuse() = on;
+    if (!on) Freed().clear();
+}
 
 void LimitSectionBytes(uint64_t bytes)
 {
@@ -84,6 +104,10 @@ void* CreateNamedSection(const char* name, uint64_t bytes)
     if (!section) {
         section = std::make_shared<Section>();
         section->name = name;
+        if (auto freed = Freed().find(bytes); freed != Freed().end()) {
+            section->bytes = std::move(freed->second);
+            Freed().erase(freed);
+        }
         section->bytes.assign(bytes, 0);
     }
     ++section->references;

@@ -1,6 +1,7 @@
 #include "HeaderScan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "FileCalls.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
+#include "SettingsLoader.h"
 #include "SettingsReader.h"
 #include "UniqueFile.h"
 
@@ -22,6 +24,7 @@ struct ScanState {
     int32_t skip;  // the reader's SectionSkip, as the heads read so far leave it
     int loadKind;
     int nused;     // spectra in use, as the heads of a load into new spectra raise it
+    int32_t sntofs0; // the base count the conditions were written with ("sntofs0=")
     // Each module's sweep mode, tag bits and cycles as the reader's keys leave them: the tag
     // bits set the cycles (ApplyTagCycleRule) whichever key comes last.
     TAVSetting tags[kMaxModules];
@@ -57,18 +60,24 @@ int ScanModuleHead(SettingLine& line)
     return Taken();
 }
 
+void Describe(int s)
+{
+    gScan->out->sectionIndex = s;
+    if (s >= 0 && s < kMaxSpectra) gScan->out->described |= uint64_t{1} << s;
+}
+
 int Move(SettingLine& line, HeadMove move)
 {
     if (gScan->loadKind == kNewSpectraKind) {
         // As the reader's TakeNextFreeSpectrum: the skip flag stays as it is.
         line.index = NextFreeSpectrum(gScan->nused);
         gScan->nused = line.index + 1;
-        gScan->out->sectionIndex = line.index;
+        Describe(line.index);
         return Taken();
     }
     line.index = move.index;
     gScan->skip = move.skip ? 1 : 0;
-    if (!move.skip) gScan->out->sectionIndex = line.index;
+    if (!move.skip) Describe(line.index);
     return Taken();
 }
 
@@ -113,8 +122,10 @@ int ScanSweepmode(SettingLine& line)
 {
     uint32_t v;
     if (ScanHex(line.value, v)) {
-        gScan->out->sweepmode[line.module].Take(v);
         TAVSetting& work = gScan->tags[line.module];
+        // As the reader: the time base does not change under a running acquisition.
+        if (ModuleAcquiring(line.module)) v = (v & ~SweepMode::Res100ps) | (work.sweepmode & SweepMode::Res100ps);
+        gScan->out->sweepmode[line.module].Take(v);
         const bool wasTagged = (work.sweepmode & SweepMode::TagBits) != 0;
         work.sweepmode = v;
         TakeTagCycles(line.module, wasTagged, false);
@@ -152,7 +163,42 @@ int ScanRange(SettingLine& line)
 int ScanActive(SettingLine& line)
 {
     uint32_t v;
-    if (ScanHex(line.value, v)) gScan->out->active[line.index].Take(v);
+    // As the reader: a module that acquires keeps its active words.
+    if (!ModuleAcquiring(line.module) && ScanHex(line.value, v)) gScan->out->active[line.index].Take(v);
+    return Taken();
+}
+
+int ScanParam(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v)) gScan->out->param[line.index].Take(v);
+    return Taken();
+}
+
+int ScanBitshift(SettingLine& line)
+{
+    uint32_t v;
+    if (ScanHex(line.value, v)) gScan->out->bitshift[line.index].Take(v);
+    return Taken();
+}
+
+// As KeySntofs0: the list that follows replaces the conditions in force.
+int ScanSntofs0(SettingLine& line)
+{
+    if (ScanInt(line.value, gScan->sntofs0)) {
+        gScan->out->conditions.clear();
+        gScan->out->conditionsReplaced = true;
+    }
+    return Taken();
+}
+
+int ScanCondition(SettingLine& line)
+{
+    ConditionDef c{};
+    if (gScan->out->conditions.size() < kMaxConditions && ScanHexPair(line.value, c.flags, c.ref)) {
+        MoveToBaseCount(c, gScan->sntofs0);
+        gScan->out->conditions.push_back(c);
+    }
     return Taken();
 }
 
@@ -202,6 +248,10 @@ KeyHandler ScanHandler(const SettingKey& row)
     if (h == KeyTagbits) return ScanTagbits;
     if (h == KeyModuleInt && row.arg == IntCycles) return ScanCycles;
     if (h == KeySpectrumField && row.arg == FieldRange) return ScanRange;
+    if (h == KeySpectrumField && row.arg == FieldParam) return ScanParam;
+    if (h == KeyBitshift) return ScanBitshift;
+    if (h == KeySntofs0) return ScanSntofs0;
+    if (h == KeyCondition) return ScanCondition;
     if (h == KeyActive) return ScanActive;
     if (h == KeyFmt) return ScanFmt;
     if (h == KeyLumfmt) return ScanLumfmt;
@@ -226,11 +276,15 @@ std::vector<SettingKey> ScanRows()
 HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
 {
     HeaderScan out;
+    errno = 0;
     const UniqueFile file = OpenTextFile(name);
-    if (!file) return out;
+    if (!file) {
+        out.openError = errno != 0 ? errno : ENOENT;
+        return out;
+    }
     out.opened = true;
     static const std::vector<SettingKey> rows = ScanRows();
-    ScanState state{&out, gReader.SectionSkip, loadKind, nused, {}};
+    ScanState state{&out, gReader.SectionSkip, loadKind, nused, gReader.sntofs0, {}};
     std::copy(std::begin(gTav), std::end(gTav), state.tags);
     gScan = &state;
     char line[kSettingLineChars + 1];

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Conditions.h"
 #include "Settings.h"
 
 // A value the header gives: the last one applied, and every bit that any of them had.
@@ -25,6 +27,7 @@ struct ScannedValue {
 
 struct HeaderScan {
     bool opened = false;   // false: the file cannot be opened
+    int openError = 0;     // then errno of the attempt (ENOENT: there is no such file)
     bool anyLine = false;  // false: the file is empty (a byte-order mark alone counts as empty)
     bool anySetting = false; // a line was taken as a setting or section head ("OK" and comments aside)
     int64_t blockPos = -1; // just behind the first data block head; -1 when the header holds none
@@ -32,6 +35,8 @@ struct HeaderScan {
     int blockIndex = -1;   // the spectrum it names, as DataBlockIndex; -1 none
     ScannedValue range[kMaxSpectra];
     ScannedValue active[kMaxSpectra];
+    ScannedValue param[kMaxSpectra];    // a derived spectrum's sources
+    ScannedValue bitshift[kMaxSpectra]; // and a DLL spectrum's third source (high half)
     ScannedValue sweepmode[kMaxModules];
     ScannedValue cycles[kMaxModules]; // the value as a 32-bit pattern of the signed number
     ScannedValue fmt, lumfmt, sephead;
@@ -42,6 +47,13 @@ struct HeaderScan {
     // module (not noted for a load into new spectra, whose heads take the next free spectrum).
     bool inputWithoutModule = false;
     int nused = 0; // spectra in use once the header's derived sections are read
+    // The spectra whose sections the header holds (a bit per spectrum): those its data blocks
+    // belong to.
+    uint64_t described = 0;
+    // The "condition=" lines (flags and reference, moved to this server's base count), those
+    // after the last "sntofs0=" line when one replaced the conditions in force.
+    std::vector<ConditionDef> conditions;
+    bool conditionsReplaced = false;
     // The spectrum whose section the header describes last (the one a single spectrum's file
     // was written from); -1 when no section head moved the reading.
     int sectionIndex = -1;

@@ -70,19 +70,23 @@ void TakeConditionNames(ConditionDef& c, const char* text)
     if (colon[1] != '\0') CopyText(c.roiname, sizeof c.roiname, colon + 2);
 }
 
+} // namespace
+
 // A file written for another number of base spectra names the derived spectra by other
 // numbers: a ROI condition on a derived spectrum moves with them, and so does the id of a
 // shaped ROI, which counts the spectrum in hundreds.
-void MoveToBaseCount(ConditionDef& c)
+void MoveToBaseCount(ConditionDef& c, int32_t sntofs0)
 {
     const int64_t base = std::clamp(gDef.nbase, 0, kMaxSpectra);
     const int64_t spectrum = c.ref & 0xFFFF;
-    if (gReader.sntofs0 == base || (c.flags & kCombinations) || spectrum < gReader.sntofs0) return;
-    const int64_t shift = base - gReader.sntofs0;
+    if (sntofs0 == base || (c.flags & kCombinations) || spectrum < sntofs0) return;
+    const int64_t shift = base - sntofs0;
     int64_t roi = c.ref >> 16;
     if (c.flags & CondProi) roi += kRoiIdsPerDisplay * shift;
     c.ref = static_cast<uint32_t>(((spectrum + shift) & 0xFFFF) | ((roi & 0xFFFF) << 16));
 }
+
+namespace {
 
 // The draft is complete: the ROI library creates the shaped ROI, and a ROI of this spectrum
 // gets the name of its head line.
@@ -160,7 +164,7 @@ int KeyCondition(SettingLine& line)
     c.flags = flags;
     c.ref = ref;
     c.compiled = -1;
-    MoveToBaseCount(c);
+    MoveToBaseCount(c, gReader.sntofs0);
     TakeConditionNames(c, line.value);
     ConditionCount = slot + 1;
     return 0;

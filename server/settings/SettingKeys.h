@@ -212,6 +212,9 @@ int KeyRoi(SettingLine& line);
 int KeyPeak(SettingLine& line);
 int KeySntofs0(SettingLine& line);
 int KeyCondition(SettingLine& line);
+struct ConditionDef;
+// A ROI condition of a file written with `sntofs0` base spectra, moved to this server's count.
+void MoveToBaseCount(ConditionDef& c, int32_t sntofs0);
 int KeyShapedRoi(SettingLine& line);       // arg: shape 3..6
 int KeyNextseg(SettingLine& line);
 int KeyPoint(SettingLine& line);

@@ -119,9 +119,6 @@ struct ReaderState {
     // 0 the data being loaded replaces what is there, positive it is added, negative
     // subtracted.
     int32_t DataLoadOp = 0;
-    // The spectra (bit s) whose section gave an active word since the load of a data file
-    // cleared it: the spectra whose blocks the file must hold when they are in use.
-    uint64_t ActiveRead = 0;
     // The saved LUM base names and the level of the last one saved; -1 when none is saved.
     char LumNameStack[kLumNameLevels][256] = {};
     int32_t LumNameDepth = -1;

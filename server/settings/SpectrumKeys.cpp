@@ -117,7 +117,6 @@ int KeyActive(SettingLine& line)
     uint32_t v;
     if (ModuleAcquiring(m) || !ScanHex(line.value, v)) return 0;
     gSetting[s].active = v;
-    if (s >= 0 && s < kMaxSpectra) gReader.ActiveRead |= uint64_t{1} << s;
     if (s < std::clamp(gDef.nbase, 0, kMaxSpectra)) SwitchInput(s, m, v);
     return 0;
 }

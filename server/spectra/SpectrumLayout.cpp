@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "DataLib.h"
 #include "Dialogs.h"
@@ -55,13 +56,12 @@ int LayOutBaseSpectra(int devices, int nbase)
         // An active spectrum of range 0 gets its 256 channels whether or not its section
         // changes, so that what is saved is what a reading of it lays out again.
         if ((d.active & ActiveBits::ActiveMask) && d.range == 0) CheckSpectrumRange(s);
-        uint64_t channels = CountsChannels(s, d.range);
+        uint64_t channels = LaidOutChannels(gSetting, gTav, s);
         if (SectionHoldsCycles(s)) {
             d.xdim = static_cast<int32_t>(d.range);
             StoreSpectrumSetting(s);
         }
         const bool active = (d.active & ActiveBits::ActiveMask) != 0;
-        if (!active && s != m) channels = 0;
         if (s < kDefDataSpectra && d.active != gDef.activewords[s]) WarnLayoutChange();
         if (channels == gSections.MappedChannels[s]) {
             // The section stays; its blocks follow the range and cycles it now holds (1024 x 2
@@ -129,6 +129,43 @@ uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m)
     return r;
 }
 
+uint64_t LaidOutChannels(const SettingData* setting, const TAVSetting* tav, int s)
+{
+    if (s < 0 || s >= kMaxSpectra) return 0;
+    const bool active = (setting[s].active & ActiveBits::ActiveMask) != 0;
+    if (s >= std::clamp(gDef.nbase, 0, kMaxSpectra)) {
+        // A derived spectrum has the range it is given; an active one of range 0 gets 256.
+        if (!active) return 0;
+        return setting[s].range != 0 ? setting[s].range : 256;
+    }
+    const int m = s % ModuleCount();
+    // An inactive input has no counts section; a module's first spectrum always has one.
+    if (!active && s != m) return 0;
+    uint64_t range = ModuleRange(setting, tav, m);
+    if (range == 0 && active) range = 256; // as CheckSpectrumRange gives it
+    return CountsChannels(setting, tav, s, static_cast<uint32_t>(range));
+}
+
+std::vector<PlannedBlock> DataFileBlocks(const SettingData* setting, const TAVSetting* tav, int nused, int system,
+                                         int first, bool lum)
+{
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    const int used = std::clamp(std::max(nused, nbase), 0, kMaxSpectra);
+    std::vector<PlannedBlock> blocks;
+    const auto written = [&](int s) {
+        if ((setting[s].active & ActiveBits::ActiveMask) == 0) return false;
+        return s >= nbase || system == 0 || tav[s % ModuleCount()].sysnum == system;
+    };
+    if (!lum) {
+        if (first >= 0 && first < kMaxSpectra && written(first))
+            blocks.push_back({first, LaidOutChannels(setting, tav, first)});
+        return blocks;
+    }
+    for (int s = 0; s < used; ++s)
+        if (written(s)) blocks.push_back({s, LaidOutChannels(setting, tav, s)});
+    return blocks;
+}
+
 int OversizedBaseSpectrum(uint64_t* channels)
 {
     return OversizedBaseSpectrum(gSetting, gTav, channels);
@@ -142,9 +179,7 @@ int OversizedBaseSpectrum(const SettingData* setting, const TAVSetting* tav, uin
         const int m = s % devices;
         const bool active = (setting[s].active & ActiveBits::ActiveMask) != 0;
         if (!active && s != m) continue;
-        uint64_t range = ModuleRange(setting, tav, m);
-        if (range == 0 && active) range = 256; // as CheckSpectrumRange gives it
-        const uint64_t n = CountsChannels(setting, tav, s, static_cast<uint32_t>(range));
+        const uint64_t n = LaidOutChannels(setting, tav, s);
         if (n > kMaxCountsChannels) {
             if (channels) *channels = n;
             return s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "SectionTable.h"
 
@@ -25,6 +26,27 @@ int OversizedBaseSpectrum(const SettingData* setting, const TAVSetting* tav, uin
 // multiple of 64 unless module A counts time differences or folds.
 uint64_t ModuleRange(const SettingData* setting, const TAVSetting* tav, int m);
 void StoreSpectrumSetting(int s);
+
+// The one rule of the layout for settings given in place of the live ones (the live records, or
+// a data file's header as a load will lay it out): the channels of spectrum s's counts section.
+// A base spectrum has its module's range (ModuleRange; 256 for an active one of range 0), times
+// the cycles where its section holds them; an inactive input other than its module's first has
+// none. A derived spectrum has its range, 256 for an active one of range 0; none while inactive.
+uint64_t LaidOutChannels(const SettingData* setting, const TAVSetting* tav, int s);
+
+// A data block of a data file: the spectrum it belongs to and the values it holds.
+struct PlannedBlock {
+    int spectrum;
+    uint64_t values;
+    bool operator==(const PlannedBlock&) const = default;
+};
+// The blocks that a data file of these settings holds, in the order the writer writes them:
+// of a LUM file (`lum`) one for every spectrum in use (below `nused`) whose active word's low
+// byte is set, the inputs of modules outside `system` left out (0: every system); of one
+// spectrum's file the block of spectrum `first` when it is active. Each holds the channels of
+// its section (LaidOutChannels).
+std::vector<PlannedBlock> DataFileBlocks(const SettingData* setting, const TAVSetting* tav, int nused, int system,
+                                         int first, bool lum);
 
 // True when the counts section of spectrum s holds its module's `cycles` blocks: a base
 // spectrum of a module in sequential-cycle mode, or with bit 8 or 11 of its active word.

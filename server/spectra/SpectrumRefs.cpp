@@ -32,7 +32,10 @@ namespace {
 // is looked at once, so chains and cycles of any shape end.
 class ModuleWalk {
 public:
-    explicit ModuleWalk(const SettingData* table) : table_(table) {}
+    ModuleWalk(const SettingData* table, const ConditionDef* conditions, int count)
+        : table_(table), conditions_(conditions), count_(std::clamp(count, 0, kMaxConditions))
+    {
+    }
 
     uint32_t Definition(const SettingData& d)
     {
@@ -69,16 +72,18 @@ private:
 
     uint32_t Condition(uint32_t c)
     {
-        if (c >= static_cast<uint32_t>(std::clamp(ConditionCount, 0, kMaxConditions))) return 0;
+        if (c >= static_cast<uint32_t>(count_)) return 0;
         if (conditionsSeen_ & (uint64_t{1} << c)) return 0;
         conditionsSeen_ |= uint64_t{1} << c;
-        const ConditionDef& cond = ConditionTable[c];
+        const ConditionDef& cond = conditions_[c];
         if (cond.flags & (CondRect | CondProi)) return Spectrum(static_cast<int>(cond.ref & 0xFFFF));
         if (cond.flags & (CondAnd | CondOr)) return Condition(cond.ref & 0xFFFF) | Condition(cond.ref >> 16);
         return 0;
     }
 
     const SettingData* table_;
+    const ConditionDef* conditions_;
+    int count_;
     uint64_t spectraSeen_ = 0;
     uint64_t conditionsSeen_ = 0;
 };
@@ -88,7 +93,13 @@ static_assert(kMaxSpectra <= 64 && kMaxConditions <= 64, "one bit per spectrum a
 
 uint32_t DerivedSourceModules(const SettingData& d, const SettingData* table)
 {
-    return table ? ModuleWalk(table).Definition(d) : 0;
+    return DerivedSourceModules(d, table, ConditionTable, ConditionCount);
+}
+
+uint32_t DerivedSourceModules(const SettingData& d, const SettingData* table, const ConditionDef* conditions,
+                              int conditionCount)
+{
+    return table ? ModuleWalk(table, conditions, conditions ? conditionCount : 0).Definition(d) : 0;
 }
 
 std::string ModuleLetters(uint32_t modules)

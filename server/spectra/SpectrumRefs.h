@@ -19,6 +19,11 @@ struct SettingData;
 // spectrum count nothing. A sweep slot holds the events of one module, so a definition whose
 // bits name two modules can never be evaluated.
 uint32_t DerivedSourceModules(const SettingData& d, const SettingData* table);
+// The same with the conditions of `conditions` (`conditionCount` of them) in place of those in
+// force (a data file's header, before it is read).
+struct ConditionDef;
+uint32_t DerivedSourceModules(const SettingData& d, const SettingData* table, const ConditionDef* conditions,
+                              int conditionCount);
 // True when the bits of DerivedSourceModules name more than one module.
 inline bool SpansModules(uint32_t modules)
 {

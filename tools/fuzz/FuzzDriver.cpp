@@ -1,10 +1,13 @@
 // A small stand-alone driver for fuzz targets written against the libFuzzer entry point.
 // It runs every corpus file given on the command line, then a fixed number of deterministic
 // mutations of them, so that a fuzz target is an ordinary ctest test under the sanitizers.
-//   target [-runs=N] [-seed=S] [corpus files or folders...]
+//   target [-runs=N] [-seed=S] [-max_total_time=SECONDS] [corpus files or folders...]
+// With -max_total_time the mutations go on until that time has passed (CI runs every target so
+// for a short time, tools/fuzz.sh); the seed fixes their sequence either way.
 // A target may offer tokens (keys, section heads) that mutations splice in, through
 //   extern "C" const char* const* KorvFuzzTokens();   (null-terminated list)
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -150,11 +153,13 @@ int main(int argc, char** argv)
     std::signal(SIGABRT, WriteCrashInput);
     std::signal(SIGSEGV, WriteCrashInput);
     long runs = 10000;
+    long seconds = 0;
     unsigned long long seed = 12345;
     std::vector<Bytes> corpus;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "-runs=", 6) == 0) runs = std::strtol(argv[i] + 6, nullptr, 10);
         else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoull(argv[i] + 6, nullptr, 10);
+        else if (std::strncmp(argv[i], "-max_total_time=", 16) == 0) seconds = std::strtol(argv[i] + 16, nullptr, 10);
         else if (argv[i][0] != '-') ReadInputs(argv[i], corpus);
     }
     std::vector<std::string> tokens;
@@ -165,13 +170,15 @@ int main(int argc, char** argv)
 
     std::mt19937_64 rng(seed);
     std::vector<Bytes> pool = corpus;
-    for (long i = 0; i < runs; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    long i = 0;
+    for (; seconds > 0 ? std::chrono::steady_clock::now() < until : i < runs; ++i) {
         Bytes b = Mutate(pool[rng() % pool.size()], rng, tokens, pool);
         Run(b);
         // Keep some mutants as parents so that changes accumulate.
         if (pool.size() < 256 && rng() % 16 == 0) pool.push_back(std::move(b));
         else if (rng() % 64 == 0) pool[rng() % pool.size()] = std::move(b);
     }
-    std::printf("fuzz: %zu corpus inputs, %ld mutations, no finding\n", corpus.size(), runs);
+    std::printf("fuzz: %zu corpus inputs, %ld mutations (seed %llu), no finding\n", corpus.size(), i, seed);
     return 0;
 }

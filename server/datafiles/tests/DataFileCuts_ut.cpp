@@ -445,42 +445,6 @@ TEST_F(CutTest, TheLoadAppliesTheValuesItReadWhateverTheFileBecomesMeanwhile)
     EXPECT_EQ(Counts(1), a2);
 }
 
-// After the settings reader has read the header: a block with fewer values than the channels
-// its spectrum's range now gives is refused, not laid out half empty.
-TEST_F(CutTest, ABlockShorterThanTheReadSettingsGiveItsSpectrumIsRefused)
-{
-    LayOut({"loading", 2, 64, 0, false});
-    WholeDataFile file;
-    file.whole = true;
-    file.format = FormatAscii;
-    file.blocks.resize(2);
-    file.blocks[0].spectrum = 0;
-    file.blocks[0].counts.resize(64);
-    file.blocks[1].spectrum = 3;
-    file.blocks[1].counts.resize(64);
-    const DataFileRequest lum{"x.lum", 0, 0, 1};
-    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "");
-    gSetting[3].range = 128; // as a header might set it
-    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "File x.lum is cut: it holds 64 of the 128 channels of spectrum B2!");
-    gSetting[3].active = 0; // an inactive input keeps no counts of the file
-    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "");
-    EXPECT_NE(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "the file of one input makes it active";
-    file.format = Format2D;
-    EXPECT_EQ(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "2-D blocks list cells, not channels";
-
-    // A LUM file holds a block of every spectrum in use whose section gave an active word.
-    file.format = FormatAscii;
-    gSetting[3].range = 64;
-    gSetting[3].active = 1;
-    gReader.ActiveRead = (1u << 0) | (1u << 3) | (1u << 5);
-    gSetting[5].active = 0;
-    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "") << "an inactive section writes no block";
-    gSetting[5].active = 1;
-    EXPECT_EQ(BlocksFitTheReadSettings(file, lum), "File x.lum is cut: the data block of spectrum B3 is missing!");
-    EXPECT_EQ(BlocksFitTheReadSettings(file, DataFileRequest{"x.qd", 3, 0, 0}), "") << "one input's file holds one block";
-    gReader.ActiveRead = 0;
-}
-
 // Derived spectra defined by settings not laid out yet (a control file's lines before its
 // "savelum"): the save lays them out and writes every block whole.
 TEST_F(CutTest, ASaveRightAfterNewDerivedSpectraWritesTheirBlocks)

@@ -521,11 +521,19 @@ TEST_F(LoaderTest, BinaryLumBlocksFollowEachOtherDirectly)
                              "[TDAT2,64 ]\r\n" + BinaryWords(Ramp(64, 1, 0xA0A)) + "[TDAT3,64 ]\n" +
                              BinaryWords(Ramp(64, 5, 0));
     CopyText(gDat.lumname, sizeof gDat.lumname, WriteFile("bin.lum", file).c_str());
-    LoadSpectrumData(0, 0, 0, 1);
-    std::vector<uint32_t> first = Ramp(64, 7, 7);
-    for (int i = 48; i < 64; ++i) first[i] = 0;
-    EXPECT_EQ(Counts(0), first) << "a block of fewer values than its spectrum: the rest keeps its counts";
-    EXPECT_EQ(Counts(2), Ramp(64, 1, 0xA0A)) << "the next block follows the fewer values";
+    // A block of fewer values than its spectrum has channels is none the writer writes.
+    const LoadState before;
+    EXPECT_FALSE(LoadSpectrumData(0, 0, 0, 1));
+    EXPECT_TRUE(Logged("ServerMessageBox File " + Path("bin.lum") +
+                       " is cut: the data block [TDAT0,48 ] holds 48 of the 64 channels of spectrum A1! 0"));
+    EXPECT_EQ(before.Differences(LoadState{}), std::vector<std::string>{});
+    const std::string whole = Header(options, "") + "[TDAT0,64 ]\r\n" + BinaryWords(Ramp(64, 7, 7)) +
+                              "[TDAT2,64 ]\r\n" + BinaryWords(Ramp(64, 1, 0xA0A)) + "[TDAT3,64 ]\n" +
+                              BinaryWords(Ramp(64, 5, 0));
+    WriteFile("bin.lum", whole);
+    EXPECT_TRUE(LoadSpectrumData(0, 0, 0, 1));
+    EXPECT_EQ(Counts(0), Ramp(64, 7, 7));
+    EXPECT_EQ(Counts(2), Ramp(64, 1, 0xA0A)) << "the next block follows the words directly";
     EXPECT_EQ(Counts(3), Ramp(64, 5, 0));
 }
 
