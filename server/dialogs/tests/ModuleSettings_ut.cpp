@@ -17,6 +17,7 @@
 #include "Defaults.h"
 #include "Dialogs.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "Doubles.h"
@@ -673,23 +674,6 @@ TEST_F(HardwViewTest, EditsTakeNumbersOnly)
     EXPECT_EQ(DlgModule, 0);
 }
 
-// What a user may type wrongly into a field of `rule`: each a text the field does not take.
-std::vector<std::string> Slips(const FieldRule& rule)
-{
-    if (rule.kind == FieldKind::Name) {
-        std::vector<std::string> slips = {"", "   ", std::string(static_cast<size_t>(rule.max) + 1, 'k')};
-        for (const char* c = rule.forbidden; c && *c; ++c) slips.push_back(std::string("set") + *c + "up");
-        return slips;
-    }
-    char beyond[64];
-    std::snprintf(beyond, sizeof beyond, "%.0f", std::floor(rule.max) + 1);
-    std::vector<std::string> slips = {"2O48", "2048x", "-5", "+5", "", "   ", beyond, "12345678901234567890",
-                                      "0x10", "inf", "1e", ". 5", "5 5"};
-    if (rule.kind == FieldKind::Whole) slips.push_back("2.5");
-    if (rule.min > 0) slips.push_back("0");
-    return slips;
-}
-
 // Every field of the dialog's table, every slip: OK is refused with a message that names the
 // field and what it accepts, the field is selected, the dialog stays open and no live setting
 // changes; and a text the field takes is taken exactly.
@@ -730,7 +714,7 @@ TEST_F(HardwViewTest, EveryFieldRefusesEverySlipAndTakesWhatItAccepts)
         SCOPED_TRACE(rule.name);
         ASSERT_TRUE(view_.Usable(rule.id));
         const std::string shown = view_.Text(rule.id);
-        for (const std::string& slip : Slips(rule)) {
+        for (const std::string& slip : FieldSlips(rule)) {
             SCOPED_TRACE("\"" + slip + "\"");
             const LiveRecords before = LiveRecords::Take();
             view_.Type(rule.id, slip);
