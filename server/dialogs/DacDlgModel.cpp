@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DacDlgIds.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "FirstChannel.h"
 #include "Hardware.h"
@@ -159,11 +160,19 @@ void ShowStartsCheck(DacView& view)
     if (multi) view.Check(IDC_DAC_SHOWSTARTS, gIni.showstarts != 0);
 }
 
+// A field's text read by its rule (DacFields): false when the field does not take it.
+bool ReadDacField(const DacView& view, int id, double& value)
+{
+    const std::vector<FieldRule> fields = DacFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    return rule && ReadFieldNumber(*rule, view.Text(id), value);
+}
+
 // "Copy to All" and the commit read an edit as a number; nothing is stored without one.
 bool ReadVolts(const DacView& view, int edit, uint32_t& code)
 {
     double v = 0;
-    if (!ParseDoubleText(view.Text(edit), v)) return false;
+    if (!ReadDacField(view, edit, v)) return false;
     code = VoltToDac(v);
     return true;
 }
@@ -231,19 +240,65 @@ int ScrolledDacCode(int code, int request, int thumb)
     return std::clamp(code, kDacScrollMinCode, kDacScrollMaxCode);
 }
 
+namespace {
+
+// What the fields take: the thresholds the dialog sets (its scroll bars' range), the presets
+// and windows of the spectrum's words, the CFT words' 16 bits (the time in 1/256 steps).
+constexpr double kMaxCount = 281474976710655.0; // 2^48 - 1
+constexpr double kMaxCftTime = 255.996; // the largest 3-decimal time below 65535.5 / 256
+const char* const kThresholdNames[kThresholdWords] = {"Threshold of the start input", "Threshold of CH 1",
+    "Threshold of CH 2", "Threshold of CH 3", "Threshold of CH 4", "Threshold of CH 5", "Threshold of CH 6",
+    "Threshold of CH 7"};
+const char* const kPresetNames[kThresholdWords] = {"ROI preset of input 1", "ROI preset of input 2",
+    "ROI preset of input 3", "ROI preset of input 4", "ROI preset of input 5", "ROI preset of input 6",
+    "ROI preset of input 7", "ROI preset of input 8"};
+const char* const kLowNames[kThresholdWords] = {"ROI start of input 1", "ROI start of input 2",
+    "ROI start of input 3", "ROI start of input 4", "ROI start of input 5", "ROI start of input 6",
+    "ROI start of input 7", "ROI start of input 8"};
+const char* const kHighNames[kThresholdWords] = {"ROI end of input 1", "ROI end of input 2",
+    "ROI end of input 3", "ROI end of input 4", "ROI end of input 5", "ROI end of input 6",
+    "ROI end of input 7", "ROI end of input 8"};
+const char* const kCftNames[kThresholdWords] = {"CFT time of input 1", "CFT time of input 2",
+    "CFT time of input 3", "CFT time of input 4", "CFT time of input 5", "CFT time of input 6",
+    "CFT time of input 7", "CFT time of input 8"};
+const char* const kWidthNames[kThresholdWords] = {"CFT max. width of input 1", "CFT max. width of input 2",
+    "CFT max. width of input 3", "CFT max. width of input 4", "CFT max. width of input 5",
+    "CFT max. width of input 6", "CFT max. width of input 7", "CFT max. width of input 8"};
+
+} // namespace
+
+std::vector<FieldRule> DacFields()
+{
+    const double lowVolts = DacToVolt(kDacScrollMaxCode), highVolts = DacToVolt(kDacScrollMinCode);
+    std::vector<FieldRule> fields;
+    for (int k = 0; k < kThresholdWords; ++k)
+        fields.push_back({kDacWordIds[k].edit, kThresholdNames[k], FieldKind::Number, lowVolts, highVolts, "V", nullptr});
+    for (int i = 0; i < kThresholdWords; ++i) {
+        const DacInputIds& r = kDacInputIds[i];
+        fields.push_back({r.count, kPresetNames[i], FieldKind::Whole, 0, kMaxCount, "counts", nullptr});
+        fields.push_back({r.roimin, kLowNames[i], FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.roimax, kHighNames[i], FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.cftlow, kCftNames[i], FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr});
+        fields.push_back({r.cfthigh, kWidthNames[i], FieldKind::Whole, 0, 65535, nullptr, nullptr});
+    }
+    return fields;
+}
+
 bool CftLowFromText(const std::string& text, uint32_t& cftlow)
 {
     double v = 0;
-    if (!ParseDoubleText(text, v) || !(v > 0.003 && v < 256.0)) return false;
+    const FieldRule rule{0, "CFT time", FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr};
+    if (!ReadFieldNumber(rule, text, v)) return false;
     cftlow = static_cast<uint32_t>(v * 256.0 + 0.5);
     return true;
 }
 
 bool CftHighFromText(const std::string& text, uint32_t& cfthigh)
 {
-    int32_t n = 0;
-    if (!ParseIntText(text, n) || n < 2 || n >= 65536) return false;
-    cfthigh = static_cast<uint32_t>(n);
+    double v = 0;
+    const FieldRule rule{0, "CFT max. width", FieldKind::Whole, 0, 65535, nullptr, nullptr};
+    if (!ReadFieldNumber(rule, text, v)) return false;
+    cfthigh = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -412,13 +467,13 @@ bool DacCommand(DacView& view, int id, int notification)
         return true;
     }
     const bool typed = notification == kEditChange && !gFilling;
-    int32_t v = 0;
+    double v = 0;
     if (const int i = InputOf(id, &DacInputIds::roimin); i >= 0) {
-        if (typed && ParseIntText(view.Text(id), v)) in.roimin[i] = static_cast<uint32_t>(v);
+        if (typed && ReadDacField(view, id, v)) in.roimin[i] = static_cast<uint32_t>(v);
         return true;
     }
     if (const int i = InputOf(id, &DacInputIds::roimax); i >= 0) {
-        if (typed && ParseIntText(view.Text(id), v)) in.roimax[i] = static_cast<uint32_t>(v);
+        if (typed && ReadDacField(view, id, v)) in.roimax[i] = static_cast<uint32_t>(v);
         return true;
     }
     if (const int i = InputOf(id, &DacInputIds::cftlow); i >= 0) {
@@ -446,8 +501,10 @@ void DacScroll(DacView& view, int bar, int request, int thumb)
     SetCode(word, static_cast<uint32_t>(code));
 }
 
-void CommitDac(DacView& view)
+bool CommitDac(DacView& view)
 {
+    // Every field holds a value it takes, or nothing is committed.
+    if (!FieldsTaken(view, DacFields())) return false;
     const int m = Module();
     const int model = Model(m);
     InputSetting& in = In();
@@ -481,7 +538,7 @@ void CommitDac(DacView& view)
     }
     for (int i = 0; i < kThresholdWords; ++i) {
         double v = 0;
-        if (ParseDoubleText(view.Text(kDacInputIds[i].count), v)) in.evpreset[i] = v;
+        if (ReadDacField(view, kDacInputIds[i].count, v)) in.evpreset[i] = v;
     }
     // 3. The threshold words into the working and live records.
     for (int k = 0; k < 6; ++k) work.vdac[k] = live.vdac[k] = in.vdac[k];
@@ -491,4 +548,5 @@ void CommitDac(DacView& view)
     // 4. The sampling enables into the sweep modes.
     work.sweepmode = SweepmodeWithInputEnable(model, work.sweepmode, in.inputEnable);
     live.sweepmode = SweepmodeWithInputEnable(model, live.sweepmode, in.inputEnable);
+    return true;
 }

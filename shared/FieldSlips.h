@@ -1,4 +1,4 @@
-// The slips of typing that every edit field of a settings dialog must refuse, made from the
+// The slips of typing that every edit field of a dialog must refuse, made from the
 // field's own rule (FieldText.h): a letter inside a number ("2O48", a letter O for a zero), a
 // trailing letter, a sign, a fraction where none may stand, empty, blanks, the largest value
 // + 1, 20 digits, and the number forms that strtod would take but no field does.
