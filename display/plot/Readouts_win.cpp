@@ -412,7 +412,7 @@ void DrawColorScale(HDC dc, DisplayRecord& d)
         if (brush) FillRect(dc, &r, brush);
         previous = upper;
     }
-    for (const LegendPlace& p : ColorScalePlaces(top, bottom, band, m, h)) {
+    for (const LegendPlace& p : ColorScalePlaces(top, bottom, band, m, h, &labels)) {
         std::snprintf(text, sizeof text, "%u    ", p.band < 0 ? labels.top : labels.bands[p.band]);
         TextOutA(dc, labelLeft, p.centre - h / 2, text, static_cast<int>(std::strlen(text)));
     }
