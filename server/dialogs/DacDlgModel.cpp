@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "DacDlgIds.h"
@@ -246,24 +247,21 @@ namespace {
 // and windows of the spectrum's words, the CFT words' 16 bits (the time in 1/256 steps).
 constexpr double kMaxCount = 281474976710655.0; // 2^48 - 1
 constexpr double kMaxCftTime = 255.996; // the largest 3-decimal time below 65535.5 / 256
-const char* const kThresholdNames[kThresholdWords] = {"Threshold of the start input", "Threshold of CH 1",
-    "Threshold of CH 2", "Threshold of CH 3", "Threshold of CH 4", "Threshold of CH 5", "Threshold of CH 6",
-    "Threshold of CH 7"};
-const char* const kPresetNames[kThresholdWords] = {"ROI preset of input 1", "ROI preset of input 2",
-    "ROI preset of input 3", "ROI preset of input 4", "ROI preset of input 5", "ROI preset of input 6",
-    "ROI preset of input 7", "ROI preset of input 8"};
-const char* const kLowNames[kThresholdWords] = {"ROI start of input 1", "ROI start of input 2",
-    "ROI start of input 3", "ROI start of input 4", "ROI start of input 5", "ROI start of input 6",
-    "ROI start of input 7", "ROI start of input 8"};
-const char* const kHighNames[kThresholdWords] = {"ROI end of input 1", "ROI end of input 2",
-    "ROI end of input 3", "ROI end of input 4", "ROI end of input 5", "ROI end of input 6",
-    "ROI end of input 7", "ROI end of input 8"};
-const char* const kCftNames[kThresholdWords] = {"CFT time of input 1", "CFT time of input 2",
-    "CFT time of input 3", "CFT time of input 4", "CFT time of input 5", "CFT time of input 6",
-    "CFT time of input 7", "CFT time of input 8"};
-const char* const kWidthNames[kThresholdWords] = {"CFT max. width of input 1", "CFT max. width of input 2",
-    "CFT max. width of input 3", "CFT max. width of input 4", "CFT max. width of input 5",
-    "CFT max. width of input 6", "CFT max. width of input 7", "CFT max. width of input 8"};
+// The fields' names, made once: "Threshold of CH 3", "ROI end of input 2".
+enum FieldName { kThreshold, kPreset, kLow, kHigh, kCft, kWidth, kFieldNames };
+const char* NameOf(FieldName kind, int k)
+{
+    static const char* const kFormats[kFieldNames] = {"Threshold of CH %d", "ROI preset of input %d",
+        "ROI start of input %d", "ROI end of input %d", "CFT time of input %d", "CFT max. width of input %d"};
+    static std::string names[kFieldNames][kThresholdWords];
+    std::string& name = names[kind][k];
+    if (name.empty()) {
+        char text[64];
+        std::snprintf(text, sizeof text, kFormats[kind], kind == kThreshold ? k : k + 1);
+        name = kind == kThreshold && k == 0 ? "Threshold of the start input" : text;
+    }
+    return name.c_str();
+}
 
 } // namespace
 
@@ -272,14 +270,14 @@ std::vector<FieldRule> DacFields()
     const double lowVolts = DacToVolt(kDacScrollMaxCode), highVolts = DacToVolt(kDacScrollMinCode);
     std::vector<FieldRule> fields;
     for (int k = 0; k < kThresholdWords; ++k)
-        fields.push_back({kDacWordIds[k].edit, kThresholdNames[k], FieldKind::Number, lowVolts, highVolts, "V", nullptr});
+        fields.push_back({kDacWordIds[k].edit, NameOf(kThreshold, k), FieldKind::Number, lowVolts, highVolts, "V", nullptr});
     for (int i = 0; i < kThresholdWords; ++i) {
         const DacInputIds& r = kDacInputIds[i];
-        fields.push_back({r.count, kPresetNames[i], FieldKind::Whole, 0, kMaxCount, "counts", nullptr});
-        fields.push_back({r.roimin, kLowNames[i], FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
-        fields.push_back({r.roimax, kHighNames[i], FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
-        fields.push_back({r.cftlow, kCftNames[i], FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr});
-        fields.push_back({r.cfthigh, kWidthNames[i], FieldKind::Whole, 0, 65535, nullptr, nullptr});
+        fields.push_back({r.count, NameOf(kPreset, i), FieldKind::Whole, 0, kMaxCount, "counts", nullptr});
+        fields.push_back({r.roimin, NameOf(kLow, i), FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.roimax, NameOf(kHigh, i), FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.cftlow, NameOf(kCft, i), FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr});
+        fields.push_back({r.cfthigh, NameOf(kWidth, i), FieldKind::Whole, 0, 65535, nullptr, nullptr});
     }
     return fields;
 }

@@ -12,6 +12,7 @@
 #include "Doubles.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "ModuleRecord.h"
 #include "ServerState.h"
 #include "Settings.h"
@@ -152,10 +153,8 @@ TEST_F(CalRegsTest, OkStoresTheEditsAndRefusesWhatIsNoDelay)
             view.focus = 0;
             DoubleLog().clear();
             EXPECT_FALSE(StoreCalRegs(view)) << slip;
-            EXPECT_EQ(view.focus, rule.id) << slip;
             EXPECT_EQ(Set(gModuleRecord[1].CalReg), (Words{0x0300, 0x0405, 0x0607, 0x0809})) << slip;
-            ASSERT_FALSE(DoubleLog().empty());
-            EXPECT_EQ(DoubleLog()[0].rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << DoubleLog()[0];
+            ExpectRefusal(rule, view.focus);
         }
         view.SetText(rule.id, shown);
     }

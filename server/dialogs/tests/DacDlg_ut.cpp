@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgFixture.h"
 #include "StatusRecords.h"
 #include "TimeBase.h"
@@ -418,14 +419,9 @@ TEST_F(DacViewTest, EveryFieldRefusesEverySlipAndAnEditTheTemplateLacksChangesNo
     for (int i = 0; i < 8; ++i) gSetting[InputSpectrum(0, i)].evpreset = 10.0 + i;
     Open(4, 3); // start, CH 1, CH 2: no edits for words 3..7 nor counts 3..7
     const auto live = [] {
-        std::vector<unsigned char> b;
-        const auto add = [&](const void* p, size_t n) {
-            b.insert(b.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
-        };
-        add(gTav, sizeof gTav);
-        add(gModuleRecord[0].Thresholds, sizeof gModuleRecord[0].Thresholds);
-        add(gSetting, sizeof gSetting);
-        return b;
+        return BytesOf({{gTav, sizeof gTav},
+                        {gModuleRecord[0].Thresholds, sizeof gModuleRecord[0].Thresholds},
+                        {gSetting, sizeof gSetting}});
     };
     int checked = 0;
     for (const FieldRule& rule : DacFields()) {
@@ -440,10 +436,7 @@ TEST_F(DacViewTest, EveryFieldRefusesEverySlipAndAnEditTheTemplateLacksChangesNo
             view_.focus = 0;
             DoubleLog().clear();
             EXPECT_FALSE(CommitDac(view_));
-            EXPECT_EQ(view_.focus, rule.id);
-            ASSERT_FALSE(DoubleLog().empty());
-            EXPECT_EQ(DoubleLog()[0].rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << DoubleLog()[0];
-            EXPECT_NE(DoubleLog()[0].find(FieldAccepts(rule)), std::string::npos) << DoubleLog()[0];
+            ExpectRefusal(rule, view_.focus);
             EXPECT_TRUE(DacCodes(0).empty());
             EXPECT_TRUE(live() == before);
         }

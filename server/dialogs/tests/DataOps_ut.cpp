@@ -12,6 +12,7 @@
 #include "Doubles.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "FileNames.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
@@ -485,9 +486,7 @@ TEST_F(DataOpsTest, EveryFieldRefusesEverySlipForEveryCommandThatTakesIt)
                     view_.focus = 0;
                     DoubleLog().clear();
                     EXPECT_EQ(DataCommand(view_, command, kClicked), -1) << command;
-                    EXPECT_EQ(view_.focus, rule.id) << command;
-                    ASSERT_FALSE(DoubleLog().empty()) << command;
-                    EXPECT_EQ(DoubleLog()[0].rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << DoubleLog()[0];
+                    ExpectRefusal(rule, view_.focus);
                     EXPECT_EQ(std::memcmp(&before, &gDat, sizeof gDat), 0) << command;
                     EXPECT_EQ(Counts(2), counts) << command;
                 }

@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "Doubles.h"
@@ -721,11 +722,8 @@ TEST_F(HardwViewTest, EveryFieldRefusesEverySlipAndTakesWhatItAccepts)
             view_.focus = 0;
             DoubleLog().clear();
             EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
-            EXPECT_EQ(view_.focus, rule.id);
-            ASSERT_EQ(DoubleLog().size(), 1u);
-            const std::string& message = DoubleLog()[0];
-            EXPECT_EQ(message.rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << message;
-            EXPECT_NE(message.find(FieldAccepts(rule)), std::string::npos) << message;
+            EXPECT_EQ(DoubleLog().size(), 1u);
+            ExpectRefusal(rule, view_.focus);
             EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
         }
         view_.Type(rule.id, shown);

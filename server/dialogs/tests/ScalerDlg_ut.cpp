@@ -13,6 +13,7 @@
 #include "Doubles.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "FakeSettingsPlatform.h"
 #include "ModuleRecord.h"
 #include "ScalerDlgIds.h"
@@ -280,17 +281,12 @@ TEST_F(ScalerDlgTest, EveryFieldRefusesEverySlip)
     OpenScalerDlg(view);
     view.Choose(IDC_SC_COUNTER, 4);
     const auto bytes = [] {
-        std::vector<unsigned char> b;
-        const auto add = [&](const void* p, size_t n) {
-            b.insert(b.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
-        };
-        add(gScSetting, sizeof gScSetting);
-        add(DlgScSetting, sizeof DlgScSetting);
+        std::vector<unsigned char> b = BytesOf({{gScSetting, sizeof gScSetting}, {DlgScSetting, sizeof DlgScSetting}});
         for (const ModuleRecord& r : gModuleRecord) {
-            add(&r.RtPreset, sizeof r.RtPreset);
-            add(&r.LtPreset, sizeof r.LtPreset);
-            add(&r.RtPresetTicks, sizeof r.RtPresetTicks);
-            add(&r.LtPresetTicks, sizeof r.LtPresetTicks);
+            const std::vector<unsigned char> presets = BytesOf({{&r.RtPreset, sizeof r.RtPreset},
+                {&r.LtPreset, sizeof r.LtPreset}, {&r.RtPresetTicks, sizeof r.RtPresetTicks},
+                {&r.LtPresetTicks, sizeof r.LtPresetTicks}});
+            b.insert(b.end(), presets.begin(), presets.end());
         }
         return b;
     };
@@ -305,10 +301,7 @@ TEST_F(ScalerDlgTest, EveryFieldRefusesEverySlip)
             view.focus = 0;
             DoubleLog().clear();
             EXPECT_FALSE(ScalerDlgOk(view));
-            EXPECT_EQ(view.focus, rule.id);
-            ASSERT_FALSE(DoubleLog().empty());
-            EXPECT_EQ(DoubleLog()[0].rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << DoubleLog()[0];
-            EXPECT_NE(DoubleLog()[0].find(FieldAccepts(rule)), std::string::npos) << DoubleLog()[0];
+            ExpectRefusal(rule, view.focus);
             view.Choose(IDC_SC_COUNTER, 2);
             EXPECT_EQ(ScalerDlgCounter, 4);
             EXPECT_EQ(view.Selection(IDC_SC_COUNTER), 4);

@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
 #include "SpectrumDefIds.h"
@@ -958,9 +959,7 @@ TEST_F(SpectrumDefTest, EveryFieldOfEveryDefinitionDialogRefusesEverySlip)
                 DoubleLog().clear();
                 const auto before = copies();
                 EXPECT_EQ(d.Command(1, kNotifyClicked), -1);
-                EXPECT_EQ(d.focus, rule.id);
-                ASSERT_FALSE(DoubleLog().empty());
-                EXPECT_EQ(DoubleLog()[0].rfind(std::string("ShowWaitInfo ") + rule.name + ": ", 0), 0u) << DoubleLog()[0];
+                ExpectRefusal(rule, d.focus);
                 EXPECT_TRUE(copies() == before);
             }
             d.SetText(rule.id, shown);
