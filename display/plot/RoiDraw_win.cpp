@@ -25,5 +25,8 @@ void ShowSelectedRoi(DisplayRecord& d)
     }
     SplitChannel(d, first, &d.rubberChannels[0], &d.rubberChannels[1]);
     SplitChannel(d, static_cast<int64_t>(end) - 1, &d.rubberChannels[2], &d.rubberChannels[3]);
+    // The region is the ROI's rectangle now, whatever shape the region tool had (a band, as
+    // "/regshape=" starts it, would show and read out the ROI over the whole height).
+    if (d.regShape == 1 || d.regShape == 2) d.regShape = 0;
     RoiToPixels(d);
 }

@@ -595,6 +595,14 @@ TEST_F(RoiDrawingTest, ThePlusAndMinusKeysReachEveryRoiOfTheMapBothWays)
             char text[64];
             std::snprintf(text, sizeof text, "%d,%d..%d,%d", d.rubberChannels[0], d.rubberChannels[1],
                           d.rubberChannels[2], d.rubberChannels[3]);
+            // A rectangle is drawn over its own rows, not as a band over the whole height.
+            if (d.selectedShapeRoi >= 0 && d.selectedShapeRoi < 0x10000) {
+                const PixelPoint a = CellCenter(d, d.rubberChannels[0], d.rubberChannels[1]);
+                const PixelPoint b = CellCenter(d, d.rubberChannels[2], d.rubberChannels[3]);
+                if (d.rubberRect[1] != std::min(a.y, b.y) || d.rubberRect[3] != std::max(a.y, b.y))
+                    return std::string(text) + " drawn over rows " + std::to_string(d.rubberRect[1]) + ".." +
+                           std::to_string(d.rubberRect[3]);
+            }
             return text;
         };
         const auto edited = [&]() -> std::string {
@@ -623,6 +631,7 @@ TEST_F(RoiDrawingTest, ThePlusAndMinusKeysReachEveryRoiOfTheMapBothWays)
             SCOPED_TRACE(std::string(c.label) + ", " + when);
             if (std::string(when) != "as made") {
                 gServer.settings[0].proicount = 0;
+                d.regShape = 1; // the region tool as "/regshape=" starts it: an x band
                 d.rubberChannels[0] = d.rubberChannels[1] = 0;
                 d.rubberChannels[2] = d.rubberChannels[3] = 63; // a region over the whole map
             }
