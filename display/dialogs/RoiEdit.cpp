@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Options.h"
+#include "RoiEditIds.h"
 #include "RoiList.h"
 #include "ServerData.h"
 
@@ -15,13 +16,25 @@ int64_t Range(int s)
     return IsSpectrum(s) ? static_cast<int64_t>(gServer.settings[s].range) : 0;
 }
 
+// A whole number of the edits, read whole (FieldText.h); the limits are checked by the callers.
 bool ParseInt(const char* text, int32_t* value)
 {
-    int v = 0;
-    if (!text || std::sscanf(text, "%d", &v) != 1) return false;
-    *value = v;
+    const FieldRule rule{0, "", FieldKind::Whole, -2147483648.0, 2147483647.0, nullptr, nullptr};
+    double v = 0;
+    if (!text || !ReadFieldNumber(rule, text, v)) return false;
+    *value = static_cast<int32_t>(v);
     return true;
 }
+
+// A peak of the edits; false for a text that is no number (a blank one keeps the line's).
+bool ParsePeak(const char* text, double* value)
+{
+    const FieldRule rule{0, "", FieldKind::Number, -1e300, 1e300, nullptr, nullptr};
+    return text && ReadFieldNumber(rule, text, *value);
+}
+
+constexpr double kLargestChannel = 2147483647.0;
+constexpr double kLargestPeak = 1e15;
 
 } // namespace
 
@@ -79,7 +92,7 @@ bool ReadRoiEditRange(int spectrum, const char* firstText, const char* lastText,
     int32_t first = 0, last = 0;
     double peak = 0;
     if (!ParseInt(firstText, &first) || !ParseInt(lastText, &last)) return false;
-    if (peakText && std::sscanf(peakText, "%lf", &peak) != 1) peak = line->peak;
+    if (peakText && !ParsePeak(peakText, &peak)) peak = line->peak;
     int64_t end = static_cast<int64_t>(last) + 1;
     *lastCut = false;
     if (end > Range(spectrum)) {
@@ -189,7 +202,7 @@ bool ReadRoiRectRange(int spectrum, const char* x1Text, const char* x2Text, cons
     *x2Cut = false;
     if (!ParseInt(x1Text, &x1) || !ParseInt(x2Text, &x2) || !ParseInt(y1Text, &y1) || !ParseInt(y2Text, &y2))
         return false;
-    if (peakText && std::sscanf(peakText, "%lf", &peak) != 1) peak = line->peak;
+    if (peakText && !ParsePeak(peakText, &peak)) peak = line->peak;
     const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
     if (g.rows <= 0) return false;
     if (x2 > g.xsize - 1) {
@@ -237,4 +250,31 @@ void WriteRoiRectLines(int spectrum, const std::vector<RoiRectEditLine>& lines, 
             }
         }
     }
+}
+
+std::vector<FieldRule> RoiEditFields()
+{
+    // A last channel beyond the spectrum is cut to its end (and shown so).
+    return {{IDC_ROIEDIT_FIRST, "First", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr},
+            {IDC_ROIEDIT_LAST, "Last", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr},
+            {IDC_ROIEDIT_PEAK, "Calibr. Peak", FieldKind::Number, -kLargestPeak, kLargestPeak, nullptr, nullptr}};
+}
+
+std::vector<FieldRule> RoiRectEditFields(int spectrum)
+{
+    const RoiRectGeometry g = RoiRectGeometryOf(spectrum);
+    const double lastColumn = static_cast<double>(std::max<int64_t>(g.xsize - 1, 0));
+    const double lastRow = static_cast<double>(std::max<int64_t>(g.rows - 1, 0));
+    // x2 and y2 beyond the map are cut to its last column and row (and shown so).
+    return {{IDC_ROIEDIT_FIRST, "x1", FieldKind::Whole, 0, lastColumn, nullptr, nullptr},
+            {IDC_ROIEDIT_LAST, "x2", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr},
+            {IDC_ROIEDIT_Y1, "y1", FieldKind::Whole, 0, lastRow, nullptr, nullptr},
+            {IDC_ROIEDIT_Y2, "y2", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr},
+            {IDC_ROIEDIT_PEAK, "Calibr. Peak", FieldKind::Number, -kLargestPeak, kLargestPeak, nullptr, nullptr}};
+}
+
+std::vector<FieldRule> RoiWindowFields()
+{
+    return {{IDC_ROIEDIT_MIN, "Min", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr},
+            {IDC_ROIEDIT_MAX, "Max", FieldKind::Whole, 0, kLargestChannel, nullptr, nullptr}};
 }

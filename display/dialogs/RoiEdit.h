@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FieldText.h"
+
 inline constexpr int kRoiEditNameChars = 20;
 inline constexpr int kRoiEditPeakLimit = 16;
 
@@ -61,6 +63,16 @@ std::vector<RoiRectEditLine> ReadRoiRectLines(int spectrum, bool names);
 // The rectangle typed for "Add": x2 cut to the last column (`x2Cut` set when it was) and y2 to
 // the last row, x1 and y1 raised to 0. False when a number does not parse, x1 is not below x2,
 // or y1 lies above y2.
+// The edits of the two dialogs and what each takes: whole channels, rows and columns from 0 (x1
+// and y1 within the map), and a peak that is a number.
+std::vector<FieldRule> RoiEditFields();
+std::vector<FieldRule> RoiRectEditFields(int spectrum);
+// The active ROI's window of the single-view dialog ("Min:", "Max:"), read at its write-back.
+std::vector<FieldRule> RoiWindowFields();
+// What the dialogs say of numbers that make no ROI.
+inline constexpr char kEmptyRoiRange[] = "First and Last make no ROI: First must lie below Last, at or after the "
+                                         "first channel shown.";
+inline constexpr char kEmptyRoiRect[] = "x1, x2, y1 and y2 make no ROI: x1 must lie below x2 and y1 not above y2.";
 bool ReadRoiRectRange(int spectrum, const char* x1Text, const char* x2Text, const char* y1Text, const char* y2Text,
                       const char* peakText, RoiRectEditLine* line, bool* x2Cut);
 // The write-back of OK and "Save as": the lines become ROIs 0..n-1; the entries from n up to

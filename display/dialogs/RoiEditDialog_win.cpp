@@ -67,8 +67,10 @@ bool LineFromEdits(HWND dialog, RoiEditLine* line)
     const std::string first = ItemText(dialog, IDC_ROIEDIT_FIRST), last = ItemText(dialog, IDC_ROIEDIT_LAST),
                       peak = ItemText(dialog, IDC_ROIEDIT_PEAK);
     line->peak = 0;
+    if (!EditsTaken(dialog, RoiEditFields())) return false;
     if (!ReadRoiEditRange(Spectrum(), first.c_str(), last.c_str(), peak.c_str(), line, &cut)) {
         if (cut) SetNumber(dialog, IDC_ROIEDIT_LAST, static_cast<int>(gServer.settings[Spectrum()].range) - 1);
+        RefuseEmptyRoi(dialog, kEmptyRoiRange);
         return false;
     }
     if (cut) SetNumber(dialog, IDC_ROIEDIT_LAST, line->last);
@@ -116,8 +118,10 @@ void ModifyLine(HWND dialog)
 }
 
 // OK, "Save as" (and "Delete" with nothing selected): the list becomes the spectrum's ROIs.
-void WriteBack(HWND dialog)
+// False, with nothing written, when Min or Max holds no channel (named and selected).
+bool WriteBack(HWND dialog)
 {
+    if (!EditsTaken(dialog, RoiWindowFields())) return false;
     DisplayRecord& d = Display();
     const int s = d.spectrum;
     const std::vector<RoiEditLine> lines = gEditRoi.list.All(dialog);
@@ -128,6 +132,7 @@ void WriteBack(HWND dialog)
     if (lines.empty()) d.selectedRoi = d.selectedShapeRoi = -1;
     SeamPublishSetting(s);
     KORV_ROVUD0(NewData);
+    return true;
 }
 
 // OK: the server hears of an active ROI that differs from the one at opening, also when a
@@ -190,8 +195,7 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         case IDC_ROIEDIT_MODIFY: ModifyLine(dialog); return TRUE;
         case IDC_ROIEDIT_DELETE:
             // With nothing selected "Delete" ends the dialog as OK does.
-            if (!gEditRoi.list.DeleteSelected(dialog)) {
-                WriteBack(dialog);
+            if (!gEditRoi.list.DeleteSelected(dialog) && WriteBack(dialog)) {
                 TellServerOfActiveRoi();
                 EndDialog(dialog, IDC_ROIEDIT_DELETE);
             }
@@ -203,11 +207,10 @@ INT_PTR EditRoiDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             return TRUE;
         case IDC_ROIEDIT_SAVEAS:
             // The ROIs written back, then as a control file; the dialog stays open.
-            WriteBack(dialog);
-            SaveRoiCtl(Display());
+            if (WriteBack(dialog)) SaveRoiCtl(Display());
             return TRUE;
         case IDOK:
-            WriteBack(dialog);
+            if (!WriteBack(dialog)) return TRUE;
             TellServerOfActiveRoi();
             EndDialog(dialog, 1);
             return TRUE;

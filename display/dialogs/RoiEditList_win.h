@@ -13,6 +13,7 @@
 
 #include "DialogItems_win.h"
 #include "DisplayWindows.h"
+#include "FieldText.h"
 #include "Frame.h"
 #include "RoiEdit.h"
 #include "RoiEditIds.h"
@@ -41,6 +42,30 @@ inline int LineCount(HWND dialog)
 inline int Selection(HWND dialog)
 {
     return DialogItems::ListSelection(dialog, IDC_ROIEDIT_LIST);
+}
+
+// True when every edit of `rules` holds a text its field takes (a blank peak keeps the line's
+// peak). Otherwise the first that does not is named with what it takes, and selected.
+inline bool EditsTaken(HWND dialog, const std::vector<FieldRule>& rules)
+{
+    for (const FieldRule& rule : rules) {
+        const std::string text = ItemText(dialog, rule.id);
+        if (FieldTakes(rule, text) || (rule.id == IDC_ROIEDIT_PEAK && text.find_first_not_of(" \t") == std::string::npos))
+            continue;
+        ShowFrameMessage(FieldRefusal(rule, text).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, rule.id)), TRUE);
+        SendDlgItemMessageA(dialog, rule.id, EM_SETSEL, 0, -1);
+        return false;
+    }
+    return true;
+}
+
+// A range or rectangle of numbers that makes no ROI, named; the first edit selected.
+inline void RefuseEmptyRoi(HWND dialog, const char* text)
+{
+    ShowFrameMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_ROIEDIT_FIRST)), TRUE);
+    SendDlgItemMessageA(dialog, IDC_ROIEDIT_FIRST, EM_SETSEL, 0, -1);
 }
 
 // The line selected and its number (index + 1) shown beside the edits.

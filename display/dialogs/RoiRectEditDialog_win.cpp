@@ -65,9 +65,13 @@ bool LineFromEdits(HWND dialog, RoiRectEditLine* line)
                       y1 = ItemText(dialog, IDC_ROIEDIT_Y1), y2 = ItemText(dialog, IDC_ROIEDIT_Y2),
                       peak = ItemText(dialog, IDC_ROIEDIT_PEAK);
     line->peak = 0;
+    if (!EditsTaken(dialog, RoiRectEditFields(Spectrum()))) return false;
     const bool ok = ReadRoiRectRange(Spectrum(), x1.c_str(), x2.c_str(), y1.c_str(), y2.c_str(), peak.c_str(), line, &cut);
     if (cut) SetNumber(dialog, IDC_ROIEDIT_LAST, RoiRectGeometryOf(Spectrum()).xsize - 1);
-    if (!ok) return false;
+    if (!ok) {
+        RefuseEmptyRoi(dialog, kEmptyRoiRect);
+        return false;
+    }
     if (gEditRect.list.names) line->name = NameFromEdit(dialog);
     return true;
 }

@@ -173,7 +173,9 @@ void SelectNextRoi(DisplayRecord& d, int direction)
     if (!IsSpectrum(s)) return;
     const int count = std::clamp(gServer.settings[s].roicount, 0, 128);
     const bool twoParameter = d.viewKind != ViewSingle;
-    const bool shaped = ProiLoaded() && gServer.settings[s].proicount > 0;
+    // The library's table is what holds the shaped ROIs: the setting's count is a copy that
+    // the server's records bring back as 0 after a restart, while the ROIs are back.
+    const bool shaped = ProiLoaded() && gFrame.proi.GetRoiCnt(s) > 0;
     // The keys walk one ring: no selection, the rectangular ROIs, then the shaped ROIs in the
     // library's table order, and back to no selection; + goes round it one way, - the other.
     // The spectrum's first or last shaped ROI, or none (-1). The key of the group carries the

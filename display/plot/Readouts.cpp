@@ -401,23 +401,37 @@ LegendLabels ColorScaleLabels(int32_t colsctype, double upper, double lower, int
             l.bands[i] = static_cast<uint32_t>(static_cast<uint64_t>(i - 1) * span / static_cast<uint32_t>(m - 1)) + Lu;
         else
             l.bands[i] = ToUint(std::exp((i - 1) * SafeLog(U / B) / (m - 1)) * B + 0.5);
+        // A band starts at no less than the band below it (with a maximum below the number of
+        // bands, the steps round down below the first band's 1).
+        l.bands[i] = std::max(l.bands[i], l.bands[i - 1]);
     }
     l.top = ToUint(U);
     return l;
 }
 
-std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h)
+std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h,
+                                          const LegendLabels* labels)
 {
     std::vector<LegendPlace> places;
     int32_t previous = bottom;
     int32_t lastLabel = INT32_MAX;
+    // A band that starts at the value of the band below it (a maximum smaller than the bands)
+    // has no label of its own: its value is labelled once, where it starts.
+    const auto repeats = [&](int32_t i) {
+        return labels && i > 0 && static_cast<size_t>(i) < labels->bands.size() &&
+               labels->bands[static_cast<size_t>(i)] == labels->bands[static_cast<size_t>(i) - 1];
+    };
     for (int32_t i = 0; i < m; ++i) {
-        if (lastLabel == INT32_MAX || lastLabel - previous > h) {
+        if (!repeats(i) && (lastLabel == INT32_MAX || lastLabel - previous > h)) {
             places.push_back({i, previous});
             lastLabel = previous;
         }
         previous = i == m - 1 ? top : ToInt(bottom - (i + 1) * band);
     }
+    // The top value is labelled unless the last band label names it already.
+    if (labels && !places.empty() && static_cast<size_t>(places.back().band) < labels->bands.size() &&
+        labels->bands[static_cast<size_t>(places.back().band)] == labels->top)
+        return places;
     // Centre to centre, as the band labels keep their distance: a top label less than h above the
     // last band label would cover part of it.
     int32_t centre = top;

@@ -118,7 +118,10 @@ struct LegendPlace {
     int32_t band;
     int32_t centre;
 };
-std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h);
+// With the labels, a band whose value repeats the one below it gets no label, nor does the top
+// when the last band label names its value.
+std::vector<LegendPlace> ColorScalePlaces(int32_t top, int32_t bottom, double band, int32_t m, int32_t h,
+                                          const LegendLabels* labels = nullptr);
 
 // The count at the cursor (channel x, row y) by the kind of display, and the row start kept
 // with it; false for a projection whose ROI is gone (the cursor is not moved).

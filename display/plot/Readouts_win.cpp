@@ -72,7 +72,9 @@ int32_t RowY(const DisplayRecord& d, int row)
 // The readout's texts are placed for the display's width: a display narrower than the readout
 // lines shows the right part of each line (the cursor, counts and centroid values from
 // column 7, the region line) on a row of its own below the four lines, and a text that would
-// still cross the right edge loses the blanks that align its values in columns.
+// still cross the right edge loses the blanks that align its values in columns. A text that
+// even so does not fit, beside or below, is not drawn at all (its place is cleared): a cut
+// number reads as another ("182 - 26" for 182 - 260).
 class TextDC {
 public:
     explicit TextDC(const DisplayRecord& d) : d_(d), dc_(d.windowDC)
@@ -86,7 +88,11 @@ public:
             RECT client{};
             GetClientRect(d.window, &client);
             right_ = client.right;
+            bottom_ = client.bottom;
             narrow_ = right_ < WideReadoutWidth(dc_);
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc_, &tm);
+            height_ = tm.tmHeight;
         }
     }
     ~TextDC()
@@ -116,15 +122,22 @@ public:
                 x = x - split + 10;
             }
         }
+        const int y = RowY(d_, row);
+        if (y + height_ > bottom_) return; // below the window
         const size_t end = text.find_last_not_of(' ');
         if (end == std::string::npos || x + Width(dc_, text.substr(0, end + 1)) <= right_) {
-            Out(x, RowY(d_, row), text, color);
+            Out(x, y, text, color);
             return;
         }
         // The blanks that cleared the rest of a longer text stay at the end.
         std::string shown = Compact(text.substr(0, end + 1));
+        if (x + Width(dc_, shown) > right_) {
+            RECT rest{x, y, right_, y + height_};
+            FillBackground(dc_, &rest);
+            return;
+        }
         shown.append(text.size() - shown.size(), ' ');
-        Out(x, RowY(d_, row), shown, color);
+        Out(x, y, shown, color);
     }
 
 private:
@@ -135,6 +148,8 @@ private:
     int oldMode_ = 0;
     COLORREF oldColor_ = 0;
     int right_ = INT_MAX;
+    int bottom_ = INT_MAX;
+    int height_ = 0;
     bool narrow_ = false;
 };
 
@@ -412,7 +427,7 @@ void DrawColorScale(HDC dc, DisplayRecord& d)
         if (brush) FillRect(dc, &r, brush);
         previous = upper;
     }
-    for (const LegendPlace& p : ColorScalePlaces(top, bottom, band, m, h)) {
+    for (const LegendPlace& p : ColorScalePlaces(top, bottom, band, m, h, &labels)) {
         std::snprintf(text, sizeof text, "%u    ", p.band < 0 ? labels.top : labels.bands[p.band]);
         TextOutA(dc, labelLeft, p.centre - h / 2, text, static_cast<int>(std::strlen(text)));
     }

@@ -67,6 +67,50 @@ std::vector<Drawn> TextsOf(DisplayRecord& d, void (*draw)(DisplayRecord&))
     return drawn;
 }
 
+struct Size {
+    int width, height;
+};
+
+LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(window, message, wParam, lParam);
+}
+
+// The sizes of the windows that VORLIX's own tiling (Window > Tile, and the tiling after
+// OPENALL) gives `n` displays in this frame: the display and n - 1 plain MDI children beside
+// it, tiled as the frame tiles.
+std::vector<Size> TileSizes(HWND display, int n)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ReadoutTileProbe";
+    RegisterClassA(&wc);
+    std::vector<HWND> probes;
+    for (int k = 1; k < n; ++k) {
+        MDICREATESTRUCTA mc{};
+        mc.szClass = "ReadoutTileProbe";
+        mc.szTitle = "probe";
+        mc.hOwner = wc.hInstance;
+        mc.x = mc.y = mc.cx = mc.cy = CW_USEDEFAULT;
+        probes.push_back(reinterpret_cast<HWND>(SendMessageA(gFrame.mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc))));
+    }
+    SendMessageA(gFrame.mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+    std::vector<Size> sizes;
+    probes.push_back(display);
+    for (HWND w : probes) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        const Size size{r.right - r.left, r.bottom - r.top};
+        bool known = false;
+        for (const Size& k : sizes) known = known || (k.width == size.width && k.height == size.height);
+        if (!known) sizes.push_back(size);
+    }
+    probes.pop_back();
+    for (HWND w : probes) SendMessageA(gFrame.mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    return sizes;
+}
+
 TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
 {
     WorkFolder folder{"", kIni};
@@ -87,10 +131,16 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
         {"calibrated cursor", DrawCursorCalibLine}, {"ROI sums", DrawRoiSums}, {"region", DrawRegionLine},
     };
     // Windows of one to four tiles side by side on a 1280 x 1024 screen, one to four high, and
-    // narrower; the spectrum as itself (with a ROI) and as a MAP of 64 x 64.
-    struct Size {
-        int width, height;
-    };
+    // narrower, down to the smallest tiles of VORLIX's own tiling of 16 to 18 displays; the
+    // spectrum as itself (with a ROI) and as a MAP of 64 x 64.
+    std::vector<Size> tiles = {Size{1280, 480}, Size{900, 480}, Size{640, 480}, Size{640, 256},
+                               Size{480, 340},  Size{420, 256}, Size{1280, 256}};
+    // The frame as VORLIX starts on a screen of 1280 x 1024: maximized.
+    ShowWindow(gFrame.frame, SW_MAXIMIZE);
+    PumpFor(50);
+    for (int n = 16; n <= 18; ++n)
+        for (const Size& size : TileSizes(window, n)) tiles.push_back(size);
+    SendMessageA(gFrame.mdiClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
     for (const bool map : {false, true}) {
         if (map) {
             std::thread options([] {
@@ -104,8 +154,7 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
             options.join();
             ASSERT_EQ(RecordOfWindow(window)->viewKind, ViewMap);
         }
-        for (const Size tile : {Size{1280, 480}, Size{900, 480}, Size{640, 480}, Size{640, 256}, Size{480, 340},
-                                Size{420, 256}, Size{1280, 256}}) {
+        for (const Size& tile : tiles) {
             const int width = tile.width;
             SetWindowPos(window, nullptr, 0, 0, width, tile.height, SWP_NOZORDER | SWP_NOACTIVATE);
             PumpFor(50);
@@ -140,7 +189,10 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
             GetTextMetricsA(dc, &tm);
             for (const Readout& r : readouts) {
                 const std::vector<Drawn> drawn = TextsOf(*d, r.draw);
-                if (!map || r.draw != DrawRoiSums) {
+                // Down to 420 x 256 every readout has room; in the smallest tiles a text that has
+                // none is left out whole.
+                const bool roomy = &tile - tiles.data() < 7;
+                if (roomy && (!map || r.draw != DrawRoiSums)) {
                     EXPECT_FALSE(drawn.empty()) << width << " " << r.name;
                 }
                 for (const Drawn& t : drawn) {

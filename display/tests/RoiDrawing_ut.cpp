@@ -24,6 +24,7 @@
 #include "ReadoutLines.h"
 #include "Redraw.h"
 #include "RoiCommands.h"
+#include "RoiEdit.h"
 #include "RoiSums.h"
 #include "RoiList.h"
 #include "RoiShapes.h"
@@ -585,31 +586,78 @@ TEST_F(RoiDrawingTest, ThePlusAndMinusKeysReachEveryRoiOfTheMapBothWays)
             if (d.selectedShapeRoi >= 0) return "rectangle " + std::to_string(d.selectedRoi);
             return "none";
         };
+        // Where the display marks the selection (its region channels x1, y1, x2, y2) and where
+        // Region > Edit... lists it: the rectangle editor's line, or the shape's surrounding
+        // rectangle as the library keeps it.
+        const std::vector<RoiRectEditLine> listed = ReadRoiRectLines(0, false);
+        const auto marked = [&]() -> std::string {
+            if (!(d.rubberFlags & 2)) return "nothing";
+            char text[64];
+            std::snprintf(text, sizeof text, "%d,%d..%d,%d", d.rubberChannels[0], d.rubberChannels[1],
+                          d.rubberChannels[2], d.rubberChannels[3]);
+            // A rectangle is drawn over its own rows, not as a band over the whole height.
+            if (d.selectedShapeRoi >= 0 && d.selectedShapeRoi < 0x10000) {
+                const PixelPoint a = CellCenter(d, d.rubberChannels[0], d.rubberChannels[1]);
+                const PixelPoint b = CellCenter(d, d.rubberChannels[2], d.rubberChannels[3]);
+                if (d.rubberRect[1] != std::min(a.y, b.y) || d.rubberRect[3] != std::max(a.y, b.y))
+                    return std::string(text) + " drawn over rows " + std::to_string(d.rubberRect[1]) + ".." +
+                           std::to_string(d.rubberRect[3]);
+            }
+            return text;
+        };
+        const auto edited = [&]() -> std::string {
+            char text[64];
+            if (d.selectedShapeRoi >= 0x10000) {
+                ProiEntry* entry = nullptr;
+                if (!gFrame.proi.GetRoi(d.selectedShapeRoi & 0xFFFF, &entry) || !entry) return "no shape";
+                const ProiRect& b = entry->desc.bounds;
+                std::snprintf(text, sizeof text, "%d,%d..%d,%d", b.left, b.bottom, b.right - 1, b.top - 1);
+                return text;
+            }
+            if (d.selectedShapeRoi < 0) return "nothing";
+            if (d.selectedRoi < 0 || d.selectedRoi >= static_cast<int>(listed.size())) return "no line";
+            const RoiRectEditLine& l = listed[static_cast<size_t>(d.selectedRoi)];
+            std::snprintf(text, sizeof text, "%d,%d..%d,%d", l.x1, l.y1, l.x2, l.y2);
+            return text;
+        };
         // The ring: every rectangle, every shape, then no selection.
         std::vector<std::string> ring;
         for (int k = 0; k < c.rectangles; ++k) ring.push_back("rectangle " + std::to_string(k));
         for (int k = 0; k < c.shapes; ++k) ring.push_back("shape " + std::to_string(k));
         ring.push_back("none");
-        d.selectedShapeRoi = -1;
-        d.selectedRoi = 0;
-        std::vector<std::string> forward, backward;
-        for (size_t k = 0; k < ring.size(); ++k) {
-            Key(VK_ADD);
-            forward.push_back(selection());
-            // A selected shape is outlined by its surrounding rectangle.
-            if (d.selectedShapeRoi >= 0x10000) {
-                EXPECT_TRUE(d.rubberFlags & 2) << c.label << ": " << forward.back();
-                EXPECT_EQ(d.shape.points, 5) << c.label << ": " << forward.back();
+        // As made, and after a restart: the server's settings read again hold no shaped-ROI
+        // count (its records never count them), while the library has the ROIs back.
+        for (const char* when : {"as made", "after a restart"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + when);
+            if (std::string(when) != "as made") {
+                gServer.settings[0].proicount = 0;
+                d.regShape = 1; // the region tool as "/regshape=" starts it: an x band
+                d.rubberChannels[0] = d.rubberChannels[1] = 0;
+                d.rubberChannels[2] = d.rubberChannels[3] = 63; // a region over the whole map
             }
+            d.selectedShapeRoi = -1;
+            d.selectedRoi = 0;
+            std::vector<std::string> forward, backward;
+            for (size_t k = 0; k < ring.size(); ++k) {
+                Key(VK_ADD);
+                forward.push_back(selection());
+                // A selected ROI is marked where the editors list it; a shape by its
+                // surrounding rectangle.
+                EXPECT_EQ(marked(), edited()) << forward.back();
+                if (d.selectedShapeRoi >= 0x10000) {
+                    EXPECT_EQ(d.shape.points, 5) << forward.back();
+                }
+            }
+            EXPECT_EQ(forward, ring);
+            std::vector<std::string> back(ring.rbegin() + 1, ring.rend());
+            back.push_back("none");
+            for (size_t k = 0; k < ring.size(); ++k) {
+                Key(VK_SUBTRACT);
+                backward.push_back(selection());
+                EXPECT_EQ(marked(), edited()) << backward.back();
+            }
+            EXPECT_EQ(backward, back);
         }
-        EXPECT_EQ(forward, ring) << c.label;
-        std::vector<std::string> back(ring.rbegin() + 1, ring.rend());
-        back.push_back("none");
-        for (size_t k = 0; k < ring.size(); ++k) {
-            Key(VK_SUBTRACT);
-            backward.push_back(selection());
-        }
-        EXPECT_EQ(backward, back) << c.label;
     }
     DeleteAllRoisCmd(&d, 0);
 }

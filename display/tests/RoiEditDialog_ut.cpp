@@ -4,6 +4,8 @@
 // the notice 199 only when the active ROI changed.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "../../roi/resource.h"
 #include "DialogDriver_win.h"
 #include "DisplayRecord.h"
+#include "FieldSlips.h"
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
@@ -25,6 +28,7 @@
 #include "FrameLibraries.h"
 #include "InProcessServer.h"
 #include "ModalUi.h"
+#include "RoiEdit.h"
 #include "RoiEditIds.h"
 #include "RoiList.h"
 #include "ServerData.h"
@@ -417,6 +421,43 @@ TEST_F(MapRoiEditTest, TheRectangleDialogListsRowsAndColumnsAndWritesTheLinearRa
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "[ADC1]\r\nroi=158 256 ;Box\r\npeak=4.000000\r\nroi=640 704 ;Row\r\n");
+}
+
+// Every edit of the rectangle dialog's table, every slip, and rectangles that make no ROI: "Add"
+// adds nothing and says why, naming the field and what it takes; the list stays as it was.
+TEST_F(MapRoiEditTest, EveryEditOfTheRectangleDialogRefusesEverySlipWithAMessage)
+{
+    d_->selectedRoi = 0;
+    d_->selectedShapeRoi = 0;
+    std::vector<std::string> lists;
+    std::vector<std::string> expected;
+    Edit([&](HWND dialog) {
+        for (const FieldRule& rule : RoiRectEditFields(0)) {
+            for (const std::string& slip : FieldSlips(rule)) {
+                if (rule.id == IDC_ROIEDIT_PEAK && slip.find_first_not_of(' ') == std::string::npos) continue;
+                Rect(dialog, "1", "5", "2", "3", "0");
+                DialogDriver::Text(dialog, rule.id, slip.c_str());
+                DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+                lists.push_back(std::to_string(DialogDriver::List(dialog, IDC_ROIEDIT_LIST).size()));
+                expected.push_back(std::string(rule.name) + ": " +
+                                   (slip.find_first_not_of(' ') == std::string::npos ? "An empty field" : "\"" + slip + "\"") +
+                                   " is not " + FieldAccepts(rule));
+            }
+        }
+        for (const auto& r : {std::array<const char*, 4>{"5", "5", "1", "1"}, std::array<const char*, 4>{"1", "5", "9", "2"}}) {
+            Rect(dialog, r[0], r[1], r[2], r[3], "0");
+            DialogDriver::Click(dialog, IDC_ROIEDIT_ADD);
+            lists.push_back(std::to_string(DialogDriver::List(dialog, IDC_ROIEDIT_LIST).size()));
+            expected.push_back(kEmptyRoiRect);
+        }
+        DialogDriver::Cancel(dialog);
+    });
+    EXPECT_EQ(lists, std::vector<std::string>(expected.size(), "0"));
+    std::vector<std::string> shown;
+    for (const std::string& r : ui_.requests)
+        if (r.rfind(std::to_string(ModalMessageBox) + "|VORLIX|", 0) == 0) shown.push_back(r.substr(r.find('|', 2) + 1));
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(shown[k].rfind(expected[k], 0), 0u) << shown[k];
 }
 
 TEST_F(MapRoiEditTest, ShapedRoisGoToTheLibrarysEditorWhenSelectedOrAskedFor)

@@ -12,8 +12,7 @@ INT_PTR CALLBACK EditCalRegsDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     if (head != kDialogCommand) return head;
     switch (LOWORD(wParam)) {
     case IDOK:
-        StoreCalRegs(view);
-        EndDialog(dialog, 1);
+        if (StoreCalRegs(view)) EndDialog(dialog, 1);
         return TRUE;
     case IDCANCEL: // the Escape key: nothing stored
         EndDialog(dialog, 0);

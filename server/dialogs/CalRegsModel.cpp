@@ -8,6 +8,7 @@
 
 #include "CalRegsIds.h"
 #include "CalibrationState.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
@@ -62,15 +63,24 @@ uint16_t* CurrentSet(int m)
 
 bool ParseCalDelay(const std::string& text, int32_t& delay)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    long long v = 0;
-    const char* first = text.data() + i;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), v);
-    if (error != std::errc() || end == first || v < kMinCalDelay || v > kMaxCalDelay) return false;
+    const FieldRule rule{0, "Delay", FieldKind::Whole, kMinCalDelay, kMaxCalDelay, nullptr, nullptr};
+    double v = 0;
+    if (!ReadFieldNumber(rule, text, v)) return false;
     delay = static_cast<int32_t>(v);
     return true;
+}
+
+std::vector<FieldRule> CalRegsFields()
+{
+    // The rows are named as their labels name them for the module shown.
+    static std::string names[kCalDelays];
+    const int m = Module();
+    std::vector<FieldRule> fields;
+    for (int row = 0; row < kCalDelays; ++row) {
+        names[row] = "Delay of " + CalRowText(Model(m), static_cast<char>('A' + m), row);
+        fields.push_back({CalRowEdit(row), names[row].c_str(), FieldKind::Whole, kMinCalDelay, kMaxCalDelay, nullptr, nullptr});
+    }
+    return fields;
 }
 
 int CalRowLabel(int row) { return IDC_CR_LABEL0 + row; }
@@ -131,12 +141,14 @@ bool CalRegsCommand(CalRegsView& view, int id)
     return true;
 }
 
-void StoreCalRegs(CalRegsView& view)
+bool StoreCalRegs(CalRegsView& view)
 {
+    // The edits count unless the firmware's set is taken: then each must hold a delay.
+    if (!view.Checked(IDC_CR_USEFW) && !FieldsTaken(view, CalRegsFields())) return false;
     const int m = Module();
     ModuleRecord& rec = gModuleRecord[m];
     uint16_t* set = CurrentSet(m);
-    // 1. A delay that is no number or does not fit a delay byte keeps its current value.
+    // 1. The delays (with the firmware's set taken below, what the edits hold does not count).
     int32_t delays[kCalDelays];
     UnpackCalDelays(delays, set);
     for (int row = 0; row < kCalDelays; ++row) ParseCalDelay(view.Text(CalRowEdit(row)).substr(0, kEditChars), delays[row]);
@@ -148,6 +160,7 @@ void StoreCalRegs(CalRegsView& view)
     if (view.Checked(IDC_CR_USEFW)) std::copy(HardwareDelayWords[m], HardwareDelayWords[m] + 4, words);
     // 4. The words stored as the module's set.
     std::copy(words, words + 4, set);
+    return true;
 }
 
 int EditCalRegs(int module, const char* text)

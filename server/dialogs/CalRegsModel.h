@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DlgControls.h"
+#include "FieldText.h"
 
 class CalRegsView : public DlgControls {};
 
@@ -14,8 +16,8 @@ inline constexpr int kCalDelays = 7;
 inline constexpr int32_t kMinCalDelay = -127; // what a delay byte unpacks to (128 stays positive)
 inline constexpr int32_t kMaxCalDelay = 128;
 
-// A delay as typed (an integer at the start of the text, as "%d" reads it) within
-// kMinCalDelay..kMaxCalDelay; false, and `delay` unchanged, for anything else.
+// A delay as typed (the whole text a whole number) within kMinCalDelay..kMaxCalDelay; false, and
+// `delay` unchanged, for anything else.
 bool ParseCalDelay(const std::string& text, int32_t& delay);
 
 // The controls of the seven rows of a row k (0..6): label, edit, measured value.
@@ -35,8 +37,11 @@ void InitCalRegsView(CalRegsView& view);
 // "Use FW" and "Use after" clicked: checking one clears the other. True when handled.
 bool CalRegsCommand(CalRegsView& view, int id);
 // OK: the edits (or the measured set with "Use FW") stored as the module's current set, and the
-// "use saved values" flag.
-void StoreCalRegs(CalRegsView& view);
+// "use saved values" flag. False, with nothing stored, when an edit holds no delay (named and
+// selected).
+bool StoreCalRegs(CalRegsView& view);
+// The dialog's edit fields and what each takes, named by their rows' labels for DlgModule.
+std::vector<FieldRule> CalRegsFields();
 
 // The dialog run modally with the main window as parent (the window side; the tests' fake in
 // their place): 1 after OK, 0 after Escape.

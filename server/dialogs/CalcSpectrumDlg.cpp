@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "HardwDlgModel.h"
 #include "ModuleRecord.h"
@@ -76,8 +77,10 @@ bool InputActive(int s)
 
 void StoreThreshold(int s, const std::string& text, int32_t limit)
 {
-    int32_t t = 0;
-    if (!ParseIntText(text, t) || t < 1) t = 50;
+    // The commit has refused a text the field does not take; a field the dialog left empty
+    // gives the threshold shown for a stored 0.
+    double v = 0;
+    int32_t t = ReadFieldNumber(ThresholdRule(0, "Threshold", limit), text, v) ? static_cast<int32_t>(v) : 50;
     if (!IsTableSlot(s) || t >= limit) return;
     DlgSpecHead[s].bitshift = (DlgSpecHead[s].bitshift & 0xFFFFu) | (static_cast<uint32_t>(t) << 16);
     DlgSectionEdits[s].threshold = true;
@@ -192,11 +195,12 @@ void FillCalcSourceCombos(SpectrumDefView& view)
         if (d.range == 0) d.range = LiveRange(Left());
         break;
     }
-    if (kind == KindSum || kind == KindDif || kind == KindCop || kind == KindDll || sweep) {
-        view.SetText(IDC_DEF_THRESHOLD1, ThresholdText(Left()));
-        view.SetText(IDC_DEF_THRESHOLD2, ThresholdText(Right()));
+    // The thresholds that OK takes are shown for a new definition too: an empty field is no
+    // threshold.
+    view.SetText(IDC_DEF_THRESHOLD1, ThresholdText(Left()));
+    view.SetText(IDC_DEF_THRESHOLD2, ThresholdText(Right()));
+    if (kind == KindSum || kind == KindDif || kind == KindCop || kind == KindDll || sweep)
         view.SetText(IDC_DEF_NAME, SlotName(DlgEditSpectrum));
-    }
     const int p = PositionOfRange(gCalcRanges, d.range);
     view.Select(IDC_DEF_RANGE, p);
     if (p < 0) view.SetText(IDC_DEF_RANGE, Num(d.range));
@@ -247,7 +251,7 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification)
         const int s = DlgSrcMap[p];
         const int edit = id == IDC_DEF_SOURCE1 ? IDC_DEF_THRESHOLD1 : IDC_DEF_THRESHOLD2;
         view.Enable(edit, IsBaseSlot(s));
-        if (IsBaseSlot(s)) view.SetText(edit, Num(DlgSpecHead[s].bitshift >> 16));
+        if (IsBaseSlot(s)) view.SetText(edit, ThresholdText(s));
         SetSourceHalf(id == IDC_DEF_SOURCE1 ? 0 : 1, s);
         MakeCalcSpecName(view);
         return -1;
@@ -281,6 +285,7 @@ int CalcSpecCommand(SpectrumDefView& view, int id, int notification)
     const int s2 = Right();
     const Op op = CurrentOp(view);
     if (RefusedAcrossModules(view, kOpKinds[static_cast<int>(op)])) return -1;
+    if (!FieldsTaken(view, CalcSpecFields())) return -1;
     d.active &= 0xFFFF0000u;
     if (op != Op::Sweep) {
         const int p = view.Selection(IDC_DEF_RANGE);
@@ -391,9 +396,8 @@ double CalValue(int s, int index)
 
 void StoreDistance(int s, const std::string& text, int m)
 {
-    int32_t v = 0;
-    if (!IsBaseSlot(s) || !ParseIntText(text, v)) return;
-    if (v < 0 || static_cast<uint32_t>(v) >= DlgSpecHead[m].range) return;
+    double v = 0;
+    if (!IsBaseSlot(s) || !ReadFieldNumber(DistanceRule(0, "Distance", m), text, v)) return;
     DlgSpecHead[s].bitshift = (DlgSpecHead[s].bitshift & 0xFFFFu) | (static_cast<uint32_t>(v) << 16);
     DlgSectionEdits[s].threshold = true;
 }
@@ -439,6 +443,7 @@ int InterleavedCommand(SpectrumDefView& view, int id, bool model6)
     }
     if (id == 2) return 0;
     if (id != 1) return -1;
+    if (!FieldsTaken(view, InterleavedFields())) return -1;
     const int m = std::clamp(DlgModule, 0, ModuleCount() - 1);
     bool any = false;
     const int a = DlgIsumSlots[0];
@@ -528,4 +533,35 @@ void TellThresholdsThatArePairDistances(bool model6)
                       'A' + input % modules, input / modules + 1, distance);
         ShowWaitInfo(3000, text);
     }
+}
+
+FieldRule ThresholdRule(int id, const char* name, int64_t limit)
+{
+    return {id, name, FieldKind::Whole, 1, static_cast<double>(std::max<int64_t>(limit - 1, 1)), "channels", nullptr};
+}
+
+FieldRule DistanceRule(int id, const char* name, int module)
+{
+    const int m = std::clamp(module, 0, ModuleCount() - 1);
+    const double range = std::max<uint32_t>(DlgSpecHead[m].range, 1);
+    return {id, name, FieldKind::Whole, 0, range - 1, "x 80 ps", nullptr};
+}
+
+std::vector<FieldRule> CalcSpecFields()
+{
+    const int64_t limit = std::min<uint32_t>(DlgSpecHead[0].range, INT32_MAX);
+    std::vector<FieldRule> fields = {NameRule(IDC_DEF_NAME, "Name")};
+    // A threshold is an input's: the field of another source is not read.
+    if (IsBaseSlot(Left())) fields.push_back(ThresholdRule(IDC_DEF_THRESHOLD1, "Threshold", limit));
+    if (IsBaseSlot(Right())) fields.push_back(ThresholdRule(IDC_DEF_THRESHOLD2, "Threshold (2)", limit));
+    return fields;
+}
+
+std::vector<FieldRule> InterleavedFields()
+{
+    const int m = std::clamp(DlgModule, 0, ModuleCount() - 1);
+    return {DistanceRule(IDC_IS_STARTDIST, "Max distance of the start pair", m),
+            DistanceRule(IDC_IS_DIST1, "Max distance of pair 1", m), NameRule(IDC_IS_NAME1, "Name of pair 1"),
+            DistanceRule(IDC_IS_DIST2, "Max distance of pair 2", m), NameRule(IDC_IS_NAME2, "Name of pair 2"),
+            DistanceRule(IDC_IS_DIST3, "Max distance of pair 3", m), NameRule(IDC_IS_NAME3, "Name of pair 3")};
 }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "DacDlgIds.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "FirstChannel.h"
 #include "Hardware.h"
@@ -159,11 +161,19 @@ void ShowStartsCheck(DacView& view)
     if (multi) view.Check(IDC_DAC_SHOWSTARTS, gIni.showstarts != 0);
 }
 
+// A field's text read by its rule (DacFields): false when the field does not take it.
+bool ReadDacField(const DacView& view, int id, double& value)
+{
+    const std::vector<FieldRule> fields = DacFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    return rule && ReadFieldNumber(*rule, view.Text(id), value);
+}
+
 // "Copy to All" and the commit read an edit as a number; nothing is stored without one.
 bool ReadVolts(const DacView& view, int edit, uint32_t& code)
 {
     double v = 0;
-    if (!ParseDoubleText(view.Text(edit), v)) return false;
+    if (!ReadDacField(view, edit, v)) return false;
     code = VoltToDac(v);
     return true;
 }
@@ -231,19 +241,62 @@ int ScrolledDacCode(int code, int request, int thumb)
     return std::clamp(code, kDacScrollMinCode, kDacScrollMaxCode);
 }
 
+namespace {
+
+// What the fields take: the thresholds the dialog sets (its scroll bars' range), the presets
+// and windows of the spectrum's words, the CFT words' 16 bits (the time in 1/256 steps).
+constexpr double kMaxCount = 281474976710655.0; // 2^48 - 1
+constexpr double kMaxCftTime = 255.996; // the largest 3-decimal time below 65535.5 / 256
+// The fields' names, made once: "Threshold of CH 3", "ROI end of input 2".
+enum FieldName { kThreshold, kPreset, kLow, kHigh, kCft, kWidth, kFieldNames };
+const char* NameOf(FieldName kind, int k)
+{
+    static const char* const kFormats[kFieldNames] = {"Threshold of CH %d", "ROI preset of input %d",
+        "ROI start of input %d", "ROI end of input %d", "CFT time of input %d", "CFT max. width of input %d"};
+    static std::string names[kFieldNames][kThresholdWords];
+    std::string& name = names[kind][k];
+    if (name.empty()) {
+        char text[64];
+        std::snprintf(text, sizeof text, kFormats[kind], kind == kThreshold ? k : k + 1);
+        name = kind == kThreshold && k == 0 ? "Threshold of the start input" : text;
+    }
+    return name.c_str();
+}
+
+} // namespace
+
+std::vector<FieldRule> DacFields()
+{
+    const double lowVolts = DacToVolt(kDacScrollMaxCode), highVolts = DacToVolt(kDacScrollMinCode);
+    std::vector<FieldRule> fields;
+    for (int k = 0; k < kThresholdWords; ++k)
+        fields.push_back({kDacWordIds[k].edit, NameOf(kThreshold, k), FieldKind::Number, lowVolts, highVolts, "V", nullptr});
+    for (int i = 0; i < kThresholdWords; ++i) {
+        const DacInputIds& r = kDacInputIds[i];
+        fields.push_back({r.count, NameOf(kPreset, i), FieldKind::Whole, 0, kMaxCount, "counts", nullptr});
+        fields.push_back({r.roimin, NameOf(kLow, i), FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.roimax, NameOf(kHigh, i), FieldKind::Whole, 0, 2147483647.0, nullptr, nullptr});
+        fields.push_back({r.cftlow, NameOf(kCft, i), FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr});
+        fields.push_back({r.cfthigh, NameOf(kWidth, i), FieldKind::Whole, 0, 65535, nullptr, nullptr});
+    }
+    return fields;
+}
+
 bool CftLowFromText(const std::string& text, uint32_t& cftlow)
 {
     double v = 0;
-    if (!ParseDoubleText(text, v) || !(v > 0.003 && v < 256.0)) return false;
+    const FieldRule rule{0, "CFT time", FieldKind::Number, 0, kMaxCftTime, nullptr, nullptr};
+    if (!ReadFieldNumber(rule, text, v)) return false;
     cftlow = static_cast<uint32_t>(v * 256.0 + 0.5);
     return true;
 }
 
 bool CftHighFromText(const std::string& text, uint32_t& cfthigh)
 {
-    int32_t n = 0;
-    if (!ParseIntText(text, n) || n < 2 || n >= 65536) return false;
-    cfthigh = static_cast<uint32_t>(n);
+    double v = 0;
+    const FieldRule rule{0, "CFT max. width", FieldKind::Whole, 0, 65535, nullptr, nullptr};
+    if (!ReadFieldNumber(rule, text, v)) return false;
+    cfthigh = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -412,13 +465,13 @@ bool DacCommand(DacView& view, int id, int notification)
         return true;
     }
     const bool typed = notification == kEditChange && !gFilling;
-    int32_t v = 0;
+    double v = 0;
     if (const int i = InputOf(id, &DacInputIds::roimin); i >= 0) {
-        if (typed && ParseIntText(view.Text(id), v)) in.roimin[i] = static_cast<uint32_t>(v);
+        if (typed && ReadDacField(view, id, v)) in.roimin[i] = static_cast<uint32_t>(v);
         return true;
     }
     if (const int i = InputOf(id, &DacInputIds::roimax); i >= 0) {
-        if (typed && ParseIntText(view.Text(id), v)) in.roimax[i] = static_cast<uint32_t>(v);
+        if (typed && ReadDacField(view, id, v)) in.roimax[i] = static_cast<uint32_t>(v);
         return true;
     }
     if (const int i = InputOf(id, &DacInputIds::cftlow); i >= 0) {
@@ -446,8 +499,10 @@ void DacScroll(DacView& view, int bar, int request, int thumb)
     SetCode(word, static_cast<uint32_t>(code));
 }
 
-void CommitDac(DacView& view)
+bool CommitDac(DacView& view)
 {
+    // Every field holds a value it takes, or nothing is committed.
+    if (!FieldsTaken(view, DacFields())) return false;
     const int m = Module();
     const int model = Model(m);
     InputSetting& in = In();
@@ -481,7 +536,7 @@ void CommitDac(DacView& view)
     }
     for (int i = 0; i < kThresholdWords; ++i) {
         double v = 0;
-        if (ParseDoubleText(view.Text(kDacInputIds[i].count), v)) in.evpreset[i] = v;
+        if (ReadDacField(view, kDacInputIds[i].count, v)) in.evpreset[i] = v;
     }
     // 3. The threshold words into the working and live records.
     for (int k = 0; k < 6; ++k) work.vdac[k] = live.vdac[k] = in.vdac[k];
@@ -491,4 +546,5 @@ void CommitDac(DacView& view)
     // 4. The sampling enables into the sweep modes.
     work.sweepmode = SweepmodeWithInputEnable(model, work.sweepmode, in.inputEnable);
     live.sweepmode = SweepmodeWithInputEnable(model, live.sweepmode, in.inputEnable);
+    return true;
 }

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "DacDlgIds.h"
 #include "DlgControls.h"
+#include "FieldText.h"
 
 // Bits of a threshold word (vdac0..vdac7).
 namespace ThresholdWord {
@@ -92,4 +94,6 @@ bool DacCommand(DacView& view, int id, int notification);
 void DacScroll(DacView& view, int bar, int request, int thumb);
 // OK and Apply: the sampling, threshold and count edits into the copies and the live records,
 // and the module's DACs programmed.
-void CommitDac(DacView& view);
+bool CommitDac(DacView& view);
+// The dialog's edit fields and what each takes: every row's, whether the template has it or not.
+std::vector<FieldRule> DacFields();

@@ -54,8 +54,7 @@ INT_PTR CALLBACK DacDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     const int id = LOWORD(wParam);
     switch (id) {
     case IDOK:
-        CommitDac(view);
-        End(dialog, 1);
+        if (CommitDac(view)) End(dialog, 1);
         return TRUE;
     case IDC_DAC_APPLY:
         CommitDac(view);

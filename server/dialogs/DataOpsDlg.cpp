@@ -8,6 +8,7 @@
 #include "DataLib.h"
 #include "DataOpsIds.h"
 #include "DataOpsModel.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "FileDialogs.h"
@@ -122,9 +123,10 @@ void ReadFormat(DataOpsView& view, int32_t& format)
 
 void ReadPoints(DataOpsView& view)
 {
-    const std::string text = view.Text(IDC_DATA_POINTS).substr(0, kPointsChars);
-    int points = 0;
-    if (std::sscanf(text.c_str(), "%d", &points) == 1) DlgDatSetting.smoothpts = ClampSmoothPoints(points);
+    double points = 0;
+    const std::vector<FieldRule> fields = DataOpsFields();
+    if (ReadFieldNumber(*FieldRuleOf(fields, IDC_DATA_POINTS), view.Text(IDC_DATA_POINTS).substr(0, kPointsChars), points))
+        DlgDatSetting.smoothpts = static_cast<int>(points);
 }
 
 // The LUM fields from the controls; the name normalised and shown.
@@ -401,7 +403,8 @@ void OpenDataView(DataOpsView& view)
 void FillDataView(DataOpsView& view)
 {
     if (ReplayAvailable()) view.Check(IDC_DATA_REPLAY, ReplayOn());
-    view.SetText(IDC_DATA_POINTS, std::to_string(DlgDatSetting.smoothpts));
+    // The points the smoothing takes (a stored value outside 2..21 is taken as its nearest end).
+    view.SetText(IDC_DATA_POINTS, std::to_string(ClampSmoothPoints(DlgDatSetting.smoothpts)));
     if (Choice() == kChoiceLum) {
         view.Check(IDC_DATA_AUTOINC, DlgDatSetting.autoinc != 0);
         view.Check(IDC_DATA_SAVEHALT, (DlgDatSetting.savedata & SaveFlags::SaveAtEnd) != 0);
@@ -489,11 +492,33 @@ void CloseDataDlg()
     gShell.ClientDialogOpen = 0;
 }
 
+std::vector<FieldRule> DataOpsFields()
+{
+    // A LUM name of the base name's bytes less the room its numbering takes; a spectrum's
+    // data-file name of the characters the name field keeps. Neither takes what no file name
+    // may hold.
+    constexpr const char* kNotInNames = "*?\"<>|";
+    const double lumChars = std::min<double>(kLumNameChars, sizeof DlgDatSetting.lumname - 10);
+    return {{IDC_DATA_NAME, Choice() == kChoiceLum ? "LUM file name" : "Data file name", FieldKind::Name, 0,
+             Choice() == kChoiceLum ? lumChars : static_cast<double>(kDataNameChars), nullptr, kNotInNames},
+            {IDC_DATA_POINTS, "Pts", FieldKind::Whole, kMinSmooth, kMaxSmooth, nullptr, nullptr}};
+}
+
 int DataCommand(DataOpsView& view, int id, int notification)
 {
     constexpr int kClicked = 0;     // BN_CLICKED
     constexpr int kEditChange = 0x300; // EN_CHANGE
     constexpr int kSelChange = 1;   // CBN_SELCHANGE
+    // The commands that take the name and the points: a field that holds a text it does not
+    // take is named, and nothing is done.
+    switch (id) {
+    case 1: case IDC_DATA_SAVESETT: case IDC_DATA_SAVE: case IDC_DATA_LOAD: case IDC_DATA_ADD: case IDC_DATA_SUB:
+    case IDC_DATA_SMOOTH:
+        if (!FieldsTaken(view, DataOpsFields())) return -1;
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case 1:
         Commit(view);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DlgControls.h"
+#include "FieldText.h"
 #include "SettingsRecords.h"
 
 class DataOpsView : public DlgControls {
@@ -50,5 +51,7 @@ void ReadDataDlgFile(DataOpsView& view);
 void HideLumControls(DataOpsView& view);
 // A WM_COMMAND: the dialog's end code, or -1 while it stays open.
 int DataCommand(DataOpsView& view, int id, int notification);
+// The dialog's edit fields and what each takes (the name's by the file chosen).
+std::vector<FieldRule> DataOpsFields();
 // The dialog closed: hDataDlg and ClientDialogOpen cleared.
 void CloseDataDlg();

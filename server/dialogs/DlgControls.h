@@ -17,4 +17,8 @@ public:
     virtual void Fill(int id, const std::vector<std::string>& entries) = 0; // a combo box
     virtual void Select(int id, int position) = 0;                         // -1: none
     virtual int Selection(int id) const = 0;                               // -1 when none
+    // True when a user can type into the control: shown and enabled.
+    virtual bool Usable(int id) const = 0;
+    // The keyboard focus on an edit, its whole text selected: the field a message refers to.
+    virtual void SelectField(int id) = 0;
 };

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "CycleRules.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "FirstChannel.h"
@@ -345,62 +346,41 @@ void PulseWidthCmd(HardwView& view)
     }
 }
 
-// The edits: typing reaches the working copy at once; the texts a fill writes do not.
+// The edits: typing reaches the working copy at once, as soon as the whole text is a value the
+// field takes (a text that is none changes nothing, and the commit refuses it); the texts a fill
+// writes do not.
 bool EditCmd(HardwView& view, int id)
 {
     if (HardwDlgFilling) return true;
+    const std::vector<FieldRule> fields = HardwFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    if (!rule) return false;
     TAVSetting& w = Work();
-    const std::string text = view.Text(id).substr(0, 60);
-    int32_t i = 0;
     double v = 0;
+    if (id == IDC_HW_SETUP || id == IDC_HW_PERIODS) return true; // read at the commit
+    if (!ReadFieldNumber(*rule, view.Text(id), v)) return true;
     switch (id) {
-    case IDC_HW_SEQUENCES:
-        if (ParseIntText(text, i)) w.sequences = i;
-        break;
+    case IDC_HW_SEQUENCES: w.sequences = static_cast<int32_t>(v); break;
     case IDC_HW_YRANGE:
-        if (ParseIntText(text, i)) w.cycles = Has(w.sweepmode, SweepMode::TagBits) ? std::min(i, 65536) : i;
+        w.cycles = static_cast<int32_t>(Has(w.sweepmode, SweepMode::TagBits) ? std::min(v, 65536.0) : v);
         break;
-    case IDC_HW_RANGE:
-        if (ParseIntText(text, i) && i >= 1) DlgSpecHead[Module()].range = static_cast<uint32_t>(i);
-        break;
-    case IDC_HW_SWPRESET:
-        if (ParseDoubleText(text, v)) w.swpreset = v;
-        break;
-    case IDC_HW_TIMEPRESET:
-        if (ParseDoubleText(text, v)) w.timepreset = v;
-        break;
-    case IDC_HW_DELAY:
-        if (ParseDoubleText(text, v)) FstchanFromNs(v, Unit(), w.fstchan);
-        break;
-    case IDC_HW_HOLD:
-        if (ParseDoubleText(text, v)) HoldAfterFromNs(v, Unit(), w.holdafter);
-        break;
+    case IDC_HW_RANGE: DlgSpecHead[Module()].range = static_cast<uint32_t>(v); break;
+    case IDC_HW_SWPRESET: w.swpreset = v; break;
+    case IDC_HW_TIMEPRESET: w.timepreset = v; break;
+    case IDC_HW_DELAY: FstchanFromNs(v, Unit(), w.fstchan); break;
+    case IDC_HW_HOLD: HoldAfterFromNs(v, Unit(), w.holdafter); break;
     case IDC_HW_EOS:
-        if (!Has(SaveData(), 4u) && !Has(w.sweepmode, SweepMode::Endless) && Has(w.sweepmode, SweepMode::TimeDiff) &&
-            ParseDoubleText(text, v))
+        if (!Has(SaveData(), 4u) && !Has(w.sweepmode, SweepMode::Endless) && Has(w.sweepmode, SweepMode::TimeDiff))
             LstchanFromSeconds(v, Unit(), DlgLstChan[Module()]);
         break;
-    default:
-        return false;
+    default: break;
     }
     return true;
 }
 
 bool IsEdit(int id)
 {
-    switch (id) {
-    case IDC_HW_SEQUENCES:
-    case IDC_HW_YRANGE:
-    case IDC_HW_RANGE:
-    case IDC_HW_SWPRESET:
-    case IDC_HW_TIMEPRESET:
-    case IDC_HW_DELAY:
-    case IDC_HW_HOLD:
-    case IDC_HW_EOS:
-        return true;
-    default:
-        return false;
-    }
+    return FieldRuleOf(HardwFields(), id) != nullptr;
 }
 
 constexpr int kEditChange = 0x300; // EN_CHANGE
@@ -408,6 +388,33 @@ constexpr int kEditChange = 0x300; // EN_CHANGE
 } // namespace
 
 int32_t HardwDlgFilling;
+
+std::vector<FieldRule> HardwFields()
+{
+    // The module's clock gives the time fields their limits: the first channel and the hold-off
+    // end are 48-bit times of the module (2 x units + 1), the hold-off is kept to 32 bits.
+    const double unit = Unit();
+    const double units47 = 140737488355327.0, units32 = 4294967295.0;
+    const double kMax48 = 281474976710655.0;
+    constexpr const char* kNotInNames = "*?\"<>|";
+    return {
+        {IDC_HW_SWPRESET, "Sweep preset", FieldKind::Whole, 0, kMax48, "sweeps or starts", nullptr},
+        {IDC_HW_TIMEPRESET, "Timepreset", FieldKind::Number, 0, 4294967295.0, "s", nullptr},
+        {IDC_HW_YRANGE, "y-Range", FieldKind::Whole, 1, 2147483647.0, nullptr, nullptr},
+        {IDC_HW_SEQUENCES, "Sequences", FieldKind::Whole, 1, 2147483647.0, nullptr, nullptr},
+        {IDC_HW_RANGE, "Range", FieldKind::Whole, 1, 4294967232.0, nullptr, nullptr},
+        {IDC_HW_PERIODS, "Periods", FieldKind::Whole, 2, 4294967295.0, nullptr, nullptr},
+        {IDC_HW_EOS, "End of Sweep", FieldKind::Number, 0, kMax48 * unit * 1e-9, "s", nullptr},
+        {IDC_HW_DELAY, "Acq. Delay", FieldKind::Number, 0, units47 * unit, "ns", nullptr},
+        {IDC_HW_HOLD, "Hold aft.Sweep", FieldKind::Number, 0, units32 * unit, "ns", nullptr},
+        {IDC_HW_SETUP, "Setup name", FieldKind::Name, 1, kSettingsNameTaken, nullptr, kNotInNames},
+    };
+}
+
+bool HardwFieldsTaken(HardwView& view)
+{
+    return FieldsTaken(view, HardwFields());
+}
 
 void HardwView::ShowRange(uint32_t range)
 {
@@ -655,8 +662,9 @@ void ReadHardwCombos(HardwView& view)
     Set(w.sweepmode, SweepMode::RefInput2, view.Checked(IDC_HW_REFCH2));
     w.prena = DlgInputSetting[m].prena;
     if (Has(w.sweepmode, SweepMode::Folded)) {
-        int32_t periods = 0;
-        if (ParseIntText(view.Text(IDC_HW_PERIODS), periods) && periods >= 2) w.periods = static_cast<uint32_t>(periods);
+        double periods = 0;
+        if (ReadFieldNumber(*FieldRuleOf(HardwFields(), IDC_HW_PERIODS), view.Text(IDC_HW_PERIODS), periods))
+            w.periods = static_cast<uint32_t>(periods);
     }
     // The time base switches at once; only its bit goes live, every other bit waits for the
     // commit's checks (and is dropped by Cancel).
@@ -677,6 +685,11 @@ void ModuleSelectionCmd(HardwView& view)
 {
     const int selection = view.Selection(IDC_HW_MODULE);
     if (selection >= 0 && selection < ModuleCount() && selection != DlgModule) {
+        // The shown module's fields are its settings: one that holds no value keeps it shown.
+        if (!HardwFieldsTaken(view)) {
+            view.Select(IDC_HW_MODULE, DlgModule);
+            return;
+        }
         ReadHardwCombos(view);
         DlgModule = selection;
         FillHardwView(view);
@@ -823,20 +836,63 @@ struct PlannedLayout {
 };
 
 // False, with a message, when a module's range needs more channels than a spectrum can hold.
+// Where its spectra hold cycles, the y-range is named with the range: either may be too large.
 bool RangesFit(const PlannedLayout& planned)
 {
     uint64_t channels = 0;
     const int s = OversizedBaseSpectrum(planned.setting, planned.tav, &channels);
     if (s < 0) return true;
     const int m = s % ModuleCount();
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "The range %u of module %c is more than it can have: its spectra would need %llu channels, and a "
-                  "spectrum holds at most %llu. Please enter a smaller range.",
-                  planned.setting[m].range, 'A' + m, static_cast<unsigned long long>(channels),
-                  static_cast<unsigned long long>(kMaxCountsChannels));
+    const uint64_t range = ModuleRange(planned.setting, planned.tav, m);
+    char text[320];
+    if (channels > range && planned.tav[m].cycles > 1) {
+        std::snprintf(text, sizeof text,
+                      "The range %llu with the y-Range %d of module %c is more than it can have: its spectra would need "
+                      "%llu x %d = %llu channels, and a spectrum holds at most %llu. Please enter a smaller y-Range or "
+                      "range.",
+                      static_cast<unsigned long long>(range), planned.tav[m].cycles, 'A' + m,
+                      static_cast<unsigned long long>(range), planned.tav[m].cycles,
+                      static_cast<unsigned long long>(channels), static_cast<unsigned long long>(kMaxCountsChannels));
+    } else {
+        std::snprintf(text, sizeof text,
+                      "The range %llu of module %c is more than it can have: its spectra would need %llu channels, and "
+                      "a spectrum holds at most %llu. Please enter a smaller range.",
+                      static_cast<unsigned long long>(range), 'A' + m, static_cast<unsigned long long>(channels),
+                      static_cast<unsigned long long>(kMaxCountsChannels));
+    }
     ShowWaitInfo(kMessageMs, text);
     return false;
+}
+
+// True, with a message, when the layout would give a module another range than the one asked
+// for (a multiple of 64 channels, at least 64; a power of two for endless sweeps without time
+// differences): the range the layout takes is then shown in place of the one typed, nothing is
+// applied, and the next OK or Apply takes it.
+bool RangeAdjustmentNamed(HardwView& view, const PlannedLayout& planned)
+{
+    bool named = false;
+    for (int m = 0; m < ModuleCount(); ++m) {
+        const uint64_t asked = DlgSpecHead[m].range;
+        const uint64_t taken = ModuleRange(planned.setting, planned.tav, m);
+        if (taken == asked) continue;
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "Range: module %c takes the range %llu in place of %llu (its spectra are laid out in multiples of "
+                      "64 channels, at least 64, unless module A counts time differences or folds; endless sweeps "
+                      "without time differences fill a power of two). Nothing was changed: the range shows %llu now, "
+                      "and OK or Apply takes it.",
+                      'A' + m, static_cast<unsigned long long>(taken), static_cast<unsigned long long>(asked),
+                      static_cast<unsigned long long>(taken));
+        ShowWaitInfo(kMessageMs, text);
+        DlgSpecHead[m].range = static_cast<uint32_t>(taken);
+        if (m == DlgModule) {
+            Filling filling;
+            view.ShowRange(DlgSpecHead[m].range);
+            view.SelectField(IDC_HW_RANGE);
+        }
+        named = true;
+    }
+    return named;
 }
 
 // The derived spectra that the commit removes when module A's spectra grow beyond 65536
@@ -910,12 +966,14 @@ int CommitHardw(HardwView& view, int button)
         ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
         return -1;
     }
+    // Every field holds a value it takes, or nothing is committed.
+    if (!HardwFieldsTaken(view)) return -1;
     const int devices = ModuleCount();
     // 1. The combos read. A range that no spectrum can hold is refused, and a range that
     // removes the derived spectra asks first: either way nothing has changed yet.
     ReadHardwCombos(view);
     const auto planned = std::make_unique<PlannedLayout>();
-    if (!RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
+    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
     // The working copies committed; a corrected range is shown.
     int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
     // A range that the module's time field (or the memory) could not take was lowered: the

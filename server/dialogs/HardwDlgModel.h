@@ -10,6 +10,7 @@
 
 #include "CycleRules.h"
 #include "DlgControls.h"
+#include "FieldText.h"
 #include "SettingsRecords.h"
 
 // The controls as the rules see them.
@@ -43,6 +44,13 @@ bool HoldAfterFromNs(double ns, double unit, double& holdafter);
 bool LstchanFromSeconds(double seconds, double unit, int64_t& lstchan);
 
 // The y-range (cycles) of the tag bits: TagRangeCycles.
+
+// The dialog's edit fields and what each takes; the time fields' limits follow the clock of
+// DlgModule's module.
+std::vector<FieldRule> HardwFields();
+// True when every field a user can type into holds a text its field takes; otherwise the first
+// that does not is named in a message and selected, and nothing is committed.
+bool HardwFieldsTaken(HardwView& view);
 
 // The dialog's rules. Each acts on the working copies of DlgModule.
 void InitHardwView(HardwView& view);   // the opening: lists filled, DlgModule 0, then the fill

@@ -35,6 +35,7 @@ bool Commit(HardwView& view)
         ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
         return false;
     }
+    if (!HardwFieldsTaken(view)) return false;
     ReadHardwCombos(view);
     ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
     return true;

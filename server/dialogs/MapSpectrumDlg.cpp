@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DialogFields.h"
 #include "HardwDlgModel.h"
 #include "ModuleRecord.h"
 #include "Settings.h"
@@ -74,10 +75,13 @@ std::string NameOrDefault(SpectrumDefView& view, void (*make)(SpectrumDefView&))
     return name;
 }
 
-int64_t ReadInt(const SpectrumDefView& view, int id, int64_t fallback)
+// A field of `rules` read by its rule; the fallback when the field does not take its text (the
+// commit has refused such a text before).
+int64_t ReadInt(const SpectrumDefView& view, const std::vector<FieldRule>& rules, int id, int64_t fallback)
 {
-    int32_t v = 0;
-    return ParseIntText(view.Text(id), v) ? v : fallback;
+    double v = 0;
+    const FieldRule* rule = FieldRuleOf(rules, id);
+    return rule && ReadFieldNumber(*rule, view.Text(id), v) ? static_cast<int64_t>(v) : fallback;
 }
 
 } // namespace
@@ -128,6 +132,11 @@ void FillMapSourceCombos(SpectrumDefView& view)
             d.active = (d.active & ~0xF000u) | (DlgSpecEdit.yshift << 12);
         }
     }
+    // The offsets and compressions that a tick of their box takes, shown before it.
+    view.SetText(IDC_LM_XCOMPR, Num(DlgSpecEdit.xshift));
+    view.SetText(IDC_LM_XOFFSET, Num(d.xoffset));
+    view.SetText(IDC_LM_YCOMPR, Num(DlgSpecEdit.yshift));
+    view.SetText(IDC_LM_YOFFSET, Num(d.yoffset));
     const auto entries = RangeEntries(gMapRanges);
     view.Fill(IDC_DEF_RANGE, entries);
     view.Fill(IDC_DEF_YRANGE, entries);
@@ -141,10 +150,11 @@ void FillMapSourceCombos(SpectrumDefView& view)
     if ((d.active & ActiveBits::KindMask) == KindMap) {
         view.Select(IDC_DEF_SOURCE1, SourcePosition(Source(0)));
         view.Select(IDC_DEF_SOURCE2, SourcePosition(Source(1)));
-        view.SetText(IDC_DEF_THRESHOLD1, ThresholdText(Source(0)));
-        view.SetText(IDC_DEF_THRESHOLD2, ThresholdText(Source(1)));
         view.SetText(IDC_DEF_NAME, SlotName(DlgEditSpectrum));
     }
+    // The thresholds that OK takes are shown for a new map too: an empty field is no threshold.
+    view.SetText(IDC_DEF_THRESHOLD1, ThresholdText(Source(0)));
+    view.SetText(IDC_DEF_THRESHOLD2, ThresholdText(Source(1)));
 }
 
 namespace {
@@ -182,7 +192,7 @@ int ListMapCommand(SpectrumDefView& view, int id, int notification)
         NameUnnamedInput(s);
         const int edit = id == IDC_DEF_SOURCE1 ? IDC_DEF_THRESHOLD1 : IDC_DEF_THRESHOLD2;
         view.Enable(edit, IsBaseSlot(s));
-        if (IsBaseSlot(s)) view.SetText(edit, Num(DlgSpecHead[s].bitshift >> 16));
+        if (IsBaseSlot(s)) view.SetText(edit, ThresholdText(s));
         MakeMapSpecName(view);
         return -1;
     }
@@ -199,6 +209,8 @@ int ListMapCommand(SpectrumDefView& view, int id, int notification)
     default: return -1;
     }
     if (RefusedAcrossModules(view, KindMap)) return -1;
+    const std::vector<FieldRule> fields = ListMapFields(view);
+    if (!FieldsTaken(view, fields)) return -1;
     const int s1 = Source(0);
     const int s2 = Source(1);
     uint64_t xsize = static_cast<uint64_t>(std::max(d.xdim, 0));
@@ -217,16 +229,16 @@ int ListMapCommand(SpectrumDefView& view, int id, int notification)
     xshift = std::min(xshift, 15);
     yshift = std::min(yshift, 15);
     if (view.Checked(IDC_LM_XZOOM)) {
-        d.xoffset = static_cast<uint16_t>(ReadInt(view, IDC_LM_XOFFSET, 0));
-        xshift = static_cast<int>(std::clamp<int64_t>(ReadInt(view, IDC_LM_XCOMPR, xshift), 0, xshift));
+        d.xoffset = static_cast<uint16_t>(ReadInt(view, fields, IDC_LM_XOFFSET, 0));
+        xshift = static_cast<int>(std::clamp<int64_t>(ReadInt(view, fields, IDC_LM_XCOMPR, xshift), 0, xshift));
         d.active |= ActiveBits::MapKeepX;
     } else {
         d.xoffset = 0;
         d.active &= ~ActiveBits::MapKeepX;
     }
     if (view.Checked(IDC_LM_YZOOM)) {
-        d.yoffset = static_cast<uint16_t>(ReadInt(view, IDC_LM_YOFFSET, 0));
-        yshift = static_cast<int>(std::clamp<int64_t>(ReadInt(view, IDC_LM_YCOMPR, yshift), 0, yshift));
+        d.yoffset = static_cast<uint16_t>(ReadInt(view, fields, IDC_LM_YOFFSET, 0));
+        yshift = static_cast<int>(std::clamp<int64_t>(ReadInt(view, fields, IDC_LM_YCOMPR, yshift), 0, yshift));
         d.active |= ActiveBits::MapKeepY;
     } else {
         d.yoffset = 0;
@@ -324,6 +336,7 @@ int CalcTofCommand(SpectrumDefView& view, int id, int notification)
     default: return -1;
     }
     if (RefusedAcrossModules(view, KindTof)) return -1;
+    if (!FieldsTaken(view, CalcTofFields())) return -1;
     const int m = Module();
     const uint32_t condition = d.active & 0xFFFF0000u;
     if (const int p = view.Selection(IDC_DEF_RANGE); p >= 0) d.range = RangeAt(gTofRanges, p);
@@ -463,7 +476,8 @@ void ShowScalerSpecDef(SpectrumDefView& view)
     if (d.scaoffset < 0) d.scaoffset = 0;
     if (!(d.scadiv > 0)) d.scadiv = 1.0;
     char text[64];
-    std::snprintf(text, sizeof text, "%lg", d.scadiv);
+    // The whole bin size that OK takes (6 digits of "%lg" would show 1234567 as 1.23457e+06).
+    std::snprintf(text, sizeof text, "%.0f", std::min(std::round(d.scadiv), 4294967295.0));
     view.SetText(IDC_SC_BINSIZE, text);
 }
 
@@ -532,9 +546,9 @@ int ScalerTofCommand(SpectrumDefView& view, int id, int notification)
     default: return -1;
     }
     if (RefusedAcrossModules(view, KindSca)) return -1;
-    double bin = d.scadiv;
-    if (ParseDoubleText(view.Text(IDC_SC_BINSIZE).substr(0, 50), bin)) bin = std::round(bin);
-    d.scadiv = bin >= 1 ? bin : 1.0;
+    const std::vector<FieldRule> fields = ScalerTofFields();
+    if (!FieldsTaken(view, fields)) return -1;
+    d.scadiv = static_cast<double>(ReadInt(view, fields, IDC_SC_BINSIZE, static_cast<int64_t>(std::max(d.scadiv, 1.0))));
     const uint32_t largest = LargestCount(Module());
     const int px = view.Selection(IDC_DEF_RANGE);
     const int py = view.Selection(IDC_DEF_YRANGE);
@@ -546,7 +560,7 @@ int ScalerTofCommand(SpectrumDefView& view, int id, int notification)
     DlgSpecEdit.ysize = static_cast<uint32_t>(ysize);
     d.range = static_cast<uint32_t>(xsize * ysize);
     d.bitshift = ScalerSource() == 258 ? static_cast<uint32_t>(ysize - 1) << 16 : 0;
-    const int64_t compression = std::clamp<int64_t>(ReadInt(view, IDC_SC_XCOMPR, 0), 0, 0xFFFF);
+    const int64_t compression = ReadInt(view, fields, IDC_SC_XCOMPR, 0);
     d.bitshift |= static_cast<uint32_t>(compression);
     d.xoffset = 0;
     d.yoffset = 0;
@@ -556,4 +570,36 @@ int ScalerTofCommand(SpectrumDefView& view, int id, int notification)
     TakeCondition(view, d.active);
     FinishEdit();
     return 1;
+}
+
+std::vector<FieldRule> ListMapFields(const SpectrumDefView& view)
+{
+    const auto limit = [](int s) { return static_cast<int64_t>(std::min<uint32_t>(WorkRange(s), INT32_MAX)); };
+    std::vector<FieldRule> fields = {NameRule(IDC_DEF_NAME, "Name")};
+    // A threshold is an input's: the field of another source is not read.
+    if (IsBaseSlot(Source(0))) fields.push_back(ThresholdRule(IDC_DEF_THRESHOLD1, "Threshold", limit(Source(0))));
+    if (IsBaseSlot(Source(1))) fields.push_back(ThresholdRule(IDC_DEF_THRESHOLD2, "Threshold (y)", limit(Source(1))));
+    // An offset and its compression count where its box is ticked: an offset is kept in 16
+    // bits, a compression is a shift of at most 15.
+    if (view.Checked(IDC_LM_XZOOM)) {
+        fields.push_back({IDC_LM_XOFFSET, "x Offset", FieldKind::Whole, 0, 65535, "channels", nullptr});
+        fields.push_back({IDC_LM_XCOMPR, "Compr. by 2^n (x)", FieldKind::Whole, 0, 15, nullptr, nullptr});
+    }
+    if (view.Checked(IDC_LM_YZOOM)) {
+        fields.push_back({IDC_LM_YOFFSET, "y Offset", FieldKind::Whole, 0, 65535, "channels", nullptr});
+        fields.push_back({IDC_LM_YCOMPR, "Compr. by 2^n (y)", FieldKind::Whole, 0, 15, nullptr, nullptr});
+    }
+    return fields;
+}
+
+std::vector<FieldRule> CalcTofFields()
+{
+    return {NameRule(IDC_DEF_NAME, "Name")};
+}
+
+std::vector<FieldRule> ScalerTofFields()
+{
+    return {{IDC_SC_XCOMPR, "Compr. by 2^n", FieldKind::Whole, 0, 65535, nullptr, nullptr},
+            {IDC_SC_BINSIZE, "Scaler Bin size", FieldKind::Whole, 1, 4294967295.0, nullptr, nullptr},
+            NameRule(IDC_DEF_NAME, "Name")};
 }

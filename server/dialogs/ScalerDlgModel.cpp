@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DataLib.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "ModuleRecord.h"
 #include "ScalerDlgIds.h"
@@ -59,13 +60,13 @@ std::string Number(const char* format, double value)
     return text;
 }
 
-// "%lf" of a whole text: false when it holds no number (the old value stays then).
-bool ParseNumber(const std::string& text, double* value)
+// A field's text read by its rule (ScalerFields): false when the field does not take it (the old
+// value stays then; OK refuses it).
+bool ParseNumber(const DlgControls&, int id, const std::string& text, double* value)
 {
-    double v;
-    if (std::sscanf(text.c_str(), "%lf", &v) != 1 || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
+    const std::vector<FieldRule> fields = ScalerFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    return rule && ReadFieldNumber(*rule, text, *value);
 }
 
 constexpr double kMsPerSecond = 1000.0;
@@ -73,10 +74,10 @@ constexpr double kMsPerSecond = 1000.0;
 // A time preset typed in ms: the module record keeps it in seconds, with its ticks (rounded to
 // the nearest, as a module's programming rounds them). A negative time, or no number, keeps the
 // old preset; with no time base yet the ticks stay as they are.
-void ReadTimePreset(const std::string& text, double timebase, double* seconds, uint64_t* ticks)
+void ReadTimePreset(const DlgControls& view, int id, double timebase, double* seconds, uint64_t* ticks)
 {
     double ms;
-    if (!ParseNumber(text, &ms) || ms < 0.0) return;
+    if (!ParseNumber(view, id, view.Text(id), &ms)) return;
     *seconds = ms / kMsPerSecond;
     if (!(timebase > 0.0)) return;
     const double t = std::floor(*seconds / timebase + 0.5);
@@ -205,8 +206,8 @@ void ReadScalerDlg(const DlgControls& view)
     std::memset(w.scname[k], 0, sizeof w.scname[k]);
     std::memcpy(w.scname[k], name.data(), name.size());
     const double timebase = gShell.ScalerTimebase[m];
-    ReadTimePreset(view.Text(IDC_SC_RT), timebase, &rec.RtPreset, &rec.RtPresetTicks);
-    ReadTimePreset(view.Text(IDC_SC_LT), timebase, &rec.LtPreset, &rec.LtPresetTicks);
+    ReadTimePreset(view, IDC_SC_RT, timebase, &rec.RtPreset, &rec.RtPresetTicks);
+    ReadTimePreset(view, IDC_SC_LT, timebase, &rec.LtPreset, &rec.LtPresetTicks);
     rec.RtPresetEna = view.Checked(IDC_SC_RT_ON);
     rec.LtPresetEna = view.Checked(IDC_SC_LT_ON);
     w.sccontrl = (view.Checked(IDC_SC_GATE_HIGH) ? kControlGateHigh : 0) | (view.Checked(IDC_SC_CLEAR_HIGH) ? kControlClearHigh : 0);
@@ -214,7 +215,7 @@ void ReadScalerDlg(const DlgControls& view)
         SetBit(w.scpresetena, 1u << (k - 4), view.Checked(IDC_SC_PRESET_ON));
         double preset;
         // A preset outside the counter's 48 bits, or no number, keeps the old one.
-        if (ParseNumber(view.Text(IDC_SC_PRESET), &preset) && preset >= 0.0 && preset <= kPresetMax)
+        if (ParseNumber(view, IDC_SC_PRESET, view.Text(IDC_SC_PRESET), &preset))
             (k == 4 ? w.scpreset1 : w.scpreset2) = static_cast<uint64_t>(preset);
     }
     w.scstamp = (view.Checked(IDC_SC_STAMP1) ? 1u : 0u) | (view.Checked(IDC_SC_STAMP12) ? 2u : 0u);
@@ -237,6 +238,11 @@ bool ScalerDlgCommand(DlgControls& view, int id)
     case IDC_SC_MODULE: {
         const int chosen = view.Selection(IDC_SC_MODULE);
         if (chosen < 0 || chosen >= Modules()) return true;
+        // The shown counter's fields are its settings: one that holds no value keeps it shown.
+        if (chosen != M() && !FieldsTaken(view, ScalerFields())) {
+            view.Select(IDC_SC_MODULE, M());
+            return true;
+        }
         ReadScalerDlg(view);
         w.scratemeter = view.Checked(IDC_SC_RATEMETER);
         ScalerDlgModule = chosen;
@@ -248,6 +254,10 @@ bool ScalerDlgCommand(DlgControls& view, int id)
     case IDC_SC_COUNTER: {
         const int chosen = view.Selection(IDC_SC_COUNTER);
         if (chosen < 0 || chosen >= kScalerCounterCount) return true;
+        if (chosen != Counter() && !FieldsTaken(view, ScalerFields())) {
+            view.Select(IDC_SC_COUNTER, Counter());
+            return true;
+        }
         ReadScalerDlg(view);
         ScalerDlgCounter = chosen;
         FillScalerDlg(view);
@@ -277,7 +287,7 @@ bool ScalerDlgCommand(DlgControls& view, int id)
         if (view.Checked(IDC_SC_PRESET_ON)) {
             w.scpresetena |= 3;
             double preset;
-            if (ParseNumber(view.Text(IDC_SC_PRESET), &preset) && preset >= 0.0 && preset <= kPresetMax)
+            if (ParseNumber(view, IDC_SC_PRESET, view.Text(IDC_SC_PRESET), &preset))
                 w.scpreset1 = w.scpreset2 = static_cast<uint64_t>(preset);
         } else {
             w.scpresetena &= ~3u;
@@ -293,8 +303,19 @@ bool ScalerDlgCommand(DlgControls& view, int id)
     }
 }
 
-void ScalerDlgOk(const DlgControls& view)
+std::vector<FieldRule> ScalerFields()
 {
+    return {
+        {IDC_SC_NAME, "Scaler Name", FieldKind::Name, 0, kNameChars, nullptr, nullptr},
+        {IDC_SC_PRESET, "Preset", FieldKind::Whole, 0, kPresetMax, "counts", nullptr},
+        {IDC_SC_RT, "Realtime preset", FieldKind::Number, 0, kPresetMax, "ms", nullptr},
+        {IDC_SC_LT, "Livetime preset", FieldKind::Number, 0, kPresetMax, "ms", nullptr},
+    };
+}
+
+bool ScalerDlgOk(DlgControls& view)
+{
+    if (!FieldsTaken(view, ScalerFields())) return false;
     ReadScalerDlg(view);
     Work().scratemeter = view.Checked(IDC_SC_RATEMETER);
     const int modules = std::clamp<int32_t>(gShell.ScalerModuleCount, 0, kMaxModules);
@@ -309,4 +330,5 @@ void ScalerDlgOk(const DlgControls& view)
     } else {
         StartRatemeter();
     }
+    return true;
 }

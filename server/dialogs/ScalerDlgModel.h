@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "DlgControls.h"
+#include "FieldText.h"
 #include "SettingsRecords.h"
 
 extern ScSetting DlgScSetting[kMaxModules]; // the working copies
@@ -21,5 +23,8 @@ void FillScalerDlg(DlgControls& view);
 void ReadScalerDlg(const DlgControls& view);
 // A command of the dialog other than OK and Cancel; false when it is none of its commands.
 bool ScalerDlgCommand(DlgControls& view, int id);
+// The dialog's edit fields and what each takes.
+std::vector<FieldRule> ScalerFields();
 // OK: every module's setting taken over and handed to the ratemeter, which is told or started.
-void ScalerDlgOk(const DlgControls& view);
+// False, with nothing taken, when a field holds a text it does not take (named and selected).
+bool ScalerDlgOk(DlgControls& view);

@@ -15,8 +15,7 @@ INT_PTR CALLBACK ScalerSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam,
     const int code = HIWORD(wParam);
     switch (id) {
     case IDOK:
-        ScalerDlgOk(view);
-        EndDialog(dialog, IDOK);
+        if (ScalerDlgOk(view)) EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL:
         EndDialog(dialog, IDCANCEL);

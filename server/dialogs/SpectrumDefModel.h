@@ -11,6 +11,7 @@
 
 #include "Dialogs.h"
 #include "DlgControls.h"
+#include "FieldText.h"
 #include "EvalPlan.h"
 #include "SettingsRecords.h"
 
@@ -154,6 +155,20 @@ bool InputActive(int s);          // a base slot with bit 0 of its DefData activ
 // Threshold text into the high half of bitshift of s (below 1 or unreadable: 50; not below
 // limit: ignored), marked for the apply step.
 void StoreThreshold(int s, const std::string& text, int32_t limit);
+// The edit fields of the definition dialogs and what each takes: a threshold below the limit
+// (the range of its spectrum), an interleaved pair's distance within the module's range, a
+// spectrum name of at most 59 characters.
+FieldRule ThresholdRule(int id, const char* name, int64_t limit);
+FieldRule DistanceRule(int id, const char* name, int module);
+inline FieldRule NameRule(int id, const char* name)
+{
+    return {id, name, FieldKind::Name, 0, 59, nullptr, nullptr};
+}
+std::vector<FieldRule> CalcSpecFields();    // "CALCSPEC"
+std::vector<FieldRule> InterleavedFields(); // "CALCSPEC3", "CALCSPEC4"
+std::vector<FieldRule> ListMapFields(const SpectrumDefView& view); // "LISTMAP": offsets where ticked
+std::vector<FieldRule> CalcTofFields();     // "CALCTOF": its name
+std::vector<FieldRule> ScalerTofFields();   // "SCALERTOF"
 void SetSourceHalf(int half, int s); // a source combo's slot into the low (0) or high half of param
 void FillModuleCombo(SpectrumDefView& view);
 void StartEdit();  // DlgSpecEdit from DlgSpecHead[DlgEditSpectrum]

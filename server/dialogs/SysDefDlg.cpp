@@ -6,6 +6,7 @@
 
 #include "DataLib.h"
 #include "DeviceFunctions.h"
+#include "DialogFields.h"
 #include "Dialogs.h"
 #include "Evaluation.h"
 #include "Messages.h"
@@ -143,11 +144,15 @@ uint32_t ComposeSystemWord(const int32_t* sysnum, int modules, bool anyPresetSto
     return word;
 }
 
+std::vector<FieldRule> SysDefFields()
+{
+    return {{IDC_SYS_STARTVALUE, "Dig out value", FieldKind::Whole, 0, 255, nullptr, nullptr}};
+}
+
 bool ParseStartValue(const std::string& text, uint32_t& value)
 {
-    const std::string t = text.substr(0, kStartValueChars);
-    int v = 0;
-    if (std::sscanf(t.c_str(), "%d", &v) != 1 || v < 0 || v > 255) return false;
+    double v = 0;
+    if (!ReadFieldNumber(SysDefFields()[0], text.substr(0, kStartValueChars), v)) return false;
     value = static_cast<uint32_t>(v);
     return true;
 }
@@ -243,6 +248,7 @@ bool ApplySysDefDlg(SysDefView& view)
 {
     // The commit reprograms every module and may lay the spectra out again.
     if (RefusedWhileAcquiring()) return false;
+    if (!FieldsTaken(view, SysDefFields())) return false;
     const int modules = Modules();
     // 1. The GO-Line start watches the line and sets it high at the start.
     if (DlgSysDef.flags & DigFlag::GoStart) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DlgControls.h"
+#include "FieldText.h"
 #include "SettingsRecords.h"
 
 // The controls as the rules see them: check boxes and texts of DlgControls, the five list
@@ -61,6 +63,8 @@ uint32_t ToggleSysDefFlag(uint32_t flags, int id);
 uint32_t ComposeSystemWord(const int32_t* sysnum, int modules, bool anyPresetStopsAll);
 // The start value of edit 149: true with a number from 0 to 255, else false (value unchanged).
 bool ParseStartValue(const std::string& text, uint32_t& value);
+// The dialog's edit fields and what each takes.
+std::vector<FieldRule> SysDefFields();
 // The module of a list item ("A" to "D"); -1 when its letter is no module of the definition.
 int ModuleOfItem(const std::string& item);
 

@@ -2,6 +2,8 @@
 // visibility.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -217,6 +219,30 @@ TEST(ColorScalePlaces, LabelsStandATextHeightApartAndTheTopOneOnABandEdge)
         for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_EQ(p[i].band, c.expected[i].band) << i;
             EXPECT_EQ(p[i].centre, c.expected[i].centre) << i;
+        }
+    }
+}
+
+// A map whose largest count is smaller than its colours: every value is labelled once, at the
+// band where it starts, bottom to top, and the top only when it is a value of its own.
+TEST(ColorScalePlaces, ASmallMaximumLabelsEveryValueOnce)
+{
+    for (const double upper : {1.0, 2.0, 3.0, 5.0, 7.0, 15.0, 16.0, 100.0}) {
+        for (const int32_t colsctype : {1, 0}) {
+            SCOPED_TRACE(std::to_string(upper) + (colsctype == 1 ? " linear" : " logarithmic"));
+            const int32_t m = 16, height = 800, h = 13;
+            const LegendLabels l = ColorScaleLabels(colsctype, upper, 0, m);
+            const double band = static_cast<float>(static_cast<double>(height) / m);
+            std::vector<uint32_t> shown;
+            for (const LegendPlace& p : ColorScalePlaces(0, height, band, m, h, &l))
+                shown.push_back(p.band < 0 ? l.top : l.bands[static_cast<size_t>(p.band)]);
+            for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i - 1], shown[i]) << i;
+            // Every value of the bands and the top is there (800 rows leave room for them all).
+            std::vector<uint32_t> values(l.bands.begin(), l.bands.end());
+            values.push_back(l.top);
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            EXPECT_EQ(shown, values);
         }
     }
 }

@@ -11,6 +11,8 @@
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "ModuleRecord.h"
 #include "ServerState.h"
 #include "Settings.h"
@@ -60,7 +62,7 @@ TEST(CalDelays, PackAndUnpackWithTheSignRuleAtItsEdges)
 TEST(CalDelays, OnlyDelaysThatComeBackUnchangedAreRead)
 {
     const struct { const char* text; bool read; int32_t value; } cases[] = {
-        {"5", true, 5},     {" -127", true, -127}, {"128", true, 128},   {"+3", true, 3},  {"12abc", true, 12},
+        {"5", true, 5},     {" -127", true, -127}, {"128", true, 128},   {"+3", true, 3},  {"12abc", false, 0},
         {"129", false, 0},  {"-128", false, 0},    {"200", false, 0},    {"abc", false, 0}, {"", false, 0},
         {"-", false, 0},    {"99999999999999999999", false, 0},
     };
@@ -136,21 +138,38 @@ TEST_F(CalRegsTest, OpeningShowsTheCurrentAndTheMeasuredSet)
     EXPECT_TRUE(view.Checked(IDC_CR_USESAVED));
 }
 
-TEST_F(CalRegsTest, OkStoresTheEditsAndKeepsWhatIsNoDelay)
+TEST_F(CalRegsTest, OkStoresTheEditsAndRefusesWhatIsNoDelay)
 {
     const uint16_t saved[4] = {0x0300, 0x0405, 0x0607, 0x0809};
     std::copy(saved, saved + 4, gModuleRecord[1].CalReg);
     InitCalRegsView(view);
+    // Every row, every slip (and a delay that would come back as another, 200 as -56): OK is
+    // refused with the row named and selected, and the set stays.
+    for (const FieldRule& rule : CalRegsFields()) {
+        SCOPED_TRACE(rule.name);
+        const std::string shown = view.Text(rule.id);
+        for (const std::string& slip : FieldSlips(rule)) {
+            view.SetText(rule.id, slip);
+            view.focus = 0;
+            DoubleLog().clear();
+            EXPECT_FALSE(StoreCalRegs(view)) << slip;
+            EXPECT_EQ(Set(gModuleRecord[1].CalReg), (Words{0x0300, 0x0405, 0x0607, 0x0809})) << slip;
+            ExpectRefusal(rule, view.focus);
+        }
+        view.SetText(rule.id, shown);
+    }
+    EXPECT_STREQ(CalRegsFields()[0].name, "Delay of B1");
     view.SetText(CalRowEdit(0), "-3");
     view.SetText(CalRowEdit(1), "-1");  // low byte of word 1
-    view.SetText(CalRowEdit(2), "200"); // would come back as -56: kept
+    view.SetText(CalRowEdit(2), "200"); // would come back as -56
     view.SetText(CalRowEdit(3), "abc");
+    EXPECT_FALSE(StoreCalRegs(view));
+    view.SetText(CalRowEdit(2), "-127");
+    view.SetText(CalRowEdit(3), " +8 ");
     view.SetText(CalRowEdit(4), "128");
-    view.SetText(CalRowEdit(5), "-128");
-    view.SetText(CalRowEdit(6), "");
     view.Check(IDC_CR_USESAVED, true);
-    StoreCalRegs(view);
-    EXPECT_EQ(Set(gModuleRecord[1].CalReg), (Words{0xFD00, 0x04FF, 0x8007, 0x0809}));
+    EXPECT_TRUE(StoreCalRegs(view));
+    EXPECT_EQ(Set(gModuleRecord[1].CalReg), (Words{0xFD00, 0x81FF, 0x8008, 0x0809}));
     EXPECT_EQ(gModuleRecord[1].dontcalib, 1);
     EXPECT_EQ(Set(gModuleRecord[0].CalReg), (Words{0, 0, 0, 0}));
 }

@@ -12,6 +12,8 @@
 #include "DacDlgModel.h"
 #include "Dialogs.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgFixture.h"
 #include "StatusRecords.h"
 #include "TimeBase.h"
@@ -72,8 +74,9 @@ TEST(DacDlgRules, ScrollArithmeticClampsTo548Through3048)
 TEST(DacDlgRules, CftLimits)
 {
     const struct { const char* text; bool taken; uint32_t value; } times[] = {
-        {"1.0", true, 256}, {"0.004", true, 1}, {"255.99", true, 65533}, {"0.003", false, 7},
-        {"256", false, 7}, {"300", false, 7}, {"-1", false, 7}, {"abc", false, 7}, {"", false, 7},
+        {"1.0", true, 256}, {"0.004", true, 1}, {"255.99", true, 65533}, {"255.996", true, 65535},
+        {"0.000", true, 0}, {"255.997", false, 7}, {"256", false, 7}, {"300", false, 7}, {"-1", false, 7},
+        {"abc", false, 7}, {"", false, 7}, {"1.0x", false, 7},
     };
     for (const auto& c : times) {
         uint32_t v = 7;
@@ -81,7 +84,8 @@ TEST(DacDlgRules, CftLimits)
         EXPECT_EQ(v, c.value) << c.text;
     }
     const struct { const char* text; bool taken; uint32_t value; } widths[] = {
-        {"2", true, 2}, {"65535", true, 65535}, {"1", false, 7}, {"65536", false, 7}, {"x", false, 7},
+        {"2", true, 2}, {"65535", true, 65535}, {"0", true, 0}, {"65536", false, 7}, {"x", false, 7},
+        {"2O", false, 7}, {"2.5", false, 7},
     };
     for (const auto& c : widths) {
         uint32_t v = 7;
@@ -128,6 +132,7 @@ public:
         present.insert({IDC_DAC_STARTRISING, IDC_DAC_COPYALL, 1, 2, IDC_DAC_APPLY});
     }
     bool Has(int id) const { return present.count(id) != 0; }
+    bool Usable(int id) const override { return Has(id) && FakeControls<DacView>::Usable(id); }
 
     // What a user does.
     void Type(int id, const std::string& text) { SetText(id, text); }
@@ -339,12 +344,12 @@ TEST_F(DacViewTest, CopyToAllAndTheCftEdits)
     EXPECT_EQ(Word(1), 1500u | (3u << 14));
     EXPECT_EQ(Word(0), 2000u | (3u << 14) | ThresholdWord::OverThreshold);
 
-    // CFT: time in 1/256, width 2..65535, anything else ignored.
+    // CFT: time in 1/256, width in 16 bits; a text the field does not take changes nothing.
     const DacInputIds& r = kDacInputIds[2];
     DlgInputSetting[0].cftlow[2] = 5;
     DlgInputSetting[0].cfthigh[2] = 9;
     view_.Type(r.cftlow, "1.0");
-    view_.Type(r.cfthigh, "1");
+    view_.Type(r.cfthigh, "65536");
     EXPECT_EQ(DlgInputSetting[0].cftlow[2], 256u);
     EXPECT_EQ(DlgInputSetting[0].cfthigh[2], 9u);
     view_.Type(r.cftlow, "300");
@@ -401,9 +406,11 @@ TEST_F(DacViewTest, CommitWritesTheWordsLiveAndProgramsTheDacs)
     gModuleRecord[1].Absent = 0;
 }
 
-// Unreadable text, or an edit the template lacks, leaves its word and its preset count as they
-// were: nothing of another input reaches a DAC.
-TEST_F(DacViewTest, CommitStoresOnlyWhatWasReadAsANumber)
+// Every field of the dialog's table that the template has, every slip: OK is refused with the
+// field named and selected, and no word, preset or DAC changes. Texts the fields take are taken;
+// an edit the template lacks leaves its word and its preset count as they were: nothing of
+// another input reaches a DAC.
+TEST_F(DacViewTest, EveryFieldRefusesEverySlipAndAnEditTheTemplateLacksChangesNothing)
 {
     Start(1);
     for (int k = 0; k < 6; ++k) gTav[0].vdac[k] = 1000 + 100 * k;
@@ -411,13 +418,35 @@ TEST_F(DacViewTest, CommitStoresOnlyWhatWasReadAsANumber)
     gModuleRecord[0].Thresholds[7] = 1700;
     for (int i = 0; i < 8; ++i) gSetting[InputSpectrum(0, i)].evpreset = 10.0 + i;
     Open(4, 3); // start, CH 1, CH 2: no edits for words 3..7 nor counts 3..7
+    const auto live = [] {
+        return BytesOf({{gTav, sizeof gTav},
+                        {gModuleRecord[0].Thresholds, sizeof gModuleRecord[0].Thresholds},
+                        {gSetting, sizeof gSetting}});
+    };
+    int checked = 0;
+    for (const FieldRule& rule : DacFields()) {
+        if (!view_.Usable(rule.id)) continue;
+        SCOPED_TRACE(rule.name);
+        ++checked;
+        const std::string shown = view_.Text(rule.id);
+        for (const std::string& slip : FieldSlips(rule)) {
+            SCOPED_TRACE("\"" + slip + "\"");
+            const auto before = live();
+            view_.Type(rule.id, slip);
+            view_.focus = 0;
+            DoubleLog().clear();
+            EXPECT_FALSE(CommitDac(view_));
+            ExpectRefusal(rule, view_.focus);
+            EXPECT_TRUE(DacCodes(0).empty());
+            EXPECT_TRUE(live() == before);
+        }
+        view_.Type(rule.id, shown);
+    }
+    EXPECT_EQ(checked, 3 + 3 * 5) << "three threshold rows and three ROI rows";
     view_.Type(kDacWordIds[1].edit, "0.5");
-    view_.Type(kDacWordIds[2].edit, "high");
     view_.Type(kDacInputIds[0].count, "77");
-    view_.Type(kDacInputIds[1].count, "");
-    CommitDac(view_);
+    EXPECT_TRUE(CommitDac(view_));
     EXPECT_EQ(gTav[0].vdac[1], 1548u);
-    EXPECT_EQ(gTav[0].vdac[2], 1200u) << "no number";
     for (int k = 3; k < 6; ++k) EXPECT_EQ(gTav[0].vdac[k], 1000u + 100 * k) << k;
     EXPECT_EQ(gModuleRecord[0].Thresholds[6], 1600u);
     EXPECT_EQ(gModuleRecord[0].Thresholds[7], 1700u);

@@ -11,6 +11,8 @@
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "FileNames.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
@@ -181,8 +183,8 @@ TEST_F(DataOpsTest, ChoicesShowTheirControlsAndKeepTheLumFields)
     for (int id : kLumControls) EXPECT_TRUE(view_.Shown(id)) << id;
     for (int id : kSingleControls) EXPECT_FALSE(view_.Shown(id)) << id;
 
-    // Smoothing points are kept in 2..21.
-    for (const auto& [typed, kept] : std::vector<std::pair<std::string, int>>{{"30", 21}, {"1", 2}, {"7", 7}, {"x", 7}}) {
+    // Smoothing points are taken in 2..21; other texts change nothing (OK refuses them).
+    for (const auto& [typed, kept] : std::vector<std::pair<std::string, int>>{{"21", 21}, {"2", 2}, {"7", 7}, {"x", 7}, {"30", 7}, {"1", 7}}) {
         view_.Type(IDC_DATA_POINTS, typed);
         EXPECT_EQ(DlgDatSetting.smoothpts, kept) << typed;
     }
@@ -425,8 +427,10 @@ TEST_F(DataOpsTest, OkStoresAndCancelKeepsWhatOperationsCommitted)
     // A name too long for its field: the message, and the old name stays.
     Open();
     view_.c[IDC_DATA_NAME].text = std::string(248, 'x');
-    view_.Press(IDC_DATA_SAVESETT);
-    EXPECT_EQ(LogCount("ShowWaitInfo Please use a shorter filename! 3000"), 1);
+    EXPECT_EQ(view_.Press(IDC_DATA_SAVESETT), -1);
+    ASSERT_FALSE(DoubleLog().empty());
+    EXPECT_EQ(DoubleLog()[0].rfind("ShowWaitInfo LUM file name: \"xxx", 0), 0u) << DoubleLog()[0];
+    EXPECT_NE(DoubleLog()[0].find("is not a name of 0 to 246 characters"), std::string::npos) << DoubleLog()[0];
     EXPECT_STREQ(gDat.lumname, "RUN7.lum");
 }
 
@@ -456,3 +460,39 @@ TEST_F(DataOpsTest, ReplayCheck)
 }
 
 } // namespace
+
+// Every field of the dialog's table, every slip, with a data file and with the LUM file: each
+// command that takes the fields is refused with the field named and selected, and no setting,
+// spectrum or file changes.
+TEST_F(DataOpsTest, EveryFieldRefusesEverySlipForEveryCommandThatTakesIt)
+{
+    Fill(2, 10, 2);
+    const std::vector<uint32_t> counts = Counts(2);
+    for (const bool lum : {false, true}) {
+        SCOPED_TRACE(lum ? "LUM" : "data file");
+        Open();
+        if (lum) view_.Choose(IDC_DATA_LUM);
+        else SelectSpectrum(2);
+        for (const FieldRule& rule : DataOpsFields()) {
+            if (!view_.Usable(rule.id)) continue;
+            SCOPED_TRACE(rule.name);
+            const std::string shown = view_.Text(rule.id);
+            for (const std::string& slip : FieldSlips(rule)) {
+                SCOPED_TRACE("\"" + slip + "\"");
+                view_.Type(rule.id, slip);
+                for (int command : {kOk, IDC_DATA_SAVESETT, IDC_DATA_SAVE, IDC_DATA_LOAD, IDC_DATA_ADD, IDC_DATA_SUB,
+                                    IDC_DATA_SMOOTH}) {
+                    const DatSetting before = gDat;
+                    view_.focus = 0;
+                    DoubleLog().clear();
+                    EXPECT_EQ(DataCommand(view_, command, kClicked), -1) << command;
+                    ExpectRefusal(rule, view_.focus);
+                    EXPECT_EQ(std::memcmp(&before, &gDat, sizeof gDat), 0) << command;
+                    EXPECT_EQ(Counts(2), counts) << command;
+                }
+            }
+            view_.Type(rule.id, shown);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("spec2.qd"));
+}

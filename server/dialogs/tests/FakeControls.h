@@ -35,6 +35,8 @@ public:
         c[id].selection = position >= 0 && position < n ? position : -1;
     }
     int Selection(int id) const override { return Get(id).selection; }
+    bool Usable(int id) const override { return Get(id).enabled && Get(id).shown; }
+    void SelectField(int id) override { focus = id; }
     Control Get(int id) const
     {
         const auto it = c.find(id);
@@ -42,4 +44,5 @@ public:
     }
 
     std::map<int, Control> c;
+    int focus = 0; // the field last selected for the user
 };

@@ -167,7 +167,8 @@ TEST(HardwDlgProgram, OpenedByTheMenuCommandAndCommittedWithOk)
 
 // A slip in KORV Settings with a map on each module: "40962048" typed over module A's range.
 // OK asks first, naming the maps that would go; No keeps both maps and every range, and the
-// dialog stays open. A range that no spectrum can hold is refused with a message, asking nothing.
+// dialog stays open. A range that no spectrum can hold, one beyond the field's limit and "2O48"
+// typed key by key are refused with a message, asking nothing and taking nothing.
 TEST(HardwDlgProgram, ARangeThatWouldRemoveTheMapsAsksFirstAndNoKeepsThem)
 {
     ServerRun run;
@@ -209,13 +210,24 @@ TEST(HardwDlgProgram, ARangeThatWouldRemoveTheMapsAsksFirstAndNoKeepsThem)
     for (int s : {16, 17}) EXPECT_EQ(published(s).active & ActiveBits::KindMask, uint32_t{KindMap}) << "spectrum " << s;
     for (int s : {0, 1, 2}) EXPECT_EQ(published(s).range, 4096u) << "spectrum " << s;
 
-    const std::string refused = "7|KORV - Info|The range 2147483647 of module A is more than it can have: its spectra "
-                                "would need 2147483648 channels, and a spectrum holds at most 2147483647. Please enter "
-                                "a smaller range.";
-    SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("40962048000"));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    ASSERT_TRUE(WaitUntil([&] { return has(server.LogOnlyLines(), refused); }, 10000));
-    EXPECT_TRUE(IsWindowVisible(dialog));
+    // Typed into the range, key by key, and OK: the message (a self-closing one) that says why
+    // nothing was taken, with the dialog open.
+    const auto refusedWith = [&](const std::string& typed, const std::string& message) {
+        SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        for (char c : typed) SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_CHAR, static_cast<WPARAM>(c), 1);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        const std::string line = "7|KORV - Info|" + message;
+        EXPECT_TRUE(WaitUntil([&] { return has(server.LogOnlyLines(), line); }, 10000)) << typed;
+        EXPECT_TRUE(IsWindowVisible(dialog)) << typed;
+    };
+    refusedWith("2147483648", "The range 2147483648 of module A is more than it can have: its spectra would need "
+                              "2147483648 channels, and a spectrum holds at most 2147483647. Please enter a smaller "
+                              "range.");
+    // Beyond what the field takes, and "2O48" (a letter O for the zero): refused as typed.
+    for (const char* typed : {"40962048000", "2O48"})
+        refusedWith(typed, "Range: \"" + std::string(typed) + "\" is not a whole number from 1 to 4294967232. "
+                                                               "Please correct it; nothing was changed.");
+    for (int s : {0, 1, 16, 17}) EXPECT_EQ(published(s).range, 4096u) << "spectrum " << s;
     const std::vector<std::string> asked = server.UiLog();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), question), 1) << "asked once only";
     EXPECT_EQ(published(0).range, 4096u);

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Conditions.h"
+#include "DialogFields.h"
 #include "Defaults.h"
 #include "Dialogs.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "Doubles.h"
@@ -152,13 +158,7 @@ TEST(HardwDlgRules, TagRangeAndSetupName)
 
 bool IsEditId(int id)
 {
-    switch (id) {
-    case IDC_HW_SEQUENCES: case IDC_HW_YRANGE: case IDC_HW_RANGE: case IDC_HW_SWPRESET: case IDC_HW_TIMEPRESET:
-    case IDC_HW_DELAY: case IDC_HW_HOLD: case IDC_HW_EOS: case IDC_HW_PERIODS: case IDC_HW_SETUP:
-        return true;
-    default:
-        return false;
-    }
+    return FieldRuleOf(HardwFields(), id) != nullptr;
 }
 
 class FakeView final : public FakeControls<HardwView> {
@@ -419,8 +419,10 @@ TEST_F(HardwViewTest, ARangeThatRemovesDerivedSpectraAsksFirstAndOneNoSpectrumHo
         {"8192", kIdYes, 1, 8192, false, false, nullptr},
         {"131072", kIdNo, -1, 4096, true, false, nullptr},
         {"131072", kIdYes, 1, 131072, true, true, nullptr},
+        {"2147483648", kIdYes, -1, 4096, false, false,
+         "The range 2147483648 of module A is more than it can have: its spectra would need 2147483648 channels"},
         {"40962048000", kIdYes, -1, 4096, false, false,
-         "The range 2147483647 of module A is more than it can have: its spectra would need 2147483648 channels"},
+         "Range: \"40962048000\" is not a whole number from 1 to 4294967232."},
     };
     auto name = [](int s, const char* text) {
         std::memset(SpecTexts(s)->cmline[kCmlineName], 0, sizeof SpecTexts(s)->cmline[kCmlineName]);
@@ -671,6 +673,113 @@ TEST_F(HardwViewTest, EditsTakeNumbersOnly)
     // A module selection outside the modules is ignored.
     view_.Pick(IDC_HW_MODULE, 3);
     EXPECT_EQ(DlgModule, 0);
+}
+
+// Every field of the dialog's table, every slip: OK is refused with a message that names the
+// field and what it accepts, the field is selected, the dialog stays open and no live setting
+// changes; and a text the field takes is taken exactly.
+TEST_F(HardwViewTest, EveryFieldRefusesEverySlipAndTakesWhatItAccepts)
+{
+    Start(1);
+    gIni.folding = 1;
+    gTav[0].sweepmode |= SweepMode::TimeDiff | SweepMode::Folded | SweepMode::SeqCycles;
+    gTav[0].periods = 2;
+    Open();
+    const double unit = TimeUnit64(gModule[0].PllValue);
+    ASSERT_GT(unit, 0.0);
+    const TAVSetting& w = DlgModSetting[0];
+    // What each field's text becomes in the working copies, and a text each takes.
+    struct Reading {
+        std::string valid;
+        std::function<double()> value;
+        double expected;
+    };
+    char delay[64], hold[64];
+    std::snprintf(delay, sizeof delay, "%.17g", 7 * unit);
+    std::snprintf(hold, sizeof hold, "%.17g", 3 * unit);
+    const std::map<int, Reading> readings = {
+        {IDC_HW_SWPRESET, {" 281474976710655 ", [&] { return w.swpreset; }, 281474976710655.0}},
+        {IDC_HW_TIMEPRESET, {"2.5", [&] { return w.timepreset; }, 2.5}},
+        {IDC_HW_YRANGE, {"3", [&] { return double(w.cycles); }, 3}},
+        {IDC_HW_SEQUENCES, {"7", [&] { return double(w.sequences); }, 7}},
+        {IDC_HW_RANGE, {"4294967232", [] { return double(DlgSpecHead[0].range); }, 4294967232.0}},
+        {IDC_HW_PERIODS, {"5", [&] { ReadHardwCombos(view_); return double(w.periods); }, 5}},
+        {IDC_HW_EOS, {"1e-3", [] { return double(DlgLstChan[0]); }, std::floor(1e6 / unit + 0.5)}},
+        {IDC_HW_DELAY, {delay, [&] { return w.fstchan; }, 7}},
+        {IDC_HW_HOLD, {hold, [&] { return w.holdafter; }, 3 * unit}},
+        {IDC_HW_SETUP, {"RUN7", [&] { return TakeSetupName(view_) && SetupNameOf(SettingsFileName[0]) == "RUN7"; }, 1}},
+    };
+    const std::vector<FieldRule> fields = HardwFields();
+    ASSERT_EQ(fields.size(), readings.size());
+    for (const FieldRule& rule : fields) {
+        SCOPED_TRACE(rule.name);
+        ASSERT_TRUE(view_.Usable(rule.id));
+        const std::string shown = view_.Text(rule.id);
+        for (const std::string& slip : FieldSlips(rule)) {
+            SCOPED_TRACE("\"" + slip + "\"");
+            const LiveRecords before = LiveRecords::Take();
+            view_.Type(rule.id, slip);
+            view_.focus = 0;
+            DoubleLog().clear();
+            EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+            EXPECT_EQ(DoubleLog().size(), 1u);
+            ExpectRefusal(rule, view_.focus);
+            EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
+        }
+        view_.Type(rule.id, shown);
+        const auto reading = readings.find(rule.id);
+        ASSERT_NE(reading, readings.end());
+        view_.Type(rule.id, reading->second.valid);
+        EXPECT_EQ(reading->second.value(), reading->second.expected);
+        view_.Type(rule.id, shown);
+        ASSERT_TRUE(HardwFieldsTaken(view_));
+    }
+}
+
+// The slip: "2O48" (a letter O for the zero) typed as module A's range leaves module A's
+// range and counts as they were; "2" is named with the range the layout takes before anything
+// is applied, and the next OK takes it.
+TEST_F(HardwViewTest, ARangeWithALetterIsRefusedAndAnAdjustedOneIsNamedFirst)
+{
+    Start(1);
+    Open();
+    const LiveRecords before = LiveRecords::Take();
+    view_.Type(IDC_HW_RANGE, "2O48");
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
+    EXPECT_EQ(gSetting[0].range, 4096u);
+    view_.Type(IDC_HW_RANGE, "2");
+    DoubleLog().clear();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    EXPECT_TRUE(LiveRecords::Take().bytes == before.bytes);
+    ASSERT_EQ(DoubleLog().size(), 1u);
+    EXPECT_NE(DoubleLog()[0].find("Range: module A takes the range 64 in place of 2"), std::string::npos) << DoubleLog()[0];
+    EXPECT_EQ(view_.Text(IDC_HW_RANGE), "64");
+    EXPECT_EQ(view_.focus, IDC_HW_RANGE);
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(gSetting[0].range, 64u);
+    // Another module is not shown while the shown one's fields hold a slip.
+    Start(2);
+    Open();
+    view_.Type(IDC_HW_TIMEPRESET, "-5");
+    view_.Pick(IDC_HW_MODULE, 1);
+    EXPECT_EQ(DlgModule, 0);
+    EXPECT_EQ(view_.Get(IDC_HW_MODULE).selection, 0);
+    EXPECT_EQ(view_.focus, IDC_HW_TIMEPRESET);
+}
+
+// A y-range too large for the layout is named as the y-range, with the range it multiplies.
+TEST_F(HardwViewTest, AYRangeTooLargeForTheLayoutIsNamed)
+{
+    Start(1);
+    gTav[0].sweepmode |= SweepMode::SeqCycles;
+    Open();
+    view_.Type(IDC_HW_YRANGE, "1000000");
+    DoubleLog().clear();
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), -1);
+    ASSERT_EQ(DoubleLog().size(), 1u);
+    EXPECT_NE(DoubleLog()[0].find("The range 4096 with the y-Range 1000000 of module A"), std::string::npos)
+        << DoubleLog()[0];
 }
 
 TEST_F(HardwViewTest, WithoutAClockTheTimeEditsAreDisabledAndChangeNothing)

@@ -4,12 +4,16 @@
 // measuring, values that are no values, and OK with the highest counter and the ratemeter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "DataLib.h"
 #include "Dialogs.h"
 #include "Doubles.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "FakeSettingsPlatform.h"
 #include "ModuleRecord.h"
 #include "ScalerDlgIds.h"
@@ -267,4 +271,50 @@ TEST_F(ScalerDlgTest, OkStoresTheHighestCounterAndTellsOrStartsTheRatemeter)
     ScalerDlgOk(second);
     EXPECT_EQ(DoubleLog(), (std::vector<std::string>{"SetScSetting 0", "SetScSetting 1", "SendRatemeterCommand 1",
                                                      "GetScInfo 0", "GetScInfo 1"}));
+}
+
+// Every field of the dialog's table, every slip, on counter 5 (whose preset is shown): OK is
+// refused with the field named and selected, and no setting, working copy or module record
+// changes; the counter and module shown stay while a slip is in a field.
+TEST_F(ScalerDlgTest, EveryFieldRefusesEverySlip)
+{
+    OpenScalerDlg(view);
+    view.Choose(IDC_SC_COUNTER, 4);
+    const auto bytes = [] {
+        std::vector<unsigned char> b = BytesOf({{gScSetting, sizeof gScSetting}, {DlgScSetting, sizeof DlgScSetting}});
+        for (const ModuleRecord& r : gModuleRecord) {
+            const std::vector<unsigned char> presets = BytesOf({{&r.RtPreset, sizeof r.RtPreset},
+                {&r.LtPreset, sizeof r.LtPreset}, {&r.RtPresetTicks, sizeof r.RtPresetTicks},
+                {&r.LtPresetTicks, sizeof r.LtPresetTicks}});
+            b.insert(b.end(), presets.begin(), presets.end());
+        }
+        return b;
+    };
+    for (const FieldRule& rule : ScalerFields()) {
+        SCOPED_TRACE(rule.name);
+        ASSERT_TRUE(view.Usable(rule.id));
+        const std::string shown = view.Text(rule.id);
+        for (const std::string& slip : FieldSlips(rule)) {
+            SCOPED_TRACE("\"" + slip + "\"");
+            const auto before = bytes();
+            view.SetText(rule.id, slip);
+            view.focus = 0;
+            DoubleLog().clear();
+            EXPECT_FALSE(ScalerDlgOk(view));
+            ExpectRefusal(rule, view.focus);
+            view.Choose(IDC_SC_COUNTER, 2);
+            EXPECT_EQ(ScalerDlgCounter, 4);
+            EXPECT_EQ(view.Selection(IDC_SC_COUNTER), 4);
+            EXPECT_TRUE(bytes() == before);
+        }
+        view.SetText(rule.id, shown);
+    }
+    // What the fields take, taken exactly.
+    view.SetText(IDC_SC_PRESET, " 281474976710655 ");
+    view.SetText(IDC_SC_RT, "2.5");
+    view.SetText(IDC_SC_NAME, "Gate A");
+    EXPECT_TRUE(ScalerDlgOk(view));
+    EXPECT_EQ(gScSetting[0].scpreset1, 281474976710655u);
+    EXPECT_EQ(gModuleRecord[0].RtPreset, 0.0025);
+    EXPECT_STREQ(gScSetting[0].scname[4], "Gate A");
 }

@@ -11,6 +11,8 @@
 #include "Conditions.h"
 #include "Dialogs.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
+#include "RefusalChecks.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
 #include "SpectrumDefIds.h"
@@ -480,13 +482,13 @@ TEST_F(SpectrumDefTest, CalcSpecNamesThresholdsSweepHistoryAndKindsWithoutRadio)
     view_.runs.push_back({Sub::CalcSpec, [](FakeView& d) {
                               EXPECT_TRUE(d.Checked(IDC_CS_SUM));
                               EXPECT_EQ(d.Text(IDC_DEF_NAME), "lib");
-                              d.SetText(IDC_DEF_THRESHOLD1, "0");   // below 1: 50
-                              d.SetText(IDC_DEF_THRESHOLD2, "4096"); // not below spectrum 0's range: ignored
+                              EXPECT_EQ(d.Text(IDC_DEF_THRESHOLD2), "50") << "a stored 0 shows as 50";
+                              d.SetText(IDC_DEF_THRESHOLD1, "4095");
                           }});
     view_.Press(IDC_SD_EDIT);
     EXPECT_EQ(DlgSpecHead[8].active & 0xF, KindSum);
-    EXPECT_EQ(DlgSpecHead[2].bitshift >> 16, 50u);
-    EXPECT_EQ(DlgSpecHead[3].bitshift >> 16, 0u);
+    EXPECT_EQ(DlgSpecHead[2].bitshift >> 16, 4095u);
+    EXPECT_EQ(DlgSpecHead[3].bitshift >> 16, 50u);
     EXPECT_EQ(view_.list[0], "9\t3/4\t4096\tSUM\tlib");
 
     // Default names of each operation, the sweep history's range rule and its truncation suffix.
@@ -592,7 +594,7 @@ TEST_F(InterleavedTest, NewPairsByModelWithTheirDefaultNamesAndDistances)
                                   d.Click(IDC_IS_CHECK1);
                                   d.Click(IDC_IS_CHECK3);
                                   d.SetText(IDC_IS_DIST1, "12");
-                                  d.SetText(IDC_IS_DIST3, "4096"); // not below the range: ignored
+                                  d.SetText(IDC_IS_DIST3, "0");
                                   d.SetText(IDC_IS_STARTDIST, "7");
                               }});
         view_.Press(IDC_SD_INTERLEAVED);
@@ -769,14 +771,15 @@ TEST_F(SpectrumDefTest, ScalerSourcesByStampAndTheS1xS2Switch)
                               EXPECT_EQ(d.Get(IDC_DEF_SOURCE1).entries, (std::vector<std::string>{"Scaler 1"}));
                               EXPECT_EQ(d.Picked(IDC_DEF_RANGE), "4096");
                               EXPECT_EQ(d.Text(IDC_DEF_NAME), "S1");
-                              d.SetText(IDC_SC_BINSIZE, "0.2");
+                              EXPECT_EQ(d.Text(IDC_SC_BINSIZE), "1");
+                              d.SetText(IDC_SC_BINSIZE, "1234567");
                               d.SetText(IDC_DEF_NAME, "");
                           }});
     view_.Press(IDC_SD_ADDSCALER);
     EXPECT_EQ(DlgSpecHead[8].active, KindSca);
     EXPECT_EQ(DlgSpecHead[8].param, 0x100u | 0x8000u << 16);
     EXPECT_EQ(DlgSpecHead[8].range, 4096u);
-    EXPECT_DOUBLE_EQ(DlgSpecHead[8].scadiv, 1.0) << "a bin size below 1 becomes 1";
+    EXPECT_DOUBLE_EQ(DlgSpecHead[8].scadiv, 1234567.0);
     EXPECT_EQ(SlotName(8), "S1");
 
     gScSetting[0].scstamp = 2;
@@ -907,3 +910,59 @@ TEST_F(SpectrumDefTest, OkAndDeleteAllRefusedWhileAModuleAcquires)
 }
 
 } // namespace
+
+// Every field of every definition dialog's table, every slip (and the thresholds of 0 and of
+// the spectrum's range that were once taken as 50 or dropped): OK is refused with the field
+// named and selected, the dialog stays open and no working copy changes.
+TEST_F(SpectrumDefTest, EveryFieldOfEveryDefinitionDialogRefusesEverySlip)
+{
+    Open();
+    Show();
+    const struct {
+        Sub which;
+        std::function<std::vector<FieldRule>(const FakeView&)> fields;
+    } dialogs[] = {
+        {Sub::CalcSpec, [](const FakeView&) { return CalcSpecFields(); }},
+        {Sub::Interleaved3, [](const FakeView&) { return InterleavedFields(); }},
+        {Sub::Interleaved4, [](const FakeView&) { return InterleavedFields(); }},
+        {Sub::ListMap, [](const FakeView& v) { return ListMapFields(v); }},
+        {Sub::CalcTof, [](const FakeView&) { return CalcTofFields(); }},
+        {Sub::ScalerTof, [](const FakeView&) { return ScalerTofFields(); }},
+    };
+    const auto copies = [] {
+        std::vector<unsigned char> b(reinterpret_cast<const unsigned char*>(DlgSpecHead),
+                                     reinterpret_cast<const unsigned char*>(DlgSpecHead) + sizeof DlgSpecHead);
+        const auto* e = reinterpret_cast<const unsigned char*>(&DlgSpecEdit);
+        b.insert(b.end(), e, e + sizeof DlgSpecEdit);
+        return b;
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(static_cast<int>(dialog.which));
+        FakeView d(dialog.which, false);
+        d.Init();
+        // The offsets of a map count when their boxes are ticked.
+        if (dialog.which == Sub::ListMap) {
+            d.Click(IDC_LM_XZOOM);
+            d.Click(IDC_LM_YZOOM);
+        }
+        const std::vector<FieldRule> fields = dialog.fields(d);
+        ASSERT_FALSE(fields.empty());
+        for (const FieldRule& rule : fields) {
+            SCOPED_TRACE(rule.name);
+            const std::string shown = d.Text(rule.id);
+            std::vector<std::string> slips = FieldSlips(rule);
+            if (std::string(rule.name) == "Threshold") slips.insert(slips.end(), {"0", "4096"});
+            for (const std::string& slip : slips) {
+                SCOPED_TRACE("\"" + slip + "\"");
+                d.SetText(rule.id, slip);
+                d.focus = 0;
+                DoubleLog().clear();
+                const auto before = copies();
+                EXPECT_EQ(d.Command(1, kNotifyClicked), -1);
+                ExpectRefusal(rule, d.focus);
+                EXPECT_TRUE(copies() == before);
+            }
+            d.SetText(rule.id, shown);
+        }
+    }
+}

@@ -151,6 +151,7 @@ TEST_F(SysDefDataOpsWindowTest, DataOperationsDrivenAsAUser)
     gIni.replver = 0;
     std::strcpy(gDat.lumname, "RUN5");
     const std::string lum = (std::filesystem::current_path() / "RUN5.lum").string();
+    const int32_t points = gDat.smoothpts;
     bool singleHidden = false, singleShown = false, lumKept = false;
     const INT_PTR result = Run("LDATADLG", DataDlgProc, [&](HWND d) {
         singleHidden = !D::Visible(d, IDC_DATA_SPECTRA) && !D::Visible(d, IDC_DATA_SMOOTH) && D::Visible(d, IDC_DATA_LISTFILE);
@@ -166,7 +167,7 @@ TEST_F(SysDefDataOpsWindowTest, DataOperationsDrivenAsAUser)
     EXPECT_TRUE(singleHidden);
     EXPECT_TRUE(singleShown);
     EXPECT_TRUE(lumKept);
-    EXPECT_EQ(gDat.smoothpts, 21) << "30 kept as 21";
+    EXPECT_EQ(gDat.smoothpts, points) << "30 points are more than the smoothing takes: not taken";
     EXPECT_EQ(hDataDlg, nullptr);
     EXPECT_TRUE(std::filesystem::exists(lum)) << lum;
 }

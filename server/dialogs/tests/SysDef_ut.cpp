@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Dialogs.h"
 #include "FakeControls.h"
+#include "FieldSlips.h"
 #include "FakeRovud.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
@@ -238,11 +240,21 @@ TEST_F(SysDefTest, FlagsReachEveryModuleWithTheGoRule)
     view_.Click(IDC_SYS_PUSHPULL);
     // GO set behind the interlocks, as a settings line could leave it: the commit's own rule.
     DlgSysDef.flags |= DigFlag::GoStart;
-    view_.Type(IDC_SYS_STARTVALUE, "256");
+    // A value the outputs cannot hold, or a slip, is refused: nothing is committed.
+    for (const std::string& slip : FieldSlips(SysDefFields()[0])) {
+        SCOPED_TRACE("\"" + slip + "\"");
+        const std::vector<TAVSetting> before(std::begin(gTav), std::end(gTav));
+        view_.Type(IDC_SYS_STARTVALUE, slip);
+        view_.focus = 0;
+        EXPECT_EQ(view_.Press(kOk), -1);
+        EXPECT_EQ(view_.focus, IDC_SYS_STARTVALUE);
+        EXPECT_EQ(std::memcmp(before.data(), gTav, sizeof gTav), 0);
+    }
+    view_.Type(IDC_SYS_STARTVALUE, "7");
     EXPECT_EQ(view_.Press(kOk), 1);
     const uint32_t expected = DigFlag::GoStart | DigFlag::Watch | DigFlag::HighAtStart | DigFlag::Dig6 | DigFlag::Dig7 | DigFlag::PushPull;
     for (int m = 0; m < 4; ++m) EXPECT_EQ(gTav[m].digio, expected) << m;
-    EXPECT_EQ(gTav[0].digval, 7u) << "256 is ignored";
+    EXPECT_EQ(gTav[0].digval, 7u);
     EXPECT_TRUE(view_.Checked(IDC_SYS_WATCH));
 
     Open(4);
