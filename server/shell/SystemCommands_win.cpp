@@ -351,22 +351,24 @@ LRESULT ContinueCmd(HWND, uint32_t id, LPARAM)
 void EraseSystem(int system)
 {
     uint32_t lastState = 0;
-    bool halted = false;
     for (int m = 0; m < ConfiguredModules(); ++m) {
         if (gTav[m].sysnum != system) continue;
         if (gModuleRecord[m].Absent) std::atomic_ref<uint32_t>(gStatus[m].state).store(0, std::memory_order_relaxed);
-        if (const uint32_t state = StateOf(m)) {
-            lastState = state;
-            if (!halted) HaltSystem(system);
-            halted = true;
-        }
+        if (const uint32_t state = StateOf(m)) lastState = state;
+    }
+    // The halted run ends (its end is a run event and runs in this wait; a readout that does not
+    // drain in time is ended), and what its end left (its save) runs before its spectra and
+    // scalers go.
+    if (lastState) {
+        HaltSystem(system);
+        WaitForHaltedSystem(system, kHaltedModulesWaitMs);
+    }
+    RunPendingRunEnds();
+    for (int m = 0; m < ConfiguredModules(); ++m) {
+        if (gTav[m].sysnum != system) continue;
         ClearScalers(m);
         if (gModuleRecord[m].Capabilities & kCounters) InitScalers(m);
     }
-    // The halted run ends (its end is a run event and runs in this wait; a readout that does not
-    // drain in time is ended), and what its end left (its save) runs before its spectra go.
-    if (halted) WaitForHaltedSystem(system, kHaltedModulesWaitMs);
-    RunPendingRunEnds();
     EraseBaseSpectra(system);
     if (system == 1) EraseDerivedSpectra();
     // The system measures again with empty spectra, started within this command: a command the

@@ -40,8 +40,9 @@ protected:
     void SetModules(int devices);
     // Plays the readout of the modules that the real stop halts: a module stopped in hardware
     // (its scalers halted: "HaltScalers <m>" in the log) gets its readout-finished command `ms`
-    // later, as its Buffer Write thread posts it once the FIFO has drained; -1: never (only a
-    // forced end ends its run). Runs in any message loop of the test thread.
+    // later, as its Buffer Write thread posts it once the FIFO has drained, with the part of the
+    // run its readout belongs to; -1: never (only a forced end ends its run). Runs in any message
+    // loop of the test thread.
     void FinishStoppedModulesAfter(int ms);
     // The stops in hardware of module m so far.
     static int Stops(int m);

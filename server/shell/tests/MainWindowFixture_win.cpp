@@ -9,6 +9,7 @@
 #include "ModalUi.h"
 #include "ProiLib.h"
 #include "Readout.h"
+#include "RunFlags.h"
 #include "ServerState.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -29,7 +30,8 @@ VOID CALLBACK FinishDrained(HWND, UINT, UINT_PTR id, DWORD)
     KillTimer(nullptr, id);
     for (int m = 0; m < kMaxModules; ++m)
         if (gDraining & (1u << m))
-            PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, kReadoutFinishedCmd[m], 0);
+            PostMessageA(static_cast<HWND>(gShell.MainWindow), WM_COMMAND, kReadoutFinishedCmd[m],
+                         static_cast<LPARAM>(ReadoutGeneration[m].load(std::memory_order_relaxed)));
     gDraining = 0;
 }
 

@@ -29,6 +29,8 @@
 #include "ModuleEnd.h"
 #include "ProiLib.h"
 #include "Readout.h"
+#include "RunControl.h"
+#include "RunFlags.h"
 #include "ServerTestKit.h"
 #include "Settings.h"
 #include "SettingsReader.h"
@@ -47,7 +49,8 @@ UINT_PTR gCloser;
 VOID CALLBACK CloseMessages(HWND, UINT, UINT_PTR, DWORD)
 {
     if (HWND dialog = static_cast<HWND>(gShell.WaitInfoDialog)) {
-        gShown.emplace_back(gShell.WaitInfoText);
+        // A pause without a text (a wait for the readout threads) is no message.
+        if (gShell.WaitInfoText[0]) gShown.emplace_back(gShell.WaitInfoText);
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     }
 }
@@ -70,16 +73,19 @@ protected:
     }
 
     LRESULT Command(uint32_t id, LPARAM lParam = 0) { return SendMessageA(window, WM_COMMAND, id, lParam); }
-    // A module measuring (state 1) or reading out after its stop (3).
+    // A module measuring (state 1) or reading out after its stop (3), in a part of its run that
+    // its readout's notices carry, as a start begins it.
     static void Measuring(int m)
     {
         gStatus[m].state = 1;
         ResetModuleStop(m);
+        ReadoutGeneration[m] = BeginRunPart(gRun, m);
     }
     static void ReadingOut(int m)
     {
         gStatus[m].state = 3;
         gModuleRecord[m].ModuleStopped = 1;
+        ReadoutGeneration[m] = BeginRunPart(gRun, m);
     }
     // The system's first module measures.
     static bool Started(int system)
@@ -225,24 +231,29 @@ TEST_F(SystemCommandTest, AUsersHaltDropsTheAutomationButAHaltOfTheRunItselfKeep
     }
 }
 
-TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsTwiceClearsAndStartsItAgain)
+TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsItOnceClearsAndStartsItAgainWithinItself)
 {
     SetModules(2);
     gModuleRecord[1].Capabilities = 1u << 27; // counters
     Measuring(1);
     gModuleRecord[1].Ctrl0Copy = 1;
-    const ULONGLONG start = GetTickCount64();
+    const uint32_t erasedPart = ReadoutGeneration[1];
+    FinishStoppedModulesAfter(100);
     EXPECT_EQ(Command(CmdErase2), 1);
-    EXPECT_GE(GetTickCount64() - start, 950u);
-    // Stopped, then its read-out ended by force; scalers cleared and set up again.
+    // Stopped once; its readout's end ended the run before its scalers were cleared and set up
+    // again; then the system measures again in a new part, started by the erase itself: no
+    // Start waits behind what the user gave meanwhile.
     EXPECT_EQ(Stops(1), 1);
     EXPECT_LT(LogIndex("HaltScalers 1"), LogIndex("EndModuleThreads 1"));
     EXPECT_LT(LogIndex("EndModuleThreads 1"), LogIndex("ClearScalers 1"));
     EXPECT_LT(LogIndex("ClearScalers 1"), LogIndex("InitScalers 1"));
-    EXPECT_EQ(gStatus[1].state, 0u);
-    EXPECT_TRUE(PostedCommand(CmdStart2));
+    EXPECT_EQ(gRun.EndedGeneration[1], erasedPart);
+    EXPECT_GT(ReadoutGeneration[1], erasedPart);
+    EXPECT_EQ(gStatus[1].state, 1u);
+    EXPECT_FALSE(PostedCommand(CmdStart2));
+    FinishStoppedModulesAfter(-1);
 
-    // An idle system: no halt, no start posted. The menu's Erase of system 1 erases spectrum 0
+    // An idle system: no halt, no start. The menu's Erase of system 1 erases spectrum 0
     // alone, the command "erase" the whole system.
     DoubleLog().clear();
     gStatus[0].totalsum = gStatus[2].totalsum = 5;
@@ -390,18 +401,34 @@ TEST_F(SystemCommandTest, AControlFileWaitsOnlyForARunThatBegan)
     std::remove(file.c_str());
 }
 
-TEST_F(SystemCommandTest, TheEndOfAReadOutFinishesItsModule)
+TEST_F(SystemCommandTest, TheEndOfAReadOutFinishesItsModuleOnceAndOnlyInItsOwnPart)
 {
     SetModules(4);
-    for (int m = 0; m < 4; ++m) ReadingOut(m);
+    // Each module reads out the second part of its run (the first ended at a halt).
+    for (int m = 0; m < 4; ++m) {
+        EndRunPart(gRun, m, BeginRunPart(gRun, m));
+        ReadingOut(m);
+    }
     const struct {
         uint32_t id;
         int module;
     } cases[] = {{CmdFinishModuleA, 0}, {CmdFinishModuleB, 1}, {CmdFinishModuleC, 2}, {CmdFinishModuleD, 3}};
     for (const auto& c : cases) {
-        EXPECT_EQ(Command(c.id), 1);
-        EXPECT_EQ(gStatus[c.module].state, 0u) << c.id;
-        EXPECT_GE(LogIndex("EndModuleThreads " + std::to_string(c.module)), 0);
+        SCOPED_TRACE(c.id);
+        const std::string ended = "EndModuleThreads " + std::to_string(c.module);
+        const uint32_t part = ReadoutGeneration[c.module];
+        // The notice of an earlier part of the module's run does nothing.
+        EXPECT_EQ(Command(c.id, part - 1), 1);
+        EXPECT_EQ(gStatus[c.module].state, 3u);
+        EXPECT_EQ(LogCount(ended), 0);
+        EXPECT_EQ(Command(c.id, part), 1);
+        EXPECT_EQ(gStatus[c.module].state, 0u);
+        EXPECT_EQ(LogCount(ended), 1);
+        // A second notice of the same part finds it ended.
+        gStatus[c.module].state = 3;
+        EXPECT_EQ(Command(c.id, part), 1);
+        EXPECT_EQ(gStatus[c.module].state, 3u);
+        EXPECT_EQ(LogCount(ended), 1);
     }
 }
 
