@@ -198,9 +198,7 @@ TEST(UserSaveQuestionProgram, TheEndOfRunQuestionComesInFrontAndNoRunTouchesTheD
 
 // A load posted while the end-of-run question waits runs after the answer: the file holds the run
 // the question was asked for, not the counts of the file the load would have put back.
-// Open: since the end-of-run save runs as a run-end operation, the load that ran after it leaves
-// the spectra empty (the saved file holds the run); disabled until that is found.
-TEST(UserSaveQuestionProgram, DISABLED_ALoadWhileTheEndOfRunQuestionWaitsRunsAfterTheAnswer)
+TEST(UserSaveQuestionProgram, ALoadWhileTheEndOfRunQuestionWaitsRunsAfterTheAnswer)
 {
     QuestionSession session({{"setup.ctl", "savedata=1\r\nautoinc=0\r\nlumfmt=0\r\nlumname=Q1.lum\r\n"},
                              {"Q1.lum", kOldFile}});
@@ -208,6 +206,8 @@ TEST(UserSaveQuestionProgram, DISABLED_ALoadWhileTheEndOfRunQuestionWaitsRunsAft
     HWND main = session.main, frame = session.frame;
     ASSERT_NE(main, nullptr);
     ASSERT_NE(frame, nullptr);
+    NearControlClient client(main);
+    ASSERT_TRUE(client.WaitForSection(kWaitMs));
     InfoWatcher infos(server.Pid(), InfoWatcher::Press::Ok);
 
     // Two runs, each ended by a Halt whose save asks; the first is answered Yes at once.
@@ -233,7 +233,9 @@ TEST(UserSaveQuestionProgram, DISABLED_ALoadWhileTheEndOfRunQuestionWaitsRunsAft
         ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(server.Folder() + "Q1.lum") != before; }, kWaitMs));
     }
     ASSERT_FALSE(runs[0] == runs[1]);
-    Sleep(1000); // the load, after the save
+    // The load, after the save, reprograms the module from the file's header (a second or so
+    // here): a line that changes something is taken only once no operation runs.
+    EXPECT_NE(client.RunWhenFree("smoothpts=5").reply, kBusy);
     const std::string lum = ReadWholeFile(server.Folder() + "Q1.lum");
     for (int s = 0; s < kInputs; ++s) EXPECT_TRUE(LumBlock(lum, s) == runs[1][s]) << "input " << s;
     // The load read the file just written: the spectra still hold the second run.
