@@ -27,7 +27,6 @@ namespace {
 constexpr int kListFileDialog = 0;
 constexpr int kMessageMs = 3000;
 constexpr int kNumberChars = 58;
-constexpr uint16_t kRangeFormats = 0x04 | 0x08 | 0x10;
 
 // The working copy of the open dialog; the converted-list box is read at OK.
 ReplaySetting Work;
@@ -131,6 +130,8 @@ void Accept(HWND dialog)
     if (ReplayOn()) {
         if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
         else CheckReplayFile(gReplay);
+        // A typed file is read only now: one without a sweep counter offers no range.
+        if (!ReplayRangeOffered(ListFileFormat(gReplay.filename))) gReplay.rangemode = 0;
     }
     // The menu item shows the replay as it now is (a file gone meanwhile has switched it off).
     HWND main = static_cast<HWND>(gShell.MainWindow);
@@ -155,8 +156,8 @@ void Accept(HWND dialog)
 void EnableReplayControls(HWND dialog)
 {
     if (!Work.use) return;
-    const int m = std::max(ReplayModuleOfFile(Work.filename), 0);
-    const bool range = (gModuleRecord[m].time_patch & kRangeFormats) != 0;
+    // The file's own format: a typed name is not loaded before OK.
+    const bool range = ReplayRangeOffered(ListFileFormat(Work.filename));
     if (!range) {
         Work.rangemode = 0;
         CheckRadioButton(dialog, IDC_REPLAY_ALL, IDC_REPLAY_RANGE, IDC_REPLAY_ALL);

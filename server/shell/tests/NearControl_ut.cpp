@@ -84,7 +84,10 @@ TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
     EXPECT_EQ(Reply(), "");
 }
 
-TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
+// A settings line is made effective as a control file's lines are: a layout change is finished
+// with 139 (sent) and the settings are published (162); a line that changes nothing publishes
+// nothing.
+TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139And162)
 {
     gSetting[0].range = 4096;
     AllocSpectra();
@@ -92,9 +95,11 @@ TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
     DoubleLog().clear();
     SetSlot("range=8192");
     Near(1123);
-    EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", Broadcast(139)}));
-    EXPECT_FALSE(Called(Broadcast(162)));
+    EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", "SendStatusToAll 139", Broadcast(162)}));
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
+    DoubleLog().clear();
+    Near(1123);
+    EXPECT_FALSE(Called(Broadcast(162)));
 }
 
 TEST_F(NearControlTest, EmptyLinesAndUnknownCodesLeaveEverything)
