@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,8 @@ constexpr int kStopInTickMs = 1000;
 constexpr int kMessageMs = 3000;
 constexpr size_t kReadAheadBytes = size_t{1} << 18;
 constexpr size_t kModuleHeadReach = 16; // characters searched for the "]" of a module head
+// The firmware from which on (exclusive) a module writes counter readings into its stream.
+constexpr uint32_t kFirstStreamingFirmware = 0x360;
 // lParam of the display frame's "delete all ROIs": 100 + s deletes those of spectrum s.
 constexpr intptr_t kFrameRoisOfSpectrum = 100;
 
@@ -270,6 +273,10 @@ ListFileScan ScanListFile(const char* name)
     bool text = true; // a header without "lumfmt=": any character that is not white space
     int width = 4;
     bool module = false;
+    bool streamstatus = false;
+    // The firmware of the module head ("FW 3.60"): only one above 3.60 writes readings into its
+    // stream, whatever "streamstatus=" asks.
+    uint32_t firmware = UINT32_MAX;
     char line[kSettingLineChars + 1];
     while (ReadTextLine(f, line, sizeof line) == 0) {
         if (SameNoCase(line, "[DATA]")) {
@@ -281,6 +288,9 @@ ListFileScan ScanListFile(const char* name)
             if (m != kNoModuleHead) {
                 module = true;
                 out.module = m >= 0 ? m : -1;
+                unsigned major = 0, minor = 0;
+                if (const char* fw = std::strstr(line, " FW "); fw && std::sscanf(fw + 4, "%x.%x", &major, &minor) == 2)
+                    firmware = (major << 8) | (minor & 0xFF);
             }
         }
         if (const char* v = ValueOf(line, "lumfmt=")) text = ValueOf(v, "asc") || (v[0] == '0' && !std::isdigit(static_cast<unsigned char>(v[1])));
@@ -288,8 +298,9 @@ ListFileScan ScanListFile(const char* name)
             out.timePatch = static_cast<int>(std::strtoul(v, nullptr, 16) & 0xFFFF);
             width = (out.timePatch & 1) ? 8 : 4;
         }
-        if (const char* v = ValueOf(line, "streamstatus=")) out.streamsCounters = std::atoi(v) != 0;
+        if (const char* v = ValueOf(line, "streamstatus=")) streamstatus = std::atoi(v) != 0;
     }
+    out.streamsCounters = streamstatus && firmware > kFirstStreamingFirmware;
     if (out.dataPos >= 0) out.events = HoldsEvents(f, text, width);
     std::fclose(f);
     return out;

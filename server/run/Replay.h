@@ -32,8 +32,9 @@ struct ListFileScan {
     int64_t dataPos;
     bool events;
     int timePatch;        // the header's "time_patch=", -1 without one
-    bool streamsCounters; // "streamstatus=" not 0: the module wrote counter readings into its
-                          // stream; otherwise a part's only reading is its trailer
+    bool streamsCounters; // "streamstatus=" not 0 and a firmware above 3.60 (the module head's
+                          // "FW"; none named counts as above): the module wrote counter readings
+                          // into its stream; otherwise a part's only reading is its trailer
 };
 ListFileScan ScanListFile(const char* name);
 // The module a list file belongs to: that of its header's module section, module A without

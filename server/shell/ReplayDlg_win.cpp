@@ -112,9 +112,26 @@ bool TakeFileName(HWND dialog)
     return true;
 }
 
+// A range of sweeps chosen for a list file whose words carry no sweep counter would replay the
+// whole file: refused with a message, "All" checked, the dialog open.
+bool RangeRefused(HWND dialog)
+{
+    if (!Work.use || !Checked(dialog, IDC_REPLAY_RANGE)) return false;
+    const int format = ListFileFormat(Work.filename);
+    if (ReplayRangeOffered(format)) return false;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%.256s holds no sweep counter (word format %x): a range of sweeps cannot be replayed from it, "
+                  "only All.",
+                  Work.filename, format);
+    ServerMessageBox(text, kMbOk);
+    EnableReplayControls(dialog);
+    return true;
+}
+
 void Accept(HWND dialog)
 {
-    if (Refused() || !TakeFileName(dialog)) return;
+    if (Refused() || !TakeFileName(dialog) || RangeRefused(dialog)) return;
     const ReplaySetting before = gReplay;
     gReplay = Work;
     gReplay.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;

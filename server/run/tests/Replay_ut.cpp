@@ -1060,6 +1060,7 @@ TEST_F(ReplayTest, AReplayShowsTheSweepsAndTimeOfEveryPartOfTheRecording)
         bool unknown;
     } cases[] = {
         {"trailers only", false, 0, 0, 800, 8.0, false},
+        {"trailers only of a firmware that cannot stream", false, 0, 0, 800, 8.0, false},
         {"readings in the stream", true, 0, 0, 800, 8.0, false},
         // The events' sweep numbers count from 0 in every part too: the range is replayed from
         // each of the three parts.
@@ -1085,7 +1086,10 @@ TEST_F(ReplayTest, AReplayShowsTheSweepsAndTimeOfEveryPartOfTheRecording)
             }
             reading(static_cast<double>(part) / 100, part); // the part's trailer
         }
-        const std::string header = std::string(c.stream ? "streamstatus=1\r\n" : "streamstatus=0\r\n") + kHeader;
+        // Firmware 3.60 writes no readings into the stream, whatever "streamstatus=" says.
+        const bool oldFirmware = std::strstr(c.name, "firmware") != nullptr;
+        const std::string header = oldFirmware ? std::string("[VEROR A] 100 FW 3.60 SV 1.235 \r\nstreamstatus=3\r\n") + kHeader
+                                               : std::string(c.stream ? "streamstatus=1\r\n" : "streamstatus=0\r\n") + kHeader;
         Arm(kCode, WriteList(Folder() / "parts.lst", header, Binary(words)), 1, 1000);
         gModule[0].PllValue = 2500000; // 12.5 GHz
         gReplay.rangemode = c.last > 0 ? 1 : 0;

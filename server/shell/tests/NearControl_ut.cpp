@@ -11,6 +11,7 @@
 #include "CommandFixture.h"
 #include "Doubles.h"
 #include "FakeProi.h"
+#include "FakeSettingsPlatform.h"
 #include "ControlLanguage.h"
 #include "Interpreter.h"
 #include "Operations.h"
@@ -100,6 +101,25 @@ TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139And162)
     DoubleLog().clear();
     Near(1123);
     EXPECT_FALSE(Called(Broadcast(162)));
+}
+
+// A scaler line reaches the ratemeter as a settings file's would: the scaler settings published
+// and the ratemeter told to read them again (its view follows "scratemeter=").
+TEST_F(NearControlTest, AScalerLineReachesTheRatemeter)
+{
+    gShell.ScalerModuleCount = 1;
+    gFakeRatemeterShown = true;
+    gScSetting[0].scratemeter = 1;
+    DoubleLog().clear();
+    SetSlot("scratemeter=0");
+    EXPECT_EQ(Near(777), 1);
+    EXPECT_EQ(Reply(), "OK");
+    EXPECT_EQ(rovud->sc[0].scratemeter, 0u);
+    EXPECT_TRUE(Called("SendRatemeterCommand 1"));
+    // A line that changes nothing tells the ratemeter nothing.
+    DoubleLog().clear();
+    EXPECT_EQ(Near(777), 1);
+    EXPECT_FALSE(Called("SendRatemeterCommand 1"));
 }
 
 TEST_F(NearControlTest, EmptyLinesAndUnknownCodesLeaveEverything)

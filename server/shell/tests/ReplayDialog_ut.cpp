@@ -233,13 +233,28 @@ TEST_F(ReplayDialogTest, TheRangeFollowsTheFormatOfTheFileItself)
         EXPECT_EQ(gReplay.rangemode, range ? 1 : 0);
         DestroyWindow(dialog);
 
-        // Typed while the dialog was open for another file.
+        // Typed while the dialog was open for another file: a range chosen for a file without a
+        // sweep counter is refused with a message, "All" checked and the dialog open; OK again
+        // replays all of it.
         gReplay = ReplaySetting{0, 1, 1, 4, 0.0, 100.0, 100.0, "other.lst"};
+        gModuleRecord[0].time_patch = 0x1C;
+        gBoxes.clear();
         ASSERT_NE(Open(), nullptr);
         D::Click(dialog, IDC_REPLAY_MODE);
         D::Click(dialog, IDC_REPLAY_RANGE);
         D::Text(dialog, IDC_REPLAY_FILE, list.c_str());
         Press(dialog, IDOK);
+        if (!range) {
+            ASSERT_EQ(gBoxes.size(), 1u);
+            EXPECT_NE(gBoxes[0].find("holds no sweep counter (word format 18): a range of sweeps cannot be replayed"),
+                      std::string::npos);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_ALL));
+            EXPECT_FALSE(D::Enabled(dialog, IDC_REPLAY_RANGE));
+            Press(dialog, IDOK);
+        }
+        EXPECT_FALSE(IsWindowVisible(dialog));
+        EXPECT_EQ(gReplay.use, 1);
         EXPECT_EQ(gReplay.rangemode, range ? 1 : 0);
         DestroyWindow(dialog);
     }
