@@ -10,6 +10,7 @@
 #include "Doubles.h"
 #include "FakeRovud.h"
 #include "ModuleRecord.h"
+#include "RunFlags.h"
 #include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
@@ -341,6 +342,40 @@ TEST_F(SystemDefinitionTest, DerivedSpectraFollowTheirSourcesBothWays)
         gSetting[0].range = gSetting[1].range = 4096;
         UpdateCalcSpectra();
         EXPECT_EQ(d.range, c.cutRange / 2);
+    }
+}
+
+// A spectrum's preset ROI that a smaller range cuts comes back with the range; a ROI set
+// meanwhile is the new one. A check while a calibration runs keeps the ROI as it is.
+TEST_F(SystemDefinitionTest, ThePresetRoiFollowsTheRangeBothWays)
+{
+    for (const bool calibrationFirst : {false, true}) {
+        SCOPED_TRACE(calibrationFirst);
+        ResetServer(1);
+        SettingData& d = gSetting[0];
+        d.range = 4096;
+        d.roimin = 100;
+        d.roimax = 4000;
+        if (calibrationFirst) {
+            CalibBusy = 1;
+            CheckSpectrumRange(0);
+            CalibBusy = 0;
+            EXPECT_EQ(d.roimax, 4000);
+        }
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 100);
+        EXPECT_EQ(d.roimax, 4000);
+        d.range = 1024;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 0);
+        EXPECT_EQ(d.roimax, 1024);
+        d.range = 4096;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 100);
+        EXPECT_EQ(d.roimax, 4000);
+        d.roimax = 2000;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimax, 2000);
     }
 }
 
