@@ -13,6 +13,7 @@
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "Interpreter.h"
+#include "MainJobs.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
 #include "Notify.h"
@@ -34,6 +35,8 @@ constexpr char kMeasurementRunning[] = "Measurement is running! Please stop firs
 // How often ApplySettings has run: a line whose own command applied its settings (a "run" of a
 // control file, "loadcnf") needs no second application.
 uint64_t gApplications;
+// Set while the message of a refusal waits to be shown or is shown.
+bool gRefusalMessagePending;
 
 template <typename T, size_t N>
 bool Differ(const T (&a)[N], const T (&b)[N])
@@ -121,8 +124,20 @@ void ApplySettings(const SettingsImage* before)
 
 void RefuseMeasurementRunning(ReplyBuffer& reply)
 {
-    ShowWaitInfo(kRefusalMs, kMeasurementRunning);
     reply.Replace(kReplyFailed);
+    // The message is shown by a job of the main window once the line has been answered: the
+    // sender of a "LUMNEARCONTROL" or serial line gets its reply at once, and no message loop
+    // runs inside its message, where the run's own end would wait. The refusals that come while
+    // it waits or shows are told by it.
+    if (gRefusalMessagePending) return;
+    gRefusalMessagePending = true;
+    const bool posted = PostMainJob([] {
+        ShowWaitInfo(kRefusalMs, kMeasurementRunning);
+        gRefusalMessagePending = false;
+    });
+    if (posted) return;
+    gRefusalMessagePending = false;
+    ShowWaitInfo(kRefusalMs, kMeasurementRunning);
 }
 
 bool RefusedWhileAcquiring(const char* line, int spectrum, ReplyBuffer& reply)
