@@ -16,6 +16,11 @@ inline constexpr const char kStatusMessageName[] = "KORVStatus";
 inline constexpr const char kNearControlMessageName[] = "LUMNEARCONTROL";
 inline constexpr const char kGetvalMessageName[] = "KORVGetval";
 
+// A private message of the server window, sent by the serial-port library on the window's own
+// thread: run the line of the link's own slot (RemoteLineSlot in RemoteLink.h). WM_APP + 2; the
+// result is 0 for an empty or refused line, else 1.
+inline constexpr unsigned kRemoteLineMessage = 0x8000 + 2;
+
 // The names of the libraries and programs loaded or started by name.
 inline constexpr const char kRovudDllName[] = "ROVUD.DLL";
 inline constexpr const char kRoiDllName[] = "KORVROI.DLL";

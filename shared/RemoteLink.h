@@ -5,6 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The serial link's own command and reply buffers, owned by the server: the library copies a
+// received line (at most 79 characters, terminated) into `line`, sends the server's window
+// kRemoteLineMessage from the window's own thread, and takes the answer from `reply`. Nothing
+// of another program's "LUMNEARCONTROL" exchange is in them.
+struct RemoteLineSlot {
+    char line[80];
+    char reply[15360];
+};
+static_assert(sizeof(RemoteLineSlot) == 15440);
+static_assert(offsetof(RemoteLineSlot, reply) == 80);
+
 struct RemoteLinkSettings {
     int32_t use;        // 1 remote control on
     int32_t port;       // 0 = COM1 .. 3 = COM4
@@ -15,7 +26,7 @@ struct RemoteLinkSettings {
     int32_t echo;       // bit 0 echo each line, bit 1 echo each character
     int32_t reserved;
     void* window;       // the server's main window
-    char* commandslot;  // command-line slot of spectrum 0's texts
+    RemoteLineSlot* commandslot; // the link's own command and reply buffers
 };
 static_assert(sizeof(RemoteLinkSettings) == 48);
 static_assert(offsetof(RemoteLinkSettings, port) == 4);

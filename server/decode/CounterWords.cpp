@@ -35,18 +35,37 @@ int64_t TicksToScalerTime(uint64_t ticks, uint64_t offset, double timebase)
     return std::fabs(t) < 9.2e18 ? static_cast<int64_t>(t) : 0;
 }
 
+// Every part of a run that was halted and continued counts its real time and sweeps from 0
+// again and ends with a trailer, a reading of its counters: a value below the last one begins a
+// new part, and without readings in the stream every reading is a part's end. So the replayed
+// run shows the sum of its parts, as the live run did.
+double TakeReading(int m, std::atomic<double>& last, double value)
+{
+    constexpr std::memory_order relaxed = std::memory_order_relaxed;
+    double before = last.load(relaxed);
+    if (!gRun.ReadingsInStream[m].load(relaxed) || value < before) before = 0.0;
+    last.store(value, relaxed);
+    return value - before;
+}
+
+double ReadingSeconds(int m, uint64_t ticks)
+{
+    const double hz = PllValueToFreq(gModule[m].PllValue);
+    return hz > 0.0 ? static_cast<double>(ticks) * (kCounterTickPeriods / hz) : -1.0;
+}
+
 // A replay of a range of sweeps: the module reads its counters together (real time, live time,
-// sweeps), and their words come one after the other. A whole reading taken before the range's
-// first sweep marks its start; one taken within the range gives the range's real time since
-// then, so that the replayed run's rates are those of the recording. Readings beyond it count
-// no more.
+// sweeps), and their words come one after the other; a reading is whole when its real time and
+// its sweeps have come. Between two readings of a part (or its start and its first reading) the
+// recording's time is taken in proportion to its sweeps, so that the range gets the real time
+// its sweeps took in the recording. Readings that have not reached the range say nothing of it.
 void RecordRangeCounter(int m, int reg, uint64_t value)
 {
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     if (reg == CounterReg::RealTime) {
-        const double hz = PllValueToFreq(gModule[m].PllValue);
-        if (!(hz > 0.0)) return;
-        gRun.ReadingTime[m].store(static_cast<double>(value) * (kCounterTickPeriods / hz), relaxed);
+        const double seconds = ReadingSeconds(m, value);
+        if (seconds < 0.0) return;
+        gRun.ReadingTime[m].store(seconds, relaxed);
         gRun.ReadingSeen[m].fetch_or(1u, relaxed);
     } else if (reg == CounterReg::Sweeps) {
         gRun.ReadingSweeps[m].store(static_cast<double>(value), relaxed);
@@ -58,36 +77,45 @@ void RecordRangeCounter(int m, int reg, uint64_t value)
     gRun.ReadingSeen[m].store(0, relaxed);
     const double time = gRun.ReadingTime[m].load(relaxed);
     const double sweeps = gRun.ReadingSweeps[m].load(relaxed);
+    const double lastTime = time - TakeReading(m, gRun.LastReadingTime[m], time);
+    const double lastSweeps = sweeps - TakeReading(m, gRun.LastReadingSweeps[m], sweeps);
     const double first = std::atomic_ref<double>(gReplay.rangestart).load(relaxed);
-    const double last = std::atomic_ref<double>(gReplay.rangeend).load(relaxed);
-    if (sweeps < first) {
-        gRun.RangeStartTime[m].store(time, relaxed);
-    } else if (sweeps <= last) {
-        gRun.RecordedRealTime[m].store(std::max(0.0, time - gRun.RangeStartTime[m].load(relaxed)), relaxed);
-        gRun.RecordedCounters[m].fetch_or(RecordedCounter::RealTime, relaxed);
-    }
+    if (sweeps <= first) return;
+    const double from = std::max(lastSweeps, first);
+    const double to = std::min(sweeps, std::atomic_ref<double>(gReplay.rangeend).load(relaxed));
+    // Time without sweeps inside the range (up to a trailer, say) is the range's whole.
+    double part = 0.0;
+    if (sweeps > lastSweeps) part = to > from ? (time - lastTime) * (to - from) / (sweeps - lastSweeps) : 0.0;
+    else if (sweeps <= to) part = time - lastTime;
+    gRun.RecordedRealTime[m].store(gRun.RecordedRealTime[m].load(relaxed) + part, relaxed);
+    gRun.RecordedCounters[m].fetch_or(RecordedCounter::RealTime, relaxed);
 }
 
 // The run's own values in a replay: the real time (seconds of the module's clock) and the sweeps
-// that the recording counted stand for the replayed run. In a replay begun for a range of
-// sweeps the counters are those of the whole recording: the range's real time is taken from
-// the readings around it, its sweeps from its events.
+// that the recording counted, over all its parts, stand for the replayed run. In a replay begun
+// for a range of sweeps the counters are those of the whole recording: the range's real time is
+// taken from the readings around it, its sweeps from its events.
 void RecordRunCounter(int m, int reg, uint64_t value)
 {
-    if (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::Ignored) {
+    constexpr std::memory_order relaxed = std::memory_order_relaxed;
+    if (gRun.RecordedCounters[m].load(relaxed) & RecordedCounter::Ignored) {
         RecordRangeCounter(m, reg, value);
         return;
     }
     if (reg == CounterReg::RealTime) {
-        const double hz = PllValueToFreq(gModule[m].PllValue);
-        if (!(hz > 0.0)) return;
-        gRun.RecordedRealTime[m].store(static_cast<double>(value) * (kCounterTickPeriods / hz), std::memory_order_relaxed);
+        const double seconds = ReadingSeconds(m, value);
+        if (seconds < 0.0) return;
+        const double part = TakeReading(m, gRun.LastReadingTime[m], seconds);
+        gRun.RecordedRealTime[m].store(gRun.RecordedRealTime[m].load(relaxed) + part, relaxed);
     } else if (reg == CounterReg::Sweeps) {
-        StatusPut(gStatus[m].sweeps, gRun.SweepBase[m] + static_cast<double>(value));
+        const double sweeps = gRun.RecordedSweeps[m].load(relaxed) +
+                              TakeReading(m, gRun.LastReadingSweeps[m], static_cast<double>(value));
+        gRun.RecordedSweeps[m].store(sweeps, relaxed);
+        StatusPut(gStatus[m].sweeps, gRun.SweepBase[m] + sweeps);
     } else if (reg != CounterReg::LiveTime) {
         return;
     }
-    gRun.RecordedCounters[m].fetch_or(1u << reg, std::memory_order_relaxed);
+    gRun.RecordedCounters[m].fetch_or(1u << reg, relaxed);
 }
 
 // In replay the value goes where the live readout would have put it, so that the scaler

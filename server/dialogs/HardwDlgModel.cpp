@@ -923,6 +923,35 @@ bool RemovalAgreed(const PlannedLayout& planned)
     return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
 }
 
+// True when the commit may go on: no derived spectrum that holds counts would be cut to the
+// smaller range of a source, or the user agreed. (A source that grows again gives a cut
+// spectrum its size back, not its counts.)
+bool CutAgreed(const PlannedLayout& planned)
+{
+    // Spectra that the commit removes were asked for already.
+    if (!DerivedSpectraRemoved(planned).empty()) return true;
+    std::string list;
+    for (const DerivedCut& cut : PlannedDerivedCuts(planned.setting, planned.tav)) {
+        const uint32_t* counts = SpecCountsToRead(cut.spectrum);
+        const uint64_t channels = gSections.MappedChannels[cut.spectrum];
+        // A map laid out anew keeps none of its cells; another spectrum keeps its first channels.
+        const bool map = (gSetting[cut.spectrum].active & ActiveBits::KindMask) == KindMap;
+        const uint64_t from = map ? 0 : cut.to;
+        if (!counts || std::none_of(counts + std::min(from, channels), counts + channels, [](uint32_t c) { return c != 0; }))
+            continue;
+        const SpectrumTexts* texts = SpecTexts(cut.spectrum);
+        const size_t n = texts ? strnlen(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName]) : 0;
+        list += (list.empty() ? "" : ", ") + std::to_string(cut.spectrum + 1);
+        if (n > 0) list += " " + std::string(texts->cmline[kCmlineName], n);
+        list += " (" + std::to_string(cut.from) + " -> " + std::to_string(cut.to) + ")";
+    }
+    if (list.empty()) return true;
+    const std::string text = "With these ranges the derived spectra " + list +
+                             " are cut to the ranges of their sources: their counts beyond the new ends are lost. "
+                             "Apply the settings?";
+    return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
+}
+
 // True, with a message, when the commit gave a module a smaller range than the one asked for.
 bool RangeLowered(const PlannedLayout& planned)
 {
@@ -973,7 +1002,8 @@ int CommitHardw(HardwView& view, int button)
     // removes the derived spectra asks first: either way nothing has changed yet.
     ReadHardwCombos(view);
     const auto planned = std::make_unique<PlannedLayout>();
-    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned) || !RemovalAgreed(*planned)) return -1;
+    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned) || !RemovalAgreed(*planned) || !CutAgreed(*planned))
+        return -1;
     // The working copies committed; a corrected range is shown.
     int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
     // A range that the module's time field (or the memory) could not take was lowered: the

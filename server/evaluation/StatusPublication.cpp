@@ -139,7 +139,10 @@ void UpdateSpectrumStatus(int s)
     StatusData& ss = gStatus[s];
     StatusData& sm = gStatus[m];
     ModuleRecord& rec = gModuleRecord[m];
-    const bool scaledOff = SoftCycles(m) && !gRun.PresetScaled[m];
+    // A sequential run whose sweeps preset ends every cycle counts its sweeps per cycle itself
+    // (their sum goes to SequenceSum at every restart). Under any other preset the module's
+    // sweeps are shown as in any run, every cycle's going into the base at its end.
+    const bool scaledOff = SoftCycles(m) && !gRun.PresetScaled[m] && (gTav[m].prena & PresetEnable::Sweeps);
     if (!(sm.state & StatusState::Running)) {
         // 1.1 The hardware sweeps of the finished run go into the base.
         if (!ReplayOn()) {

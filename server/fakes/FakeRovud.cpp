@@ -45,7 +45,21 @@ FakeRovud& InstallFakeRovud()
         Fake().dat = *rec;
         return 1;
     };
-    gRovud.StoreReplaySetting = [](const ReplaySetting*) { Record("StoreReplaySetting"); return 1; };
+    gRovud.StoreReplaySetting = [](const ReplaySetting* rec) {
+        Record("StoreReplaySetting");
+        Fake().replay = *rec;
+        return 1;
+    };
+    gRovud.SetScSetting = [](const ScSetting* rec, int m) {
+        Record("SetScSetting", m);
+        if (m >= 0 && m < kMaxModules) Fake().sc[m] = *rec;
+        return 1;
+    };
+    gRovud.SetScInfo = [](const ScInfo* rec, int m) {
+        Record("SetScInfo", m);
+        if (m >= 0 && m < kMaxModules) Fake().scinfo[m] = *rec;
+        return 1;
+    };
     gRovud.StoreDefData = [](const DefData* rec) {
         Record("StoreDefData");
         Fake().def = *rec;
@@ -58,7 +72,11 @@ FakeRovud& InstallFakeRovud()
         *rec = Fake().def;
         return 1;
     };
-    gRovud.StoreCDefData = [](const CDefData*) { Record("StoreCDefData"); return 1; };
+    gRovud.StoreCDefData = [](const CDefData* rec) {
+        Record("StoreCDefData");
+        Fake().cdef = *rec;
+        return 1;
+    };
     gRovud.StoreData = [](const SpectrumViews*, int s) { Record("StoreData", s); return 1; };
     return Fake();
 }

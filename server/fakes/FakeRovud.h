@@ -17,6 +17,10 @@ struct FakeRovud {
     bool defStored = false;
     DatSetting dat{};                      // last DatSetting stored
     TAVSetting tav[kMaxModules]{};         // last TAVSetting stored per module
+    CDefData cdef{};                       // last CDefData stored
+    ReplaySetting replay{};                // last ReplaySetting stored
+    ScSetting sc[kMaxModules]{};           // last ScSetting set per module
+    ScInfo scinfo[kMaxModules]{};          // last ScInfo set per module
 };
 
 // Installs the fake in gRovud (every server function bound); Remove() unbinds them all.

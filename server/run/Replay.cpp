@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
 #include "WaitInfo.h"
+#include "WordFormats.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ constexpr int kStopInTickMs = 1000;
 constexpr int kMessageMs = 3000;
 constexpr size_t kReadAheadBytes = size_t{1} << 18;
 constexpr size_t kModuleHeadReach = 16; // characters searched for the "]" of a module head
+// The firmware from which on (exclusive) a module writes counter readings into its stream.
+constexpr uint32_t kFirstStreamingFirmware = 0x360;
 // lParam of the display frame's "delete all ROIs": 100 + s deletes those of spectrum s.
 constexpr intptr_t kFrameRoisOfSpectrum = 100;
 
@@ -262,13 +266,17 @@ ReplayBlock ReadReplayBlock(FILE* file, int listFormat, int width, uint8_t* buff
 
 ListFileScan ScanListFile(const char* name)
 {
-    ListFileScan out{false, -1, -1, false};
+    ListFileScan out{false, -1, -1, false, -1, false};
     FILE* f = name ? std::fopen(name, "rb") : nullptr;
     if (!f) return out;
     out.opens = true;
     bool text = true; // a header without "lumfmt=": any character that is not white space
     int width = 4;
     bool module = false;
+    bool streamstatus = false;
+    // The firmware of the module head ("FW 3.60"): only one above 3.60 writes readings into its
+    // stream, whatever "streamstatus=" asks.
+    uint32_t firmware = UINT32_MAX;
     char line[kSettingLineChars + 1];
     while (ReadTextLine(f, line, sizeof line) == 0) {
         if (SameNoCase(line, "[DATA]")) {
@@ -280,11 +288,19 @@ ListFileScan ScanListFile(const char* name)
             if (m != kNoModuleHead) {
                 module = true;
                 out.module = m >= 0 ? m : -1;
+                unsigned major = 0, minor = 0;
+                if (const char* fw = std::strstr(line, " FW "); fw && std::sscanf(fw + 4, "%x.%x", &major, &minor) == 2)
+                    firmware = (major << 8) | (minor & 0xFF);
             }
         }
         if (const char* v = ValueOf(line, "lumfmt=")) text = ValueOf(v, "asc") || (v[0] == '0' && !std::isdigit(static_cast<unsigned char>(v[1])));
-        if (const char* v = ValueOf(line, "time_patch=")) width = (std::strtoul(v, nullptr, 16) & 1) ? 8 : 4;
+        if (const char* v = ValueOf(line, "time_patch=")) {
+            out.timePatch = static_cast<int>(std::strtoul(v, nullptr, 16) & 0xFFFF);
+            width = (out.timePatch & 1) ? 8 : 4;
+        }
+        if (const char* v = ValueOf(line, "streamstatus=")) streamstatus = std::atoi(v) != 0;
     }
+    out.streamsCounters = streamstatus && firmware > kFirstStreamingFirmware;
     if (out.dataPos >= 0) out.events = HoldsEvents(f, text, width);
     std::fclose(f);
     return out;
@@ -296,6 +312,22 @@ int ReplayModuleOfFile(const char* name)
     if (!scan.opens) return -1;
     const int m = scan.module < 0 ? 0 : scan.module;
     return m < ModuleCount() ? m : -1;
+}
+
+bool ReplayRangeOffered(int timePatch)
+{
+    // The range is a window on the words' sweep numbers.
+    constexpr int kRangeCodes = 0x04 | 0x08 | 0x10;
+    const WordFormat* format = timePatch >= 0 ? FindWordFormat(static_cast<uint16_t>(timePatch)) : nullptr;
+    return format && format->sweeps.bits != 0 && (timePatch & kRangeCodes) != 0;
+}
+
+int ListFileFormat(const char* name)
+{
+    const ListFileScan scan = ScanListFile(name);
+    if (scan.timePatch >= 0) return scan.timePatch;
+    const int m = ReplayModuleOfFile(name);
+    return m >= 0 ? gModuleRecord[m].time_patch : -1;
 }
 
 int ReplayModule()
@@ -457,6 +489,17 @@ bool ReplayStartRefused(int system)
         ReplayMessage(ReplayFileProblem(name).c_str());
         return true;
     }
+    // The formats without a sweep counter replay the whole file whatever the range says.
+    const int format = ListFileFormat(name);
+    if (gReplay.rangemode != 0 && !ReplayRangeOffered(format)) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "%.256s holds no sweep counter (word format %x): a range of sweeps cannot be replayed from it. "
+                      "Please choose All in the Replay dialog.",
+                      name, format);
+        ReplayMessage(text);
+        return true;
+    }
     const int own = gTav[m].sysnum;
     if (system != 0 && own != system) {
         char text[400];
@@ -512,8 +555,11 @@ void StartReplay(int)
     if (PrepareReplayStart(m) != 0) return;
     gRun.RecordedCounters[m].store(gReplay.rangemode != 0 ? RecordedCounter::Ignored : 0u, relaxed);
     gRun.RecordedRealTime[m].store(0.0, relaxed);
-    gRun.RangeStartTime[m].store(0.0, relaxed);
+    gRun.RecordedSweeps[m].store(0.0, relaxed);
     gRun.ReadingSeen[m].store(0, relaxed);
+    gRun.LastReadingTime[m].store(0.0, relaxed);
+    gRun.LastReadingSweeps[m].store(0.0, relaxed);
+    gRun.ReadingsInStream[m].store(ScanListFile(gReplay.filename).streamsCounters ? 1u : 0u, relaxed);
     // 4. The list file opened afresh at its data part.
     r.endReached = 0;
     if (r.file) std::fclose(r.file);
@@ -595,13 +641,24 @@ void StopReplay()
         return;
     }
     r.timer = 0;
-    // The run's real time: the one the list file recorded (of the range replayed), else the
-    // time the replay took.
+    // The run's real time: the one the list file recorded (of the range replayed), else, for
+    // the whole file, the time the replay took. A range that no reading of the recording
+    // reaches has no real time that could be known: the status says so rather than show the
+    // replay's time as the measurement's.
     const int m = Replayed();
-    if (gRun.RecordedCounters[m].load(relaxed) & RecordedCounter::RealTime)
+    const uint32_t recorded = gRun.RecordedCounters[m].load(relaxed);
+    if (recorded & RecordedCounter::RealTime) {
         gRun.AccumRealTime[m] += gRun.RecordedRealTime[m].load(relaxed);
-    else
+    } else if (recorded & RecordedCounter::Ignored) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "%.256s: the real time of the sweeps replayed cannot be known, the recording holds no reading "
+                      "of its counters for them. The time shown leaves them out.",
+                      gReplay.filename);
+        ShowWaitInfo(kMessageMs, text);
+    } else {
         gRun.AccumRealTime[m] += static_cast<double>(RunClockMs() - gRun.RunStartClock[m]) / 1000.0;
+    }
     std::atomic_ref<double>(gStatus[m].realtime).store(gRun.AccumRealTime[m], relaxed);
     RunState().store(0, relaxed);
     r.tick = 0;

@@ -31,6 +31,10 @@ struct ListFileScan {
     int module;
     int64_t dataPos;
     bool events;
+    int timePatch;        // the header's "time_patch=", -1 without one
+    bool streamsCounters; // "streamstatus=" not 0 and a firmware above 3.60 (the module head's
+                          // "FW"; none named counts as above): the module wrote counter readings
+                          // into its stream; otherwise a part's only reading is its trailer
 };
 ListFileScan ScanListFile(const char* name);
 // The module a list file belongs to: that of its header's module section, module A without
@@ -38,6 +42,12 @@ ListFileScan ScanListFile(const char* name);
 int ReplayModuleOfFile(const char* name);
 // The module of the replay in use (gReplay's list file), -1 when none can run.
 int ReplayModule();
+// Whether a replay of a list file in the word format `timePatch` can be limited to a range of
+// sweeps: only the formats whose words carry a sweep counter (and not 0x21, whose decoder the
+// range was never offered for) can. The format of a list file (its header's, else the one of the
+// module it replays into) and whether a range can be replayed from it.
+bool ReplayRangeOffered(int timePatch);
+int ListFileFormat(const char* name);
 // With replay in use and more than one module, the spectra and modules that a replay's start
 // leaves as they are: those of the modules other than the one replayed (a derived spectrum
 // belongs to the module of its sources).

@@ -6,8 +6,9 @@
 //
 // Adding a key: write its handler (a function of SettingLine&, result as below), and insert its
 // row in SettingKeyTable.cpp among the rows of its stage, at its place in the matching order;
-// say KeyTarget::Server when the key writes no record of the section it stands in. The table
-// test fails when a row can never match because an earlier key is a prefix of it.
+// say KeyTarget::Server when the key writes no record of the section it stands in, and what it
+// changes for a module that acquires (KeyEffect: every row names it). The table test fails when
+// a row can never match because an earlier key is a prefix of it.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,19 @@ enum class KeyTarget : uint8_t {
     Server,  // server-wide values, or always module A
 };
 
+// What a key changes that a module which acquires uses as it was at its start. The readout
+// threads and decoders of a running module write through the sections and read the active
+// words, blocks, conditions and programming that the start laid out, and its list file takes
+// the data settings of its start: a key that changes any of them is refused by every way in
+// while a module acquires ("Measurement is running! Please stop first!", as KORV Settings).
+enum class KeyEffect : uint8_t {
+    None,     // names, ROIs, calibrations, the names and formats of data files, windows, ratemeter
+    Layout,   // the spectra laid out anew: ranges, active words, derived spectra, systems, blocks
+              // (tags, cycles), conditions, bin widths
+    Hardware, // the module's programming (modes, presets, thresholds, delays, scalers) and what
+              // its readout and list file take during a run (list file, its format, run counters)
+};
+
 // One line as a handler sees it.
 struct SettingLine {
     const char* text;  // the whole line
@@ -59,6 +73,7 @@ inline constexpr int kKeyGoOn = -100;
 struct SettingKey {
     const char* key;
     KeyStage stage;
+    KeyEffect effect; // no default: a new row must say it
     KeyHandler handler;
     int arg = 0;
     KeyTarget target = KeyTarget::Section;
@@ -66,6 +81,9 @@ struct SettingKey {
 
 // The rows in matching order.
 const SettingKey* SettingKeyRows(size_t& count);
+// The row that would take `line` for the spectrum index (a section head that names nothing
+// counts as its own row), without applying anything; null when the line is no setting.
+const SettingKey* FindSettingKey(const char* line, int index);
 // ReadSettingLine over a given table: the matching itself.
 int MatchSettingLine(const SettingKey* rows, size_t count, const char* line, int* index);
 // The same, with the skip flag of the section being read kept elsewhere than in the reader (a

@@ -85,16 +85,23 @@ void ApplyLoadedModule(int index)
 {
     const int m = index % ModuleCount();
     if (!gModuleRecord[m].Absent) SetDacThresholds(m);
-    if (gShell.ScalerModuleCount == 0) return;
-    gShell.ScalerWindow = FindRatemeterWindow();
-    const int modules = std::min<int32_t>(gShell.ScalerModuleCount, kMaxModules);
-    for (int k = 0; k < modules; ++k)
-        if (gRovud.SetScSetting) gRovud.SetScSetting(&gScSetting[k], k);
-    if (!gShell.ScalerWindow) StartRatemeter();
-    else SendRatemeterCommand(gShell.ScalerWindow, ScalerReread);
+    PublishScalerSettings(true, false);
 }
 
 } // namespace
+
+void PublishScalerSettings(bool startRatemeter, bool withInfo)
+{
+    if (gShell.ScalerModuleCount <= 0) return;
+    gShell.ScalerWindow = FindRatemeterWindow();
+    const int modules = std::min<int32_t>(gShell.ScalerModuleCount, kMaxModules);
+    for (int k = 0; k < modules; ++k) {
+        if (gRovud.SetScSetting) gRovud.SetScSetting(&gScSetting[k], k);
+        if (withInfo && gRovud.SetScInfo) gRovud.SetScInfo(&gScInfo[k], k);
+    }
+    if (gShell.ScalerWindow) SendRatemeterCommand(gShell.ScalerWindow, ScalerReread);
+    else if (startRatemeter) StartRatemeter();
+}
 
 UniqueFile OpenTextFile(const char* name)
 {

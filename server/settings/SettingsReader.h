@@ -67,6 +67,12 @@ struct TimeBaseBits {
 TimeBaseBits TakeTimeBaseBits();
 void FollowTimeBaseBits(TimeBaseBits& since);
 
+// The scaler settings of the modules set up for the ratemeter (ScalerModuleCount) handed to it
+// (with `withInfo` its display records too), and the ratemeter told to read them again
+// (WM_COMMAND 1); with `startRatemeter` it is started when it does not run. Nothing while no
+// module is set up for it.
+void PublishScalerSettings(bool startRatemeter, bool withInfo);
+
 // Reads the first "time_patch=" line of a list file into the module's word-format code.
 // 0 found; 1 no such line, or the file cannot be opened.
 int ReadTimePatch(const char* name, int module);

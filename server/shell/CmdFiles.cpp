@@ -13,38 +13,15 @@
 #include "Interpreter.h"
 #include "SectionTable.h"
 #include "Settings.h"
-#include "SpectrumMemory.h"
 #include "ShellState.h"
 #include "SettingsReader.h"
 #include "SpectrumMemory.h"
-#include "SystemDefinition.h"
 #include "WaitInfo.h"
 
 namespace {
 
 // The start or continue that the line being run posted (its command id), 0 for none.
 uint32_t gLineStartCmd;
-
-void StoreSettingOf(int spectrum)
-{
-    if (IsSpectrum(spectrum)) StoreSpectrumSetting(spectrum);
-}
-
-// The settings of the spectrum published around the re-layout that every end of a file's
-// reading makes, suspended or not: a file may have changed ranges and systems.
-void LayOutAfterFile(FILE* file, int spectrum)
-{
-    StoreSettingOf(spectrum);
-    std::fclose(file);
-    AllocSpectra();
-    StoreSettingOf(spectrum);
-    UpdateCalcSpectra();
-    ApplySystemDefinition(gDef.sysdef);
-    AllocSpectra();
-    // The clients that let go of their sections take the new ones: a file resumed at the end of
-    // a run, or run at the start-up, has no command after it that would tell them.
-    if (gSections.LayoutChanged.load(std::memory_order_relaxed)) PostLayoutStatus();
-}
 
 } // namespace
 
@@ -89,6 +66,8 @@ int RunCmdFile(const char* name, int spectrum)
     if (!file) return 1;
 
     gShell.AutomationState.fetch_or(AutomationBits::CmdFileActive, std::memory_order_relaxed);
+    // What the file's lines change takes effect when it ends or waits, as a line's does at once.
+    const std::unique_ptr<SettingsImage> before = TakeSettingsImage();
     // The file's "ZM_" lines move its own index only: the module chosen over the command link
     // is the link's again when the file ends or waits.
     const int32_t linkSelection = gShell.CurrentSelection;
@@ -120,7 +99,11 @@ int RunCmdFile(const char* name, int spectrum)
         break;
     }
 
-    LayOutAfterFile(file, index);
+    std::fclose(file);
+    // Every end of a file's reading, suspended or not: a file may have changed ranges and
+    // systems, and the clients that let go of their sections take the new ones (a file resumed
+    // at the end of a run, or run at the start-up, has no command after it that would tell them).
+    ApplySettings(before.get());
     gShell.CurrentSelection = linkSelection;
     gShell.SelectionPending = linkPending;
     if (cmd.state != 0) return 0;

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "SettingsRecords.h"
 #include "ShellState.h"
 
 // The suspended control file is gShell.SuspendedCmdFile (ShellState.h).
@@ -33,14 +35,57 @@ inline constexpr size_t kCmdLineChars = 255;
 // The position of the first `c` in `text`, or -1 (a search for the terminator finds none).
 long FindChar(const char* text, char c);
 // One line of a control file: 0 go on, 1 "End" was pressed (stop the file), -1 or -2 suspend.
+// The settings it changes take effect when the file ends or waits (ApplySettings).
 int ExecCmdFileLine(const char* line, int* spectrum);
 // A settings file read and applied (LoadSettingsFile, then ApplySettings when it was read).
 void LoadConfig(const char* name, int spectrum);
-// Makes changed settings effective: the spectra laid out again, the open settings dialogs
-// refreshed, the base spectra published; after a layout change the clients are told (139
-// sent to all, the status published, 162 posted).
-void ApplySettings();
-// WM_COMMAND 1123..1126: the command text of DatSetting run for the spectrum (a settings line
-// applied and published, or a command run without reply); the sums and status of the spectrum
-// published and the clients told.
+
+// The records that the clients read and that the server derives its layout from (every
+// spectrum's and module's settings, the definitions, the data, replay and scaler settings), as a
+// line or a file found them: whether the line changed any of them, and which.
+struct SettingsImage {
+    SettingData setting[kMaxSpectra];
+    TAVSetting tav[kMaxModules];
+    DefData def;
+    CDefData cdef;
+    DatSetting dat;
+    ReplaySetting replay;
+    ScSetting sc[kMaxModules];
+    ScInfo scinfo[kMaxModules];
+    uint16_t thresholds[kMaxModules][8]; // the modules' threshold words (inputs 6 and 7 stand there)
+};
+std::unique_ptr<SettingsImage> TakeSettingsImage(); // null when there is no memory for it
+bool SettingsChanged(const SettingsImage& before);
+// Makes changed settings effective, whichever way they came (a line of any way in, a control
+// file, "loadcnf"): the spectra laid out again with the system definition and the derived
+// spectra (unless a module acquires: then nothing that lays out may have changed), the open
+// settings dialogs refreshed, every spectrum's setting published, the scaler settings handed
+// to the ratemeter (with `before`, its display record too when a line changed it), the clients
+// told (139 sent after a layout change, with the status published; then 162 posted).
+void ApplySettings(const SettingsImage* before = nullptr);
+
+// One line of the control language, as every way in runs it: a control file (see
+// ExecCmdFileLine), "LUMNEARCONTROL", the serial link, DDE and the display program's command
+// text, the run's hooks. A line that would lay the spectra out anew or change a module's hardware
+// settings is refused while a module acquires ("Measurement is running! Please stop first!",
+// the reply "failed"); otherwise a settings line is applied (answered "OK" when
+// `answerSettings`) or a command run, and whatever the line changed takes effect at once
+// (ApplySettings). Only the way the reply travels differs between the ways in.
+struct ControlLineResult {
+    int read;   // ReadSettingLine's result: -1 an empty line, 0 a setting, else a command
+    int result; // the command's result (ExecCmd), 0 for a setting, an empty or a refused line
+    bool refused;
+};
+class ReplyBuffer;
+ControlLineResult RunControlLine(const char* line, int* spectrum, ReplyBuffer& reply, bool answerSettings);
+// The line refused, with the message and the reply "failed", when it is a setting that would
+// lay the spectra out anew or change a module's hardware settings while a module acquires.
+bool RefusedWhileAcquiring(const char* line, int spectrum, ReplyBuffer& reply);
+// The refusal itself: "Measurement is running! Please stop first!" (as KORV Settings says it)
+// and the reply "failed".
+void RefuseMeasurementRunning(ReplyBuffer& reply);
+
+// WM_COMMAND 1123..1126: the command text of DatSetting (stored by a DDE execute or the display
+// program) run as a line for the spectrum; the sums and status of the spectrum published and
+// the clients told.
 void RunDatCommandText(int spectrum);

@@ -15,6 +15,7 @@
 #include "Notify.h"
 #include "ServerFrame.h"
 #include "Settings.h"
+#include "SettingsLoader.h"
 #include "ShellState.h"
 #include "Smoothing.h"
 #include "SpectrumMemory.h"
@@ -68,8 +69,13 @@ int CmdContinue(const CommandCall& call)
     return kCmdStarted;
 }
 
-int CmdMakeDef(const CommandCall&)
+int CmdMakeDef(const CommandCall& call)
 {
+    // The readout threads of a module that acquires write through the sections of its start.
+    if (AnyModuleAcquiring()) {
+        RefuseMeasurementRunning(call.reply);
+        return kCmdDone;
+    }
     AllocSpectra();
     ApplySystemDefinition(gDef.sysdef);
     AllocSpectra();
@@ -144,7 +150,12 @@ int CmdLoadCnf(const CommandCall& call)
 {
     // The index is the module whose settings file this is.
     if (RefuseModule(call)) return kCmdDone;
-    if (gStatus[call.index].state != 0) return kCmdDone; // it acquires
+    // A settings file lays the spectra out anew and reprograms: never under a module that
+    // acquires, nor one that calibrates or starts up.
+    if (AnyModuleAcquiring() || gStatus[call.index].state != 0) {
+        RefuseMeasurementRunning(call.reply);
+        return kCmdDone;
+    }
     const char* text = call.Argument();
     char name[256];
     const size_t n = std::min({std::strcspn(text, " \t"), sizeof name - 1});
@@ -184,10 +195,12 @@ int CmdExitServer(const CommandCall& call)
 int CmdRun(const CommandCall& call)
 {
     // One control file at a time: a file that runs or waits refuses every further "run".
-    if ((gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) == 0) {
-        RunCmdFile(call.Argument(), call.index);
+    if ((gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::CmdFileActive) != 0)
+        call.reply.Replace(kReplyFailed);
+    else if (RunCmdFile(call.Argument(), call.index) != 0)
+        call.reply.Replace(kReplyNoFile);
+    else
         call.reply.Replace(kReplyOk);
-    }
     return gShell.SuspendedCmdFile.state == 1 ? kCmdSuspended : kCmdDone;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "CmdFiles.h"
 #include "Interpreter.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -278,10 +279,6 @@ int ExecCmd(const char* line, int spectrum, char* reply, size_t replySize)
 
 int ExecCmdLine(const char* line, int* spectrum, char* reply, size_t replySize)
 {
-    if (!line || !spectrum) return kCmdDone;
-    if (ReadSettingLine(line, spectrum) == 0) {
-        ReplyBuffer(reply, replySize).Replace(kReplyOk);
-        return kCmdDone;
-    }
-    return ExecCmd(line, *spectrum, reply, replySize);
+    ReplyBuffer out(reply, replySize);
+    return RunControlLine(line, spectrum, out, true).result;
 }

@@ -114,9 +114,6 @@ int ClampToInt(long long value);
 // it.
 int FindNamedRoi(const char* text);
 
-// After a settings line from a client: the spectrum, every configured module and (with the
-// replay option) the replay setting published; with `dat` the data-file setting as well.
-void PublishSettingsLine(int spectrum, bool dat);
 
 // The handlers, by concern (CommandsRun.cpp, CommandsHooks.cpp,
 // CommandsDisplay.cpp, CommandsHardware.cpp, CommandsReports.cpp).

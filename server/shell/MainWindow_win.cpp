@@ -19,6 +19,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (gShell.NearControlCode != 0 && static_cast<uint16_t>(message) == gShell.NearControlCode)
         return HandleNearControl(window, wParam, lParam);
     switch (message) {
+    case kRemoteLineMessage:
+        return RunRemoteLine();
     case WM_TIMER:
         RunTimer1Jobs();
         return 0;

@@ -1,8 +1,9 @@
-// "LUMNEARCONTROL": another program writes a command line into the command slot of spectrum
-// 0's text section (80 bytes at offset 800), sends the message with a code, and reads the
-// reply from offset 1024 to the section's end. Everything that comes with the message is
-// another process's: the slot need not be terminated, and ROI references are checked before
-// anything is touched.
+// The command lines of other programs: "LUMNEARCONTROL", whose sender writes a command line
+// into the command slot of spectrum 0's text section (80 bytes at offset 800), sends the
+// message with a code, and reads the reply from offset 1024 to the section's end; and the
+// serial link, whose library hands its lines over in the link's own slot and reply. Everything
+// that comes with the message is another process's: the slot need not be terminated, and ROI
+// references are checked before anything is touched.
 #include <cstring>
 
 #include "CmdFiles.h"
@@ -15,6 +16,7 @@
 #include "Messages.h"
 #include "Notify.h"
 #include "Operations.h"
+#include "RemotePort.h"
 #include "Settings.h"
 #include "SettingsReader.h"
 #include "ShellState.h"
@@ -64,42 +66,46 @@ intptr_t RunCommandLine(uint32_t code, intptr_t lParam)
     char line[kSlotChars];
     TakeCommandLine(*texts, line);
     if (code == NearRunLine && line[0] == '\0') return 0;
+    const int index = code >= NearRunSpectrum1 ? static_cast<int>(code - NearRunSpectrum1) + 1 : gShell.CurrentSelection;
+    return RunClientLine(line, index, texts->reply, ReplyBytes(0), lParam != 0);
+}
 
-    int index = code >= NearRunSpectrum1 ? static_cast<int>(code - NearRunSpectrum1) + 1 : gShell.CurrentSelection;
-    char* reply = texts->reply;
-    const size_t replySize = ReplyBytes(0);
-    reply[0] = '\0';
+} // namespace
+
+intptr_t RunClientLine(const char* line, int index, char* replyText, size_t replySize, bool answerSettings)
+{
+    ReplyBuffer reply(replyText, replySize);
+    reply.Clear();
     // The sender waits for the reply: a line that would change the run, the spectra or the
     // settings inside another operation's message loop is refused, a report is given.
     if (OperationGateClosed() && !ControlLineOnlyReports(line)) {
-        ReplyBuffer(reply, replySize).Replace(kReplyFailed);
+        reply.Replace(kReplyFailed);
         return 0;
     }
     OperationScope operation;
-    const int r = ReadSettingLine(line, &index);
-    if (r == -1) return 0;
-    if (r != 0) {
-        ExecCmd(line, index, reply, replySize);
-    } else {
-        gShell.CurrentSelection = index;
-        AllocSpectra();
-        RefreshOpenSettingsDialogs();
-        PublishSettingsLine(index, false);
-        if (lParam != 0) ReplyBuffer(reply, replySize).Replace(kReplyOk);
-    }
+    const ControlLineResult r = RunControlLine(line, &index, reply, answerSettings);
+    if (r.read == -1) return 0;
+    if (r.read == 0 && !r.refused) gShell.CurrentSelection = index;
     if (IsSpectrum(index)) {
         CalcSpectrumSums(index);
         if (gRovud.StoreStatusData) gRovud.StoreStatusData(&gStatus[index], index);
     }
-    // No 162 here: the commands that change the run state broadcast it themselves.
-    if (gSections.LayoutChanged.load()) {
-        ApplySystemDefinition(gDef.sysdef);
-        PostStatusToAll(StatusLayoutChanged);
-        gSections.LayoutChanged = 0;
-    }
     return 1;
 }
 
+intptr_t RunRemoteLine()
+{
+    RemoteLineSlot& slot = gRemote.slot;
+    char line[sizeof slot.line];
+    const size_t n = strnlen(slot.line, sizeof line - 1);
+    std::memcpy(line, slot.line, n);
+    line[n] = '\0';
+    // Taken once: a message that comes again without a new line runs nothing.
+    std::memset(slot.line, 0, sizeof slot.line);
+    return RunClientLine(line, gShell.CurrentSelection, slot.reply, sizeof slot.reply, true);
+}
+
+namespace {
 } // namespace
 
 intptr_t HandleNearControl(void*, uintptr_t wParam, intptr_t lParam)

@@ -31,7 +31,7 @@ constexpr uint32_t kAcceptedBauds[] = {300,   600,   1200,  2400,   4800,   9600
 
 } // namespace
 
-void RemoteLinkDefaults(RemoteLinkSettings& s, void* window, char* commandSlot)
+void RemoteLinkDefaults(RemoteLinkSettings& s, void* window, RemoteLineSlot* commandSlot)
 {
     s = RemoteLinkSettings{};
     s.use = 0;

@@ -17,6 +17,7 @@ struct RemoteLinkState {
     PortexSetComFn PortexSetCom = nullptr;
     WriteToCommFn WriteToComm = nullptr;
     CloseCommunicationFn CloseCommunication = nullptr;
+    RemoteLineSlot slot{};           // the link's own command line and reply
 };
 extern RemoteLinkState gRemote;
 
@@ -25,8 +26,8 @@ inline constexpr const char kPortexInfName[] = "PORTEX.INF";
 inline constexpr const char kPortexInfWriteName[] = "portex.inf";
 
 // The defaults: use 0, echo 1 (line echo), COM1, 9600 baud, 8 data bits, one stop bit, no
-// parity, with the server's main window and the command slot of spectrum 0.
-void RemoteLinkDefaults(RemoteLinkSettings& s, void* window, char* commandSlot);
+// parity, with the server's main window and the link's own command slot.
+void RemoteLinkDefaults(RemoteLinkSettings& s, void* window, RemoteLineSlot* commandSlot);
 // Applies one line of "PORTEX.INF" (keys compared case-insensitively as prefixes, first match
 // wins; other lines are ignored). Values are taken as they stand: "/com9" gives port 8.
 void ParsePortexLine(const char* line, RemoteLinkSettings& s);

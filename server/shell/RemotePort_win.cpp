@@ -100,8 +100,9 @@ void WriteToComm(const char* text)
 
 void SetupRemoteLink()
 {
-    SpectrumTexts* texts = SpecTexts(0);
-    RemoteLinkDefaults(gRemote.settings, gShell.MainWindow, texts ? texts->cmdline : nullptr);
+    // The link has buffers of its own: the command slot of spectrum 0's texts is another
+    // program's, which may write its line there at any moment.
+    RemoteLinkDefaults(gRemote.settings, gShell.MainWindow, &gRemote.slot);
     ReadPortexInf(kPortexInfName);
     if (gRemote.settings.use) OpenRemotePort();
     CheckRemoteMenu(gRemote.settings.use != 0);

@@ -27,7 +27,6 @@ namespace {
 constexpr int kListFileDialog = 0;
 constexpr int kMessageMs = 3000;
 constexpr int kNumberChars = 58;
-constexpr uint16_t kRangeFormats = 0x04 | 0x08 | 0x10;
 
 // The working copy of the open dialog; the converted-list box is read at OK.
 ReplaySetting Work;
@@ -113,9 +112,26 @@ bool TakeFileName(HWND dialog)
     return true;
 }
 
+// A range of sweeps chosen for a list file whose words carry no sweep counter would replay the
+// whole file: refused with a message, "All" checked, the dialog open.
+bool RangeRefused(HWND dialog)
+{
+    if (!Work.use || !Checked(dialog, IDC_REPLAY_RANGE)) return false;
+    const int format = ListFileFormat(Work.filename);
+    if (ReplayRangeOffered(format)) return false;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%.256s holds no sweep counter (word format %x): a range of sweeps cannot be replayed from it, "
+                  "only All.",
+                  Work.filename, format);
+    ServerMessageBox(text, kMbOk);
+    EnableReplayControls(dialog);
+    return true;
+}
+
 void Accept(HWND dialog)
 {
-    if (Refused() || !TakeFileName(dialog)) return;
+    if (Refused() || !TakeFileName(dialog) || RangeRefused(dialog)) return;
     const ReplaySetting before = gReplay;
     gReplay = Work;
     gReplay.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
@@ -131,6 +147,8 @@ void Accept(HWND dialog)
     if (ReplayOn()) {
         if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
         else CheckReplayFile(gReplay);
+        // A typed file is read only now: one without a sweep counter offers no range.
+        if (!ReplayRangeOffered(ListFileFormat(gReplay.filename))) gReplay.rangemode = 0;
     }
     // The menu item shows the replay as it now is (a file gone meanwhile has switched it off).
     HWND main = static_cast<HWND>(gShell.MainWindow);
@@ -155,8 +173,8 @@ void Accept(HWND dialog)
 void EnableReplayControls(HWND dialog)
 {
     if (!Work.use) return;
-    const int m = std::max(ReplayModuleOfFile(Work.filename), 0);
-    const bool range = (gModuleRecord[m].time_patch & kRangeFormats) != 0;
+    // The file's own format: a typed name is not loaded before OK.
+    const bool range = ReplayRangeOffered(ListFileFormat(Work.filename));
     if (!range) {
         Work.rangemode = 0;
         CheckRadioButton(dialog, IDC_REPLAY_ALL, IDC_REPLAY_RANGE, IDC_REPLAY_ALL);

@@ -49,7 +49,14 @@ void CheckSpectrumRange(int s)
         d.range = 256;
         d.roimax = 256;
     }
+    // The ROI asked for, unless it was set anew since it was last checked: a range that grows
+    // again gives back the ROI that a smaller one cut.
+    RoiBounds& asked = gSections.RoiAsked[s];
+    RoiBounds& given = gSections.RoiGiven[s];
+    if (d.roimin != given.roimin || d.roimax != given.roimax) asked = {d.roimin, d.roimax};
     if (CalibBusy.load(std::memory_order_relaxed) == 0) {
+        d.roimin = asked.roimin;
+        d.roimax = asked.roimax;
         // A ROI that starts below channel 0 is as unusable as one beyond the range.
         const int64_t range = d.range;
         if (!(0 <= d.roimin && d.roimin <= d.roimax && d.roimax <= range)) {
@@ -58,6 +65,7 @@ void CheckSpectrumRange(int s)
         }
     }
     if (d.roimax == 0) d.roimax = 1;
+    given = {d.roimin, d.roimax};
 }
 
 void StoreSpectrumSetting(int s)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "DataLib.h"
 #include "Dialogs.h"
@@ -164,15 +165,27 @@ int ApplySystemDefinition(uint32_t systemWord)
 
 namespace {
 
-bool IsActive(int x)
-{
-    return IsSpectrum(x) && (gSetting[x].active & ActiveBits::ActiveMask) != 0;
-}
+// The derived-spectra rules over a set of settings: the live ones, or a layout planned before it
+// is made (the module settings dialog asks before its commit would cut derived spectra).
+struct DerivedRules {
+    SettingData* setting;
+    TAVSetting* tav;
 
-uint64_t RangeOf(int x)
-{
-    return gSetting[x].range;
-}
+    bool IsActive(int x) const { return IsSpectrum(x) && (setting[x].active & ActiveBits::ActiveMask) != 0; }
+    uint64_t RangeOf(int x) const { return setting[x].range; }
+    // Maps, copies, sums and differences are evaluated per sweep: they need the sweep counter
+    // of their source's module in the data.
+    void NeedSweepCounter(int source) const
+    {
+        tav[ModuleOfSpectrum(source)].sweepmode &= ~SweepMode::NoSweepCounter;
+    }
+    void Map(SettingData& d, int a, int b) const;
+    void Sum(SettingData& d, int a, int b) const;
+    void Copy(SettingData& d, int a) const;
+    // Spectrum s from the size its definition asked for: the same size comes out for the same
+    // sources, whatever they were before.
+    void Update(int s, DerivedSize asked) const;
+};
 
 // How often `value` is halved until it is at most `limit`.
 uint32_t Halvings(uint64_t value, uint64_t limit)
@@ -195,14 +208,7 @@ void SetSourceShift(uint32_t& active, uint32_t shift)
     active = (active & ~0xFF00u) | (std::min<uint32_t>(shift, 0xFF) << 8);
 }
 
-// Maps, copies, sums and differences are evaluated per sweep: they need the sweep counter of
-// their source's module in the data.
-void NeedSweepCounter(int source)
-{
-    gTav[ModuleOfSpectrum(source)].sweepmode &= ~SweepMode::NoSweepCounter;
-}
-
-void UpdateMap(SettingData& d, int a, int b)
+void DerivedRules::Map(SettingData& d, int a, int b) const
 {
     if (!IsActive(a) || !IsActive(b)) {
         d.active = 0;
@@ -224,7 +230,7 @@ void UpdateMap(SettingData& d, int a, int b)
     NeedSweepCounter(a);
 }
 
-void UpdateSum(SettingData& d, int a, int b)
+void DerivedRules::Sum(SettingData& d, int a, int b) const
 {
     if (!IsActive(a) || !IsActive(b)) {
         d.active = 0;
@@ -243,7 +249,7 @@ void UpdateSum(SettingData& d, int a, int b)
     }
 }
 
-void UpdateCopy(SettingData& d, int a)
+void DerivedRules::Copy(SettingData& d, int a) const
 {
     if (!IsActive(a)) {
         d.active = 0;
@@ -254,18 +260,39 @@ void UpdateCopy(SettingData& d, int a)
     NeedSweepCounter(a);
 }
 
-// A DLL spectrum's sources are matched per sweep as a map's are.
-void UpdateEvalLibrarySpectrum(int a, int b)
-{
-    if (IsActive(a) && IsActive(b)) NeedSweepCounter(a);
-}
-
 void UpdateScaler(SettingData& d)
 {
     // The source must be a counter: bit 15 clear and bit 8 set.
     const uint32_t ref = d.param & 0xFFFF;
     if ((ref & 0x8000) || !(ref & 0x0100)) d.active = 0;
     if (!(d.scadiv >= 1.0)) d.scadiv = 1.0;
+}
+
+void DerivedRules::Update(int s, DerivedSize asked) const
+{
+    SettingData& d = setting[s];
+    d.active = asked.active;
+    const uint32_t kind = d.active & ActiveBits::KindMask;
+    // Sources that name no spectrum (0..63) count as inactive.
+    const int a = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF));
+    const int b = DecodeSpecRef(static_cast<uint16_t>(d.param >> 16));
+    const bool sized = kind == KindMap || kind == KindSum || kind == KindDif || kind == KindCop;
+    if (sized) {
+        d.range = asked.range;
+        d.xdim = asked.xdim;
+    }
+    switch (kind) {
+    case KindMap: Map(d, a, b); break;
+    case KindSum:
+    case KindDif: Sum(d, a, b); break;
+    case KindCop: Copy(d, a); break;
+    case KindSca: UpdateScaler(d); break;
+    // A DLL spectrum's sources are matched per sweep as a map's are.
+    case KindDll:
+        if (IsActive(a) && IsActive(b)) NeedSweepCounter(a);
+        break;
+    default: break;
+    }
 }
 
 // A derived spectrum whose sources or condition lie in two modules is switched off with a
@@ -298,25 +325,63 @@ bool SwitchedOffAcrossModules(int s)
 
 } // namespace
 
+namespace {
+
+bool Same(const SettingData& d, const DerivedSize& given)
+{
+    return d.range == given.range && d.xdim == given.xdim && d.active == given.active;
+}
+
+} // namespace
+
 void UpdateCalcSpectra()
 {
+    const DerivedRules rules{gSetting, gTav};
     for (int s = Nbase(); s < kMaxSpectra; ++s) {
         SettingData& d = gSetting[s];
-        const uint32_t kind = d.active & ActiveBits::KindMask;
-        if (kind == KindNone || SwitchedOffAcrossModules(s)) continue;
-        // Sources that name no spectrum (0..63) count as inactive.
-        const int a = DecodeSpecRef(static_cast<uint16_t>(d.param & 0xFFFF));
-        const int b = DecodeSpecRef(static_cast<uint16_t>(d.param >> 16));
-        switch (kind) {
-        case KindMap: UpdateMap(d, a, b); break;
-        case KindSum:
-        case KindDif: UpdateSum(d, a, b); break;
-        case KindCop: UpdateCopy(d, a); break;
-        case KindSca: UpdateScaler(d); break;
-        case KindDll: UpdateEvalLibrarySpectrum(a, b); break;
-        default: break;
+        // A size or word other than the one given last is a new request.
+        DerivedSize& asked = gSections.DerivedAsked[s];
+        DerivedSize& given = gSections.DerivedGiven[s];
+        if (!Same(d, given)) asked = {d.range, d.xdim, d.active};
+        if ((asked.active & ActiveBits::KindMask) == KindNone) {
+            given = {d.range, d.xdim, d.active};
+            continue;
         }
+        // A definition that a source switched off comes back with the source; one across two
+        // modules is switched off for good, with its message.
+        d.active = asked.active;
+        if (SwitchedOffAcrossModules(s)) {
+            asked = given = {d.range, d.xdim, d.active};
+            continue;
+        }
+        rules.Update(s, asked);
+        given = {d.range, d.xdim, d.active};
     }
+}
+
+std::vector<DerivedCut> PlannedDerivedCuts(const SettingData* planned, const TAVSetting* plannedTav)
+{
+    std::vector<DerivedCut> cuts;
+    if (!planned || !plannedTav) return cuts;
+    auto setting = std::make_unique<SettingData[]>(kMaxSpectra);
+    TAVSetting tav[kMaxModules];
+    std::copy(planned, planned + kMaxSpectra, setting.get());
+    std::copy(plannedTav, plannedTav + kMaxModules, tav);
+    // Every input takes its module's range, as the layout gives it.
+    for (int s = 0; s < Nbase(); ++s) setting[s].range = static_cast<uint32_t>(ModuleRange(setting.get(), tav, s % ModuleCount()));
+    const DerivedRules rules{setting.get(), tav};
+    for (int s = Nbase(); s < kMaxSpectra; ++s) {
+        const SettingData& d = setting[s];
+        const DerivedSize asked = Same(d, gSections.DerivedGiven[s]) ? gSections.DerivedAsked[s]
+                                                                     : DerivedSize{d.range, d.xdim, d.active};
+        if ((asked.active & ActiveBits::KindMask) == KindNone) continue;
+        if (SpansModules(DerivedSourceModules(d, setting.get()))) continue;
+        rules.Update(s, asked);
+        const SettingData& now = gSetting[s];
+        const bool narrower = (now.active & ActiveBits::KindMask) == KindMap && setting[s].xdim < now.xdim;
+        if (setting[s].range < now.range || narrower) cuts.push_back({s, now.range, setting[s].range});
+    }
+    return cuts;
 }
 
 uint32_t SwitchedOffDefinition(int s)
@@ -335,6 +400,7 @@ void ClearCalcSpectra(int keep)
         DlgListMap[s] = 0;
         std::memset(&DlgSpecHead[s], 0, kSettingDialogBytes);
         std::memset(&gSetting[s], 0, kSettingDialogBytes);
+        gSections.DerivedAsked[s] = gSections.DerivedGiven[s] = DerivedSize{};
     }
     ApplySystemDefinition(gDef.sysdef);
 }

@@ -3,12 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "SettingsRecords.h"
 
 // Applies the system word (bits 2m..2m+1: system of module m minus 1) and publishes the
 // definition and the module settings. Always 0.
 int ApplySystemDefinition(uint32_t systemWord);
-// Keeps every derived spectrum's range, shifts and activity consistent with its sources.
+// Keeps every derived spectrum's range, shifts and activity consistent with its sources, both
+// ways: a source that shrinks cuts the derived spectra, one that grows again gives them back
+// the size their definitions asked for (SectionTable's DerivedAsked).
 void UpdateCalcSpectra();
+// A derived spectrum that a planned layout would give fewer channels (or, a map, a narrower
+// row) than it has: its counts beyond the new size would be lost.
+struct DerivedCut {
+    int spectrum;
+    uint32_t from;
+    uint32_t to;
+};
+// The derived spectra that the settings `planned` (every spectrum) and `plannedTav` (every
+// module) would cut, computed as UpdateCalcSpectra would; nothing is changed.
+std::vector<DerivedCut> PlannedDerivedCuts(const SettingData* planned, const TAVSetting* plannedTav);
 // Removes the derived spectra; keep nonzero spares those whose active word has bit 7 set.
 void ClearCalcSpectra(int keep);
 // The active word that derived spectrum s had before UpdateCalcSpectra switched it off because

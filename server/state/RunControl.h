@@ -50,19 +50,27 @@ struct RunControl {
     // in a replay), cleared by the replay's start, read by the status.
     std::atomic<uint32_t> RecordedCounters[kMaxModules] = {};
     std::atomic<double> RecordedRealTime[kMaxModules] = {};
-    // During a replay of a range of sweeps: the real time in seconds of the recording's last
-    // reading of its counters before the range (0 without one), and the reading coming in, one
-    // counter word at a time (ReadingSeen: bit 0 its real time, bit 1 its sweeps have come).
-    std::atomic<double> RangeStartTime[kMaxModules] = {};
+    // During a replay: the recording's readings of its counters (real time in seconds, sweeps),
+    // each counting from 0 again in every part of a run that was halted and continued. The
+    // reading coming in, one counter word at a time (ReadingSeen: bit 0 its real time, bit 1 its
+    // sweeps have come); the last whole reading of the part being replayed; whether the module
+    // wrote readings into its stream ("streamstatus=" of the file's header: they count on within
+    // a part) or only in its trailers (every reading ends a part); and the sweeps the readings
+    // gave the replayed run so far (of the whole recording, or of the range replayed).
     std::atomic<double> ReadingTime[kMaxModules] = {};
     std::atomic<double> ReadingSweeps[kMaxModules] = {};
     std::atomic<uint32_t> ReadingSeen[kMaxModules] = {};
+    std::atomic<double> LastReadingTime[kMaxModules] = {};
+    std::atomic<double> LastReadingSweeps[kMaxModules] = {};
+    std::atomic<uint32_t> ReadingsInStream[kMaxModules] = {};
+    std::atomic<double> RecordedSweeps[kMaxModules] = {};
 };
 
 // The bits of RecordedCounters: the counter registers of real time, live time and sweeps, and
 // Ignored, set by the start of a replay of a range of sweeps, whose counters are those of the
 // whole recording: their sweeps and live time do not stand for the replayed run, and its real
-// time is the difference of the readings before and within the range.
+// time is the readings' time over the range's sweeps (between readings in proportion to the
+// sweeps); RealTime stays clear while no reading reached into the range.
 namespace RecordedCounter {
 inline constexpr uint32_t RealTime = 1u << 6;
 inline constexpr uint32_t LiveTime = 1u << 7;

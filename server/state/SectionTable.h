@@ -9,6 +9,19 @@
 #include "SettingsRecords.h"
 #include "SpectrumSections.h"
 
+// A derived spectrum's size and type word: its channels, for a map its row width, and its
+// active word (kind, flags, shifts, condition).
+struct DerivedSize {
+    uint32_t range;
+    int32_t xdim;
+    uint32_t active;
+};
+// A spectrum's preset ROI, channels roimin up to roimax (exclusive).
+struct RoiBounds {
+    int32_t roimin;
+    int32_t roimax;
+};
+
 // The spectra's sections and their bookkeeping, by spectrum 0..63.
 struct SectionTable {
     // The views and handles of each spectrum's sections, handed to the data-exchange library.
@@ -28,6 +41,17 @@ struct SectionTable {
     // Set while a counts section laid out anew has not been handed to any writer: it is empty,
     // and its sums need no pass over it. Cleared by SpecCounts, the writers' way in.
     std::atomic<uint32_t> UntouchedCounts[kMaxSpectra] = {};
+    // A derived spectrum's size as its definition asked for it, and as UpdateCalcSpectra last
+    // gave it from its sources: a source that shrinks lowers what is given, one that grows again
+    // gives back what was asked; a source switched off switches it off, one switched on again
+    // brings it back. A size or word set since (a dialog, a settings line, a file) is what is
+    // asked from then on.
+    DerivedSize DerivedAsked[kMaxSpectra] = {};
+    DerivedSize DerivedGiven[kMaxSpectra] = {};
+    // The same for the preset ROI of every spectrum, which a smaller range cuts (the layout,
+    // CheckSpectrumRange) and the range grown again gives back.
+    RoiBounds RoiAsked[kMaxSpectra] = {};
+    RoiBounds RoiGiven[kMaxSpectra] = {};
     // Set once the display program was told (status 160) that sections go away; cleared by
     // the caller that finishes the re-layout and broadcasts 139.
     std::atomic<uint32_t> LayoutChanged{0};

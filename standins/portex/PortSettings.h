@@ -17,7 +17,7 @@ struct PortSettings {
     int parity = 0;      // the DCB's code: 0 none, 1 odd, 2 even, 3 mark, 4 space
     Echo echo = Echo::None;
     void* window = nullptr;
-    char* commandslot = nullptr;
+    RemoteLineSlot* commandslot = nullptr; // the server's own buffers of the link
 };
 
 // Takes the record apart; false when it is refused: remote control off, a port outside 0 to 3,

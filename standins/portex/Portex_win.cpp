@@ -10,28 +10,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "LineAssembly.h"
 #include "Messages.h"
 #include "PortSettings.h"
 #include "RemoteLink.h"
-#include "SpectrumSections.h"
 
 namespace {
 
 using portex::CommandResult;
 
-// The code with which the server runs the command slot; lParam 1 makes a settings line answer
-// "OK".
-constexpr WPARAM kRunCommandSlot = 777;
-constexpr LPARAM kAnswerSettingsLines = 1;
-
-// The reply follows the command slot in the same section, up to its end.
-constexpr size_t kReplyOffset = offsetof(SpectrumTexts, reply) - offsetof(SpectrumTexts, cmdline);
-static_assert(kReplyOffset == 224);
-constexpr size_t kReplyBytes = ReplyBytes(0);
-static_assert(sizeof(SpectrumTexts::cmdline) == portex::kMaxLine + 1);
+// The line goes to the server's window in the link's own slot (RemoteLineSlot), never in the
+// command slot of spectrum 0's texts that other programs use for "LUMNEARCONTROL".
+static_assert(sizeof(RemoteLineSlot::line) == portex::kMaxLine + 1);
+constexpr size_t kReplyBytes = sizeof(RemoteLineSlot::reply);
 
 // A read waits at most this long, so that a close never waits longer for the reader.
 constexpr DWORD kReadSliceMs = 100;
@@ -56,15 +48,14 @@ struct Link {
     HANDLE reader = nullptr;
     HWND window = nullptr;
     // A window of the server's thread (the thread that opened the port), through which the
-    // reader hands over its lines: the server's thread copies a line into the command slot and
+    // reader hands over its lines: the server's thread copies a line into the link's slot and
     // runs it between two of its other messages, like every other program's line.
     HWND runner = nullptr;
     DWORD serverThread = 0;
     std::mutex requestLock;
     std::deque<std::shared_ptr<LineRequest>> requests;
     uint64_t lastRequest = 0;
-    char* slot = nullptr;
-    UINT message = 0;
+    RemoteLineSlot* slot = nullptr;
     DWORD answerLimitMs = portex::kDefaultAnswerLimitMs;
     portex::Echo echo = portex::Echo::None;
     std::atomic<bool> stop{false};
@@ -159,10 +150,8 @@ private:
     }
 };
 
-// On the server's thread: the line of request `number` copied into the command slot and run
-// (older requests, whose messages never came, are dropped). What the slot and its reply held
-// before is put back afterwards: another program may have written its own line there and not yet
-// sent its message, or not yet read its reply.
+// On the server's thread: the line of request `number` copied into the link's own slot and run
+// (older requests, whose messages never came, are dropped); the answer is the link's own reply.
 void RunQueuedLine(uint64_t number)
 {
     std::shared_ptr<LineRequest> request;
@@ -175,18 +164,16 @@ void RunQueuedLine(uint64_t number)
     }
     if (!request) return;
     if (!gLink.slot || !IsWindow(gLink.window)) return;
-    char* slot = gLink.slot;
-    const std::vector<char> before(slot, slot + kReplyOffset + kReplyBytes);
-    std::memcpy(slot, request->line.data(), request->line.size());
-    slot[request->line.size()] = '\0';
+    RemoteLineSlot& slot = *gLink.slot;
+    std::memcpy(slot.line, request->line.data(), request->line.size());
+    slot.line[request->line.size()] = '\0';
+    slot.reply[0] = '\0';
     gLink.wroteItself.store(false, std::memory_order_relaxed);
     gLink.inCommand.store(true, std::memory_order_relaxed);
-    SendMessageA(gLink.window, gLink.message, kRunCommandSlot, kAnswerSettingsLines);
+    SendMessageA(gLink.window, kRemoteLineMessage, 0, 0);
     gLink.inCommand.store(false, std::memory_order_relaxed);
     request->wroteItself = gLink.wroteItself.load(std::memory_order_relaxed);
-    const char* reply = slot + kReplyOffset;
-    request->reply.assign(reply, strnlen(reply, kReplyBytes));
-    std::memcpy(slot, before.data(), before.size());
+    request->reply.assign(slot.reply, strnlen(slot.reply, kReplyBytes));
 }
 
 LRESULT CALLBACK LineRunnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -339,7 +326,6 @@ uint32_t PortexSetCom(RemoteLinkSettings* settings)
     char limit[16] = {};
     DWORD n = GetEnvironmentVariableA("PORTEX_ANSWER_MS", limit, sizeof limit);
     gLink.answerLimitMs = portex::AnswerLimitMs(n > 0 && n < sizeof limit ? limit : nullptr);
-    gLink.message = RegisterWindowMessageA(kNearControlMessageName);
     gLink.window = window;
     gLink.slot = s.commandslot;
     gLink.echo = s.echo;

@@ -25,6 +25,7 @@
 #include "MemorySections.h"
 #include "Notify.h"
 #include "SettingsFileNames.h"
+#include "SettingsLoader.h"
 #include "SpectrumSections.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
@@ -479,6 +480,54 @@ TEST_F(HardwViewTest, ARangeThatRemovesDerivedSpectraAsksFirstAndOneNoSpectrumHo
         EXPECT_EQ(gSetting[16].active & ActiveBits::KindMask, c.removed ? 0u : uint32_t{KindMap});
         EXPECT_EQ(gSetting[17].active & ActiveBits::KindMask, c.removed ? 0u : uint32_t{KindCop});
         EXPECT_EQ(gSetting[18].active & ActiveBits::KindMask, uint32_t{KindSum}) << "the interleaved sum stays";
+    }
+    DoubleMessageBoxAnswer = kIdOk;
+}
+
+// A smaller range that would cut derived spectra holding counts beyond their new end asks
+// first, naming them: No changes nothing; Yes cuts them, and the range raised again gives them
+// their size back. Without counts there is nothing to lose and nothing is asked.
+TEST_F(HardwViewTest, ASmallerRangeThatCutsCountedDerivedSpectraAsksFirst)
+{
+    for (const bool counted : {false, true}) {
+        for (const int answer : {kIdNo, kIdYes}) {
+            SCOPED_TRACE(std::string(counted ? "counts" : "no counts") + (answer == kIdYes ? " Yes" : " No"));
+            Start(1);
+            gSetting[8].active = KindCop;
+            gSetting[8].param = 0x8000u;
+            gSetting[8].range = 4096;
+            gDef.nused = 9;
+            LayOutSpectra();
+            std::memset(SpecTexts(8)->cmline[kCmlineName], 0, sizeof SpecTexts(8)->cmline[kCmlineName]);
+            std::strcpy(SpecTexts(8)->cmline[kCmlineName], "a copy");
+            if (counted) SpecCounts(8)[3000] = 5;
+            const std::vector<SettingData> before(std::begin(gSetting), std::end(gSetting));
+            DoubleMessageBoxAnswer = answer;
+            Open();
+            view_.Type(IDC_HW_RANGE, "1024");
+            DoubleLog().clear();
+            const int result = CommitHardw(view_, IDC_HW_OK);
+            std::vector<std::string> asked;
+            for (const std::string& line : DoubleLog())
+                if (line.rfind("ServerMessageBox ", 0) == 0) asked.push_back(line);
+            ASSERT_EQ(asked.size(), counted ? 1u : 0u);
+            if (counted) {
+                EXPECT_NE(asked[0].find("the derived spectra 9 a copy (4096 -> 1024) are cut"), std::string::npos)
+                    << asked[0];
+            }
+            if (counted && answer == kIdNo) {
+                EXPECT_EQ(result, -1);
+                for (int s = 0; s < kMaxSpectra; ++s)
+                    EXPECT_EQ(std::memcmp(&before[s], &gSetting[s], kSettingDialogBytes), 0) << "spectrum " << s;
+                continue;
+            }
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(gSetting[8].range, 1024u);
+            Open();
+            view_.Type(IDC_HW_RANGE, "4096");
+            EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+            EXPECT_EQ(gSetting[8].range, 4096u);
+        }
     }
     DoubleMessageBoxAnswer = kIdOk;
 }

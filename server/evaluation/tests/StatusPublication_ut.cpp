@@ -298,6 +298,32 @@ TEST_F(StatusTest, SequentialCyclesPublishTheirCountersBesideTheRoiSum)
     EXPECT_EQ(values[2][8], 56.0);
 }
 
+// Sequential cycles ended by a time or ROI preset show the module's sweeps as any run does; only
+// cycles ended by a sweeps preset count their sweeps themselves (per cycle, their sum at the end).
+TEST_F(StatusTest, SequentialCyclesShowTheirSweepsUnderEveryPreset)
+{
+    const struct {
+        uint32_t prena;
+        double sweeps; // running, with 500 sweeps counted by the module since the cycle began
+    } cases[] = {
+        {PresetEnable::RealTime, 500},
+        {0, 500},
+        {PresetEnable::Sweeps, 7}, // the restart's own count stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prena);
+        gEval.SeqCycles[0] = 1;
+        gRun.PresetScaled[0] = 0;
+        gTav[0].prena = c.prena;
+        gStatus[0].state = StatusState::Running;
+        gStatus[0].sweeps = 7;
+        gRun.SweepBase[0] = 0;
+        gModuleRecord[0].SweepCount = 500;
+        UpdateSpectrumStatus(0);
+        EXPECT_EQ(gStatus[0].sweeps, c.sweeps);
+    }
+}
+
 TEST_F(StatusTest, OnlyInputSpectraArePublishedAndIndexesAreChecked)
 {
     gDef.nbase = 8;

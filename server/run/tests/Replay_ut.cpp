@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -790,6 +791,39 @@ TEST_F(ReplayTest, FileOfAModuleTheServerDoesNotHaveOrOfAnotherSystemIsRefused)
     EXPECT_EQ(gShell.ReplayState.module, 1);
 }
 
+// A range of sweeps is a window on the words' sweep numbers: every format of the word-format
+// table offers it exactly when its words carry a sweep counter (0x21 as it never did), and a
+// start in range mode of a file whose format has none is refused, with a message, before the
+// whole file would be replayed in its place.
+TEST_F(ReplayTest, OnlyFormatsWithASweepCounterReplayARange)
+{
+    for (const WordFormat& f : kWordFormats) {
+        SCOPED_TRACE(f.code);
+        const bool offered = f.sweeps.bits != 0 && f.code != 0x21;
+        EXPECT_EQ(ReplayRangeOffered(f.code), offered);
+        WordBuilder w(f.code);
+        const uint64_t word = w(EventFields{.code = 9, .time = 5, .sweep = f.sweeps.bits ? 1u : 0u});
+        const std::string data = f.bytes == 8 ? Binary(std::vector<uint64_t>{word})
+                                              : Binary(std::vector<uint32_t>{static_cast<uint32_t>(word)});
+        char header[64];
+        std::snprintf(header, sizeof header, "time_patch=%x\r\n", f.code);
+        const std::string name = WriteList(Folder() / "fmt.lst", std::string(header) + kHeader, data);
+        Arm(f.code, name, 1);
+        EXPECT_EQ(ListFileFormat(name.c_str()), f.code);
+        gReplay.rangemode = 1;
+        DoubleLog().clear();
+        EXPECT_EQ(ReplayStartRefused(1), !offered);
+        EXPECT_EQ(Logged("ServerMessageBox " + name + " holds no sweep counter (word format " +
+                         (std::ostringstream() << std::hex << f.code).str() +
+                         "): a range of sweeps cannot be replayed from it. Please choose All in the Replay dialog."),
+                  offered ? 0 : 1);
+        gReplay.rangemode = 0;
+        EXPECT_FALSE(ReplayStartRefused(1));
+    }
+    EXPECT_FALSE(ReplayRangeOffered(-1));
+    EXPECT_FALSE(ReplayRangeOffered(0x7F));
+}
+
 // A list file with a header and no events is refused by the settings load and the start before
 // anything changes, with its name in the message.
 TEST_F(ReplayTest, FileWithoutEventsIsRefusedBeforeAnythingChanges)
@@ -937,11 +971,13 @@ TEST_F(ReplayTest, ReplayOfARangeOfSweepsTakesTheRealTimeOfItsReadings)
         bool sweepsFirst; // the sweeps word of a reading before its real-time word
         double realtime;
     } cases[] = {
+        // The recording took 1 s per 100 sweeps; the range's time is its sweeps' share of the
+        // time between the readings around them.
         {"readings before and within", 150, 350, false, 2.0},
         {"the words of a reading in the other order", 150, 350, true, 2.0},
-        {"from the first sweep", 1, 250, false, 2.0},
-        {"up to the trailer", 250, 1000, false, 2.5},
-        {"no reading within: the time the replay took", 120, 180, false, 1.5},
+        {"from the first sweep", 1, 250, false, 2.49},
+        {"up to the trailer, whose last 0.5 s had no sweep", 250, 1000, false, 2.0},
+        {"no reading within: between the readings around it", 120, 180, false, 0.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -959,7 +995,8 @@ TEST_F(ReplayTest, ReplayOfARangeOfSweepsTakesTheRealTimeOfItsReadings)
             if (sweep % 100 == 0) reading(static_cast<double>(sweep) / 100, sweep);
         }
         reading(4.5, 400);
-        Arm(kCode, WriteList(Folder() / "run.lst", kHeader, Binary(words)), 1, 1000);
+        // The module wrote its readings into the stream.
+        Arm(kCode, WriteList(Folder() / "run.lst", std::string("streamstatus=1\r\n") + kHeader, Binary(words)), 1, 1000);
         gModule[0].PllValue = 2500000; // 12.5 GHz
         gReplay.rangemode = 1;
         gReplay.rangestart = c.first;
@@ -1003,6 +1040,79 @@ TEST_F(ReplayTest, ReplayModeUntickedKeepsTheReplayedSweeps)
         UpdateSpectrumStatus(0);
         EXPECT_EQ(gStatus[0].sweeps, c.sweeps);
         EXPECT_EQ(SpecValues(0)[SpectrumValue::sweeps], c.sweeps);
+    }
+}
+
+// A run halted and continued: every part counts its real time and sweeps from 0 again and ends
+// with its trailer. The replay shows the whole recording's sweeps and time, as the live run did,
+// whether the module wrote readings into its stream or only the trailers; a range of sweeps
+// whose recording holds trailers only gets the trailers' time in proportion to its sweeps, and
+// one that no reading reaches gets no time but a message, never the time the replay took.
+TEST_F(ReplayTest, AReplayShowsTheSweepsAndTimeOfEveryPartOfTheRecording)
+{
+    constexpr uint64_t kTicksPerSecond = 390625; // 2.56 us ticks at 12.5 GHz
+    constexpr uint16_t kCode = 0x09;
+    struct Case {
+        const char* name;
+        bool stream;          // readings every 100 sweeps besides the trailers
+        double first, last;   // a range of sweeps; last 0: the whole file
+        double sweeps, realtime;
+        bool unknown;
+    } cases[] = {
+        {"trailers only", false, 0, 0, 800, 8.0, false},
+        {"trailers only of a firmware that cannot stream", false, 0, 0, 800, 8.0, false},
+        {"readings in the stream", true, 0, 0, 800, 8.0, false},
+        // The events' sweep numbers count from 0 in every part too: the range is replayed from
+        // each of the three parts.
+        {"range, trailers only", false, 100, 200, 0, 3.0, false},
+        {"range, readings in the stream", true, 100, 200, 0, 3.0, false},
+        {"range beyond every part", false, 400, 500, 0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordBuilder w(kCode);
+        std::vector<uint64_t> words;
+        auto reading = [&](double seconds, uint64_t sweeps) {
+            const uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond);
+            words.push_back(MakeCounterWord64(CounterReg::RealTime, ticks));
+            words.push_back(MakeCounterWord64(CounterReg::LiveTime, ticks / 2));
+            words.push_back(MakeCounterWord64(CounterReg::Sweeps, sweeps));
+        };
+        // Three parts of 300, 200 and 300 sweeps, 100 sweeps a second, each counting from 0.
+        for (const uint64_t part : {300, 200, 300}) {
+            for (uint64_t sweep = 1; sweep <= part; ++sweep) {
+                words.push_back(w(EventFields{.code = 9, .time = 100, .sweep = sweep}));
+                if (c.stream && sweep % 100 == 0 && sweep < part) reading(static_cast<double>(sweep) / 100, sweep);
+            }
+            reading(static_cast<double>(part) / 100, part); // the part's trailer
+        }
+        // Firmware 3.60 writes no readings into the stream, whatever "streamstatus=" says.
+        const bool oldFirmware = std::strstr(c.name, "firmware") != nullptr;
+        const std::string header = oldFirmware ? std::string("[VEROR A] 100 FW 3.60 SV 1.235 \r\nstreamstatus=3\r\n") + kHeader
+                                               : std::string(c.stream ? "streamstatus=1\r\n" : "streamstatus=0\r\n") + kHeader;
+        Arm(kCode, WriteList(Folder() / "parts.lst", header, Binary(words)), 1, 1000);
+        gModule[0].PllValue = 2500000; // 12.5 GHz
+        gReplay.rangemode = c.last > 0 ? 1 : 0;
+        gReplay.rangestart = c.first;
+        gReplay.rangeend = c.last;
+        gReplay.preset = 0;
+        SetRunClock(TestClock);
+        gClockMs = 1000;
+        gRun.RunStartClock[0] = RunClockMs();
+        StartReplay(0);
+        TickToEnd();
+        gClockMs = 1300; // the replay took 0.3 s
+        DoubleLog().clear();
+        StopReplay();
+        SetRunClock(nullptr);
+        EXPECT_NEAR(gStatus[0].realtime, c.realtime, 1e-5);
+        if (c.last == 0) {
+            EXPECT_EQ(gStatus[0].sweeps, c.sweeps);
+        }
+        bool told = false;
+        for (const std::string& line : DoubleLog())
+            told = told || line.find("the real time of the sweeps replayed cannot be known") != std::string::npos;
+        EXPECT_EQ(told, c.unknown);
     }
 }
 

@@ -294,13 +294,13 @@ int RecordKey(SettingLine& line)
 TEST_F(SettingLinesTest, ASkippedSectionKeepsItsKeysFromTheirTargets)
 {
     const SettingKey rows[] = {
-        {"[KORV", KeyStage::ModuleHead, HeadModule},
-        {"tagbits=", KeyStage::Module, RecordKey, 1},
-        {"fmt=", KeyStage::Data, RecordKey, 2, KeyTarget::Server},
-        {"roimin=", KeyStage::Spectrum, RecordKey, 3},
-        {"cmline1=", KeyStage::Report, RecordKey, 4},
-        {"[CHN", KeyStage::SectionHead, HeadInput},
-        {"range=", KeyStage::Tail, RecordKey, 5},
+        {"[KORV", KeyStage::ModuleHead, KeyEffect::None, HeadModule},
+        {"tagbits=", KeyStage::Module, KeyEffect::Layout, RecordKey, 1},
+        {"fmt=", KeyStage::Data, KeyEffect::None, RecordKey, 2, KeyTarget::Server},
+        {"roimin=", KeyStage::Spectrum, KeyEffect::None, RecordKey, 3},
+        {"cmline1=", KeyStage::Report, KeyEffect::None, RecordKey, 4},
+        {"[CHN", KeyStage::SectionHead, KeyEffect::None, HeadInput},
+        {"range=", KeyStage::Tail, KeyEffect::Layout, RecordKey, 5},
     };
     UseModules(1, {4});
     int index = 0;

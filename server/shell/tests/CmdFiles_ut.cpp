@@ -65,9 +65,9 @@ TEST_F(CmdFileTest, LinesAfterAStartRunWhenTheRunHasEnded)
     EXPECT_EQ(gSetting[1].roimin, 0);
     EXPECT_FALSE(Called(Sent(151, 0x10000)));
 
-    // "run" is refused while the file waits.
+    // "run" is refused while the file waits, and says so.
     EXPECT_EQ(Run("run " + File("roimin=1\n")), -2);
-    EXPECT_EQ(reply, "");
+    EXPECT_EQ(reply, "failed\n");
 
     EXPECT_EQ(Resume(), 0);
     EXPECT_EQ(gSetting[1].roimin, 9);
@@ -251,7 +251,7 @@ TEST_F(CmdFileTest, MissingLongVanishedAndShrunkFiles)
     const std::string longName(260, 'a');
     EXPECT_EQ(RunCmdFile(longName.c_str(), 0), 1);
     EXPECT_EQ(Run("run " + longName), 0);
-    EXPECT_EQ(reply, "OK");
+    EXPECT_EQ(reply, "file not found");
 
     // Vanished while suspended: it stays suspended until a user's Halt.
     const std::string name = File("start\nroimin=5\nroimax=6\n");
@@ -290,8 +290,11 @@ TEST_F(CmdFileTest, ExecutesThatWaitedAreAnsweredWhenTheFileEndsOrIsDropped)
     Resume();
     const std::string s = std::to_string(reinterpret_cast<uintptr_t>(&server));
     const std::string c = std::to_string(reinterpret_cast<uintptr_t>(&client));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"DdePostAck " + s + " " + c + " + 11", "DdeFreeCommand 12",
-                                                 "DdePostAck " + s + " " + c + " + 13"}));
+    std::vector<std::string> dde;
+    for (const std::string& call : Calls())
+        if (call.rfind("Dde", 0) == 0) dde.push_back(call);
+    EXPECT_EQ(dde, (std::vector<std::string>{"DdePostAck " + s + " " + c + " + 11", "DdeFreeCommand 12",
+                                             "DdePostAck " + s + " " + c + " + 13"}));
     EXPECT_EQ(DdeDeferredCount(), 0);
 
     // A user's Halt: negative, and a failed post frees the memory.
@@ -304,8 +307,9 @@ TEST_F(CmdFileTest, ExecutesThatWaitedAreAnsweredWhenTheFileEndsOrIsDropped)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DdePostAck " + s + " " + c + " - 21", "DdeFreeCommand 21"}));
 }
 
-// A file that lays the spectra out anew tells the clients (139) at its end, however it ran: at
-// once, resumed when its run has ended, or by "run"; a file that changes no layout does not.
+// A file that lays the spectra out anew tells the clients (139, sent) at its end, however it
+// ran: at once, resumed when its run has ended, or by "run"; a file that changes no layout does
+// not. Every end publishes the settings (162).
 TEST_F(CmdFileTest, AFileThatChangesTheLayoutTellsTheClientsAtItsEnd)
 {
     const struct {
@@ -333,7 +337,8 @@ TEST_F(CmdFileTest, AFileThatChangesTheLayoutTellsTheClientsAtItsEnd)
                 EXPECT_EQ(Resume(), 0);
             }
         }
-        EXPECT_EQ(Called(Broadcast(139)), c.layout);
+        EXPECT_EQ(Called("SendStatusToAll 139"), c.layout);
+        EXPECT_TRUE(Called(Broadcast(162)));
         EXPECT_EQ(gSections.LayoutChanged.load(), 0);
     }
 }

@@ -46,7 +46,9 @@ TEST_F(CommandTest, AControlFileLineRunsAsSettingOrCommand)
     EXPECT_EQ(index, 2);
 }
 
-TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
+// Every application publishes the settings (162); the sections are re-attached (139, sent)
+// only after a layout change.
+TEST_F(CommandTest, ApplySettingsSends139OnlyAfterALayoutChange)
 {
     ApplySettings(); // the counts sections made: the layout changed once
     hHardwDlg = &gDat; // any non-null handle: the dialog is open
@@ -61,7 +63,7 @@ TEST_F(CommandTest, ApplySettingsTellsTheClientsOnlyAfterALayoutChange)
     EXPECT_TRUE(Called("InitHardwDlg"));
     EXPECT_FALSE(Called("InitSysDefDlg"));
     EXPECT_FALSE(Called("SendStatusToAll 139"));
-    EXPECT_FALSE(Called(Broadcast(162)));
+    EXPECT_TRUE(Called(Broadcast(162)));
 
     gSections.LayoutChanged = 1;
     DoubleLog().clear();
@@ -127,7 +129,7 @@ TEST_F(CommandTest, TheCommandTextOfDatSettingIsRunAndPublished)
     gSections.LayoutChanged = 1;
     DoubleLog().clear();
     RunDatCommandText(1);
-    EXPECT_TRUE(CallsInOrder({Posted(109), "StoreStatusData 1", Broadcast(139), Broadcast(162)}));
+    EXPECT_TRUE(CallsInOrder({Posted(109), "SendStatusToAll 139", "StoreStatusData 1", Broadcast(162)}));
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
 
     // A text that fills its field without a terminator is cut, never read beyond.

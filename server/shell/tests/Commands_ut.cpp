@@ -346,9 +346,9 @@ TEST_F(CommandTest, UpdateFirmwareOpensTheAboutDialogInServiceModeWithOneModule)
 
 TEST_F(CommandTest, RunStartsOneControlFileAtATime)
 {
-    // A file that cannot be opened still replies "OK".
+    // A file that cannot be opened says so: nothing ran.
     EXPECT_EQ(Run("run korv_no_such_file.ctl", 5), 0);
-    EXPECT_EQ(reply, "OK");
+    EXPECT_EQ(reply, "file not found");
 
     // The file suspends itself at a start: the line that ran it suspends too.
     const std::string name = "korv_run_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ctl";
@@ -356,14 +356,15 @@ TEST_F(CommandTest, RunStartsOneControlFileAtATime)
     EXPECT_EQ(Run("run " + name), -2);
     EXPECT_EQ(reply, "OK");
 
-    // While a file runs or waits, "run" starts nothing.
+    // While a file runs or waits, "run" starts nothing, and its sender learns that it failed.
     DoubleLog().clear();
     EXPECT_EQ(Run("run " + name), -2);
-    EXPECT_EQ(reply, "");
+    EXPECT_EQ(reply, "failed\n");
     EXPECT_TRUE(Calls().empty());
     gShell.AutomationState = AutomationBits::CmdFileActive;
     gShell.SuspendedCmdFile.state = 0;
     EXPECT_EQ(Run("run " + name), 0);
+    EXPECT_EQ(reply, "failed\n");
     EXPECT_TRUE(Calls().empty());
     std::remove(name.c_str());
 }

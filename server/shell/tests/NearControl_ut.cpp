@@ -11,6 +11,7 @@
 #include "CommandFixture.h"
 #include "Doubles.h"
 #include "FakeProi.h"
+#include "FakeSettingsPlatform.h"
 #include "ControlLanguage.h"
 #include "Interpreter.h"
 #include "Operations.h"
@@ -84,7 +85,10 @@ TEST_F(NearControlTest, ASettingsLineIsAppliedPublishedAndAnsweredWhenAsked)
     EXPECT_EQ(Reply(), "");
 }
 
-TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
+// A settings line is made effective as a control file's lines are: a layout change is finished
+// with 139 (sent) and the settings are published (162); a line that changes nothing publishes
+// nothing.
+TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139And162)
 {
     gSetting[0].range = 4096;
     AllocSpectra();
@@ -92,9 +96,30 @@ TEST_F(NearControlTest, ALayoutChangeIsFinishedWith139AndNo162)
     DoubleLog().clear();
     SetSlot("range=8192");
     Near(1123);
-    EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", Broadcast(139)}));
-    EXPECT_FALSE(Called(Broadcast(162)));
+    EXPECT_TRUE(CallsInOrder({"SendStatusToFrame 160", "SendStatusToAll 139", Broadcast(162)}));
     EXPECT_EQ(gSections.LayoutChanged.load(), 0u);
+    DoubleLog().clear();
+    Near(1123);
+    EXPECT_FALSE(Called(Broadcast(162)));
+}
+
+// A scaler line reaches the ratemeter as a settings file's would: the scaler settings published
+// and the ratemeter told to read them again (its view follows "scratemeter=").
+TEST_F(NearControlTest, AScalerLineReachesTheRatemeter)
+{
+    gShell.ScalerModuleCount = 1;
+    gFakeRatemeterShown = true;
+    gScSetting[0].scratemeter = 1;
+    DoubleLog().clear();
+    SetSlot("scratemeter=0");
+    EXPECT_EQ(Near(777), 1);
+    EXPECT_EQ(Reply(), "OK");
+    EXPECT_EQ(rovud->sc[0].scratemeter, 0u);
+    EXPECT_TRUE(Called("SendRatemeterCommand 1"));
+    // A line that changes nothing tells the ratemeter nothing.
+    DoubleLog().clear();
+    EXPECT_EQ(Near(777), 1);
+    EXPECT_FALSE(Called("SendRatemeterCommand 1"));
 }
 
 TEST_F(NearControlTest, EmptyLinesAndUnknownCodesLeaveEverything)

@@ -74,8 +74,7 @@ protected:
         CreateDirectoryA(folder_.c_str(), nullptr);
         SetCurrentDirectoryA(folder_.c_str());
         std::remove(kPortexInfWriteName);
-        section_.assign(kTextSectionBytes, '\0');
-        RemoteLinkDefaults(gRemote.settings, window, section_.data() + offsetof(SpectrumTexts, cmdline));
+        RemoteLinkDefaults(gRemote.settings, window, &gRemote.slot);
         for (ModuleRecord& rec : gModuleRecord) ClearModuleRecord(rec);
     }
     void TearDown() override
@@ -101,7 +100,6 @@ protected:
     HWND dialog = nullptr;
 
 private:
-    std::string section_;
     std::string folder_;
     char oldFolder_[MAX_PATH] = {};
 };
@@ -347,9 +345,6 @@ TEST_F(RemoteDialogTest, StartUpReadsPortexInfAndChecksTheMenuItem)
         {"/use=1\n/com1\n/echo=3\n", true, {}},
         {"/use=1\n/com9\n", false, {"Com Port not available!"}},
     };
-    SpectrumViews saved = gSections.views[0];
-    std::string section(kTextSectionBytes, '\0');
-    gSections.views[0].textview = section.data();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
         boxes.clear();
@@ -367,9 +362,9 @@ TEST_F(RemoteDialogTest, StartUpReadsPortexInfAndChecksTheMenuItem)
         EXPECT_EQ(gRemote.settings.use != 0, c.open);
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(gRemote.settings.window, window);
-        EXPECT_EQ(gRemote.settings.commandslot, section.data() + offsetof(SpectrumTexts, cmdline));
+        // The link's own buffers, never the slot of spectrum 0's texts that other programs use.
+        EXPECT_EQ(gRemote.settings.commandslot, &gRemote.slot);
         CloseRemotePort();
     }
     std::remove(kPortexInfName);
-    gSections.views[0] = saved;
 }

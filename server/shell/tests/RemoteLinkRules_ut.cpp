@@ -11,8 +11,8 @@ namespace {
 RemoteLinkSettings Defaults()
 {
     RemoteLinkSettings s;
-    static char slot[80];
-    RemoteLinkDefaults(s, reinterpret_cast<void*>(0x1234), slot);
+    static RemoteLineSlot slot;
+    RemoteLinkDefaults(s, reinterpret_cast<void*>(0x1234), &slot);
     return s;
 }
 

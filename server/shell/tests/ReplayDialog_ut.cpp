@@ -124,10 +124,14 @@ TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFor
         const char* shownSpeed;
         bool range;
     } cases[] = {
-        {"speed 0 shown as 1000, range formats", 0, 0x18, 0, "1000", true},
+        {"speed 0 shown as 1000, range formats", 0, 0x1C, 0, "1000", true},
         {"speed beyond the limit", 200000, 0x09, 1, "100000", true},
         {"format 0x1: All forced", 7, 0x1, 0, "7", false},
         {"format 0x21: All forced", 7, 0x21, 1, "7", false},
+        // Formats whose words carry no sweep counter: a range would replay the whole file.
+        {"format 0x18: All forced", 7, 0x18, 0, "7", false},
+        {"format 0x05: All forced", 7, 0x05, 0, "7", false},
+        {"format 0x2D: All forced", 7, 0x2D, 0, "7", false},
     };
     const std::string list = List("");
     for (const Case& c : cases) {
@@ -161,6 +165,7 @@ TEST_F(ReplayDialogTest, OpensFromTheRecordWithTheSpeedRulesAndTheRangeByWordFor
 
 TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
 {
+    gModuleRecord[0].time_patch = 0x1C;
     gReplay = ReplaySetting{0, 0, 0, 4, 5.0, 15.0, 10.0, ""};
     std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", List("").c_str());
     ASSERT_NE(Open(), nullptr);
@@ -205,6 +210,54 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     EXPECT_NE(gBoxes[0].find("run.lst not found!"), std::string::npos);
     EXPECT_EQ(gReplay.use, 0);
     EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+// The range follows the list file's own format, whatever the module's is: a file typed with a
+// format that has no sweep counter offers no range, and OK takes "All" even when the range was
+// chosen before the file was read.
+TEST_F(ReplayDialogTest, TheRangeFollowsTheFormatOfTheFileItself)
+{
+    for (const int header : {0x18, 0x1C}) {
+        SCOPED_TRACE(header);
+        char text[64];
+        std::snprintf(text, sizeof text, "[KORV A]\r\ntime_patch=%x\r\n", header);
+        const std::string list = List(text);
+        const bool range = header == 0x1C;
+        gModuleRecord[0].time_patch = range ? 0x18 : 0x1C; // the module's format before the load
+        gReplay = ReplaySetting{1, 1, 1, 4, 0.0, 100.0, 100.0, ""};
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", list.c_str());
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(D::Enabled(dialog, IDC_REPLAY_RANGE), range);
+        EXPECT_EQ(D::Checked(dialog, IDC_REPLAY_RANGE), range);
+        Press(dialog, IDOK);
+        EXPECT_EQ(gReplay.rangemode, range ? 1 : 0);
+        DestroyWindow(dialog);
+
+        // Typed while the dialog was open for another file: a range chosen for a file without a
+        // sweep counter is refused with a message, "All" checked and the dialog open; OK again
+        // replays all of it.
+        gReplay = ReplaySetting{0, 1, 1, 4, 0.0, 100.0, 100.0, "other.lst"};
+        gModuleRecord[0].time_patch = 0x1C;
+        gBoxes.clear();
+        ASSERT_NE(Open(), nullptr);
+        D::Click(dialog, IDC_REPLAY_MODE);
+        D::Click(dialog, IDC_REPLAY_RANGE);
+        D::Text(dialog, IDC_REPLAY_FILE, list.c_str());
+        Press(dialog, IDOK);
+        if (!range) {
+            ASSERT_EQ(gBoxes.size(), 1u);
+            EXPECT_NE(gBoxes[0].find("holds no sweep counter (word format 18): a range of sweeps cannot be replayed"),
+                      std::string::npos);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            EXPECT_TRUE(D::Checked(dialog, IDC_REPLAY_ALL));
+            EXPECT_FALSE(D::Enabled(dialog, IDC_REPLAY_RANGE));
+            Press(dialog, IDOK);
+        }
+        EXPECT_FALSE(IsWindowVisible(dialog));
+        EXPECT_EQ(gReplay.use, 1);
+        EXPECT_EQ(gReplay.rangemode, range ? 1 : 0);
+        DestroyWindow(dialog);
+    }
 }
 
 TEST_F(ReplayDialogTest, BrowseLoadsTheFilesSettingsAtOnceUnlessModifiedSettingsAreChosen)

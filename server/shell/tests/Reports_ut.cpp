@@ -12,6 +12,7 @@
 #include "Evaluation.h"
 #include "Hardware.h"
 #include "ModuleRecord.h"
+#include "SettingsLoader.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "SpectrumMemory.h"
@@ -143,7 +144,7 @@ TEST_F(ReportTest, AReportThatDoesNotFitIsCutAndTerminated)
 TEST_F(ReportTest, ChannelListing)
 {
     ModuleA();
-    ApplySettings(); // the counts sections
+    LayOutSpectra(); // the counts sections (the module runs: ApplySettings lays nothing out)
     uint32_t* counts = SpecCounts(0);
     ASSERT_NE(counts, nullptr);
     Run("senddat 0");

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "SettingsRecords.h"
+
 // How to start the server.
 struct ServerRun {
     std::string ini = "devices=1\n";     // KORV.INI (empty: no file)
@@ -126,6 +128,18 @@ bool StoredStatusRecord(const std::string& store, int s, StatusData* out);
 // The state word of spectrum s's published status record (0 while none is stored); 0xFFFFFFFF
 // when the data-exchange library cannot be loaded.
 uint32_t PublishedState(const std::string& store, int s);
+// The settings records as the server published them in its data-exchange store, as the display
+// program and the ratemeter read them; `read` false when the library cannot be loaded.
+struct PublishedRecords {
+    bool read = false;
+    SettingData setting[kMaxSpectra] = {};
+    TAVSetting tav[kMaxModules] = {};
+    DefData def = {};
+    DatSetting dat = {};
+    ReplaySetting replay = {};
+    ScSetting sc[kMaxModules] = {};
+};
+PublishedRecords ReadPublishedRecords(const std::string& store);
 
 // Finds the server's "KORV - Info" dialogs (of one process, or any with pid 0), reads their
 // text (control 166) and presses OK or End, or nothing.

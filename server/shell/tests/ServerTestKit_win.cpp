@@ -183,6 +183,35 @@ uint32_t PublishedState(const std::string& store, int s)
     return GetStoredStatus(store, s, &st) == -1 ? 0xFFFFFFFFu : st.state;
 }
 
+PublishedRecords ReadPublishedRecords(const std::string& store)
+{
+    PublishedRecords out;
+    SetEnvironmentVariableA("ROVUD_STORE", store.c_str());
+    HMODULE library = LoadLibraryA("ROVUD.dll");
+    SetEnvironmentVariableA("ROVUD_STORE", nullptr);
+    if (!library) return out;
+    auto bound = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+    const auto setting = reinterpret_cast<int (*)(SettingData*, int)>(bound("GetSettingData"));
+    const auto tav = reinterpret_cast<int (*)(TAVSetting*, int)>(bound("GetTAVSetting"));
+    const auto def = reinterpret_cast<int (*)(DefData*)>(bound("GetDefData"));
+    const auto dat = reinterpret_cast<int (*)(DatSetting*)>(bound("GetDatSetting"));
+    const auto replay = reinterpret_cast<int (*)(ReplaySetting*)>(bound("GetReplaySetting"));
+    const auto sc = reinterpret_cast<int (*)(ScSetting*, int)>(bound("GetScSetting"));
+    if (setting && tav && def && dat && replay && sc) {
+        for (int s = 0; s < kMaxSpectra; ++s) setting(&out.setting[s], s);
+        for (int m = 0; m < kMaxModules; ++m) {
+            tav(&out.tav[m], m);
+            sc(&out.sc[m], m);
+        }
+        def(&out.def);
+        dat(&out.dat);
+        replay(&out.replay);
+        out.read = true;
+    }
+    FreeLibrary(library);
+    return out;
+}
+
 bool WaitPublishedStates(const ServerProcess& server, int modules, uint32_t state, int timeoutMs)
 {
     return WaitUntil(

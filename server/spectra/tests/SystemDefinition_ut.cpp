@@ -10,6 +10,7 @@
 #include "Doubles.h"
 #include "FakeRovud.h"
 #include "ModuleRecord.h"
+#include "RunFlags.h"
 #include "ServerState.h"
 #include "Settings.h"
 #include "SpectrumMemory.h"
@@ -270,6 +271,111 @@ TEST_F(SystemDefinitionTest, UpdateCalcSpectra)
         if ((c.active & 0xF) == KindSca) {
             EXPECT_EQ(d.scadiv, 1.0) << c.what;
         }
+    }
+}
+
+// Derived spectra follow their sources both ways: a source's range lowered cuts them, and
+// raised again gives them back the size their definitions asked for; a size set meanwhile is
+// the new request. A planned layout names the spectra it would cut, changing nothing.
+TEST_F(SystemDefinitionTest, DerivedSpectraFollowTheirSourcesBothWays)
+{
+    const struct {
+        const char* what;
+        uint32_t active;
+        uint32_t param;
+        uint32_t range;
+        int32_t xdim;
+        uint32_t cutRange; // with spectrum 0 at 1024 channels
+        int32_t cutXdim;
+        bool ownSize; // the range is the definition's (an uncompressed sum's is its sources')
+    } cases[] = {
+        {"copy", KindCop, 0x8000, 4096, 0, 1024, 0, true},
+        {"sum", KindSum, 0x80018000, 8192, 0, 2048, 0, true},
+        {"uncompressed sum", KindSum | 0x80, 0x80018000, 8192, 0, 2048, 0, false},
+        {"dif", KindDif, 0x80008000, 4096, 0, 2048, 0, true},
+        {"map cut in x", KindMap, 0x80018000, 4096 * 16, 4096, 1024 * 64, 1024, true},
+        {"map cut in y", KindMap, 0x80008001, 1024 * 4096, 1024, 1024 * 1024, 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetServer(1);
+        gSetting[0].range = 4096;
+        gSetting[1].range = 4096;
+        SettingData& d = gSetting[10];
+        d.active = c.active;
+        d.param = c.param;
+        d.range = c.range;
+        d.xdim = c.xdim;
+        UpdateCalcSpectra();
+        const SettingData asked = d;
+
+        // Planned, then made: the spectra that the smaller sources (the module's inputs share
+        // its range) cut.
+        gSetting[0].range = gSetting[1].range = 1024;
+        std::vector<SettingData> planned(gSetting, gSetting + kMaxSpectra);
+        const std::vector<DerivedCut> cuts = PlannedDerivedCuts(planned.data(), gTav);
+        EXPECT_EQ(d.range, asked.range) << "planning changes nothing";
+        UpdateCalcSpectra();
+        EXPECT_EQ(d.range, c.cutRange);
+        EXPECT_EQ(d.xdim, c.cutXdim);
+        const bool cut = c.cutRange < asked.range || c.cutXdim < asked.xdim;
+        ASSERT_EQ(cuts.size(), cut ? 1u : 0u);
+        if (cut) {
+            EXPECT_EQ(cuts[0].spectrum, 10);
+            EXPECT_EQ(cuts[0].from, asked.range);
+            EXPECT_EQ(cuts[0].to, c.cutRange);
+        }
+        UpdateCalcSpectra();
+        EXPECT_EQ(d.range, c.cutRange) << "the same sources give the same size";
+
+        // The sources back at their range: the size asked for, and the same words.
+        gSetting[0].range = gSetting[1].range = 4096;
+        UpdateCalcSpectra();
+        EXPECT_EQ(std::memcmp(&d, &asked, sizeof d), 0);
+
+        // A size set while the sources were small is what is asked from then on.
+        if (!c.ownSize) continue;
+        gSetting[0].range = gSetting[1].range = 1024;
+        UpdateCalcSpectra();
+        d.range = c.cutRange / 2;
+        UpdateCalcSpectra();
+        gSetting[0].range = gSetting[1].range = 4096;
+        UpdateCalcSpectra();
+        EXPECT_EQ(d.range, c.cutRange / 2);
+    }
+}
+
+// A spectrum's preset ROI that a smaller range cuts comes back with the range; a ROI set
+// meanwhile is the new one. A check while a calibration runs keeps the ROI as it is.
+TEST_F(SystemDefinitionTest, ThePresetRoiFollowsTheRangeBothWays)
+{
+    for (const bool calibrationFirst : {false, true}) {
+        SCOPED_TRACE(calibrationFirst);
+        ResetServer(1);
+        SettingData& d = gSetting[0];
+        d.range = 4096;
+        d.roimin = 100;
+        d.roimax = 4000;
+        if (calibrationFirst) {
+            CalibBusy = 1;
+            CheckSpectrumRange(0);
+            CalibBusy = 0;
+            EXPECT_EQ(d.roimax, 4000);
+        }
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 100);
+        EXPECT_EQ(d.roimax, 4000);
+        d.range = 1024;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 0);
+        EXPECT_EQ(d.roimax, 1024);
+        d.range = 4096;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimin, 100);
+        EXPECT_EQ(d.roimax, 4000);
+        d.roimax = 2000;
+        CheckSpectrumRange(0);
+        EXPECT_EQ(d.roimax, 2000);
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-char gSlot[80];
+RemoteLineSlot gSlot;
 int gWindow;
 
 RemoteLinkSettings Defaults()
@@ -19,7 +19,7 @@ RemoteLinkSettings Defaults()
     r.parity = 'n';
     r.echo = 1;
     r.window = &gWindow;
-    r.commandslot = gSlot;
+    r.commandslot = &gSlot;
     return r;
 }
 
@@ -55,7 +55,7 @@ TEST(PortSettings, AcceptedValues)
         EXPECT_EQ(s.parity, c.dcbParity);
         EXPECT_EQ(s.echo, c.wantEcho);
         EXPECT_EQ(s.window, &gWindow);
-        EXPECT_EQ(s.commandslot, gSlot);
+        EXPECT_EQ(s.commandslot, &gSlot);
     }
 }
 

@@ -1,6 +1,7 @@
 // PORTEX.DLL over a real serial line under Wine: tools/serial-pair.sh points COM1 at one end of a
 // pty pair and COM2 at the other. The library opens COM1; the test is the peer on COM2 and, on a
-// thread of its own, the server's window that runs the command slot and writes the reply.
+// thread of its own, the server's window that runs the line of the link's own slot and writes
+// its reply there.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,7 +19,6 @@
 #include "ModuleExports.h"
 #include "RemoteLink.h"
 #include "SerialPeer.h"
-#include "SpectrumSections.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ const NamedFunction kPortexRows[] = {
 };
 PortexApi gApi;
 
-// The text section of spectrum 0 as the server maps it.
-alignas(8) char gSection[kTextSectionBytes];
-char* Slot() { return gSection + offsetof(SpectrumTexts, cmdline); }
-char* Reply() { return gSection + offsetof(SpectrumTexts, reply); }
+// The link's own command and reply buffers, as the server keeps them.
+RemoteLineSlot gSlot;
+char* Slot() { return gSlot.line; }
+char* Reply() { return gSlot.reply; }
 
 struct SeenCommand {
-    WPARAM code;
-    LPARAM lparam;
+    WPARAM wParam;
+    LPARAM lParam;
     std::string line;
 };
 
@@ -94,9 +94,8 @@ private:
 
     static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     {
-        static const UINT nearControl = RegisterWindowMessageA(kNearControlMessageName);
         auto* self = reinterpret_cast<ServerWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-        if (self && msg == nearControl) {
+        if (self && msg == kRemoteLineMessage) {
             std::string line(Slot(), strnlen(Slot(), 80));
             self->seen_.push_back({wp, lp, line});
             if (line == "?") {
@@ -145,7 +144,7 @@ protected:
         lib_ = LoadLibraryNear(kPortexDllName);
         ASSERT_NE(lib_, nullptr);
         ASSERT_EQ(BindFunctions(lib_, &gApi, sizeof gApi, kPortexRows, 3), 3);
-        std::memset(gSection, 0, sizeof gSection);
+        std::memset(&gSlot, 0, sizeof gSlot);
         ASSERT_TRUE(peer_.open()) << "COM2 (run through tools/serial-pair.sh)";
     }
     void TearDown() override
@@ -168,7 +167,7 @@ protected:
         r.parity = 'n';
         r.echo = echo;
         r.window = server_.window();
-        r.commandslot = Slot();
+        r.commandslot = &gSlot;
         return r;
     }
     // Opened on the server window's thread, as the server does: the library hands its lines to
@@ -216,8 +215,8 @@ TEST_F(PortexLink, LinesEchoesAndAnswers)
     std::vector<SeenCommand> seen = server_.Seen();
     ASSERT_EQ(seen.size(), 4u);
     for (const SeenCommand& s : seen) {
-        EXPECT_EQ(s.code, 777u);
-        EXPECT_EQ(s.lparam, 1);
+        EXPECT_EQ(s.wParam, 0u);
+        EXPECT_EQ(s.lParam, 0);
         EXPECT_EQ(s.line, "start");
     }
 }
@@ -362,19 +361,3 @@ TEST_F(PortexLink, Refusals)
 }
 
 } // namespace
-
-// Another program shares the command slot: it may have written its line and not yet sent its
-// message, or not yet read its reply, when a line of the link comes. The link's line runs on the
-// server's thread between two messages and leaves the slot and the reply as they were.
-TEST_F(PortexLink, ALineOfTheLinkLeavesAnotherProgramsLineAndReply)
-{
-    ASSERT_NE(Open(0), kPortClosed);
-    std::strcpy(Slot(), "Sversion");
-    std::strcpy(Reply(), "1.235");
-    EXPECT_EQ(peer_.Exchange("sendkey 0\r", 14), "OK sendkey 0\r\n");
-    EXPECT_STREQ(Slot(), "Sversion");
-    EXPECT_STREQ(Reply(), "1.235");
-    const std::vector<SeenCommand> seen = server_.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].line, "sendkey 0");
-}

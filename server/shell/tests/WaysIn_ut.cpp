@@ -1,0 +1,402 @@
+// Every way in is one way, in process with the recording doubles: every key of the settings key
+// table, with a few values each, sent by every way in (a control file, "loadcnf", a
+// "LUMNEARCONTROL" line, a line of the serial link, the command text of DDE and the display
+// program, a run's hook line) to a fresh server with derived spectra and scalers set up, with
+// one and two modules, gives the same settings records, sections and published records as the
+// same lines in a control file. While a module acquires every such line is refused by every way
+// in, nothing changed, or it is shown that it changes nothing of the running module's layout and
+// hardware.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <array>
+#include <vector>
+
+#include "CmdFiles.h"
+#include "CommandFixture.h"
+#include "Conditions.h"
+#include "ControlLanguage.h"
+#include "Doubles.h"
+#include "Hardware.h"
+#include "Interpreter.h"
+#include "ModuleRecord.h"
+#include "RemotePort.h"
+#include "SettingKeys.h"
+#include "Settings.h"
+#include "SettingsLoader.h"
+#include "ShellState.h"
+#include "SpectrumMemory.h"
+#include "StatusRecords.h"
+
+namespace {
+
+enum class Way { ControlFile, LoadCnf, NearControl, Serial, CommandText, HookLine };
+constexpr Way kWays[] = {Way::ControlFile, Way::LoadCnf, Way::NearControl, Way::Serial, Way::CommandText, Way::HookLine};
+
+const char* WayName(Way w)
+{
+    switch (w) {
+    case Way::ControlFile: return "control file";
+    case Way::LoadCnf: return "loadcnf";
+    case Way::NearControl: return "LUMNEARCONTROL";
+    case Way::Serial: return "serial link";
+    case Way::CommandText: return "DDE or display program command text";
+    case Way::HookLine: return "hook line";
+    }
+    return "";
+}
+
+// A lines-and-records image: every byte that a way in may change and a client may read, by name.
+struct Image {
+    std::vector<std::pair<std::string, std::string>> parts;
+    template <typename T>
+    void Add(const std::string& name, const T& record)
+    {
+        parts.emplace_back(name, std::string(reinterpret_cast<const char*>(&record), sizeof record));
+    }
+    void AddBytes(const std::string& name, const void* bytes, size_t size)
+    {
+        parts.emplace_back(name, bytes ? std::string(static_cast<const char*>(bytes), size) : std::string());
+    }
+};
+
+// The names of the parts that differ.
+std::string Differences(const Image& a, const Image& b)
+{
+    std::string out;
+    for (size_t i = 0; i < a.parts.size() && i < b.parts.size(); ++i)
+        if (a.parts[i].second != b.parts[i].second) out += a.parts[i].first + " ";
+    return out;
+}
+
+DatSetting WithoutCommandText(DatSetting d)
+{
+    // The command text is how DDE and the display program hand a line over, not a setting.
+    std::memset(d.cmdtext, 0, sizeof d.cmdtext);
+    return d;
+}
+
+class WaysInTest : public CommandTest {
+protected:
+    // A fresh server: `modules` modules, a copy of A1, a sum of A1 and A2 and a map of A1 by A2,
+    // the scalers set up for the ratemeter, the clock's calibrations and every record published.
+    void Fresh(int modules)
+    {
+        SetModules(modules);
+        // Every section made anew: nothing of an earlier trial's layout stays.
+        for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
+        rovud = &InstallFakeRovud();
+        const int nbase = gDef.nbase;
+        const int a2 = modules; // input 2 of module A
+        gSetting[nbase].active = KindCop;
+        gSetting[nbase].param = 0x8000u;
+        gSetting[nbase].range = 4096;
+        gSetting[nbase + 1].active = KindSum;
+        gSetting[nbase + 1].param = 0x8000u | (0x8000u + a2) << 16;
+        gSetting[nbase + 1].range = 8192;
+        gSetting[nbase + 2].active = KindMap;
+        gSetting[nbase + 2].param = 0x8000u | (0x8000u + a2) << 16;
+        gSetting[nbase + 2].xdim = 256;
+        gSetting[nbase + 2].range = 65536;
+        gDef.nused = nbase + 3;
+        gShell.ScalerModuleCount = modules;
+        // The module programmed as the start-up leaves it: clock calibrations and thresholds.
+        for (int m = 0; m < modules; ++m) {
+            SetClockCalibrations(m);
+            SetDacThresholds(m);
+        }
+        ApplySettings();
+        gShell.CurrentSelection = 0;
+        DoubleLog().clear();
+    }
+
+    static std::string File(const std::vector<std::string>& lines)
+    {
+        static int n = 0;
+        const std::string name = "korv_ways_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                 std::to_string(n++) + ".ctl";
+        std::ofstream f(name, std::ios::binary);
+        for (const std::string& line : lines) f << line << "\r\n";
+        return name;
+    }
+
+    // The lines sent by one way in; the replies of the ways that have one.
+    std::vector<std::string> Send(Way way, const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> replies;
+        if (way == Way::ControlFile || way == Way::LoadCnf) {
+            const std::string name = File(lines);
+            if (way == Way::ControlFile) RunCmdFile(name.c_str(), 0);
+            else ExecCmd(("loadcnf " + name).c_str(), 0, nullptr, 0);
+            std::remove(name.c_str());
+            return replies;
+        }
+        for (const std::string& line : lines) {
+            switch (way) {
+            case Way::NearControl: {
+                SpectrumTexts& texts = *SpecTexts(0);
+                std::memset(texts.cmdline, 0, sizeof texts.cmdline);
+                std::memcpy(texts.cmdline, line.data(), std::min(line.size(), sizeof texts.cmdline - 1));
+                HandleNearControl(nullptr, 777, 1);
+                replies.push_back(texts.reply);
+                break;
+            }
+            case Way::Serial:
+                std::memset(gRemote.slot.line, 0, sizeof gRemote.slot.line);
+                std::memcpy(gRemote.slot.line, line.data(), std::min(line.size(), sizeof gRemote.slot.line - 1));
+                RunRemoteLine();
+                replies.push_back(gRemote.slot.reply);
+                break;
+            case Way::CommandText:
+                std::snprintf(gDat.cmdtext, sizeof gDat.cmdtext, "%s", line.c_str());
+                RunDatCommandText(gShell.CurrentSelection);
+                break;
+            case Way::HookLine: {
+                int index = 0;
+                ExecCmdLine(line.c_str(), &index, nullptr, 0);
+                break;
+            }
+            default: break;
+            }
+        }
+        return replies;
+    }
+
+    // Everything the lines may change that the layout, the run or a client reads.
+    Image Take() const
+    {
+        Image i;
+        for (int s = 0; s < kMaxSpectra; ++s) i.Add("setting " + std::to_string(s), gSetting[s]);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("tav " + std::to_string(m), gTav[m]);
+        i.Add("def", gDef);
+        i.Add("cdef", gCDef);
+        i.Add("dat", WithoutCommandText(gDat));
+        i.Add("replay", gReplay);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("scaler " + std::to_string(m), gScSetting[m]);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("scinfo " + std::to_string(m), gScInfo[m]);
+        // The settings that stand in the module records (a settings file's load writes the
+        // thresholds to the module besides: its register copies are the hardware's, no setting).
+        for (int m = 0; m < kMaxModules; ++m) {
+            const ModuleRecord& r = gModuleRecord[m];
+            const std::string n = std::to_string(m);
+            i.Add("presets " + n, std::make_tuple(r.RtPresetTicks, r.LtPresetTicks, r.RtPreset, r.LtPreset,
+                                                  r.RtPresetEna, r.LtPresetEna, r.dontcalib, r.SavedDelaySets));
+            i.Add("delays " + n, std::make_pair(std::to_array(r.CalReg), std::to_array(r.Cal80Reg)));
+            i.Add("thresholds " + n, std::to_array(r.Thresholds));
+            i.Add("lstchan " + n, gModule[m].lstchan);
+        }
+        i.Add("conditions", ConditionTable);
+        i.Add("condition count", ConditionCount);
+        i.Add("channels", gSections.SpecChannels);
+        i.Add("mapped", gSections.MappedChannels);
+        i.Add("blocks", gSections.MappedBlock);
+        i.Add("asked", gSections.DerivedAsked);
+        i.Add("status", gStatus);
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const std::string n = std::to_string(s);
+            std::string texts(reinterpret_cast<const char*>(SpecTexts(s)), TextSectionBytes(s));
+            if (s == 0) {
+                // The command slot and reply of "LUMNEARCONTROL" carry the line and its answer.
+                std::memset(&texts[offsetof(SpectrumTexts, cmdline)], 0, texts.size() - offsetof(SpectrumTexts, cmdline));
+            }
+            i.parts.emplace_back("texts " + n, texts);
+            i.AddBytes("rois " + n, SpecRois(s), kRoiSectionBytes);
+            i.AddBytes("values " + n, SpecValues(s), kValueSectionBytes);
+        }
+        // What the display program and the ratemeter read.
+        for (int s = 0; s < kMaxSpectra; ++s) i.Add("published setting " + std::to_string(s), rovud->published[s]);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("published tav " + std::to_string(m), rovud->tav[m]);
+        i.Add("published def", rovud->def);
+        i.Add("published cdef", rovud->cdef);
+        i.Add("published dat", WithoutCommandText(rovud->dat));
+        i.Add("published replay", rovud->replay);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("published scaler " + std::to_string(m), rovud->sc[m]);
+        for (int m = 0; m < kMaxModules; ++m) i.Add("published scinfo " + std::to_string(m), rovud->scinfo[m]);
+        return i;
+    }
+};
+
+// A few values of every key, by what it takes; lines whose key is the whole line stand alone.
+std::vector<std::string> LinesOf(const SettingKey& row, int modules)
+{
+    const std::string key = row.key;
+    auto with = [&](std::initializer_list<const char*> values) {
+        std::vector<std::string> out;
+        for (const char* v : values) out.push_back(key + v);
+        return out;
+    };
+    if (key == "sweepmode=") return with({"b180", "400b080", "a084", "1b080"});
+    if (key == "tagbits=") return with({"2", "3"});
+    if (key == "cycles=") return with({"4"});
+    if (key == "range=") return with({"1024", "8192"});
+    if (key == "sysdef=") return modules > 1 ? with({"4"}) : with({"0"});
+    if (key == "active=") return with({"0", "3"});
+    if (key == "param=") return with({"80018000"});
+    if (key == "xdim=") return with({"128"});
+    if (key == "bitshift=") return with({"2"});
+    if (key == "scratemeter=") return with({"0", "1"});
+    if (key == "scname") return {"scname2=gate"};
+    if (key == "scrmax") return {"scrmax1=1000"};
+    if (key == "scrbar") return {"scrbar2=3"};
+    if (key == "sc#") return {"sc#02=15"};
+    if (key == "calch") return {"calch3=100"};
+    if (key == "calvl") return {"calvl3=2.5"};
+    if (key == "roi=") return with({"10 20 ;pk"});
+    if (key == "condition=") return with({"1 10001 ;c1"});
+    if (key == "polyroi=" || key == "circleroi=" || key == "ringroi=" || key == "pieroi=") return with({"3 ;shape"});
+    if (key == "point=") return with({"5 6"});
+    if (key == "lumname=") return with({"WAYS.lum"});
+    if (key == "calunit=") return with({"keV"});
+    if (key.rfind("datname", 0) == 0) return with({"WAYS.dat"});
+    if (key.rfind("cmlin", 0) == 0) return with({"a comment"});
+    if (key == "REALTIME: " || key == "SWEEPS: " || key == "STARTS: ") return with({"12.5"});
+    if (key == "[SCALER ") return {"[SCALER A]"};
+    if (key == "[KORV" || key == "[DUZIR1" || key == "[VEROR") return {key + " A]"};
+    if (key == "[CHN") return {"[CHN2]"};
+    if (key == "[ADC") return {"[ADC1]"};
+    if (key.size() == 4 && key[0] == '[') return {key + "0]"}; // the derived spectra's heads
+    if (key == "[TDAT" || key == "[DATA" || key == "[CDAT") return {key + "]"};
+    if (key.back() == '=' || key.back() == ' ') return with({"1", "3"});
+    return {key}; // "OK", "nextseg", "pushname", "popname", "fmt=asc" and the like
+}
+
+// The rows that a line can reach: the keys of KORV.INI are taken only while it is read.
+std::vector<const SettingKey*> LineRows()
+{
+    size_t count = 0;
+    const SettingKey* rows = SettingKeyRows(count);
+    std::vector<const SettingKey*> out;
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].stage != KeyStage::Startup) out.push_back(&rows[i]);
+    return out;
+}
+
+} // namespace
+
+// Every key, its lines sent one at a time by every way in to a fresh server: the same records,
+// sections and published records as through a control file.
+TEST_F(WaysInTest, EveryKeyByEveryWayGivesWhatAControlFileGives)
+{
+    for (const int modules : {1, 2}) {
+        for (const SettingKey* row : LineRows()) {
+            for (const std::string& line : LinesOf(*row, modules)) {
+                SCOPED_TRACE(line + " with " + std::to_string(modules) + " module(s)");
+                Fresh(modules);
+                Send(Way::ControlFile, {line});
+                const Image file = Take();
+                for (const Way way : kWays) {
+                    if (way == Way::ControlFile) continue;
+                    Fresh(modules);
+                    Send(way, {line});
+                    EXPECT_EQ(Differences(file, Take()), "") << WayName(way);
+                }
+            }
+        }
+    }
+}
+
+// Lines that together change the layout, sent line by line: tags switched on after a run
+// without them (the copy of the sweep mode in the inputs' active words lays out every tag block),
+// a source range of derived spectra lowered and raised again, the clock switched, cycles.
+TEST_F(WaysInTest, SequencesOfLinesByEveryWayGiveWhatAControlFileGives)
+{
+    const std::vector<std::vector<std::string>> sequences = {
+        {"sweepmode=b080", "tagbits=2", "sweepmode=b180"},
+        {"sweepmode=400a180", "tagbits=3"},
+        {"range=2048", "range=4096"},
+        {"range=1024", "xdim=64", "range=8192"},
+        {"sweepmode=400b080", "bitshift=1"},
+        {"cycles=3", "sweepmode=a084", "prena=1", "timepreset=1"},
+        {"scratemeter=0", "scarm=3f", "scratemeter=1"},
+        {"roimin=5", "roimax=50", "caloff=2", "calfact=0.5", "calunit=ns"},
+    };
+    for (const int modules : {1, 2}) {
+        for (const auto& lines : sequences) {
+            SCOPED_TRACE(lines[0] + "... with " + std::to_string(modules) + " module(s)");
+            Fresh(modules);
+            Send(Way::ControlFile, lines);
+            const Image file = Take();
+            for (const Way way : kWays) {
+                if (way == Way::ControlFile) continue;
+                Fresh(modules);
+                Send(way, lines);
+                EXPECT_EQ(Differences(file, Take()), "") << WayName(way);
+            }
+        }
+    }
+}
+
+// While a module acquires, every key of the table by every way in: a key that lays the spectra
+// out anew or changes the module's hardware settings (and "loadcnf" of any file) is refused,
+// with the message of KORV Settings and "failed" to a way that waits for its reply, and nothing
+// changes; any other key is taken and changes nothing of what the running module uses (its
+// records, sections, status and programming).
+TEST_F(WaysInTest, DuringARunEveryKeyIsRefusedOrLeavesTheRunningModuleAlone)
+{
+    for (const SettingKey* row : LineRows()) {
+        for (const std::string& line : LinesOf(*row, 1)) {
+            for (const Way way : kWays) {
+                SCOPED_TRACE(line + " by " + WayName(way));
+                Fresh(1);
+                gStatus[0].state = StatusState::Running;
+                const Image before = Take();
+                const std::vector<SettingData> settingBefore(std::begin(gSetting), std::end(gSetting));
+                TAVSetting tavBefore[kMaxModules];
+                std::copy(std::begin(gTav), std::end(gTav), tavBefore);
+                const DatSetting datBefore = gDat;
+                const std::vector<std::string> replies = Send(way, {line});
+                // "loadcnf" lays the spectra out anew and reprograms whatever its file holds.
+                const bool refused = row->effect != KeyEffect::None || way == Way::LoadCnf;
+                bool told = false;
+                for (const std::string& call : DoubleLog())
+                    told = told || call == "ShowWaitInfo Measurement is running! Please stop first! 3000";
+                EXPECT_EQ(told, refused);
+                // A data block head ends a file's header: no setting, nothing to answer.
+                const bool dataHead = row->handler == HeadDataBlock;
+                if (!replies.empty()) {
+                    EXPECT_EQ(replies[0], refused ? "failed\n" : dataHead ? "" : "OK");
+                }
+                if (refused) {
+                    EXPECT_EQ(Differences(before, Take()), "");
+                    continue;
+                }
+                // The running module's layout, hardware and run: nothing of it moved. (The output
+                // byte of module A is no setting of the acquisition: "LUMNEARCONTROL" code 1137
+                // writes it during runs as well.)
+                for (int m = 0; m < kMaxModules; ++m) {
+                    TAVSetting now = gTav[m];
+                    now.digval = tavBefore[m].digval;
+                    EXPECT_EQ(std::memcmp(&now, &tavBefore[m], sizeof now), 0) << "module " << m;
+                }
+                for (int s = 0; s < kMaxSpectra; ++s) {
+                    const SettingData& a = settingBefore[s];
+                    const SettingData& b = gSetting[s];
+                    EXPECT_TRUE(a.range == b.range && a.active == b.active && a.param == b.param && a.xdim == b.xdim &&
+                                a.bitshift == b.bitshift && a.cftfak == b.cftfak && a.evpreset == b.evpreset &&
+                                a.xoffset == b.xoffset && a.yoffset == b.yoffset)
+                        << "spectrum " << s;
+                }
+                const Image after = Take();
+                for (size_t i = 0; i < before.parts.size(); ++i) {
+                    const std::string& name = before.parts[i].first;
+                    const bool runs = name == "def" || name == "cdef" || name.rfind("presets", 0) == 0 ||
+                                      name.rfind("delays", 0) == 0 || name.rfind("thresholds", 0) == 0 ||
+                                      name.rfind("lstchan", 0) == 0 || name == "conditions" ||
+                                      name == "condition count" || name == "channels" || name == "mapped" ||
+                                      name == "blocks" || name == "asked" || name == "status";
+                    if (runs) {
+                        EXPECT_EQ(before.parts[i].second, after.parts[i].second) << name;
+                    }
+                }
+                // What the list file of the run takes: whether it is written, and its format.
+                EXPECT_EQ(gDat.savedata, datBefore.savedata);
+                EXPECT_EQ(gDat.lumfmt, datBefore.lumfmt);
+                EXPECT_EQ(gStatus[0].state, StatusState::Running);
+            }
+        }
+    }
+}
