@@ -1,5 +1,6 @@
-// Dialog items read and written in one way by every program: texts, numbers that parse, check
-// boxes, combo and list selections, shown and hidden items.
+// Dialog items read and written in one way by every program: texts, numbers read whole by
+// their fields' rules (FieldText.h), check boxes, combo and list selections, shown and hidden
+// items.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "FieldText.h"
 
 namespace DialogItems {
 
@@ -38,22 +41,51 @@ inline void SetItemInt(HWND dialog, int id, int64_t value)
     SetDlgItemTextA(dialog, id, text);
 }
 
-// The item's "%d"; false (value untouched) when it does not parse.
-inline bool ItemInt(HWND dialog, int id, int* value)
+// The item's whole text, however long.
+inline std::string FieldText(HWND dialog, int id)
 {
-    int v = 0;
-    if (std::sscanf(ItemText(dialog, id).c_str(), "%d", &v) != 1) return false;
-    *value = v;
-    return true;
+    const HWND item = GetDlgItem(dialog, id);
+    const int length = item ? GetWindowTextLengthA(item) : 0;
+    return length > 0 ? ItemText(dialog, id, length + 1) : std::string();
 }
 
-// The item's "%lf"; false (value untouched) when it does not parse or is not finite.
-inline bool ItemDouble(HWND dialog, int id, double* value)
+// A number field's value as its rule reads the whole text (FieldText.h); false, value
+// untouched, when the field does not take its text.
+inline bool ItemNumber(HWND dialog, const FieldRule& rule, double* value)
 {
-    double v = 0;
-    if (std::sscanf(ItemText(dialog, id).c_str(), "%lf", &v) != 1 || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
+    return ReadFieldNumber(rule, FieldText(dialog, rule.id), *value);
+}
+
+// True when a user can type into the item: shown and enabled.
+inline bool ItemUsable(HWND dialog, int id)
+{
+    const HWND item = GetDlgItem(dialog, id);
+    return item && IsWindowEnabled(item) && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE);
+}
+
+// The keyboard focus on an edit (or a combo box's edit), its whole text selected: the field a
+// message refers to.
+inline void SelectItem(HWND dialog, int id)
+{
+    const HWND item = GetDlgItem(dialog, id);
+    if (!item) return;
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
+    char kind[16] = {};
+    GetClassNameA(item, kind, sizeof kind);
+    if (lstrcmpiA(kind, "ComboBox") == 0) SendMessageA(item, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    else SendMessageA(item, EM_SETSEL, 0, -1);
+}
+
+// The first usable field of `rules` that does not take its text, with that text in `text`;
+// nullptr when every one takes its own.
+inline const FieldRule* FirstRefusedItem(HWND dialog, const std::vector<FieldRule>& rules, std::string* text)
+{
+    for (const FieldRule& rule : rules) {
+        if (!ItemUsable(dialog, rule.id)) continue;
+        *text = FieldText(dialog, rule.id);
+        if (!FieldTakes(rule, *text)) return &rule;
+    }
+    return nullptr;
 }
 
 inline bool Checked(HWND dialog, int id)

@@ -98,6 +98,15 @@ inline std::string LimitText(double v)
 
 } // namespace field_text
 
+// The rule of control `id` in `rules`, or nullptr.
+template <class Rules>
+const FieldRule* FieldRuleOf(const Rules& rules, int id)
+{
+    for (const FieldRule& rule : rules)
+        if (rule.id == id) return &rule;
+    return nullptr;
+}
+
 // A number field's text read whole: true with the value when it is a number of the field's
 // kind within its limits; false, value unchanged, otherwise.
 inline bool ReadFieldNumber(const FieldRule& rule, const std::string& text, double& value)

@@ -21,16 +21,6 @@ struct AxisDialogState {
 };
 AxisDialogState gAxisDialog{};
 
-constexpr struct {
-    int id;
-    int32_t AxisParams::*field;
-    int32_t limit;
-} kAxisNumbers[] = {
-    {306, &AxisParams::xGridDepth, 20},  {312, &AxisParams::yGridDepth, 20},  {318, &AxisParams::xTickDepth, 20},
-    {323, &AxisParams::yTickDepth, 20},  {315, &AxisParams::xTickSize, 100},  {321, &AxisParams::yTickSize, 100},
-    {330, &AxisParams::FramexDepth, 20}, {333, &AxisParams::FrameyDepth, 20},
-};
-
 // The check boxes and the switch each one stands for.
 constexpr struct {
     int id;
@@ -52,7 +42,7 @@ void ShowAxisDialog(HWND dialog, DisplayRecord* d)
 {
     gAxisDialog = {DisplayTarget(d), d ? d->axis : gOptions.axisTemplate, gOptions.fontsize};
     const AxisParams& a = gAxisDialog.copy;
-    for (const auto& n : kAxisNumbers) SetItemInt(dialog, n.id, a.*n.field);
+    for (const AxisField& n : kAxisFields) SetItemInt(dialog, n.rule.id, a.*n.field);
     for (const auto& c : kAxisChecks) Check(dialog, c.id, a.*c.field);
     Check(dialog, 305, gOptions.maximized);
     FillCombo(dialog, 328, {"none", "Rectangular", "L-shape"}, std::clamp(a.FrameStyle, 0, 2));
@@ -62,12 +52,17 @@ void ShowAxisDialog(HWND dialog, DisplayRecord* d)
 }
 
 // What OK and Save Config share: the numbers read and checked, the switches, styles and font
-// taken, the template and the display set and redrawn; false when a number blocks them.
+// taken, the template and the display set and redrawn; false, with the field named and
+// nothing taken, when a number field does not take its text.
 bool ApplyAxisDialog(HWND dialog)
 {
+    if (!FieldsTaken(dialog, AxisFields())) return false;
     AxisParams a = gAxisDialog.copy;
-    for (const auto& n : kAxisNumbers)
-        if (!ReadAxisField(ItemText(dialog, n.id).c_str(), n.limit, &(a.*n.field))) return false;
+    for (const AxisField& n : kAxisFields) {
+        double v = 0;
+        ItemNumber(dialog, n.rule, &v);
+        a.*n.field = static_cast<int32_t>(v);
+    }
     for (const auto& c : kAxisChecks) a.*c.field = Checked(dialog, c.id);
     a.FrameStyle = Selection(dialog, 328);
     a.xGridStyle = Selection(dialog, 304);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
@@ -13,6 +14,7 @@
 #include "CalibMath.h"
 #include "Calibration.h"
 #include "DialogItems_win.h"
+#include "FieldTables.h"
 #include "FileCommands.h"
 #include "FitEngine.h"
 #include "Frame.h"
@@ -21,8 +23,8 @@
 #include "PeakEval.h"
 #include "ServerData.h"
 
+using DialogItems::ItemNumber;
 using DialogItems::SetItemF;
-using DialogItems::ItemDouble;
 using DialogItems::ShowItem;
 
 namespace {
@@ -100,9 +102,12 @@ void LoadCalibToDlg(HWND dialog)
 }
 
 // The list's points and the coefficient edits into CalibWork (defaults p0 = 0, p1 = 1, p2 = p3
-// = 0 for edits that do not parse).
-void ReadCalibDlg(HWND dialog)
+// = 0 for a hidden edit that does not take its text); false, nothing read, when a shown field
+// does not take its text.
+bool ReadCalibDlg(HWND dialog)
 {
+    const std::vector<FieldRule> fields = CalibFields();
+    if (!FieldsTaken(dialog, fields)) return false;
     CalibWork& w = gCalibWork;
     w.p0 = 0.0, w.p1 = 1.0, w.p2 = 0.0, w.p3 = 0.0;
     w.pointCount = 0;
@@ -114,15 +119,15 @@ void ReadCalibDlg(HWND dialog)
         double channel = 0, value = 0;
         if (std::sscanf(line, "%lf\t%lf", &channel, &value) == 2) AddCalibWorkPoint(channel, value);
     }
-    ItemDouble(dialog, IDC_CAL_P0, &w.p0);
-    ItemDouble(dialog, IDC_CAL_P1, &w.p1);
-    ItemDouble(dialog, IDC_CAL_P2, &w.p2);
-    ItemDouble(dialog, IDC_CAL_P3, &w.p3);
+    double* const coefs[4] = {&w.p0, &w.p1, &w.p2, &w.p3};
+    for (int k = 0; k < 4; ++k) ItemNumber(dialog, fields[k], coefs[k]);
+    return true;
 }
 
-void ApplyCalibDlg(HWND dialog)
+// False, nothing applied, when a field does not take its text.
+bool ApplyCalibDlg(HWND dialog)
 {
-    ReadCalibDlg(dialog);
+    if (!ReadCalibDlg(dialog)) return false;
     CalibWork& w = gCalibWork;
     if (w.p1 == 0.0) w.p1 = 1.0;
     w.use = IsDlgButtonChecked(dialog, IDC_CAL_USE) == BST_CHECKED ? 1 : 0;
@@ -131,11 +136,12 @@ void ApplyCalibDlg(HWND dialog)
     std::memcpy(w.unit, unit, sizeof unit);
     StoreCalibPoints(gTarget.spectrum);
     StoreCalibCoefs(gTarget.spectrum);
+    return true;
 }
 
 int FitCalibration(HWND dialog)
 {
-    ReadCalibDlg(dialog);
+    if (!ReadCalibDlg(dialog)) return 0;
     ClearCalibErrors(dialog);
     if (FitCalibrationPoints(true) != kFitFinished) return 0;
     ShowCalibCoefs(dialog);
@@ -148,8 +154,11 @@ int FitCalibration(HWND dialog)
 void AddCalibPoint(HWND dialog)
 {
     if (SendDlgItemMessageA(dialog, IDC_CAL_LIST, LB_GETCOUNT, 0, 0) >= kCalibMaxPoints) return;
+    const std::vector<FieldRule> fields = CalibPointFields();
+    if (!FieldsTaken(dialog, fields)) return;
     double channel = 0, value = 0;
-    if (!ItemDouble(dialog, IDC_CAL_CHANNEL, &channel) || !ItemDouble(dialog, IDC_CAL_VALUE, &value)) return;
+    ItemNumber(dialog, fields[0], &channel);
+    ItemNumber(dialog, fields[1], &value);
     AppendPoint(dialog, "%8.3lf\t%lg", CellToChannel(channel, gTarget), value);
 }
 
@@ -209,7 +218,10 @@ void CloseCalibDialog(HWND dialog)
 void SwitchAxis(HWND dialog, int axis)
 {
     if (!gTarget.twoParameter || axis == gTarget.axis) return;
-    ApplyCalibDlg(dialog);
+    if (!ApplyCalibDlg(dialog)) {
+        CheckRadioButton(dialog, IDC_CAL_X_AXIS, IDC_CAL_Y_AXIS, gTarget.axis ? IDC_CAL_Y_AXIS : IDC_CAL_X_AXIS);
+        return;
+    }
     gCalibWork.previousSpectrum = gTarget.spectrum;
     const DisplayRecord* d = Lookup(gCalibWork.display);
     gTarget = CalibTargetFor(d ? d->spectrum : gCalibWork.spectrum, 0, axis);
@@ -259,7 +271,7 @@ INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
         case IDC_CAL_Y_AXIS: SwitchAxis(dialog, 1); return TRUE;
         case IDOK:
         case IDC_CAL_SAVE_AS:
-            ApplyCalibDlg(dialog);
+            if (!ApplyCalibDlg(dialog)) return TRUE;
             Publish(gCalibWork.previousSpectrum);
             if (LOWORD(wParam) == IDC_CAL_SAVE_AS) {
                 // The calibration as a control file; the dialog stays open.

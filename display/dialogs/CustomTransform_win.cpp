@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
@@ -13,13 +14,14 @@
 #include "CustomTransform.h"
 #include "DialogItems_win.h"
 #include "DisplayWindows.h"
+#include "FieldTables.h"
 #include "Frame.h"
 #include "Options.h"
 #include "Redraw.h"
 #include "ServerData.h"
 
+using DialogItems::ItemNumber;
 using DialogItems::SetItemF;
-using DialogItems::ItemInt;
 
 namespace {
 
@@ -65,16 +67,32 @@ void ShowCustomForm(HWND dialog)
     SetItemF(dialog, IDC_CUST_LENGTH, "%d", e.work.length);
 }
 
-// The edits into the current formula's working copy and its title (the program's copy).
-void ReadCustomForm(HWND dialog)
+// The fields of the current formula, its parameters named by its labels.
+std::vector<FieldRule> Fields()
 {
+    const CustomFormEntry& e = gCustom.forms[gCustom.current];
+    const char* labels[4] = {e.label[0], e.label[1], e.label[2], e.label[3]};
+    return CustomFields(labels);
+}
+
+// The edits into the current formula's working copy and its title (the program's copy): false,
+// nothing taken, when a field shown does not take its text. The length is kept while its field
+// is disabled (a custom display's).
+bool ReadCustomForm(HWND dialog)
+{
+    const std::vector<FieldRule> fields = Fields();
+    if (!FieldsTaken(dialog, fields)) return false;
     CustomFormEntry& e = gCustom.forms[gCustom.current];
     char title[kCustomTitleBytes] = {};
     GetDlgItemTextA(dialog, IDC_CUST_TITLE, title, sizeof title);
     std::memcpy(e.title, title, sizeof title);
-    for (int k = 0; k < 4; ++k)
-        if (e.label[k][0] != '\0') ItemInt(dialog, kParamEdits[k], ParamField(e.work, k));
-    ItemInt(dialog, IDC_CUST_LENGTH, &e.work.length);
+    int32_t* const values[5] = {&e.work.length, &e.work.param1, &e.work.param2, &e.work.param3, &e.work.param4};
+    for (int k = 0; k < 5; ++k) {
+        double v = 0;
+        if ((k == 0 || e.label[k - 1][0] != '\0') && ItemNumber(dialog, fields[k + 1], &v))
+            *values[k] = static_cast<int32_t>(v);
+    }
+    return true;
 }
 
 void RefreshCustTrans(HWND dialog)
@@ -126,7 +144,7 @@ void CloseCustTrans(HWND dialog, bool keepPosition)
 
 void CreateOrSet(HWND dialog)
 {
-    ReadCustomForm(dialog);
+    if (!ReadCustomForm(dialog)) return;
     CustomFormEntry& e = gCustom.forms[gCustom.current];
     DisplayRecord* d = Lookup(gCustom.display);
     if (d && CustomFormulaIndex(*d) == gCustom.current) {
@@ -207,7 +225,11 @@ INT_PTR CALLBACK CustTransDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
             if (HIWORD(wParam) == CBN_SELCHANGE) {
                 const LRESULT k = SendDlgItemMessageA(dialog, IDC_CUST_FORMULA, CB_GETCURSEL, 0, 0);
                 if (k >= 0 && k < gCustom.count && k != gCustom.current) {
-                    ReadCustomForm(dialog);
+                    // A field refused keeps the formula it belongs to.
+                    if (!ReadCustomForm(dialog)) {
+                        SendDlgItemMessageA(dialog, IDC_CUST_FORMULA, CB_SETCURSEL, static_cast<WPARAM>(gCustom.current), 0);
+                        return TRUE;
+                    }
                     gCustom.current = static_cast<int32_t>(k);
                     ShowCustomForm(dialog);
                 }
@@ -218,8 +240,7 @@ INT_PTR CALLBACK CustTransDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
             RefreshCustTrans(dialog);
             return TRUE;
         case IDC_CUST_SAVE:
-            if (gCustom.SaveCustomForm) {
-                ReadCustomForm(dialog);
+            if (gCustom.SaveCustomForm && ReadCustomForm(dialog)) {
                 gCustom.SaveCustomForm(gCustom.current, &gCustom.forms[gCustom.current].work);
             }
             return TRUE;

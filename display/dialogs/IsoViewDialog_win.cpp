@@ -2,6 +2,8 @@
 // switch back to the MAP view.
 #include "ViewDialogs.h"
 
+#include <vector>
+
 #include "Options.h"
 #include "ViewDialogCommon_win.h"
 #include "ViewRules.h"
@@ -29,13 +31,18 @@ void ShowIsoViewDialog(HWND dialog, DisplayRecord* d)
 }
 
 // OK: the values read into the template, and the display (keeping its bitmap size) drawn as an
-// isometric view of them from the start.
-void ApplyIsoViewDialog(HWND dialog, DisplayRecord* d)
+// isometric view of them from the start; false, nothing taken, when a field does not take its
+// text.
+bool ApplyIsoViewDialog(HWND dialog, DisplayRecord* d)
 {
+    const std::vector<FieldRule> fields = IsoViewFields();
+    if (!FieldsTaken(dialog, fields)) return false;
+    double v[3] = {};
+    for (int k = 0; k < 3; ++k) ItemNumber(dialog, fields[k], &v[k]);
     IsoParams& iso = gOptions.isoTemplate;
-    ReadIsoValues(ItemText(dialog, 1248).c_str(), ItemText(dialog, 1249).c_str(), ItemText(dialog, 1250).c_str(), &iso);
+    TakeIsoValues(v[0], v[1], v[2], &iso);
     iso.style = (iso.style & 0xFC) | static_cast<uint32_t>(Selection(dialog, 1253) & 3);
-    if (!d) return;
+    if (!d) return true;
     const int32_t width = d->iso.width, height = d->iso.height;
     d->iso = iso;
     d->iso.width = width;
@@ -46,6 +53,7 @@ void ApplyIsoViewDialog(HWND dialog, DisplayRecord* d)
     LayOutAndClear(*d);
     d->iso.restart = 1;
     Refresh(*d, 3);
+    return true;
 }
 
 // Cancel and the MAP button leave the template as it was at the opening.
@@ -61,7 +69,7 @@ INT_PTR IsoViewCommand(HWND dialog, int id)
     switch (id) {
     case 1246: iso.style ^= 0x80; return TRUE;
     case 1247: iso.style ^= 0x40; return TRUE;
-    case IDOK: ApplyIsoViewDialog(dialog, d); return EndWith(dialog, 1);
+    case IDOK: return ApplyIsoViewDialog(dialog, d) ? EndWith(dialog, 1) : TRUE;
     case 3:
         RestoreIsoTemplate();
         EndDialog(dialog, 3);

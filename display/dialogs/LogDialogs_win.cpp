@@ -9,6 +9,7 @@
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
 #include "AnalysisState.h"
+#include "FieldTables.h"
 #include "FitLog.h"
 #include "Frame.h"
 #include "Options.h"
@@ -105,6 +106,7 @@ INT_PTR CALLBACK PromptLogfDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK: {
+            if (!FieldsTaken(dialog, LogNameFields())) return TRUE;
             char name[kLogFileBytes] = {};
             GetDlgItemTextA(dialog, IDC_LOG_NAME, name, sizeof name);
             std::memcpy(gOptions.logfile, name, sizeof name);

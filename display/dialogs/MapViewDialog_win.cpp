@@ -3,7 +3,7 @@
 #include "ViewDialogs.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <vector>
 
 #include "DisplayRules.h"
 #include "Options.h"
@@ -25,17 +25,21 @@ void ShowMapViewDialog(HWND dialog, DisplayRecord* d)
     ShowWindow(GetDlgItem(dialog, 11), d && d->rowLength * 2 == d->channels ? SW_SHOW : SW_HIDE);
 }
 
-// OK: the graph type and ROI pixels kept as the template; a new row length, or a display that is
-// no plain MAP yet, makes the display a MAP view anew; a new graph type alone changes its drawing.
+// OK: the graph type and ROI pixels kept as the template; a new row length (0 keeps the display's),
+// or a display that is no plain MAP yet, makes the display a MAP view anew; a new graph type alone
+// changes its drawing. Nothing when the row length does not take its text.
 INT_PTR ApplyMapViewDialog(HWND dialog, DisplayRecord* d)
 {
+    const std::vector<FieldRule> fields = MapViewFields(d ? d->channels : 0);
+    if (!FieldsTaken(dialog, fields)) return TRUE;
+    double typedRow = 0;
+    ItemNumber(dialog, fields[0], &typedRow);
     const int type = Selection(dialog, 1244);
     const int invert = Checked(dialog, 1269);
     gOptions.mapTemplate.graphType = type;
     gOptions.mapTemplate.invroipix = invert;
     if (!d) return EndWith(dialog, 2);
-    int row = d->rowLength;
-    std::sscanf(ItemText(dialog, 1245).c_str(), "%d", &row);
+    const int row = typedRow > 0 ? static_cast<int>(typedRow) : d->rowLength;
     const bool plainMap = d->viewKind == ViewMap && d->derivedKind == DerivedKind::Plain;
     const int oldType = d->mapView.graphType;
     d->mapView.invroipix = invert;

@@ -5,6 +5,8 @@
 
 #include "BindByName.h"
 #include "ColorDialogs.h"
+#include "DialogItems_win.h"
+#include "FieldTables.h"
 #include "Frame.h"
 #include "TextLines.h"
 #include "resource.h"
@@ -14,7 +16,7 @@ const char* gPaletteLibraryName = "GLIDEX.DLL";
 namespace {
 
 constexpr int kFirstStrip = 259, kStrips = 4, kPageText = 263, kSample = 264, kNext = 265, kPrev = 266;
-constexpr int kFirstEdit = 270, kFirstSpin = 273;
+constexpr int kFirstEdit = kPaletteFirstEdit, kFirstSpin = 273;
 constexpr UINT kSpinRange = WM_USER + 4, kSpinPosition = WM_USER + 5;
 constexpr uint32_t kPaletteRelative = 0x02000000;
 
@@ -26,12 +28,13 @@ struct PaletteDialogState {
 PaletteDialogState gPalette;
 int gPageStart; // the first palette index shown, kept between openings
 
-// The value of a field when its text reads as a number.
+// The value of a field when the field takes its text (FieldTables.h).
 bool FieldValue(HWND dialog, int field, int32_t* value)
 {
-    char text[16] = {};
-    GetDlgItemTextA(dialog, kFirstEdit + field, text, sizeof text);
-    return ReadInt(text, value);
+    double v = 0;
+    if (!DialogItems::ItemNumber(dialog, PaletteFields()[static_cast<size_t>(field)], &v)) return false;
+    *value = static_cast<int32_t>(v);
+    return true;
 }
 
 void SetField(HWND dialog, int field, int value)
@@ -131,7 +134,7 @@ void OnFieldUpdate(HWND dialog, int field)
     if (GetFocus() != GetDlgItem(dialog, kFirstEdit + field)) return;
     int32_t value = 0;
     if (!FieldValue(dialog, field, &value)) return;
-    SendDlgItemMessageA(dialog, kFirstSpin + field, kSpinPosition, static_cast<WPARAM>(((value % 256) + 256) % 256), 0);
+    SendDlgItemMessageA(dialog, kFirstSpin + field, kSpinPosition, static_cast<WPARAM>(value), 0);
     UpdateSample(dialog);
 }
 
@@ -214,6 +217,10 @@ INT_PTR CALLBACK PaletteDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         else if (id == kNext) MovePage(dialog, 64);
         else if (id == kPrev) MovePage(dialog, -64);
         else if (id == IDOK) {
+            // The colour taken is the one the fields show: a field that does not take its text
+            // is named, and the dialog stays.
+            if (!FieldsTaken(dialog, PaletteFields())) return TRUE;
+            UpdateSample(dialog);
             DestroyFields(dialog);
             if (gPalette.result) *gPalette.result = gPalette.current;
             EndDialog(dialog, 1);

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
 #include "AnalysisSeam.h"
 #include "CalibMath.h"
 #include "DialogItems_win.h"
+#include "FieldTables.h"
 #include "FitEngine.h"
 #include "FitLog.h"
 #include "Frame.h"
@@ -18,9 +20,8 @@
 #include "PeakEval.h"
 #include "ServerData.h"
 
+using DialogItems::ItemNumber;
 using DialogItems::SetItemF;
-using DialogItems::ItemInt;
-using DialogItems::ItemDouble;
 using DialogItems::ShowItem;
 
 namespace {
@@ -58,6 +59,7 @@ void ShowLogName(HWND dialog)
 
 void SaveLogLine(HWND dialog, bool evaluation, int result)
 {
+    if (!FieldsTaken(dialog, PeakLogFields())) return;
     if (evaluation)
         gOptions.lfoptions |= static_cast<int32_t>(LogOptionBits::Evaluation);
     else
@@ -96,24 +98,27 @@ void ShowAreaLine(HWND dialog)
 
 } // namespace
 
-// Reads the typed region, position and FWHM; values that do not parse, are not finite or lie
-// outside the spectrum keep the previous ones.
-void ReadPeakDlgFields(HWND dialog, bool forFit)
+// Reads the typed region, position and FWHM: false, nothing taken, when a field does not take
+// its text. The end is taken at most at the spectrum's end, the FWHM at least as 0.2; a region
+// too narrow is widened to three channels; a position outside the region keeps the previous.
+bool ReadPeakDlgFields(HWND dialog, bool forFit)
 {
     PeakEvalState& e = gPeakEval;
     const int32_t range = SettingRange(e.spectrum);
-    int end = e.endChannel, first = e.firstChannel;
-    if (ItemInt(dialog, IDC_PEAK_END, &end) && end > 0) e.endChannel = std::min(end, range);
-    if (ItemInt(dialog, IDC_PEAK_FIRST, &first) && first >= 0 && first < range) e.firstChannel = first;
+    const std::vector<FieldRule> fields = PeakFields(range);
+    if (!FieldsTaken(dialog, fields)) return false;
+    double typed[4] = {};
+    for (int k = 0; k < 4; ++k) ItemNumber(dialog, fields[k], &typed[k]);
+    const double first = typed[0], end = typed[1], position = typed[2], fwhm = typed[3];
+    e.endChannel = static_cast<int32_t>(std::min<double>(end, range));
+    e.firstChannel = static_cast<int32_t>(first);
     if (e.endChannel <= e.firstChannel + 2) e.firstChannel = std::max(0, e.endChannel - 3);
     if (e.endChannel <= e.firstChannel + 2) e.endChannel = std::min(range, e.firstChannel + 3);
     // The fit takes at most the engine's 600 points.
     if (forFit && e.endChannel - e.firstChannel > kFitMaxPoints) e.endChannel = e.firstChannel + kFitMaxPoints;
-    double fwhm = 0;
-    if (ItemDouble(dialog, IDC_PEAK_FWHM, &fwhm)) e.width = std::max(fwhm, 0.2) / 2.35482;
-    double position = 0;
-    if (ItemDouble(dialog, IDC_PEAK_POSITION, &position) && e.firstChannel < position && position < e.endChannel)
-        e.position = position;
+    e.width = std::max(fwhm, 0.2) / 2.35482;
+    if (e.firstChannel < position && position < e.endChannel) e.position = position;
+    return true;
 }
 
 void ShowEvalResults(HWND dialog)
@@ -212,7 +217,7 @@ INT_PTR CALLBACK SinglEvalDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_PEAK_NEW:
-            ReadPeakDlgFields(dialog, false);
+            if (!ReadPeakDlgFields(dialog, false)) return TRUE;
             gLastEvalResult = EvalRoi();
             ShowEvalResults(dialog);
             return TRUE;
@@ -238,7 +243,7 @@ INT_PTR CALLBACK SinglGaussFitDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
         switch (LOWORD(wParam)) {
         case IDC_PEAK_NEW:
             // The region as taken (cut to the fit's 600 points) is shown whatever the fit gives.
-            ReadPeakDlgFields(dialog, true);
+            if (!ReadPeakDlgFields(dialog, true)) return TRUE;
             SetItemF(dialog, IDC_PEAK_FIRST, "%d", e.firstChannel);
             SetItemF(dialog, IDC_PEAK_END, "%d", e.endChannel);
             e.lastFitResult = RunGaussFit(true);

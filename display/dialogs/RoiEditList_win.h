@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,18 +47,12 @@ inline int Selection(HWND dialog)
 
 // True when every edit of `rules` holds a text its field takes (a blank peak keeps the line's
 // peak). Otherwise the first that does not is named with what it takes, and selected.
-inline bool EditsTaken(HWND dialog, const std::vector<FieldRule>& rules)
+inline bool EditsTaken(HWND dialog, std::vector<FieldRule> rules)
 {
-    for (const FieldRule& rule : rules) {
-        const std::string text = ItemText(dialog, rule.id);
-        if (FieldTakes(rule, text) || (rule.id == IDC_ROIEDIT_PEAK && text.find_first_not_of(" \t") == std::string::npos))
-            continue;
-        ShowFrameMessage(FieldRefusal(rule, text).c_str(), MB_OK | MB_ICONEXCLAMATION);
-        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, rule.id)), TRUE);
-        SendDlgItemMessageA(dialog, rule.id, EM_SETSEL, 0, -1);
-        return false;
-    }
-    return true;
+    if (ItemText(dialog, IDC_ROIEDIT_PEAK).find_first_not_of(" \t") == std::string::npos)
+        rules.erase(std::remove_if(rules.begin(), rules.end(), [](const FieldRule& r) { return r.id == IDC_ROIEDIT_PEAK; }),
+                    rules.end());
+    return FieldsTaken(dialog, rules);
 }
 
 // A range or rectangle of numbers that makes no ROI, named; the first edit selected.

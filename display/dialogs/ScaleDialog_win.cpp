@@ -47,14 +47,20 @@ void ShowScaleDialog(HWND dialog, DisplayRecord* d)
     Check(dialog, 1256, s.colsctype & 2);
 }
 
-// OK: the limits read (false when they are refused), the scale applied to the display or to every
+// OK: the limits read (false, nothing taken, when a field does not take its text or the minimum
+// is not below the maximum), the scale applied to the display or to every
 // base display, and kept as the scope's or the spectra's option.
 bool ApplyScaleDialog(HWND dialog)
 {
     ScaleParams& s = gScaleDialog.scale;
+    const std::vector<FieldRule> fields = ScaleFields();
+    if (!FieldsTaken(dialog, fields)) return false;
+    double typedUpper = 0, typedLower = 0;
+    ItemNumber(dialog, fields[0], &typedUpper);
+    ItemNumber(dialog, fields[1], &typedLower);
     uint32_t upper = 0;
     int32_t lower = 0;
-    if (!ReadScaleLimits(ItemText(dialog, 504).c_str(), ItemText(dialog, 505).c_str(), &upper, &lower)) {
+    if (!TakeScaleLimits(typedUpper, typedLower, &upper, &lower)) {
         ResMessageBox(MB_ICONSTOP, kIdsMaxScale);
         return false;
     }

@@ -3,7 +3,7 @@
 #include "ViewDialogs.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <vector>
 
 #include "DeviceFamily.h"
 #include "DisplayRules.h"
@@ -115,36 +115,55 @@ void ApplyHalf(HWND dialog, DisplayRecord& d)
     }
 }
 
-// OK: the curve style, symbol size, threshold and pixel modes kept as options and given to the
-// display.
-void ApplySingleViewDialog(HWND dialog)
+// The dialog's fields for its display (any row length without one).
+std::vector<FieldRule> Fields()
 {
+    const DisplayRecord* d = gSingleDialog.display.Record();
+    return SingleViewFields(d ? d->channels : 0);
+}
+
+// The value of a field that takes its text.
+double FieldValue(HWND dialog, int id)
+{
+    double v = 0;
+    const std::vector<FieldRule> fields = Fields();
+    ItemNumber(dialog, *FieldRuleOf(fields, id), &v);
+    return v;
+}
+
+// OK: the curve style, symbol size, threshold and pixel modes kept as options and given to the
+// display; false, nothing taken, when a field does not take its text.
+bool ApplySingleViewDialog(HWND dialog)
+{
+    if (!FieldsTaken(dialog, Fields())) return false;
     DisplayRecord* d = gSingleDialog.display.Record();
-    const uint32_t size = ReadSymbolSize(ItemText(dialog, 503, 3).c_str(), static_cast<uint32_t>(gOptions.sgraphsize));
-    int threshold = 0;
-    if (std::sscanf(ItemText(dialog, 1122).c_str(), "%d", &threshold) == 1) gOptions.threshold = threshold;
+    const uint32_t size = SymbolSizeOf(static_cast<int64_t>(FieldValue(dialog, 503)));
+    gOptions.threshold = static_cast<int32_t>(FieldValue(dialog, 1122));
     const uint32_t style =
         CurveStyleOf(Selection(dialog, 929), Selection(dialog, 930), Checked(dialog, 931), Checked(dialog, 932));
     gOptions.sgraphtype = static_cast<int32_t>(style);
     gOptions.sgraphsize = static_cast<int32_t>(size);
     gOptions.sgraphmnmx = gSingleDialog.modes == 0 ? 0 : static_cast<int32_t>(gSingleDialog.modes) - 2;
-    if (!d) return;
+    if (!d) return true;
     d->curveStyle = style;
     d->symbolSize = size;
     d->pixelModes = static_cast<PixelModes>(gOptions.sgraphmnmx + 2);
     d->fullRedraw = 1;
     ApplyHalf(dialog, *d);
+    return true;
 }
 
-// The MAP button: the dialog ends and the display becomes a MAP view of the row length given.
+// The MAP button: the dialog ends and the display becomes a MAP view of the row length given (0
+// keeps its own); nothing when a field does not take its text.
 void SwitchDialogToMap(HWND dialog)
 {
+    if (!FieldsTaken(dialog, Fields())) return;
+    const int32_t row = static_cast<int32_t>(FieldValue(dialog, 1245));
     RestoreGraphOptions();
     DisplayRecord* d = gSingleDialog.display.Record();
     EndDialog(dialog, 3);
     if (!d) return;
-    int row = 0;
-    if (std::sscanf(ItemText(dialog, 1245).c_str(), "%d", &row) == 1 && row > 0) d->rowLength = row;
+    if (row > 0) d->rowLength = row;
     SwitchSingleToMap(*d);
 }
 
@@ -163,7 +182,7 @@ INT_PTR SingleViewCommand(HWND dialog, int id)
         if (Checked(dialog, id)) Check(dialog, id == 957 ? 958 : 957, false);
         EnableWindow(GetDlgItem(dialog, 3), !Checked(dialog, 957) && !Checked(dialog, 958));
         return TRUE;
-    case IDOK: ApplySingleViewDialog(dialog); return EndWith(dialog, 1);
+    case IDOK: return ApplySingleViewDialog(dialog) ? EndWith(dialog, 1) : TRUE;
     case 3: SwitchDialogToMap(dialog); return TRUE;
     case 184:
         RestoreGraphOptions();

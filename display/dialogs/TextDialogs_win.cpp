@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Autoscale.h"
+#include "DialogItems_win.h"
+#include "FieldTables.h"
 #include "DisplayTexts.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
@@ -20,9 +23,9 @@ SliceDialogState gSliceDialog;
 namespace {
 
 constexpr int kCommentLabelIds[kCommentLines] = {548, 554, 563, 572, 580, 590, 1116, 1121, 1124, 1130, 1132, 1235, 1238};
-constexpr int kCommentTextIds[kCommentLines] = {551, 558, 568, 576, 585, 1113, 1119, 1123, 1127, 1131, 1134, 1236, 1237};
+static_assert(sizeof kCommentTextIds / sizeof kCommentTextIds[0] == kCommentLines);
 
-constexpr int kSliceX = 1270, kSliceY = 1271, kSliceEdit = 1272, kSliceButton = 1273, kSliceScroll = 1275;
+constexpr int kSliceX = 1270, kSliceY = 1271, kSliceButton = 1273, kSliceScroll = 1275;
 
 
 int CommentSpectrum()
@@ -47,15 +50,30 @@ void InitComments(HWND dialog)
     }
 }
 
-void StoreComments(HWND dialog)
+std::vector<FieldRule> CommentRules()
 {
+    const char* labels[kCommentLines];
+    char shown[kCommentLines][kCommentLabelBytes + 1];
+    for (int i = 0; i < kCommentLines; ++i) {
+        CopyBounded(shown[i], sizeof shown[i], gOptions.commentLabels[i], kCommentLabelBytes);
+        labels[i] = shown[i];
+    }
+    return CommentFields(labels);
+}
+
+// OK: the lines into the spectrum's texts; false, nothing stored, when a line does not take its
+// text.
+bool StoreComments(HWND dialog)
+{
+    if (!FieldsTaken(dialog, CommentRules())) return false;
     char* texts = reinterpret_cast<char*>(TextsOf(static_cast<int>(GetWindowLongPtrA(dialog, GWLP_USERDATA))));
-    if (!texts) return;
+    if (!texts) return true;
     for (int i = 0; i < kCommentLines; ++i) {
         char line[kCommentLineBytes] = {};
         GetDlgItemTextA(dialog, kCommentTextIds[i], line, sizeof line);
         std::memcpy(texts + kCommentOffsets[i], line, kCommentLineBytes);
     }
+    return true;
 }
 
 DisplayRecord* SliceTarget()
@@ -107,9 +125,11 @@ void ChooseKind(HWND dialog, int kind)
 
 void CreateOrSet(HWND dialog)
 {
-    char text[59] = {};
-    GetDlgItemTextA(dialog, kSliceEdit, text, sizeof text);
-    const int32_t position = ParseSlicePosition(text, gSliceDialog.count);
+    const std::vector<FieldRule> fields = SliceFields();
+    if (!FieldsTaken(dialog, fields)) return;
+    double typed = 0;
+    DialogItems::ItemNumber(dialog, fields[0], &typed);
+    const int32_t position = SlicePositionOf(static_cast<int64_t>(typed), gSliceDialog.count);
     DisplayRecord* target = SliceTarget();
     if (!target) return;
     if (IsSlice(*target)) {
@@ -133,7 +153,7 @@ INT_PTR CALLBACK CommentsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            StoreComments(dialog);
+            if (!StoreComments(dialog)) return TRUE;
             UpdateDisplayTitles();
             EndDialog(dialog, 1);
             return TRUE;

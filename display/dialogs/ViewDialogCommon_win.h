@@ -9,9 +9,12 @@
 #include "DialogItems_win.h"
 #include "DisplayRecord.h"
 #include "DisplayWindows.h"
+#include "FieldTables.h"
+#include "Frame.h"
 
 using DialogItems::Check;
 using DialogItems::Checked;
+using DialogItems::ItemNumber;
 using DialogItems::ItemText;
 using DialogItems::SetItemF;
 using DialogItems::SetItemInt;

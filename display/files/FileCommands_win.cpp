@@ -21,7 +21,6 @@ FileCommandState gFileCommands;
 namespace {
 
 constexpr UINT kServerRunCommandText = 1123; // the server runs the data setting's command text
-constexpr int kFcmdsFirstEdit = 1213;
 constexpr int kFcmdsConfirm = 970;
 constexpr int kOpenDisplayList = 1136;
 
@@ -159,6 +158,7 @@ INT_PTR CALLBACK FcmdsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
+            if (!FieldsTaken(dialog, FcmdsFields())) return TRUE;
             for (int i = 0; i < kFunctionKeys; ++i) {
                 // At most 38 characters of each field.
                 char text[kFunctionKeyBytes - 1] = {};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DeviceFamily.h"
+#include "Options.h"
 #include "TextLines.h"
 
 namespace {
@@ -224,4 +225,13 @@ std::string RoiCtlText(const RoiCtlSource& s)
             AppendLine(text, "peak=%lf", s.values[SpectrumValue::peak + i]);
     }
     return text;
+}
+
+std::vector<FieldRule> FcmdsFields()
+{
+    static const char* const names[kFunctionKeys] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    std::vector<FieldRule> rules;
+    for (int i = 0; i < kFunctionKeys; ++i)
+        rules.push_back({kFcmdsFirstEdit + i, names[i], FieldKind::Name, 0, kFunctionKeyBytes - 2.0, nullptr, nullptr});
+    return rules;
 }

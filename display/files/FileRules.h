@@ -6,11 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FieldText.h"
 #include "SettingsRecords.h"
 #include "SpectrumSections.h"
 
 inline constexpr size_t kFileNameBytes = 256; // 255 characters
+
+// FCMDS: the command texts of F1 to F12, at most 38 characters each (FieldText.h).
+inline constexpr int kFcmdsFirstEdit = 1213;
+std::vector<FieldRule> FcmdsFields();
 
 // A dialog code c names filter group c / 10 and its filter c % 10 + 1.
 inline constexpr int FilterGroupOf(int code) { return code / 10; }

@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "DisplayRecord.h"
+#include "FieldText.h"
 #include "Options.h"
 #include "ProiBind.h"
 #include "Rovud.h"
@@ -56,6 +59,12 @@ int ResMessageBoxInt(UINT flags, UINT id, int number);
 int ResMessageBoxStr(UINT flags, UINT id, const char* text);
 // A message box with the caption string 18, owned by the frame.
 int ShowFrameMessage(const char* text, UINT flags);
+// The check of a dialog's edit fields before it takes them (FieldText.h): true when every
+// usable field of `rules` takes its text. Otherwise the first that does not is named in a
+// message with what it accepts and selected; the caller takes nothing and the dialog stays open.
+bool FieldsTaken(HWND dialog, const std::vector<FieldRule>& rules);
+// That message for one field, and the field selected.
+void RefuseField(HWND dialog, const FieldRule& rule, const std::string& text);
 // The record of the active display window, or null.
 DisplayRecord* GetActiveDisplay();
 // Destroys every display window.

@@ -2,6 +2,7 @@
 // displays, the About box.
 #include <cstdio>
 
+#include "DialogItems_win.h"
 #include "DisplayWindows.h"
 #include "Frame.h"
 #include "FrameLibraries.h"
@@ -25,6 +26,20 @@ int ShowFrameMessage(const char* text, UINT flags)
     char caption[80];
     Caption(caption, sizeof caption);
     return UiMessageBox(gFrame.frame, text, caption, flags);
+}
+
+void RefuseField(HWND dialog, const FieldRule& rule, const std::string& text)
+{
+    ShowFrameMessage(FieldRefusal(rule, text).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    DialogItems::SelectItem(dialog, rule.id);
+}
+
+bool FieldsTaken(HWND dialog, const std::vector<FieldRule>& rules)
+{
+    std::string text;
+    const FieldRule* refused = DialogItems::FirstRefusedItem(dialog, rules, &text);
+    if (refused) RefuseField(dialog, *refused, text);
+    return refused == nullptr;
 }
 
 int ResMessageBox(UINT flags, UINT id)

@@ -2,45 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "Autoscale.h"
 #include "DisplaySeam.h"
 #include "Options.h"
 #include "PlotMath.h"
 
-namespace {
-
-// "%lf" of the first `n` characters of a text; false when it does not read as a finite number.
-bool ReadDouble(const char* text, size_t n, double* value)
+bool TakeScaleLimits(double upper, double lower, uint32_t* upperTaken, int32_t* lowerTaken)
 {
-    if (!text) return false;
-    char head[16];
-    n = std::min(n, sizeof head - 1);
-    const size_t len = strnlen(text, n);
-    std::memcpy(head, text, len);
-    head[len] = '\0';
-    double v = 0;
-    if (std::sscanf(head, "%lf", &v) != 1 || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
-
-} // namespace
-
-bool ReadScaleLimits(const char* maxText, const char* minText, uint32_t* upper, int32_t* lower)
-{
-    double u = 0, l = 0;
-    if (!ReadDouble(maxText, 9, &u) || !ReadDouble(minText, 9, &l)) return false;
-    // Values outside the integer ranges would make the truncation undefined: refused like a
-    // maximum not above the minimum.
-    if (u < 0 || u >= 4294967296.0 || l <= -2147483649.0 || l >= 2147483648.0) return false;
-    const uint32_t U = static_cast<uint32_t>(u);
-    const int32_t L = static_cast<int32_t>(l);
+    // Values outside the integer ranges would make the truncation undefined.
+    if (!(upper >= 0 && upper < 4294967296.0 && lower > -2147483649.0 && lower < 2147483648.0)) return false;
+    const uint32_t U = static_cast<uint32_t>(upper);
+    const int32_t L = static_cast<int32_t>(lower);
     if (static_cast<int64_t>(L) >= static_cast<int64_t>(U)) return false;
-    *upper = U;
-    *lower = L;
+    *upperTaken = U;
+    *lowerTaken = L;
     return true;
 }
 
@@ -53,19 +29,16 @@ double SnapPrecession(double p)
     return 0;
 }
 
-void ReadIsoValues(const char* precessionText, const char* tiltText, const char* heightText, IsoParams* iso)
+void TakeIsoValues(double precession, double tilt, double heightPercent, IsoParams* iso)
 {
-    double v = 0;
-    if (ReadDouble(precessionText, 6, &v)) iso->precession = SnapPrecession(v);
-    if (ReadDouble(tiltText, 6, &v)) iso->tilt = std::clamp(v, 1.0, 89.0);
-    if (ReadDouble(heightText, 3, &v)) iso->heightFraction = std::min(v, 99.0) / 100;
+    iso->precession = SnapPrecession(precession);
+    iso->tilt = std::clamp(tilt, 1.0, 89.0);
+    iso->heightFraction = std::min(heightPercent, 99.0) / 100;
 }
 
-uint32_t ReadSymbolSize(const char* text, uint32_t current)
+uint32_t SymbolSizeOf(int64_t typed)
 {
-    int v = 0;
-    if (!text || std::sscanf(text, "%d", &v) != 1) return current;
-    return static_cast<uint32_t>(std::clamp(v, 1, 20));
+    return static_cast<uint32_t>(std::clamp<int64_t>(typed, 1, 20));
 }
 
 uint32_t PixelModesAfterClick(uint32_t modes, uint32_t bit, bool checked)
@@ -87,19 +60,6 @@ HalfLabels HalfButtonLabels(bool polarity)
 {
     if (polarity) return {"low half (rising edge)", "high half (falling edge)"};
     return {"low half (falling edge)", "high half (rising edge)"};
-}
-
-bool ReadAxisField(const char* text, int32_t limit, int32_t* value)
-{
-    if (!text) return false;
-    while (*text == ' ') ++text;
-    if (*text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    while (*end == ' ') ++end;
-    if (*end != '\0' || v > static_cast<unsigned long long>(limit)) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
 }
 
 int FindScaleTarget(int spectrum)

@@ -1,5 +1,5 @@
-// The rules of the view settings: what the SCALE, SINGLVIEW, ISOVIEW and AXIS dialogs accept,
-// clamp and snap; the scale target of the server's scale commands; the linear/logarithmic
+// The rules of the view settings: what the SCALE, SINGLVIEW and ISOVIEW dialogs take of the
+// values their fields read (the fields' tables are the dialogs'), clamp and snap; the scale target of the server's scale commands; the linear/logarithmic
 // switch and the raise of a display's count scale. Standard C++; the dialogs (ViewDialogs.h)
 // move the controls' texts through these.
 #pragma once
@@ -8,19 +8,18 @@
 
 #include "DisplayRecord.h"
 
-// SCALE: the typed maximum and minimum ("%lf" of the first 9 characters). False, with
-// nothing stored, when either does not read as a number, lies outside the unsigned (maximum)
-// or signed (minimum) 32-bit range, or the minimum is not below the maximum.
-bool ReadScaleLimits(const char* maxText, const char* minText, uint32_t* upper, int32_t* lower);
+// SCALE: the maximum and minimum typed. False, with nothing stored, when either lies outside
+// the unsigned (maximum) or signed (minimum) 32-bit range, or the minimum is not below the
+// maximum.
+bool TakeScaleLimits(double upper, double lower, uint32_t* upperTaken, int32_t* lowerTaken);
 
-// ISOVIEW: precession snapped to 0, 90, 180, 270; tilt clamped to 1..89; height read from its
-// first three characters in per cent, at most 99, as a fraction. A text that does not read as a
-// number leaves its value as it was.
+// ISOVIEW: precession snapped to 0, 90, 180, 270; tilt clamped to 1..89; height in per cent, at
+// most 99, as a fraction.
 double SnapPrecession(double degrees);
-void ReadIsoValues(const char* precessionText, const char* tiltText, const char* heightText, IsoParams* iso);
+void TakeIsoValues(double precession, double tilt, double heightPercent, IsoParams* iso);
 
-// SINGLVIEW: the symbol size typed or chosen ("%d", 1..20; unreadable keeps `current`).
-uint32_t ReadSymbolSize(const char* text, uint32_t current);
+// SINGLVIEW: the symbol size typed or chosen, taken from 1 to 20.
+uint32_t SymbolSizeOf(int64_t typed);
 // The pixel modes after a click on one of the four boxes (bit 0, 1, 2 or 3) that left it
 // checked or not: "All" excludes the other three, and clearing it leaves the maximum pixel.
 uint32_t PixelModesAfterClick(uint32_t modes, uint32_t bit, bool checked);
@@ -32,9 +31,6 @@ struct HalfLabels {
     const char* high;
 };
 HalfLabels HalfButtonLabels(bool polarity);
-
-// AXIS: a number field read as an unsigned number within 0 .. limit; false when it is not.
-bool ReadAxisField(const char* text, int32_t limit, int32_t* value);
 
 // The display whose scale the server's commands 154 to 157 set: the last window record that
 // shows the spectrum, or -1.

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "DialogItems_win.h"
 #include "DisplayRecord.h"
+#include "Frame.h"
 #include "PrintQueueIds.h"
 #include "Printing.h"
 
@@ -34,12 +37,12 @@ LRESULT Send(HWND dialog, int id, UINT msg, WPARAM w = 0, LPARAM l = 0)
     return SendDlgItemMessageA(dialog, id, msg, w, l);
 }
 
-double ReadDouble(HWND dialog, int id)
+// The value of a field that takes its text (checked before).
+double FieldValue(HWND dialog, const std::vector<FieldRule>& fields, int id)
 {
-    char text[40] = {};
-    GetDlgItemTextA(dialog, id, text, 39);
     double v = 0;
-    return std::sscanf(text, "%lf", &v) == 1 ? v : 0.0;
+    DialogItems::ItemNumber(dialog, *FieldRuleOf(fields, id), &v);
+    return v;
 }
 
 void SetDouble(HWND dialog, int id, const char* format, double v)
@@ -265,35 +268,37 @@ void ChangeEntry(HWND dialog)
     const int i = SelectedEntry(dialog);
     if (i < 0) return;
     const PrintSettings& s = gPrintSettings;
+    const std::vector<FieldRule> fields = PrintEntryFields();
+    if (!FieldsTaken(dialog, fields)) return;
     PrintQueueEntry& e = gPrintQueue.entries[i];
-    char text[16] = {};
-    GetDlgItemTextA(dialog, IDC_PQ_PAGE, text, sizeof text);
-    int page = 0;
-    if (std::sscanf(text, "%d", &page) == 1) e.page = page;
-    e.left = UnitsToPixels(ReadDouble(dialog, IDC_PQ_LEFT), s.xPixPerInch, s.Units);
-    e.top = UnitsToPixels(ReadDouble(dialog, IDC_PQ_TOP), s.yPixPerInch, s.Units);
-    e.width = UnitsToPixels(ReadDouble(dialog, IDC_PQ_WIDTH), s.xPixPerInch, s.Units);
-    e.height = UnitsToPixels(ReadDouble(dialog, IDC_PQ_HEIGHT), s.yPixPerInch, s.Units);
+    e.page = static_cast<int32_t>(FieldValue(dialog, fields, IDC_PQ_PAGE));
+    e.left = UnitsToPixels(FieldValue(dialog, fields, IDC_PQ_LEFT), s.xPixPerInch, s.Units);
+    e.top = UnitsToPixels(FieldValue(dialog, fields, IDC_PQ_TOP), s.yPixPerInch, s.Units);
+    e.width = UnitsToPixels(FieldValue(dialog, fields, IDC_PQ_WIDTH), s.xPixPerInch, s.Units);
+    e.height = UnitsToPixels(FieldValue(dialog, fields, IDC_PQ_HEIGHT), s.yPixPerInch, s.Units);
     LayOut(dialog, i, false);
 }
 
-void ChangeMargins(HWND dialog)
+// The margins typed, in the unit `units` (the paper margins) and per cent (the zone margins);
+// false, nothing taken, when a field does not take its text.
+bool ChangeMargins(HWND dialog, int32_t units)
 {
+    const std::vector<FieldRule> fields = PrintMarginFields();
+    if (!FieldsTaken(dialog, fields)) return false;
     PrintSettings& s = gPrintSettings;
-    s.HorMargin = std::max(UnitsToPixels(ReadDouble(dialog, IDC_PQ_HOR_MARGIN), s.xPixPerInch, s.Units), s.xOffset);
-    s.VertMargin = std::max(UnitsToPixels(ReadDouble(dialog, IDC_PQ_VERT_MARGIN), s.yPixPerInch, s.Units), s.yOffset);
+    s.Units = units;
+    const auto margin = [&](int id) { return FieldValue(dialog, fields, id); };
+    s.HorMargin = std::max(UnitsToPixels(margin(IDC_PQ_HOR_MARGIN), s.xPixPerInch, s.Units), s.xOffset);
+    s.VertMargin = std::max(UnitsToPixels(margin(IDC_PQ_VERT_MARGIN), s.yPixPerInch, s.Units), s.yOffset);
     if (s.Enable) {
-        const auto percent = [&](int id, double fallback, bool hundredAllowed) {
-            const double v = ReadDouble(dialog, id);
-            return v >= 0 && (v < 100 || (hundredAllowed && v <= 100)) ? v / 100 : fallback / 100;
-        };
-        s.LeftMargin = percent(IDC_PQ_LEFT_MARGIN, 20, false);
-        s.TopMargin = percent(IDC_PQ_TOP_MARGIN, 10, false);
-        s.RightMargin = percent(IDC_PQ_RIGHT_MARGIN, 15, true);
-        s.BottomMargin = percent(IDC_PQ_BOTTOM_MARGIN, 15, true);
+        s.LeftMargin = margin(IDC_PQ_LEFT_MARGIN) / 100;
+        s.TopMargin = margin(IDC_PQ_TOP_MARGIN) / 100;
+        s.RightMargin = margin(IDC_PQ_RIGHT_MARGIN) / 100;
+        s.BottomMargin = margin(IDC_PQ_BOTTOM_MARGIN) / 100;
     }
     ShowMargins(dialog);
     LayOut(dialog, SelectedEntry(dialog), s.Enable != 0);
+    return true;
 }
 
 void Command(HWND dialog, int id, int code)
@@ -324,12 +329,13 @@ void Command(HWND dialog, int id, int code)
         if (!s.Enable) ChangeEntry(dialog);
         return;
     case IDC_PQ_CHANGE_MARGINS:
-        ChangeMargins(dialog);
+        ChangeMargins(dialog, s.Units);
         return;
     case IDC_PQ_CM:
     case IDC_PQ_INCH:
-        s.Units = id == IDC_PQ_INCH ? 1 : 0;
-        ChangeMargins(dialog);
+        // A margin refused keeps the unit it was typed in.
+        if (!ChangeMargins(dialog, id == IDC_PQ_INCH ? 1 : 0))
+            CheckRadioButton(dialog, IDC_PQ_CM, IDC_PQ_INCH, s.Units ? IDC_PQ_INCH : IDC_PQ_CM);
         return;
     case IDC_PQ_ENABLE:
         s.Enable = IsDlgButtonChecked(dialog, IDC_PQ_ENABLE) == BST_CHECKED ? 1 : 0;
@@ -358,11 +364,14 @@ void Command(HWND dialog, int id, int code)
             InvalidateRect(GetDlgItem(dialog, IDC_PQ_PREVIEW), nullptr, TRUE);
         }
         return;
-    case IDOK:
-        s.Fontsize = std::max(ReadDouble(dialog, IDC_PQ_FONTSIZE), 0.2);
+    case IDOK: {
+        const std::vector<FieldRule> fields = PrintFontFields();
+        if (!FieldsTaken(dialog, fields)) return;
+        s.Fontsize = std::max(FieldValue(dialog, fields, IDC_PQ_FONTSIZE), 0.2);
         WritePrintSettings(kPrintSettingsFile, s);
         EndDialog(dialog, 1);
         return;
+    }
     case IDCANCEL:
         s = gDialogCopy;
         gPrintQueue.count = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "PrintQueueIds.h"
 #include "UniqueFile.h"
 
 PrintSettings gPrintSettings;
@@ -242,4 +243,33 @@ int RemovePrintQueueEntry(PrintQueue& q, int i)
     // The slot that fell free keeps its values: a hand-placed entry added there takes them up.
     if (q.count == 0) return -1;
     return std::min(i, q.count - 1);
+}
+
+std::vector<FieldRule> PrintEntryFields()
+{
+    // As many digits as the fields take: 3 for the page, 6 for a length. An entry not yet
+    // placed shows page 0 (on no page).
+    constexpr double kLength = 999999;
+    return {{IDC_PQ_PAGE, "Page", FieldKind::Whole, 0, 999, nullptr, nullptr},
+            {IDC_PQ_LEFT, "Left", FieldKind::Number, 0, kLength, nullptr, nullptr},
+            {IDC_PQ_TOP, "Top", FieldKind::Number, 0, kLength, nullptr, nullptr},
+            {IDC_PQ_WIDTH, "Width", FieldKind::Number, 0, kLength, nullptr, nullptr},
+            {IDC_PQ_HEIGHT, "Height", FieldKind::Number, 0, kLength, nullptr, nullptr}};
+}
+
+std::vector<FieldRule> PrintMarginFields()
+{
+    // A figure keeps some of its zone: the left and top margins stay below 100 per cent.
+    constexpr double kLength = 99999, kBelowWhole = 99.99;
+    return {{IDC_PQ_HOR_MARGIN, "Horizontal margin", FieldKind::Number, 0, kLength, nullptr, nullptr},
+            {IDC_PQ_VERT_MARGIN, "Vertical margin", FieldKind::Number, 0, kLength, nullptr, nullptr},
+            {IDC_PQ_LEFT_MARGIN, "Left zone margin", FieldKind::Number, 0, kBelowWhole, "%", nullptr},
+            {IDC_PQ_TOP_MARGIN, "Top zone margin", FieldKind::Number, 0, kBelowWhole, "%", nullptr},
+            {IDC_PQ_RIGHT_MARGIN, "Right zone margin", FieldKind::Number, 0, 100, "%", nullptr},
+            {IDC_PQ_BOTTOM_MARGIN, "Bottom zone margin", FieldKind::Number, 0, 100, "%", nullptr}};
+}
+
+std::vector<FieldRule> PrintFontFields()
+{
+    return {{IDC_PQ_FONTSIZE, "Font", FieldKind::Number, 0, 100, nullptr, nullptr}};
 }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "FieldText.h"
 
 // Lengths in printer pixels unless stated.
 struct PrintSettings {
@@ -89,3 +92,11 @@ int PrintPageCount(const PrintQueue& q);
 bool AddPrintQueueEntry(PrintQueue& q, int32_t display);
 // Removes entry i (the later ones move up); the entry to select next, -1 when none is left.
 int RemovePrintQueueEntry(PrintQueue& q, int i);
+
+// The PRINTQUEUE dialog's fields (FieldText.h) by the button that reads them: "&Change " the
+// selected entry's page and rectangle (in the chosen unit); "Chang&e" and the unit buttons the
+// paper margins (in the unit) and the zone margins (per cent, the zones' only while they are
+// on); OK the font size factor (taken at least as 0.2).
+std::vector<FieldRule> PrintEntryFields();
+std::vector<FieldRule> PrintMarginFields();
+std::vector<FieldRule> PrintFontFields();

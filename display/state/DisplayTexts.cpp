@@ -42,13 +42,9 @@ int32_t ScrollSlicePosition(int code, int thumb, int32_t position, int32_t count
     return static_cast<int32_t>(std::clamp<int64_t>(p, 0, std::max(count - 1, 0)));
 }
 
-int32_t ParseSlicePosition(const char* text, int32_t count)
+int32_t SlicePositionOf(int64_t typed, int32_t count)
 {
-    char bounded[59] = {};
-    CopyBounded(bounded, sizeof bounded, text ? text : "");
-    int32_t value = 0;
-    if (!ReadInt(bounded, &value)) value = 0;
-    return std::clamp(value, 0, std::max(count - 1, 0));
+    return static_cast<int32_t>(std::clamp<int64_t>(typed, 0, std::max(count - 1, 0)));
 }
 
 void SliceTitle(char* title, size_t size, int32_t position)

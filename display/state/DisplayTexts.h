@@ -24,8 +24,8 @@ int32_t SlicePositionCount(int kind, int32_t rowLength, int32_t channels);
 // SB_PAGELEFT 2, SB_PAGERIGHT 3, SB_THUMBTRACK 5 with the signed 16-bit `thumb`), kept in
 // 0 .. count - 1; other codes leave it.
 int32_t ScrollSlicePosition(int code, int thumb, int32_t position, int32_t count);
-// A typed position ("%d", not a number: 0) kept in 0 .. count - 1.
-int32_t ParseSlicePosition(const char* text, int32_t count);
+// A typed position kept in 0 .. count - 1.
+int32_t SlicePositionOf(int64_t typed, int32_t count);
 // The title of a slice moved to `position`: everything up to and including its last "=", then
 // the position; a title without "=" stays as it is.
 void SliceTitle(char* title, size_t size, int32_t position);

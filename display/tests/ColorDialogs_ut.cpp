@@ -224,7 +224,7 @@ TEST_F(ColorDialogsTest, ThePaletteDialogEditsAColourWithTheSpinControls)
     ASSERT_TRUE(run.started);
     ASSERT_EQ(gColors.RGB[5] & 0xFFFFFF, 0x00A0FFu);
     std::string spinClass, red, green, blue, afterLineDown, afterLineUp, range;
-    bool libraryWhileOpen = false;
+    bool libraryWhileOpen = false, openAfterRefusal = false;
     size_t messagesBefore = 0;
     RunColors([&](HWND dialog) {
         CheckRadioButton(dialog, 241, kPaletteMode, kPaletteMode);
@@ -252,13 +252,20 @@ TEST_F(ColorDialogsTest, ThePaletteDialogEditsAColourWithTheSpinControls)
         afterLineDown = WindowText(GetDlgItem(palette, 270));
         SendMessageA(palette, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 1), reinterpret_cast<LPARAM>(GetDlgItem(palette, 274)));
         afterLineUp = WindowText(GetDlgItem(palette, 271));
-        // Typing into the focused blue field: 300 goes to the spin control and the colour modulo
-        // 256 (44).
+        // OK with a red field that is no number and a blue one beyond 255: each is named in
+        // turn, the dialog staying open, until every field takes its text.
         SendMessageA(palette, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(palette, 272)), TRUE);
         SetDlgItemTextA(palette, 272, "300");
-        // A red field that does not read leaves the colour as it was.
         SendMessageA(palette, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(palette, 270)), TRUE);
         SetDlgItemTextA(palette, 270, "x");
+        Command(palette, IDOK);
+        openAfterRefusal = IsWindow(palette) && IsWindowVisible(palette);
+        SetDlgItemTextA(palette, 270, "254");
+        Command(palette, IDOK);
+        openAfterRefusal = openAfterRefusal && IsWindow(palette) && IsWindowVisible(palette);
+        // Typed into the focused blue field, 44 goes to the spin control and the colour.
+        SendMessageA(palette, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(palette, 272)), TRUE);
+        SetDlgItemTextA(palette, 272, "44");
         Command(palette, IDOK);
         PumpUntil([&] { return !IsWindow(palette); }, 3000);
         Command(dialog, IDOK);
@@ -278,7 +285,11 @@ TEST_F(ColorDialogsTest, ThePaletteDialogEditsAColourWithTheSpinControls)
     EXPECT_FALSE(GetClassInfoA(nullptr, "microscroll", &wc));
     ASSERT_EQ(messagesBefore, 1u);
     EXPECT_NE(ui_.requests[0].find("To change 'Display Element' color\npress 'Display' button!"), std::string::npos);
-    EXPECT_EQ(ui_.requests.size(), 1u);
+    EXPECT_TRUE(openAfterRefusal);
+    ASSERT_EQ(ui_.requests.size(), 3u);
+    EXPECT_NE(ui_.requests[1].find("|Red: \"x\" is not a whole number from 0 to 255."), std::string::npos) << ui_.requests[1];
+    EXPECT_NE(ui_.requests[2].find("|Blue: \"300\" is not a whole number from 0 to 255."), std::string::npos)
+        << ui_.requests[2];
 }
 
 TEST_F(ColorDialogsTest, WithoutTheSpinLibraryThePaletteDialogKeepsItsFields)

@@ -134,10 +134,12 @@ TEST_F(FileCommandsTest, FunctionKeysSendTheirTextsAndTheDialogEditsThem)
     EXPECT_EQ(CommandsFrom(from, 2), (std::vector<std::string>{"command 139 0", "command 1123 0"}));
     EXPECT_STREQ(StoredDat().cmdtext, "run f3.ctl");
 
-    // The dialog from another thread: F3 and F1 (longer than a field takes) edited, Confirm
-    // Start cleared, OK.
+    // The dialog from another thread: F3 and F1 edited, Confirm Start cleared, OK. F1 longer
+    // than the 38 characters a field takes is refused with its name, nothing taken and the
+    // dialog open; cut to 38 it is taken.
     gOptions.confirmstart = 1;
-    std::thread answer([] {
+    bool stayedOpen = false;
+    std::thread answer([&stayedOpen] {
         const HWND dialog = WaitForDialog("Programmable Commands");
         if (!dialog) return;
         char text[40] = {};
@@ -146,9 +148,16 @@ TEST_F(FileCommandsTest, FunctionKeysSendTheirTextsAndTheDialogEditsThem)
         SetDlgItemTextA(dialog, 1213, std::string(50, 'x').c_str());
         SendMessageA(GetDlgItem(dialog, 970), BM_CLICK, 0, 0);
         SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog) && gOptions.fkeys[2] == std::string("run f3.ctl") &&
+                     gOptions.confirmstart == 1;
+        SetDlgItemTextA(dialog, 1213, std::string(38, 'x').c_str());
+        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     });
     Command(165);
     answer.join();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(ui_.messages.empty());
+    EXPECT_EQ(ui_.messages.back().rfind("F1: \"" + std::string(40, 'x') + "...\" is not a name of 0 to 38 characters", 0), 0u) << ui_.messages.back();
     EXPECT_STREQ(gOptions.fkeys[2], "run mine.ctl");
     EXPECT_EQ(std::string(gOptions.fkeys[0]), std::string(38, 'x'));
     EXPECT_STREQ(gOptions.fkeys[11], "run f12.ctl");

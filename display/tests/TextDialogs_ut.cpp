@@ -48,18 +48,30 @@ TEST_F(TextDialogsTest, CommentsLandInTheSpectrumsTextsAndRenewTheTitles)
     ASSERT_TRUE(run.started);
     ASSERT_EQ(run.Displays().size(), 1u);
     const HWND display = run.Displays()[0];
-    std::thread answer([] {
+    bool stayedOpen = false;
+    std::thread answer([&stayedOpen] {
         const HWND dialog = WaitForDialog("Comments");
         if (!dialog) return;
         char name[64] = {};
         GetDlgItemTextA(dialog, 558, name, sizeof name);
+        // A line longer than the 59 characters a line holds is refused, named, and nothing is
+        // stored; the dialog stays open.
         SetDlgItemTextA(dialog, 551, std::string(65, 'c').c_str());
         SetDlgItemTextA(dialog, 558, std::string(name) == "Map" ? "Renamed" : "wrong name line");
         SetDlgItemTextA(dialog, 1237, "last line");
         SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog) &&
+                     std::string(static_cast<const char*>(gServer.views[0].textview) + 60) == name;
+        SetDlgItemTextA(dialog, 551, std::string(59, 'c').c_str());
+        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     });
     Command(1018);
     answer.join();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(ui_.requests.empty());
+    EXPECT_NE(ui_.requests.back().find(": \"" + std::string(40, 'c') + "...\" is not a name of 0 to 59 characters"),
+              std::string::npos)
+        << ui_.requests.back();
     const char* texts = static_cast<const char*>(gServer.views[0].textview);
     ASSERT_NE(texts, nullptr);
     EXPECT_EQ(std::string(texts, 60), std::string(59, 'c') + '\0');

@@ -195,18 +195,30 @@ TEST_F(ViewDialogsTest, IsometricValuesAreClampedAndSnapped)
     struct Case {
         const char *precession, *tilt, *height;
         double p, t, h;
-    } const cases[] = {{"44.9", "0.5", "150", 0, 1, 0.99}, {"45", "120", "60.5", 90, 89, 0.6}, {"315", "30", "abc", 0, 30, 0.6}};
+    } const cases[] = {{"44.9", "0.5", "150", 0, 1, 0.99}, {"45", "120", "60.5", 90, 89, 0.605}, {"315", "30", "abc", 90, 89, 0.605}};
     for (const Case& c : cases) {
-        std::thread answer([&c] {
+        // A height that is no number is refused with its field named, the dialog stays open and
+        // nothing is taken (Cancel closes it).
+        const bool refused = std::string(c.height) == "abc";
+        bool stayedOpen = false;
+        std::thread answer([&c, refused, &stayedOpen] {
             if (HWND dialog = WaitForDialog("Isometric View")) {
                 SetDlgItemTextA(dialog, 1248, c.precession);
                 SetDlgItemTextA(dialog, 1249, c.tilt);
                 SetDlgItemTextA(dialog, 1250, c.height);
                 Click(dialog, IDOK);
+                if (!refused) return;
+                stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+                Click(dialog, IDCANCEL);
             }
         });
         Command(1013);
         answer.join();
+        if (refused) {
+            EXPECT_TRUE(stayedOpen);
+            ASSERT_FALSE(ui_.requests.empty());
+            EXPECT_NE(ui_.requests.back().find("|Height: \"abc\" is not "), std::string::npos) << ui_.requests.back();
+        }
         const DisplayRecord* d = RecordOfWindow(window);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->iso.precession, c.p) << c.precession;
@@ -256,10 +268,15 @@ TEST_F(ViewDialogsTest, ScaleRefusesAMaximumNotAboveTheMinimumAndValuesOutOfRang
     });
     Command(1015);
     answer.join();
-    int refusals = 0;
-    for (const std::string& r : ui_.requests)
+    // A maximum not above the minimum is refused as such; a maximum below 0, beyond 32 bits or
+    // not a whole number is refused with its field named.
+    int refusals = 0, fieldRefusals = 0;
+    for (const std::string& r : ui_.requests) {
         if (r.find("Maximal scale value must be greater than minimal") != std::string::npos) ++refusals;
-    EXPECT_EQ(refusals, 4);
+        if (r.find("|Maximal: \"") != std::string::npos) ++fieldRefusals;
+    }
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(fieldRefusals, 3);
     const DisplayRecord* d = RecordOfWindow(window);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->view.lower, 10);

@@ -10,13 +10,6 @@ constexpr int kMessageMs = 4000;
 
 } // namespace
 
-const FieldRule* FieldRuleOf(const std::vector<FieldRule>& rules, int id)
-{
-    for (const FieldRule& rule : rules)
-        if (rule.id == id) return &rule;
-    return nullptr;
-}
-
 void RefuseField(DlgControls& view, const FieldRule& rule, const std::string& text)
 {
     ShowWaitInfo(kMessageMs, FieldRefusal(rule, text).c_str());

@@ -9,8 +9,6 @@
 #include "DlgControls.h"
 #include "FieldText.h"
 
-// The rule of control `id` in `rules`, or nullptr.
-const FieldRule* FieldRuleOf(const std::vector<FieldRule>& rules, int id);
 // True when every usable field of `rules` takes its text. Otherwise the first that does not is
 // named in a message with what it accepts, and selected: the dialog stays open.
 bool FieldsTaken(DlgControls& view, const std::vector<FieldRule>& rules);

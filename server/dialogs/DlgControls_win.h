@@ -27,18 +27,8 @@ public:
     }
     void Select(int id, int position) override { Item(id, CB_SETCURSEL, static_cast<WPARAM>(position), 0); }
     int Selection(int id) const override { return DialogItems::ComboSelection(dialog_, id); }
-    bool Usable(int id) const override
-    {
-        const HWND item = GetDlgItem(dialog_, id);
-        return item && IsWindowEnabled(item) && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE);
-    }
-    void SelectField(int id) override
-    {
-        const HWND item = GetDlgItem(dialog_, id);
-        if (!item) return;
-        SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
-        SendMessageA(item, EM_SETSEL, 0, -1);
-    }
+    bool Usable(int id) const override { return DialogItems::ItemUsable(dialog_, id); }
+    void SelectField(int id) override { DialogItems::SelectItem(dialog_, id); }
 
 protected:
     LRESULT Item(int id, UINT message, WPARAM wParam, LPARAM lParam) const

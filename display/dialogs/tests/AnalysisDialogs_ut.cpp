@@ -129,12 +129,16 @@ TEST_F(AnalysisDialogsTest, GaussFitDialogFitsTheRegionAndCutsATypedOneTo600Chan
     Click(dialog, IDC_PEAK_NEW);
     EXPECT_EQ(Text(dialog, IDC_PEAK_END), "1300");
     EXPECT_EQ(gPeakEval.endChannel, 1300);
-    // Values that do not parse or lie outside the spectrum keep the region.
+    // A field that does not take its text is named and nothing is taken: the region stays.
     SetDlgItemTextA(dialog, IDC_PEAK_FIRST, "x");
     SetDlgItemTextA(dialog, IDC_PEAK_END, "-5");
     Click(dialog, IDC_PEAK_NEW);
+    ASSERT_FALSE(ui_.requests.empty());
+    EXPECT_EQ(ui_.requests.back().rfind("1|VORLIX|Range a: \"x\" is not ", 0), 0u) << ui_.requests.back();
     EXPECT_EQ(gPeakEval.firstChannel, 700);
     EXPECT_EQ(gPeakEval.endChannel, 1300);
+    SetDlgItemTextA(dialog, IDC_PEAK_FIRST, "700");
+    SetDlgItemTextA(dialog, IDC_PEAK_END, "1300");
     // A fixed width below 0.2 channels: "Peak too narrow!".
     Click(dialog, IDC_PEAK_FIX_WIDTH);
     EXPECT_EQ(gPeakEval.fixWidth, 1u);

@@ -2,6 +2,8 @@
 // and the raise of a count scale.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "PlotFixture.h"
 #include "ViewRules.h"
 
@@ -10,59 +12,42 @@ namespace {
 TEST(ViewRules, ScaleLimitsRefusals)
 {
     struct Case {
-        const char* max;
-        const char* min;
+        double max, min;
         bool ok;
         uint32_t upper;
         int32_t lower;
     } const cases[] = {
-        {"1000", "0", true, 1000, 0},
-        {"1000.9", "-5.7", true, 1000, -5},
-        {"4294967295", "0", false, 0, 0},  // only 9 characters are read: 429496729
-        {"100", "100", false, 0, 0},       // not above the minimum
-        {"100", "200", false, 0, 0},
-        {"-1", "-10", false, 0, 0},        // a negative maximum
-        {"9e9", "0", false, 0, 0},         // 2^32 and more
-        {"100", "-3e9", false, 0, 0},      // below the signed range
-        {"abc", "0", false, 0, 0},
-        {"100", "", false, 0, 0},
-        {"nan", "0", false, 0, 0},
+        {1000, 0, true, 1000, 0},
+        {4294967295.0, -2147483648.0, true, 4294967295u, INT32_MIN},
+        {100, 100, false, 0, 0}, // not above the minimum
+        {100, 200, false, 0, 0},
+        {-1, -10, false, 0, 0},  // a negative maximum
+        {9e9, 0, false, 0, 0},   // 2^32 and more
+        {100, -3e9, false, 0, 0}, // below the signed range
     };
     for (const Case& c : cases) {
-        uint32_t upper = 0;
-        int32_t lower = 0;
-        const bool ok = ReadScaleLimits(c.max, c.min, &upper, &lower);
-        if (std::string(c.max) == "4294967295") {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(upper, 429496729u);
-            continue;
-        }
-        EXPECT_EQ(ok, c.ok) << c.max << " " << c.min;
-        if (c.ok) {
-            EXPECT_EQ(upper, c.upper);
-            EXPECT_EQ(lower, c.lower);
-        }
+        uint32_t upper = 7;
+        int32_t lower = 7;
+        EXPECT_EQ(TakeScaleLimits(c.max, c.min, &upper, &lower), c.ok) << c.max << " " << c.min;
+        EXPECT_EQ(upper, c.ok ? c.upper : 7u);
+        EXPECT_EQ(lower, c.ok ? c.lower : 7);
     }
 }
 
 TEST(ViewRules, IsometricClampsAndSnapping)
 {
     struct Case {
-        const char *precession, *tilt, *height;
+        double precession, tilt, height;
         double p, t, h;
     } const cases[] = {
-        {"44.9", "0.5", "150", 0, 1, 0.99},
-        {"45", "120", "60.5", 90, 89, 0.60},
-        {"314", "35", "5", 270, 35, 0.05},
-        {"315", "89", "99", 0, 89, 0.99},
-        {"x", "y", "z", 180, 20, 0.5}, // unreadable texts leave the values
+        {44.9, 0.5, 150, 0, 1, 0.99},
+        {45, 120, 60.5, 90, 89, 0.605},
+        {314, 35, 5, 270, 35, 0.05},
+        {315, 89, 99, 0, 89, 0.99},
     };
     for (const Case& c : cases) {
         IsoParams iso = kIsoDefaults;
-        iso.precession = 180;
-        iso.tilt = 20;
-        iso.heightFraction = 0.5;
-        ReadIsoValues(c.precession, c.tilt, c.height, &iso);
+        TakeIsoValues(c.precession, c.tilt, c.height, &iso);
         EXPECT_EQ(iso.precession, c.p) << c.precession;
         EXPECT_EQ(iso.tilt, c.t) << c.tilt;
         EXPECT_DOUBLE_EQ(iso.heightFraction, c.h) << c.height;
@@ -71,10 +56,9 @@ TEST(ViewRules, IsometricClampsAndSnapping)
 
 TEST(ViewRules, SingleViewChoices)
 {
-    EXPECT_EQ(ReadSymbolSize("25", 2), 20u);
-    EXPECT_EQ(ReadSymbolSize("0", 2), 1u);
-    EXPECT_EQ(ReadSymbolSize("8", 2), 8u);
-    EXPECT_EQ(ReadSymbolSize("", 3), 3u);
+    EXPECT_EQ(SymbolSizeOf(25), 20u);
+    EXPECT_EQ(SymbolSizeOf(0), 1u);
+    EXPECT_EQ(SymbolSizeOf(8), 8u);
     // "All" excludes the other boxes; clearing it leaves the maximum pixel.
     uint32_t m = PixelMode::Min | PixelMode::Mean | PixelMode::FittedPeak;
     m = PixelModesAfterClick(m, PixelMode::All, true);
@@ -85,20 +69,6 @@ TEST(ViewRules, SingleViewChoices)
     EXPECT_EQ(CurveStyleOf(1, 3, true, true), 1u | 4u | 8u | (3u << 4));
     EXPECT_STREQ(HalfButtonLabels(true).low, "low half (rising edge)");
     EXPECT_STREQ(HalfButtonLabels(false).high, "high half (rising edge)");
-}
-
-TEST(ViewRules, AxisFields)
-{
-    int32_t v = -1;
-    EXPECT_TRUE(ReadAxisField("20", 20, &v));
-    EXPECT_EQ(v, 20);
-    v = 7;
-    EXPECT_FALSE(ReadAxisField("21", 20, &v));
-    EXPECT_FALSE(ReadAxisField("-1", 20, &v));
-    EXPECT_FALSE(ReadAxisField("", 20, &v));
-    EXPECT_FALSE(ReadAxisField("5x", 100, &v));
-    EXPECT_FALSE(ReadAxisField("99999999999999999999999", 100, &v));
-    EXPECT_EQ(v, 7);
 }
 
 class ScaleCommandsTest : public PlotFixture {};

@@ -43,10 +43,10 @@ TEST(DisplayTexts, SlicePositions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScrollSlicePosition(c.code, c.thumb, c.from, 64), c.expected) << c.code << " from " << c.from;
-    EXPECT_EQ(ParseSlicePosition("-5", 64), 0);
-    EXPECT_EQ(ParseSlicePosition("70", 64), 63);
-    EXPECT_EQ(ParseSlicePosition("abc", 64), 0);
-    EXPECT_EQ(ParseSlicePosition(" 12", 64), 12);
+    EXPECT_EQ(SlicePositionOf(-5, 64), 0);
+    EXPECT_EQ(SlicePositionOf(70, 64), 63);
+    EXPECT_EQ(SlicePositionOf(12, 64), 12);
+    EXPECT_EQ(SlicePositionOf(-2147483648LL, 64), 0);
 }
 
 TEST(DisplayTexts, SliceTitlesKeepEverythingUpToTheLastEquals)
