@@ -511,7 +511,7 @@ TEST(AcquireProgram, CaldelayReportsWhatItDidAndAControlFileGoesOnAfterIt)
         const double sweeps = Published(server, 0).sweeps;
         const NearControlClient::Answer a = client.RunWhenFree("caldelay");
         EXPECT_TRUE(a.answered);
-        EXPECT_EQ(a.reply, "") << "no calibration";
+        EXPECT_EQ(a.reply, "failed\n") << "no calibration";
         EXPECT_TRUE(logged(refusal, before + 1));
         if (b.state == 1) {
             EXPECT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > sweeps + 200; }, 5000)) << "the run goes on";
