@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "CycleRules.h"
 #include "DialogFields.h"
@@ -19,6 +20,7 @@
 #include "Hardware.h"
 #include "HardwDlgIds.h"
 #include "Notify.h"
+#include "Operations.h"
 #include "Settings.h"
 #include "SettingsFileNames.h"
 #include "SettingsLoader.h"
@@ -952,10 +954,11 @@ bool CutAgreed(const PlannedLayout& planned)
     return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
 }
 
-// True, with a message, when the commit gave a module a smaller range than the one asked for.
-bool RangeLowered(const PlannedLayout& planned)
+// The messages that say the commit gave a module a smaller range than the one asked for (its
+// bin width and time format allow no more); none when every module has its range.
+std::vector<std::string> LoweredRanges(const PlannedLayout& planned)
 {
-    bool lowered = false;
+    std::vector<std::string> texts;
     for (int m = 0; m < ModuleCount(); ++m) {
         const uint32_t asked = planned.setting[m].range, taken = gSetting[m].range;
         if (taken >= asked) continue;
@@ -964,10 +967,28 @@ bool RangeLowered(const PlannedLayout& planned)
                       "The range %u is more than module %c can have with these settings (its bin width and time "
                       "format): it has the range %u.",
                       asked, 'A' + m, taken);
-        ShowWaitInfo(kMessageMs, text);
-        lowered = true;
+        texts.push_back(text);
     }
-    return lowered;
+    return texts;
+}
+
+// A question of the commit is open: the dialog's buttons are not taken meanwhile.
+bool gQuestionOpen = false;
+struct QuestionTime {
+    QuestionTime() { gQuestionOpen = true; }
+    ~QuestionTime() { gQuestionOpen = false; }
+    QuestionTime(const QuestionTime&) = delete;
+    QuestionTime& operator=(const QuestionTime&) = delete;
+};
+
+// True, with the message a commit during a run gets, when a module acquires: a run that began
+// while a question of the commit was open (a run event runs inside every message loop) is not
+// reprogrammed under it.
+bool RefusedWhileAcquiring()
+{
+    if (!AnyModuleAcquiring()) return false;
+    ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+    return true;
 }
 
 } // namespace
@@ -988,27 +1009,37 @@ bool TakeSetupName(HardwView& view)
     return true;
 }
 
+bool HardwQuestionOpen() { return gQuestionOpen; }
+
 int CommitHardw(HardwView& view, int button)
 {
+    // An OK, Save or Apply while a question of a commit is open is not taken.
+    if (gQuestionOpen) return -1;
     // The commit reprograms every module and re-creates sections that readout threads write.
-    if (AnyModuleAcquiring()) {
-        ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
-        return -1;
-    }
+    if (RefusedWhileAcquiring()) return -1;
+    // The commit is an operation: a command that arrives during one of its messages or
+    // questions runs after it, with the settings in force.
+    OperationScope operation(ScopeKind::Operation);
     // Every field holds a value it takes, or nothing is committed.
     if (!HardwFieldsTaken(view)) return -1;
     const int devices = ModuleCount();
     // 1. The combos read. A range that no spectrum can hold is refused, and a range that
-    // removes the derived spectra asks first: either way nothing has changed yet.
+    // removes the derived spectra asks first: either way nothing has changed yet. The state is
+    // looked at again after the questions.
     ReadHardwCombos(view);
     const auto planned = std::make_unique<PlannedLayout>();
-    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned) || !RemovalAgreed(*planned) || !CutAgreed(*planned))
-        return -1;
-    // The working copies committed; a corrected range is shown.
+    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned)) return -1;
+    {
+        const QuestionTime questions;
+        if (!RemovalAgreed(*planned) || !CutAgreed(*planned)) return -1;
+    }
+    if (RefusedWhileAcquiring()) return -1;
+    // The working copies committed; a corrected range is shown. A range that the module's time
+    // field (or the memory) could not take was lowered: the dialog says so once the modules are
+    // programmed, and stays open with the range in force.
     int corrected = ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
-    // A range that the module's time field (or the memory) could not take was lowered: the
-    // dialog says so and stays open with the range in force.
-    if (RangeLowered(*planned)) corrected = 1;
+    const std::vector<std::string> lowered = LoweredRanges(*planned);
+    if (!lowered.empty()) corrected = 1;
     CopySettingsToDlg();
     ShowTagRange(view, Work());
     // 2. Long spectra leave no room for calculated ones beyond the inputs.
@@ -1039,6 +1070,7 @@ int CommitHardw(HardwView& view, int button)
     PublishAllStatus();
     RebuildStatusDialog();
     PostLayoutStatus();
+    for (const std::string& text : lowered) ShowWaitInfo(kMessageMs, text.c_str());
     // 8. Save: the settings files written from the start directory.
     if (button == IDC_HW_SAVE) {
         if (!TakeSetupName(view)) return -1;

@@ -72,4 +72,6 @@ std::string SetupNameOf(const char* moduleAFile);
 
 // The commits. The result is the dialog's end code, or -1 while it stays open.
 int CommitHardw(HardwView& view, int button); // 1 OK, 103 Save Settings, 247 Apply
+// A question of the commit is open: the dialog takes no Cancel (nor another commit).
+bool HardwQuestionOpen();
 void LoadHardwSettings(HardwView& view);      // 246

@@ -56,7 +56,7 @@ INT_PTR CALLBACK HardwDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return TRUE;
     }
     case IDCANCEL:
-        End(dialog, 0);
+        if (!HardwQuestionOpen()) End(dialog, 0);
         return TRUE;
     case IDC_HW_LOAD:
         LoadHardwSettings(view);

@@ -237,3 +237,72 @@ TEST(HardwDlgProgram, ARangeThatWouldRemoveTheMapsAsksFirstAndNoKeepsThem)
 }
 
 } // namespace
+
+namespace {
+
+// The server's visible message box ("KORV Server") whose text begins with `text`; null when none.
+HWND ServerBoxWith(DWORD pid, const std::string& text)
+{
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "KORV Server")) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process != pid || !IsWindowVisible(w)) continue;
+        for (HWND c = nullptr; (c = FindWindowExA(w, c, "Static", nullptr)) != nullptr;) {
+            char shown[512] = {};
+            GetWindowTextA(c, shown, sizeof shown);
+            if (std::string(shown).rfind(text, 0) == 0) return w;
+        }
+    }
+    return nullptr;
+}
+
+uint64_t SimulatedSweeps(const ServerProcess& server, int m)
+{
+    FerroxControlBlock control{};
+    return ReadSimulationControl(server.ControlBlock(), &control) ? control.Module[m].Sweeps : 0;
+}
+
+} // namespace
+
+// OK with a range that removes the maps asks first. While the question is open (a user who has
+// not read it yet), Cancel is pressed in the dialog and a Start is given: the dialog takes no
+// Cancel while its question is open, and the Start runs after the commit, with the settings in
+// force: the module measures (the commit's programming of the modules does not stop it).
+TEST(HardwDlgProgram, CancelAndAStartDuringTheCommitsQuestionWaitForTheAnswer)
+{
+    ServerRun run;
+    run.ini = "devices=2\r\n";
+    run.simulation = "devices=2\nrate=2000\ncounts=fixed\nevents=1\ntimes=peaks\npeaks=1000\npeakwidth=200\n";
+    run.uiAnswer = ""; // the question is answered below, once the Cancel and the Start were given
+    run.files.push_back({"VEROR.set", "[MAP0] A map\r\nrange=4096\r\nactive=3\r\nparam=80028000\r\nxdim=64\r\n"});
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartMs);
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_COMMAND, CmdHardwareDlg, 0);
+    HWND dialog = WaitDialog(server.Pid(), "KORV Settings");
+    ASSERT_NE(dialog, nullptr);
+    SendDlgItemMessageA(dialog, IDC_HW_RANGE, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("131072"));
+    PostClick(dialog, IDOK);
+    const std::string question = "With the range 131072 of module A there is no room for derived spectra";
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = ServerBoxWith(server.Pid(), question)) != nullptr; }, 10000));
+
+    PostClick(dialog, IDCANCEL);
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    Sleep(1000);
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "no Cancel while the question is open";
+    EXPECT_EQ(PublishedState(server.Store(), 0), 0u) << "the Start waits for the commit";
+
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "OK ended the dialog";
+    ASSERT_TRUE(WaitUntil([&] { return PublishedState(server.Store(), 0) == 1; }, 10000));
+    EXPECT_EQ(ServerBoxWith(server.Pid(), ""), nullptr) << "nothing else asked";
+    const uint64_t first = SimulatedSweeps(server, 0);
+    Sleep(1500);
+    EXPECT_GT(SimulatedSweeps(server, 0), first + 100) << "the started module measures";
+    EXPECT_EQ(PublishedState(server.Store(), 0), 1u);
+    const PublishedRecords records = ReadPublishedRecords(server.Store());
+    ASSERT_TRUE(records.read);
+    EXPECT_EQ(records.setting[0].range, 131072u);
+    EXPECT_EQ(records.setting[16].active & ActiveBits::KindMask, uint32_t{KindNone}) << "the map removed";
+}

@@ -27,38 +27,26 @@ constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 60000;
 constexpr int kCommands = 300;
 
-// The parts of a list file of 4-byte words: the start markers between two trailers (a trailer
-// is the word pair 0x61, 0x62, then 0x71, 0x72 and 0x81, 0x82, the last pair the part's sweeps),
-// and those after the last.
-struct Part {
-    size_t markers = 0;
-    uint64_t trailerSweeps = 0;
-};
-struct Parts {
-    std::vector<Part> closed; // the parts a trailer closed
-    size_t open = 0;          // markers after the last trailer
-    bool header = false;
-};
-
-Parts ListParts(const std::string& text)
+// True when the server has been idle for a second and a half: no operation ran when a settings
+// line was given (it would have been refused), every module halted and no sweep made, in three
+// looks half a second apart.
+bool WorkedOff(const ServerProcess& server, NearControlClient& client, int modules)
 {
-    Parts p;
-    p.header = text.find("[DATA]") != std::string::npos;
-    const size_t bytes = DataBytes(text);
-    const unsigned char* w = reinterpret_cast<const unsigned char*>(text.data()) + text.size() - bytes;
-    const size_t words = bytes / 4;
-    auto word = [&](size_t i) { return static_cast<uint32_t>(w[4 * i] | w[4 * i + 1] << 8 | w[4 * i + 2] << 16 | uint32_t{w[4 * i + 3]} << 24); };
-    for (size_t i = 0; i < words; ++i) {
-        if (i + 5 < words && (word(i) & 0xFF) == 0x61 && (word(i + 1) & 0xFF) == 0x62 && (word(i + 2) & 0xFF) == 0x71 &&
-            (word(i + 4) & 0xFF) == 0x81 && (word(i + 5) & 0xFF) == 0x82) {
-            p.closed.push_back({p.open, uint64_t{word(i + 4) >> 8} | uint64_t{word(i + 5) >> 8} << 24});
-            p.open = 0;
-            i += 5;
-            continue;
+    uint64_t sweeps = ~uint64_t{0};
+    for (int look = 0; look < 3; ++look) {
+        if (look) Sleep(500);
+        if (client.Run("swpreset=400000").reply != "OK") return false;
+        FerroxControlBlock control{};
+        if (!ReadSimulationControl(server.ControlBlock(), &control)) return false;
+        uint64_t now = 0;
+        for (int m = 0; m < modules; ++m) {
+            if (PublishedState(server.Store(), m) != 0) return false;
+            now += control.Module[m].Sweeps;
         }
-        p.open += (word(i) & 15) == 6;
+        if (look && now != sweeps) return false;
+        sweeps = now;
     }
-    return p;
+    return true;
 }
 
 // An impatient user: `commands` of Halt and Continue (and, when `mixed`, Start of all and the
@@ -76,6 +64,8 @@ void ImpatientUser(int modules, bool mixed, int commands, unsigned seed)
     ServerProcess server(run);
     HWND window = server.WaitForStartup(kStartupMs);
     ASSERT_NE(window, nullptr);
+    NearControlClient client(window);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
     Sleep(500);
     std::printf("seed %u, %d module(s), %s\n", seed, modules, mixed ? "with Start of all and erase" : "Halt and Continue");
 
@@ -95,11 +85,12 @@ void ImpatientUser(int modules, bool mixed, int commands, unsigned seed)
         ASSERT_NE(FindWindowA("KORV Server", nullptr), nullptr) << "the server ended after " << i << " commands";
     }
     pressing.reset();
-    // The last word is the user's Halt, once everything posted has run.
-    Sleep(1000);
+    // The last word is the user's Halt. The commands posted before it may still wait their
+    // turn (a Start of all or an erase waits for the end of the run it halted): the files are
+    // read once the server has worked them all off, when it takes a settings line again and its
+    // modules stay halted.
     PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitPublishedStates(server, modules, 0, kWaitMs));
-    Sleep(1500);
+    ASSERT_TRUE(WaitUntil([&] { return WorkedOff(server, client, modules); }, kWaitMs));
     DWORD code = 0;
     ASSERT_FALSE(server.WaitExit(0, &code)) << "korv.exe ended with " << code;
 
@@ -120,25 +111,34 @@ void ImpatientUser(int modules, bool mixed, int commands, unsigned seed)
         }
         std::sort(files.begin(), files.end());
         ASSERT_FALSE(files.empty());
-        size_t markers = 0, lastRun = 0;
+        size_t markers = 0;
+        ListParts last;
         for (const auto& file : files) {
             SCOPED_TRACE(file.filename().string());
-            const Parts parts = ListParts(ReadWholeFile(file.string()));
+            const ListParts parts = ReadListParts(ReadWholeFile(file.string()));
             EXPECT_TRUE(parts.header);
             EXPECT_EQ(parts.open, 0u) << "the last part closed by its trailer";
-            lastRun = 0;
-            for (const Part& part : parts.closed) {
+            for (const ListPart& part : parts.closed)
                 EXPECT_EQ(part.trailerSweeps, part.markers) << "a trailer with its own part's sweeps";
-                lastRun += part.markers;
-            }
-            markers += lastRun;
+            markers += parts.Markers();
+            last = parts;
         }
         EXPECT_EQ(sim.WordsDropped, 0u);
-        EXPECT_GT(st.sweeps, 0);
         EXPECT_LT(st.sweeps, 400000) << "the preset was not to be reached";
         EXPECT_EQ(static_cast<double>(markers), static_cast<double>(sim.Sweeps)) << "every sweep in a list file";
-        EXPECT_EQ(static_cast<double>(lastRun), st.sweeps) << "the last run's sweeps in its list file";
+        // The status counts the last run's sweeps since its spectra were last erased: an erase
+        // of the halted system clears them between two parts, and a continue goes on writing
+        // the same list file.
+        std::vector<double> sinceErase{0};
+        for (size_t k = last.closed.size(); k-- > 0;)
+            sinceErase.push_back(sinceErase.back() + static_cast<double>(last.closed[k].markers));
+        if (mixed) {
+            EXPECT_NE(std::find(sinceErase.begin(), sinceErase.end(), st.sweeps), sinceErase.end())
+                << st.sweeps << " sweeps shown: the sweeps of the last run's latest parts";
+        }
         if (!mixed) {
+            EXPECT_GT(st.sweeps, 0);
+            EXPECT_EQ(sinceErase.back(), st.sweeps) << "the last run's sweeps in its list file";
             EXPECT_EQ(files.size(), 1u) << "no further start";
         }
     }
@@ -153,14 +153,12 @@ TEST(HaltContinueProgram, AnImpatientUserLosesNoSweepAndEveryPartHasItsTrailer)
     ImpatientUser(1, false, 200, 78);
 }
 
-// Open: with Start of all and Erase mixed in, one run's list file keeps a part without its
-// trailer and misses a few hundred sweeps; disabled until that is found.
-TEST(HaltContinueProgram, DISABLED_WithStartOfAllAndEraseMixedIn)
+TEST(HaltContinueProgram, WithStartOfAllAndEraseMixedIn)
 {
     ImpatientUser(1, true, 120, 85);
 }
 
-TEST(HaltContinueProgram, DISABLED_WithTwoModules)
+TEST(HaltContinueProgram, WithTwoModules)
 {
     ImpatientUser(2, true, 120, 86);
 }

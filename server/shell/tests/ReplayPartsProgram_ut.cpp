@@ -161,3 +161,50 @@ TEST(ReplayPartsProgram, ReplaysShowTheRecordingsSweepsAndTime)
     EXPECT_EQ(SpectrumCounts(0, 4096), liveCounts);
     EXPECT_EQ(Published(server).starts, nocount.starts);
 }
+
+// A replay with list files turned on writes what it replays into a list file of its own. When the
+// replay has gone through the whole recording it ends by itself, and that list file is closed
+// then with its trailer: all of it is on the disk while the server goes on running, not only
+// once it ends.
+TEST(ReplayPartsProgram, AListFileWrittenDuringAReplayIsClosedWhenTheReplayEnds)
+{
+    ServerRun run;
+    run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
+    run.simulation = "devices=1\n" + kPeakSimulation;
+    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=REC.lum\r\nprena=4\r\nswpreset=3000\r\n"}};
+    run.arguments = "/run=setup.ctl";
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(main, nullptr);
+    NearControlClient client(main);
+    ASSERT_TRUE(client.WaitForSection(kStartupMs));
+
+    // A run to its sweep preset.
+    ASSERT_TRUE(Start(server, main));
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
+    const ListParts recorded = ReadListParts(ReadWholeFile(server.Folder() + "REC.lst"));
+    ASSERT_EQ(recorded.closed.size(), 1u);
+    ASSERT_GT(recorded.Markers(), 1000u);
+
+    // The replay takes the recording's header, list files off; the user turns them on again
+    // with another name.
+    ASSERT_TRUE(ReplayDialog(server, main, "REC.lst", 0, 0));
+    EXPECT_EQ(client.Run("lumname=OUT.lum").reply, "OK");
+    EXPECT_EQ(client.Run("savedata=2").reply, "OK");
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ListParts out;
+    const bool closed = WaitUntil(
+        [&] {
+            out = ReadListParts(ReadWholeFile(server.Folder() + "OUT.lst"));
+            return out.closed.size() == recorded.closed.size() + 1 && out.open == 0 && out.Markers() == recorded.Markers();
+        },
+        kWaitMs);
+    EXPECT_TRUE(closed) << out.Markers() << " of " << recorded.Markers() << " start markers, " << out.closed.size()
+                        << " trailer(s)";
+    EXPECT_TRUE(out.header);
+    // The recording's own trailer is replayed with its words; the replay's part ends behind it
+    // with a trailer of its own.
+    for (const ListPart& part : out.closed) EXPECT_EQ(part.trailerSweeps, part.markers) << "a trailer with its part's sweeps";
+    EXPECT_EQ(Published(server).state, 0u) << "the replay ended by itself";
+    EXPECT_EQ(Published(server).sweeps, static_cast<double>(recorded.Markers()));
+}

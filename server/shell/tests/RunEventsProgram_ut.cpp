@@ -38,41 +38,7 @@ ServerRun Session(int modules, const std::string& setup)
     return run;
 }
 
-// The parts of a binary list file of 4-byte words: start markers and the trailer's sweeps of
-// each part that a trailer closed, and the markers after the last trailer.
-struct ListParts {
-    bool header = false;
-    std::vector<std::pair<size_t, uint64_t>> closed;
-    size_t open = 0;
-    size_t Markers() const
-    {
-        size_t n = open;
-        for (const auto& part : closed) n += part.first;
-        return n;
-    }
-};
-
-ListParts ReadParts(const std::string& path)
-{
-    const std::string text = ReadWholeFile(path);
-    ListParts p;
-    p.header = text.find("[DATA]") != std::string::npos;
-    const size_t bytes = DataBytes(text);
-    const unsigned char* w = reinterpret_cast<const unsigned char*>(text.data()) + text.size() - bytes;
-    const size_t words = p.header ? bytes / 4 : 0;
-    auto word = [&](size_t i) { return static_cast<uint32_t>(w[4 * i] | w[4 * i + 1] << 8 | w[4 * i + 2] << 16 | uint32_t{w[4 * i + 3]} << 24); };
-    for (size_t i = 0; i < words; ++i) {
-        if (i + 5 < words && (word(i) & 0xFF) == 0x61 && (word(i + 1) & 0xFF) == 0x62 && (word(i + 4) & 0xFF) == 0x81 &&
-            (word(i + 5) & 0xFF) == 0x82) {
-            p.closed.push_back({p.open, uint64_t{word(i + 4) >> 8} | uint64_t{word(i + 5) >> 8} << 24});
-            p.open = 0;
-            i += 5;
-            continue;
-        }
-        p.open += (word(i) & 15) == 6;
-    }
-    return p;
-}
+ListParts ReadParts(const std::string& path) { return ReadListParts(ReadWholeFile(path)); }
 
 // The "SWEEPS: " of a LUM file's report block; -1 when there is none.
 double LumSweeps(const std::string& path)
@@ -95,7 +61,7 @@ void ExpectWholeParts(const ListParts& p, size_t parts)
     EXPECT_TRUE(p.header);
     EXPECT_EQ(p.open, 0u) << "the last part closed by its trailer";
     EXPECT_EQ(p.closed.size(), parts);
-    for (const auto& part : p.closed) EXPECT_EQ(part.second, part.first) << "a trailer with its part's own sweeps";
+    for (const ListPart& part : p.closed) EXPECT_EQ(part.trailerSweeps, part.markers) << "a trailer with its part's own sweeps";
 }
 
 } // namespace
