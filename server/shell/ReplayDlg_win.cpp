@@ -99,7 +99,8 @@ bool TakeFileName(HWND dialog)
 {
     char typed[sizeof Work.filename] = {};
     GetDlgItemTextA(dialog, IDC_REPLAY_FILE, typed, sizeof typed);
-    char name[sizeof Work.filename];
+    // Cleared: the whole record is copied and published, bytes behind the name included.
+    char name[sizeof Work.filename] = {};
     std::string problem;
     if (!ReplayFileName(typed, gShell.StartDirectory, name, sizeof name)) problem = "File name too long!";
     else if (Work.use) problem = ReplayFileProblem(name);
