@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -392,7 +393,36 @@ struct LabelFrame {
     int32_t yLabelRight; // the right end of the y labels
     AxisSpectra spectra;
     bool linearY;
+    RECT window; // the window's client area on the screen
 };
+
+// The client area of the display's window on the screen; a print page has no edges.
+RECT WindowArea(const DisplayRecord& d)
+{
+    RECT client{};
+    if (!gScreenOutput || !d.window || !GetClientRect(d.window, &client)) return {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    return client;
+}
+
+// A label (with its raised part) drawn only where it lies whole inside the window: a cut number
+// reads as another ("409" for 4096). One that crosses an edge is left out, its part inside the
+// window cleared. Returns the right end of the label, drawn or not.
+int FittedLabel(const LabelFrame& f, int x, int y, const std::string& text, const std::string& raised = {})
+{
+    // The blanks after a label clear what a longer one left; they may fall outside.
+    const std::string shown = text.substr(0, text.find_last_not_of(' ') + 1);
+    const int w = TextWidthOf(f.dc, shown) + (raised.empty() ? 0 : TextWidthOf(f.dc, raised));
+    const RECT& a = f.window;
+    const int top = raised.empty() ? y : y - f.h / 2;
+    if (x >= a.left && x + w <= a.right && top >= a.top && y + f.h <= a.bottom) {
+        RaisedText(f.dc, x, y, f.h, text, raised);
+        return x + w;
+    }
+    RECT place{std::max<LONG>(x, a.left), std::max<LONG>(top, a.top), std::min<LONG>(x + w, a.right),
+               std::min<LONG>(y + f.h, a.bottom)};
+    if (gScreenOutput && place.right > place.left && place.bottom > place.top) FillBackground(f.dc, &place);
+    return x + w;
+}
 
 // A title written in the font given, in the user-text colours, which are then put back.
 template <class Draw>
@@ -417,10 +447,9 @@ void DrawXTickLabels(const LabelFrame& f, bool calibrated)
     int32_t lastRight = f.L;
     for (const TickLabel& l : labels) {
         const int w = TextWidthOf(f.dc, l.text);
-        Text(f.dc, f.L + l.pos - w / 2, top, l.text);
-        lastRight = f.L + l.pos - w / 2 + w;
+        lastRight = FittedLabel(f, f.L + l.pos - w / 2, top, l.text);
     }
-    if (calibrated && !labels.empty()) Text(f.dc, lastRight, top, " " + AxisUnit(d, f.spectra.x));
+    if (calibrated && !labels.empty()) FittedLabel(f, lastRight, top, " " + AxisUnit(d, f.spectra.x));
 }
 
 // Without ticks: the first and last channel (or calibrated value) of the view, and the title
@@ -438,13 +467,18 @@ void DrawXRangeLabels(const LabelFrame& f, bool calibrated)
         std::snprintf(first, sizeof first, "%d", d.view.xFirst);
         std::snprintf(last, sizeof last, "%d", d.view.xFirst + d.view.xCount - 1);
     }
-    Text(f.dc, f.L, f.labelTop, first);
-    Text(f.dc, f.L + f.W - TextWidthOf(f.dc, last), f.labelTop, last);
+    const int firstRight = FittedLabel(f, f.L, f.labelTop, first);
+    const int lastLeft = f.L + f.W - TextWidthOf(f.dc, last);
+    FittedLabel(f, lastLeft, f.labelTop, last);
     const std::string comment = SpectrumComment2(f.spectra.x);
     const std::string title = AxisTitle(comment.c_str(), comment.size(), f.spectra.x == d.spectrum);
+    // The title only between the two labels: written over one it would cut it ("409" for 4095).
     if (!title.empty() && gFonts.LabelFont)
-        InTitleFont(f.dc, gFonts.LabelFont,
-                    [&] { Text(f.dc, f.L + (f.W - TextWidthOf(f.dc, title)) / 2, f.labelTop, title); });
+        InTitleFont(f.dc, gFonts.LabelFont, [&] {
+            const int w = TextWidthOf(f.dc, title);
+            const int x = f.L + (f.W - w) / 2;
+            if (x >= firstRight + f.avg && x + w <= lastLeft - f.avg) Text(f.dc, x, f.labelTop, title);
+        });
 }
 
 void DrawXLabels(const LabelFrame& f)
@@ -487,12 +521,12 @@ void DrawYTickLabels(const LabelFrame& f)
     const int32_t y0 = f.T + f.H - axisH;
     const std::vector<TickLabel> labels = YTickLabels(a, axisH, f.linearY);
     for (const TickLabel& l : labels)
-        RaisedText(f.dc, f.yLabelRight - LabelWidth(f.dc, l), y0 + l.pos - f.h / 2, f.h, l.text, l.raised);
+        FittedLabel(f, f.yLabelRight - LabelWidth(f.dc, l), y0 + l.pos - f.h / 2, l.text, l.raised);
     const bool unit = (d.viewKind == ViewMap || (f.single && a.yOffset != 0)) &&
                       (f.spectra.yCalibrated || a.yOffset != 0) && a.ycaluse;
     if (unit && !labels.empty()) {
         const std::string u = a.yOffset != 0 ? " mV  " : " " + SpectrumUnit(f.spectra.y);
-        Text(f.dc, f.yLabelRight - TextWidthOf(f.dc, u), y0 + labels.back().pos + f.h / 2, u);
+        FittedLabel(f, f.yLabelRight - TextWidthOf(f.dc, u), y0 + labels.back().pos + f.h / 2, u);
     }
 }
 
@@ -517,8 +551,8 @@ void DrawYRangeLabels(const LabelFrame& f)
     }
     const int wu = TextWidthOf(f.dc, upper) + (upperRaised.empty() ? 0 : TextWidthOf(f.dc, upperRaised));
     const int wl = TextWidthOf(f.dc, lower) + (lowerRaised.empty() ? 0 : TextWidthOf(f.dc, lowerRaised));
-    RaisedText(f.dc, f.yLabelRight - wu, f.T, f.h, upper, upperRaised);
-    RaisedText(f.dc, f.yLabelRight - wl, f.T + f.H - f.h, f.h, lower, lowerRaised);
+    FittedLabel(f, f.yLabelRight - wu, f.T, upper, upperRaised);
+    FittedLabel(f, f.yLabelRight - wl, f.T + f.H - f.h, lower, lowerRaised);
     if (d.viewKind != ViewMap || !gFonts.VerticalLabelFont) return;
     const std::string title = SpectrumComment2(f.spectra.y);
     if (title.empty()) return;
@@ -545,14 +579,14 @@ void DrawDepthLabels(const LabelFrame& f)
             if (v < a.depthLow || v > a.depthHigh) continue;
             const double frac = (v - a.depthLow) / range;
             std::snprintf(text, sizeof text, "%g", v);
-            Text(f.dc, f.L + ox + ToInt(frac * (f.W - ox)) + f.avg + a.FrameyDepth,
-                 f.T + f.H - ToInt(frac * (f.H - oy)) - f.h / 2, text);
+            FittedLabel(f, f.L + ox + ToInt(frac * (f.W - ox)) + f.avg + a.FrameyDepth,
+                        f.T + f.H - ToInt(frac * (f.H - oy)) - f.h / 2, text);
         }
     } else {
         std::snprintf(text, sizeof text, "%d  ", d.view.yFirst);
-        Text(f.dc, f.L + ox + f.avg + a.FrameyDepth, f.T + f.H - f.h / 2, text);
+        FittedLabel(f, f.L + ox + f.avg + a.FrameyDepth, f.T + f.H - f.h / 2, text);
         std::snprintf(text, sizeof text, "%d  ", d.view.yFirst + d.view.yCount - 1);
-        Text(f.dc, f.L + f.W + f.avg + a.FrameyDepth, f.T + (f.H - oy) - f.h / 2, text);
+        FittedLabel(f, f.L + f.W + f.avg + a.FrameyDepth, f.T + (f.H - oy) - f.h / 2, text);
     }
 }
 
@@ -583,7 +617,8 @@ void DrawAxisLabels(HDC dc, DisplayRecord& d, bool x, bool y, bool depth)
                        r.yPixStart + r.yPixels + a.FramexDepth + 1 + bar,
                        r.xPixStart - a.FrameyDepth - tm.tmAveCharWidth / 2 - (gScreenOutput ? 12 : 0),
                        GetAxisSpectra(d),
-                       IsLinearY(d)};
+                       IsLinearY(d),
+                       WindowArea(d)};
     const int oldMode = SetBkMode(dc, OPAQUE);
     // The column first: the x labels' row below the plot may reach into it.
     if (y) ClearYLabelColumn(f);

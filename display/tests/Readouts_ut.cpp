@@ -1,6 +1,6 @@
-// The readout lines of a display of the server peer's calibrated spectrum, as itself and as a MAP,
-// at the sizes of tiled windows: every text the readout draws lies whole inside the window,
-// measured with the font it is drawn in.
+// The readout lines and axis labels of a display of the server peer's calibrated spectrum, as
+// itself and as a MAP, at the sizes of tiled windows: every text the readout draws lies whole
+// inside the window, measured with the font it is drawn in.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <iterator>
 #include <vector>
 
+#include "Axes.h"
 #include "DisplayRecord.h"
 #include "DisplayTestSupport.h"
 #include "DisplayWindows.h"
@@ -26,7 +29,8 @@ using namespace vorlix_test;
 
 constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=1\r\nreplver=0\r\n";
 constexpr char kScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\ncaloff=0.5\r\ncalfact=0.08\r\n"
-                             "caluse=1\r\ncalunit=nsec\r\n;@fill 0 peaks 3000 2000:1000000:30\r\n";
+                             "caluse=1\r\ncalunit=nsec\r\ncmline2=Time of flight\r\n"
+                             ";@fill 0 peaks 3000 2000:1000000:30\r\n";
 
 struct Drawn {
     int x, y;
@@ -129,6 +133,13 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
     const Readout readouts[] = {
         {"header", DrawDisplayHeader}, {"counts", DrawCountsLine}, {"cursor", DrawCursorLine},
         {"calibrated cursor", DrawCursorCalibLine}, {"ROI sums", DrawRoiSums}, {"region", DrawRegionLine},
+        {"axis labels",
+         [](DisplayRecord& d) {
+             // In the text font, as the display's texts draw them.
+             HGDIOBJ old = SelectObject(d.windowDC, gFonts.TextFont);
+             DrawAxisLabels(d.windowDC, d, true, true, d.viewKind == ViewIso);
+             SelectObject(d.windowDC, old);
+         }},
     };
     // Windows of one to four tiles side by side on a 1280 x 1024 screen, one to four high, and
     // narrower, down to the smallest tiles of VORLIX's own tiling of 16 to 18 displays; the
@@ -194,6 +205,27 @@ TEST(ReadoutPlacement, EveryReadoutTextLiesWhollyInsideItsDisplayAtEveryWidth)
                 const bool roomy = &tile - tiles.data() < 7;
                 if (roomy && (!map || r.draw != DrawRoiSums)) {
                     EXPECT_FALSE(drawn.empty()) << width << " " << r.name;
+                }
+                // The axis labels of one row do not cover each other (the x title is written in
+                // the label font).
+                if (r.draw == readouts[std::size(readouts) - 1].draw) {
+                    const auto span = [&](const Drawn& t) {
+                        const std::string shown = t.text.substr(0, t.text.find_last_not_of(' ') + 1);
+                        HGDIOBJ font = SelectObject(dc, shown == "Time of flight" ? gFonts.LabelFont : gFonts.TextFont);
+                        SIZE size{};
+                        GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+                        SelectObject(dc, font);
+                        return std::pair{t.x, t.x + size.cx};
+                    };
+                    for (size_t i = 0; i < drawn.size(); ++i)
+                        for (size_t j = i + 1; j < drawn.size(); ++j) {
+                            if (drawn[i].y != drawn[j].y) continue;
+                            const auto [a0, a1] = span(drawn[i]);
+                            const auto [b0, b1] = span(drawn[j]);
+                            EXPECT_TRUE(a1 <= b0 || b1 <= a0) << (map ? "map " : "") << width << "x" << tile.height
+                                                              << ": \"" << drawn[i].text << "\" and \""
+                                                              << drawn[j].text << "\"";
+                        }
                 }
                 for (const Drawn& t : drawn) {
                     const size_t end = t.text.find_last_not_of(' ');
