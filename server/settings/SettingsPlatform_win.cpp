@@ -5,9 +5,29 @@
 #include "Messages.h"
 #include "Shell.h"
 
+namespace {
+
+// Another program that reads the file at that moment (a viewer, a virus scanner, a backup, a
+// client polling the file) keeps it from being replaced while it holds it open: the replace
+// waits that long for it to let go, in steps, before the save fails.
+constexpr DWORD kHeldFileWaitMs = 2000;
+constexpr DWORD kHeldFileStepMs = 20;
+
+bool HeldByAnother(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+} // namespace
+
 bool ReplaceSettingsFile(const char* from, const char* to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const DWORD begun = GetTickCount();
+    while (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!HeldByAnother(GetLastError()) || GetTickCount() - begun >= kHeldFileWaitMs) return false;
+        Sleep(kHeldFileStepMs);
+    }
+    return true;
 }
 
 void* LoadEvalLibrary(const char* name)

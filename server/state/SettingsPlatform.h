@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// Replaces file `to` by file `from` (the name `from` is gone afterwards). True on success.
+// Replaces file `to` by file `from` (the name `from` is gone afterwards). True on success. A
+// file `to` that another program holds open for a moment is waited for, up to two seconds.
 bool ReplaceSettingsFile(const char* from, const char* to);
 
 // Loads a library from the server's own folder only (never from the current directory);

@@ -1,11 +1,16 @@
 // The Win32 side of the settings writer and loader: the file dialogs through the modal-UI
-// seam, the shaped-ROI library's list of a display, and the main window's place.
+// seam, the shaped-ROI library's list of a display, the main window's place, and a file that
+// another program reads while the writer replaces it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "FileDialogs.h"
 #include "ModalUi.h"
@@ -14,6 +19,7 @@
 #include "ProiLib_win.h"
 #include "ShellState.h"
 #include "WindowPlace.h"
+#include "WriterFile.h"
 
 namespace {
 
@@ -152,6 +158,56 @@ TEST(WindowPlaceWin, MainWindowRectAndPlace)
     DestroyWindow(w);
     gShell.MainWindow = nullptr;
     EXPECT_FALSE(MainWindowRect(&left, &top, &width, &height));
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Another program reads the file (a viewer, a virus scanner, a client polling it) at the moment
+// the writer gives the new file its name. One that lets go a moment later: the file is replaced
+// whole, whichever sharing the reader asked for. One that keeps it open: the save fails after a
+// bounded wait, the older file stays as it was and the working file is gone.
+TEST(WriterFileWin, AFileThatAnotherProgramReadsMeanwhileIsReplacedWholeOrKeptAsItWas)
+{
+    const struct {
+        const char* reader;
+        DWORD share;
+        bool letsGo;
+    } readers[] = {
+        {"the C library's reader (others may read and write), for a moment", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"a reader that lets others read only, for a moment", FILE_SHARE_READ, true},
+        {"a reader that keeps the file open", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korv_writer_held";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string name = (folder / "HELD.LUM").string();
+    constexpr char kOlder[] = "an earlier run\n";
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        std::ofstream(name, std::ios::binary) << kOlder;
+        HANDLE held = CreateFileA(name.c_str(), GENERIC_READ, r.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread reader([held, &r] {
+            if (!r.letsGo) return;
+            Sleep(300);
+            CloseHandle(held);
+        });
+        SettingsOut f;
+        ASSERT_TRUE(f.Create(name.c_str()));
+        f.Put(std::string("[LUM A]\nrange=4096\n"));
+        const int result = f.Commit();
+        reader.join();
+        if (!r.letsGo) CloseHandle(held);
+        EXPECT_EQ(result, r.letsGo ? 0 : -1);
+        // Text mode: the lines end as the display program and a text editor read them.
+        EXPECT_EQ(ReadAll(name), r.letsGo ? "[LUM A]\r\nrange=4096\r\n" : kOlder);
+        EXPECT_FALSE(std::filesystem::exists(name + "~")) << "no working file left behind";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
