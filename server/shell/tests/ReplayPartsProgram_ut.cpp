@@ -81,16 +81,23 @@ bool Halt(const ServerProcess& server, HWND main)
     return WaitPublishedStates(server, 1, 0, kWaitMs);
 }
 
-} // namespace
-
-TEST(ReplayPartsProgram, ReplaysShowTheRecordingsSweepsAndTime)
+// One module that records with list files on and replays (the replay of version 1), set up by
+// the control file `setup`.
+ServerRun RecordingRun(const std::string& setup)
 {
     ServerRun run;
     run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
     run.simulation = "devices=1\n" + kPeakSimulation;
-    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=PARTS.lum\r\n"}};
+    run.files = {{"setup.ctl", setup}};
     run.arguments = "/run=setup.ctl";
-    ServerProcess server(run);
+    return run;
+}
+
+} // namespace
+
+TEST(ReplayPartsProgram, ReplaysShowTheRecordingsSweepsAndTime)
+{
+    ServerProcess server(RecordingRun("savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=PARTS.lum\r\n"));
     HWND main = server.WaitForStartup(kStartupMs);
     ASSERT_NE(main, nullptr);
     NearControlClient client(main);
@@ -168,12 +175,7 @@ TEST(ReplayPartsProgram, ReplaysShowTheRecordingsSweepsAndTime)
 // once it ends.
 TEST(ReplayPartsProgram, AListFileWrittenDuringAReplayIsClosedWhenTheReplayEnds)
 {
-    ServerRun run;
-    run.ini = "devices=1\nupdaterate=200\nreplver=1\n";
-    run.simulation = "devices=1\n" + kPeakSimulation;
-    run.files = {{"setup.ctl", "savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=REC.lum\r\nprena=4\r\nswpreset=3000\r\n"}};
-    run.arguments = "/run=setup.ctl";
-    ServerProcess server(run);
+    ServerProcess server(RecordingRun("savedata=2\r\nautoinc=0\r\nlumfmt=1\r\nlumname=REC.lum\r\nprena=4\r\nswpreset=3000\r\n"));
     HWND main = server.WaitForStartup(kStartupMs);
     ASSERT_NE(main, nullptr);
     NearControlClient client(main);
