@@ -275,10 +275,8 @@ void EraseSpectrum(int s)
         gEval.Sweep[i].store(0, std::memory_order_relaxed);
         gEval.LastRawSweep[i].store(0, std::memory_order_relaxed);
     }
-    // 5. The run's accumulated times and sums cleared. A module that measures on counts its time
-    // again from the erase, as its sweeps do.
+    // 5. The run's accumulated times and sums cleared.
     gRun.AccumRealTime[m] = 0;
-    if (keepStream) std::atomic_ref<int64_t>(gRun.RunStartClock[m]).store(RunClockMs(), std::memory_order_relaxed);
     gRun.SequenceSum[m].store(0, std::memory_order_relaxed);
     gRun.RealTimeBase[m] = 0;
     gRun.RoiPresetBase[s] = 0;

@@ -1,7 +1,7 @@
 // An erase in the middle of a sweep-preset run with list files, in korv.exe under Wine on
 // simulated modules: no word of a module's stream is lost. The list files hold every sweep the
-// modules made, the inputs that were not erased every sweep's event, and the sweeps, starts and
-// time of every module agree, the erased one's too.
+// modules made, the inputs that were not erased every sweep's event, and the sweeps and starts of
+// every module agree, the erased one's too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@ constexpr int kStartupMs = 60000;
 constexpr int kWaitMs = 60000;
 constexpr int kInputs = 8;
 constexpr double kPreset = 6000; // sweeps of each module's run: 3 s at 2000 sweeps a second
-constexpr double kSweepsPerSecond = 2000;
 // Exactly one event on every input each sweep, inside the input spectra's channels.
 const std::string kOneEventEachSweep =
     "rate=2000\ncounts=fixed\nevents=1\ntimes=peaks\npeaks=1000,2000\npeakwidth=200\n";
@@ -124,9 +123,6 @@ TEST(EraseMidRunProgram, NoSweepIsLostAndSweepsEqualStarts)
             const StatusData first = Published(server, m);
             const bool firstErased = c.erased == m;
             EXPECT_EQ(first.sweeps, first.starts) << "sweeps and starts of the module";
-            // The time counts with the sweeps: from the run's start, or from the erase of the
-            // module's first spectrum on.
-            EXPECT_NEAR(first.realtime, first.sweeps / kSweepsPerSecond, 0.3) << "time of the module";
             if (firstErased) {
                 EXPECT_GT(first.starts, 0);
                 EXPECT_LT(first.starts, kPreset / 2);
