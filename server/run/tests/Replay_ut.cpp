@@ -870,6 +870,21 @@ TEST_F(ReplayTest, FileWithoutEventsIsRefusedBeforeAnythingChanges)
 int64_t gClockMs = 0;
 int64_t TestClock() { return gClockMs; }
 
+// The armed recording replayed at 12.5 GHz on the test clock from 1 s on: the sweeps first to
+// last, or the whole file when last is 0.
+void StartRangeReplay(double first, double last)
+{
+    gModule[0].PllValue = 2500000; // 12.5 GHz
+    gReplay.rangemode = last > 0 ? 1 : 0;
+    gReplay.rangestart = first;
+    gReplay.rangeend = last;
+    gReplay.preset = 0;
+    SetRunClock(TestClock);
+    gClockMs = 1000;
+    gRun.RunStartClock[0] = RunClockMs();
+    StartReplay(0);
+}
+
 TEST_F(ReplayTest, ReplayedRunTakesTheRealTimeAndSweepsItsListFileRecorded)
 {
     constexpr uint64_t kTicks = 7812500;   // 20 s of 2.56 us ticks at 12.5 GHz
@@ -997,15 +1012,7 @@ TEST_F(ReplayTest, ReplayOfARangeOfSweepsTakesTheRealTimeOfItsReadings)
         reading(4.5, 400);
         // The module wrote its readings into the stream.
         Arm(kCode, WriteList(Folder() / "run.lst", std::string("streamstatus=1\r\n") + kHeader, Binary(words)), 1, 1000);
-        gModule[0].PllValue = 2500000; // 12.5 GHz
-        gReplay.rangemode = 1;
-        gReplay.rangestart = c.first;
-        gReplay.rangeend = c.last;
-        gReplay.preset = 0;
-        SetRunClock(TestClock);
-        gClockMs = 1000;
-        gRun.RunStartClock[0] = RunClockMs();
-        StartReplay(0);
+        StartRangeReplay(c.first, c.last);
         TickToEnd();
         gClockMs = 2500;
         StopReplay();
@@ -1091,15 +1098,7 @@ TEST_F(ReplayTest, AReplayShowsTheSweepsAndTimeOfEveryPartOfTheRecording)
         const std::string header = oldFirmware ? std::string("[VEROR A] 100 FW 3.60 SV 1.235 \r\nstreamstatus=3\r\n") + kHeader
                                                : std::string(c.stream ? "streamstatus=1\r\n" : "streamstatus=0\r\n") + kHeader;
         Arm(kCode, WriteList(Folder() / "parts.lst", header, Binary(words)), 1, 1000);
-        gModule[0].PllValue = 2500000; // 12.5 GHz
-        gReplay.rangemode = c.last > 0 ? 1 : 0;
-        gReplay.rangestart = c.first;
-        gReplay.rangeend = c.last;
-        gReplay.preset = 0;
-        SetRunClock(TestClock);
-        gClockMs = 1000;
-        gRun.RunStartClock[0] = RunClockMs();
-        StartReplay(0);
+        StartRangeReplay(c.first, c.last);
         TickToEnd();
         gClockMs = 1300; // the replay took 0.3 s
         DoubleLog().clear();
