@@ -1,7 +1,8 @@
 // Random data parts of list files, binary and ASCII, 4- and 8-byte events, through the replay's
 // block reader and through whole replays into module A's decoder. Besides the sanitizers, every
 // block is checked: whole words only, never more than a block, binary words as they stand in
-// the file, and the end reached after finitely many blocks.
+// the file, no more text words than the characters can hold, and the end reached after finitely
+// many blocks.
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,7 +57,11 @@ void Blocks(const std::string& name, const std::string& data, int format, int wi
             Check(offset + b.bytes <= data.size(), "more binary words than the file holds");
             Check(std::memcmp(buffer, data.data() + offset, b.bytes) == 0, "binary words changed");
         } else {
-            Check(b.bytes <= data.size(), "more ASCII words than characters");
+            // A 4-byte word is a token of one digit or more with white space between tokens, an
+            // 8-byte event a line of 16 digits: the words read so far need that many characters.
+            const size_t words = (offset + b.bytes) / static_cast<size_t>(width);
+            const size_t least = width == 4 ? (words == 0 ? 0 : 2 * words - 1) : 16 * words;
+            Check(least <= data.size(), "more ASCII words than the characters can hold");
         }
         offset += b.bytes;
         if (b.end) break;
