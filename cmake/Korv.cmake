@@ -15,6 +15,9 @@ if(KORV_WIN32)
   # session (Xvfb, prefix, persistent wineserver) for the whole run.
   set(KORV_WINE_STATE ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine session folder of this build")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${KORV_WINE_STATE})
+  # A test that needs a desktop to itself runs its command through this script, which gives it
+  # one of several sessions that no other such test holds meanwhile (korv_windows below).
+  set(KORV_WINE_DESK ${CMAKE_SOURCE_DIR}/tools/wine-desk.sh ${KORV_WINE_STATE})
 else()
   option(KORV_SANITIZE "Build the host build with ASan and UBSan" ON)
   if(KORV_SANITIZE)
@@ -101,15 +104,37 @@ endfunction()
 #           [RESOURCE_LOCK <lock>] [EMULATOR <command...>] [PROPERTIES <test property> <value> ...])
 # A GoogleTest executable whose tests ctest discovers at test time (under Wine in the
 # Windows build). WIN32_ONLY tests are skipped in the host build. Tests that share a
-# system-wide resource name it in RESOURCE_LOCK, so ctest never runs two of them at once:
-# korv_windows for every test that creates windows of the system's own classes or the
-# system's named sections (every process on the desktop finds them by name).
+# system-wide resource name it in RESOURCE_LOCK, so ctest never runs two of them at once. The
+# name korv_windows, for every test that creates windows of the system's own classes or the
+# system's named sections (every process of a Wine session finds them by name), is no lock but a
+# desktop of its own: the test runs through tools/wine-desk.sh (korv_desk_command), in a session
+# that no other such test uses meanwhile.
 # PROPERTIES go to every discovered test. EMULATOR replaces the command that runs the test
 # executable (for a wrapper that prepares something around each run).
 function(korv_test name)
   cmake_parse_arguments(T "WIN32_ONLY;NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES;EMULATOR" ${ARGN})
   if(T_WIN32_ONLY AND NOT KORV_WIN32)
     return()
+  endif()
+  set(desk OFF)
+  if(T_RESOURCE_LOCK STREQUAL "korv_windows")
+    set(desk ON)
+    set(T_RESOURCE_LOCK "")
+  endif()
+  list(FIND T_PROPERTIES RESOURCE_LOCK at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR value "${at} + 1")
+    list(GET T_PROPERTIES ${value} lock)
+    if(lock STREQUAL "korv_windows")
+      set(desk ON)
+      list(REMOVE_AT T_PROPERTIES ${value} ${at})
+    endif()
+  endif()
+  if(desk AND KORV_WIN32)
+    if(NOT T_EMULATOR)
+      set(T_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    set(T_EMULATOR ${KORV_WINE_DESK} ${T_EMULATOR})
   endif()
   add_executable(${name} ${T_SOURCES})
   korv_link(${name} ${T_LIBS})
@@ -130,6 +155,12 @@ function(korv_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT} ${lock} ${T_PROPERTIES})
+endfunction()
+
+# korv_desk_command(<target>): a Windows program that a plain add_test runs gets a desktop of its
+# own, as korv_test gives one to the tests that name korv_windows.
+function(korv_desk_command target)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KORV_WINE_DESK};${CMAKE_CROSSCOMPILING_EMULATOR}")
 endfunction()
 
 # korv_dll(<target> <DLL base name> DEF <file.def> SOURCES <files...> [LIBS <targets...>])

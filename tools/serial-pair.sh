@@ -8,6 +8,8 @@
 #   serial-pair.sh <state-dir> <command...>
 set -euo pipefail
 state=${1:?state folder}; shift
+# A command that tools/wine-desk.sh runs uses the session of the desk it holds.
+state=${KORV_WINE_DESK_STATE:-$state}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$state"
 if [ ! -f "$state/env" ]; then

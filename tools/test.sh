@@ -12,9 +12,11 @@ cd "$root"
 "$root/tools/check-deps.sh"
 
 jobs=${KORV_JOBS:-$(nproc)}
-# The Windows tests share one wineserver and one X display: beyond 16 at once they only queue
-# on both (and every Wine process holds X connections), so their run is capped there.
-win_jobs=$(( jobs < 16 ? jobs : 16 ))
+# Most Windows tests wait on Wine, a window or a self-closing message rather than compute, so
+# twice as many run at once as there are processors, and as many desks (tools/wine-desk.sh) as
+# that; beyond 16 at once they only queue on the wineservers and X displays.
+win_jobs=${KORV_WIN_JOBS:-$(( 2 * jobs < 16 ? 2 * jobs : 16 ))}
+export KORV_WINE_DESKS=$win_jobs
 # Both builds stay free of compiler warnings: one stops the build (KORV_WERROR).
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
@@ -23,15 +25,32 @@ cmake --build build/win -j "$jobs"
 cmake --build build/host -j "$jobs"
 
 state="$root/build/win/wine"
-rm -f "$state/exits.log"
+rm -f "$state/exits.log" "$state"/desk-*/exits.log
+# Desk 0 is the build's session; the others copy its prefix and start beside each other.
 "$root/tools/wine-session.sh" start "$state"
-trap '"$root/tools/wine-session.sh" stop "$state"' EXIT
+desks=("$state")
+for k in $(seq 1 $((KORV_WINE_DESKS - 1))); do desks+=("$state/desk-$k"); done
+stop_desks() {
+  for d in "${desks[@]}" "$state"/desk-*; do
+    [ -d "$d" ] && "$root/tools/wine-session.sh" stop "$d"
+  done
+  return 0
+}
+trap stop_desks EXIT
+pids=()
+for d in "${desks[@]:1}"; do
+  KORV_WINE_PREFIX_FROM="$state/prefix" "$root/tools/wine-session.sh" start "$d" &
+  pids+=("$!")
+done
+for p in "${pids[@]}"; do wait "$p"; done
 
 rc=0
 (cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1
 (cd build/win && ctest --output-on-failure -j "$win_jobs" "$@") || rc=1
-if [ -s "$state/exits.log" ]; then
-  echo "Windows programs that ended with a failure code (tools/wine-run.sh):"
-  cat "$state/exits.log"
-fi
+for d in "$state" "$state"/desk-*; do
+  if [ -s "$d/exits.log" ]; then
+    echo "Windows programs that ended with a failure code in ${d#"$root"/} (tools/wine-run.sh):"
+    cat "$d/exits.log"
+  fi
+done
 exit $rc

@@ -6,6 +6,8 @@
 # command), because a crash under Wine may leave no output at all.
 set -euo pipefail
 state=${1:?state folder}; shift
+# A command that tools/wine-desk.sh runs uses the session of the desk it holds.
+state=${KORV_WINE_DESK_STATE:-$state}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$state"
 if [ ! -f "$state/env" ] || ! { . "$state/env"; xdpyinfo >/dev/null 2>&1; }; then

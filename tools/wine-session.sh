@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One Wine session for a whole test run: one Xvfb display (or the display named by
-# KORV_WINE_DISPLAY), one prefix (created and configured once), one persistent wineserver and
-# one warm-up process.
+# KORV_WINE_DISPLAY), one prefix (created and configured once, or copied from
+# KORV_WINE_PREFIX_FROM), one persistent wineserver and one warm-up process.
 #   wine-session.sh start <state-dir>   bring the session up (idempotent)
 #   wine-session.sh stop  <state-dir>   end wineserver and Xvfb
 # The state folder keeps the prefix, the display name and an env file that wine-run.sh reads.
@@ -62,6 +62,13 @@ start)
   start_display
   DISPLAY="$(display_name)"
   export DISPLAY
+  # KORV_WINE_PREFIX_FROM names a prefix made before (that of another session of the same build,
+  # see tools/wine-desk.sh): a copy of it takes seconds where a new one takes a minute.
+  from=${KORV_WINE_PREFIX_FROM:-}
+  if [ ! -f "$WINEPREFIX/system.reg" ] && [ -n "$from" ] && [ -f "$from/system.reg" ]; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$from" "$WINEPREFIX.tmp" && mv "$WINEPREFIX.tmp" "$WINEPREFIX" || rm -rf "$WINEPREFIX.tmp"
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
