@@ -33,6 +33,8 @@ else()
 endif()
 
 set(KORV_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
+set(KORV_TEST_SHARDS 3 CACHE STRING "Processes that run all tests of a Windows test executable (korv_test)")
+set(KORV_SHARD_TIMEOUT 600 CACHE STRING "Time-out of one such process in seconds")
 
 macro(korv_setup_googletest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -150,11 +152,26 @@ function(korv_test name)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
+  set(case_label "")
+  if(KORV_WIN32 AND NOT desk AND NOT T_RESOURCE_LOCK AND NOT T_PROPERTIES)
+    # Under Wine most of a short test's time is the start of its process. The tests of an
+    # executable that shares nothing with others also run in a few processes of all its tests
+    # (GoogleTest's shards, label "whole"); tools/test.sh runs those and leaves out the same tests
+    # one by one (label "case"), which stay for running a single test by name.
+    set(case_label LABELS case)
+    foreach(shard RANGE 1 ${KORV_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${name}_shard${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+      set_tests_properties(${name}_shard${shard} PROPERTIES
+        TIMEOUT ${KORV_SHARD_TIMEOUT} LABELS whole
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORV_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT} ${lock} ${T_PROPERTIES})
+    PROPERTIES TIMEOUT ${KORV_TEST_TIMEOUT} ${lock} ${T_PROPERTIES} ${case_label})
 endfunction()
 
 # korv_desk_command(<target>): a Windows program that a plain add_test runs gets a desktop of its

@@ -12,10 +12,10 @@ cd "$root"
 "$root/tools/check-deps.sh"
 
 jobs=${KORV_JOBS:-$(nproc)}
-# Most Windows tests wait on Wine, a window or a self-closing message rather than compute, so
-# twice as many run at once as there are processors, and as many desks (tools/wine-desk.sh) as
-# that; beyond 16 at once they only queue on the wineservers and X displays.
-win_jobs=${KORV_WIN_JOBS:-$(( 2 * jobs < 16 ? 2 * jobs : 16 ))}
+# Many Windows tests wait on Wine, a window or a self-closing message rather than compute, so
+# one more runs at once than there are processors, with as many desks (tools/wine-desk.sh);
+# beyond 16 at once they only queue on the wineservers and X displays.
+win_jobs=${KORV_WIN_JOBS:-$(( jobs + 1 < 16 ? jobs + 1 : 16 ))}
 export KORV_WINE_DESKS=$win_jobs
 # Both builds stay free of compiler warnings: one stops the build (KORV_WERROR).
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON \
@@ -46,7 +46,12 @@ for p in "${pids[@]}"; do wait "$p"; done
 
 rc=0
 (cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1
-(cd build/win && ctest --output-on-failure -j "$win_jobs" "$@") || rc=1
+# A whole run takes the Windows tests that share nothing in a few processes per executable
+# (label "whole") and leaves out the same tests one by one (label "case", cmake/Korv.cmake);
+# with arguments (a test's name, say) ctest is given them alone.
+win_args=("$@")
+[ "$#" -gt 0 ] || win_args=(-LE case)
+(cd build/win && ctest --output-on-failure -j "$win_jobs" "${win_args[@]}") || rc=1
 for d in "$state" "$state"/desk-*; do
   if [ -s "$d/exits.log" ]; then
     echo "Windows programs that ended with a failure code in ${d#"$root"/} (tools/wine-run.sh):"
