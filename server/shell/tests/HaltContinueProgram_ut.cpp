@@ -86,11 +86,17 @@ void ImpatientUser(int modules, bool mixed, int commands, unsigned seed)
     }
     pressing.reset();
     // The last word is the user's Halt. The commands posted before it may still wait their
-    // turn (a Start of all or an erase waits for the end of the run it halted): the files are
-    // read once the server has worked them all off, when it takes a settings line again and its
-    // modules stay halted.
-    PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
-    ASSERT_TRUE(WaitUntil([&] { return WorkedOff(server, client, modules); }, kWaitMs));
+    // turn (a Start of all or an erase waits for the end of the run it halted), and a Halt given
+    // while a run reads out asks whether to end the read-out, which this user declines, so the
+    // Start of all that waited begins its run after it: the user halts again until the server
+    // has worked everything off, when it takes a settings line again and its modules stay halted.
+    const ULONGLONG giveUp = GetTickCount64() + kWaitMs;
+    bool workedOff = false;
+    while (!workedOff && GetTickCount64() < giveUp) {
+        PostMessageA(window, WM_COMMAND, CmdHalt1, 0);
+        workedOff = WaitUntil([&] { return WorkedOff(server, client, modules); }, 5000);
+    }
+    ASSERT_TRUE(workedOff);
     DWORD code = 0;
     ASSERT_FALSE(server.WaitExit(0, &code)) << "korv.exe ended with " << code;
 
