@@ -13,10 +13,10 @@ cd "$root"
 
 jobs=${KORV_JOBS:-$(nproc)}
 # Many Windows tests wait on Wine, a window or a self-closing message rather than compute, so
-# one more runs at once than there are processors, with as many desks (tools/wine-desk.sh);
-# beyond 16 at once they only queue on the wineservers and X displays.
+# one more runs at once than there are processors, with as many desks (tools/wine-desk.sh) and
+# desk 0 for the print tests; beyond 16 at once they only queue on the wineservers and X displays.
 win_jobs=${KORV_WIN_JOBS:-$(( jobs + 1 < 16 ? jobs + 1 : 16 ))}
-export KORV_WINE_DESKS=$win_jobs
+export KORV_WINE_DESKS=$((win_jobs + 1))
 # Both builds stay free of compiler warnings: one stops the build (KORV_WERROR).
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null

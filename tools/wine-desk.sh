@@ -9,10 +9,11 @@
 # each with its own Xvfb, prefix and wineserver (tools/wine-session.sh). The command finds its
 # session's folder in KORV_WINE_DESK_STATE, which tools/wine-run.sh and tools/serial-pair.sh take
 # in place of their state folder.
-# KORV_WINE_DESKS: how many desks (default: the processors, at most 16, as tools/test.sh runs the
-# Windows tests); ctest should run no more tests at once than that, or a test waits here for a desk
-# within its own time-out. KORV_WINE_DESK_PIN=<k>: only desk k (the printer of the print tests is
-# set up in desk 0's prefix).
+# KORV_WINE_DESKS: how many desks (default: one more than the processors, at most 17, as
+# tools/test.sh sets it). KORV_WINE_DESK_PIN=<k>: only desk k. With more than one desk, desk 0 is
+# kept for the commands pinned to it (the print tests: their printer is set up in desk 0's
+# prefix, and they never run two at once), and the others take desks 1 and up: ctest runs no more
+# tests at once than there are of those, so none waits here within its own time-out.
 set -euo pipefail
 state=${1:?state folder}; shift
 mkdir -p "$state"
@@ -20,14 +21,17 @@ state=$(cd "$state" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cores=$(nproc)
-desks=${KORV_WINE_DESKS:-$(( cores < 16 ? cores : 16 ))}
+desks=${KORV_WINE_DESKS:-$(( (cores < 16 ? cores : 16) + 1 ))}
 [ "$desks" -ge 1 ] 2>/dev/null || desks=1
 if [ -n "${KORV_WINE_DESK_PIN:-}" ]; then
   first=$KORV_WINE_DESK_PIN
   last=$KORV_WINE_DESK_PIN
+elif [ "$desks" -gt 1 ]; then
+  first=1
+  last=$((desks - 1))
 else
   first=0
-  last=$((desks - 1))
+  last=0
 fi
 
 desk_state() {
