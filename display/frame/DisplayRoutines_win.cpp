@@ -203,10 +203,11 @@ void SelectNextRoi(DisplayRecord& d, int direction)
         if (twoParameter) d.rubberFlags |= 2;
         else d.rubberFlags &= static_cast<uint8_t>(~2u);
     };
-    // Past either end of the ring: no selection; the index is where rectangular mode takes up again.
-    const auto selectNone = [&](int index) {
+    // Past either end of the ring: no selection, of either kind, so that no reader takes a
+    // rectangular index left behind for a selected ROI.
+    const auto selectNone = [&]() {
         d.selectedShapeRoi = -1;
-        d.selectedRoi = index;
+        d.selectedRoi = -1;
         d.rubberFlags &= static_cast<uint8_t>(~2u);
     };
     if (d.selectedShapeRoi >= 0x10000) {
@@ -217,10 +218,14 @@ void SelectNextRoi(DisplayRecord& d, int direction)
             // A step past either end wraps (the library answers direction 0).
             if (handle >= 0x10000 && step != 0) d.selectedShapeRoi = handle;
             else if (direction < 0 && count > 0) selectRect(count - 1);
-            else selectNone(0);
+            else selectNone();
         }
     } else if (d.selectedShapeRoi < 0) {
-        if (direction == 0) d.selectedShapeRoi = 0;
+        // A rectangular index with no mode yet (a display just opened, an editor's choice)
+        // takes up rectangular mode; no selection stays so through zooms and refreshes.
+        if (direction == 0) {
+            if (d.selectedRoi >= 0) d.selectedShapeRoi = 0;
+        }
         else if (direction > 0 && count > 0) selectRect(0);
         else if (shaped) selectShaped(direction < 0);
         else if (count > 0) selectRect(count - 1);
@@ -231,7 +236,7 @@ void SelectNextRoi(DisplayRecord& d, int direction)
         if (next >= 0 && next < count) d.selectedRoi = next;
         else if (direction > 0 && shaped) selectShaped(false);
         else if (direction == 0 && twoParameter && shaped) d.selectedRoi = 0; // a ROI gone: the first
-        else selectNone(next < 0 ? count - 1 : 0);
+        else selectNone();
     } else if (shaped && (twoParameter || direction != 0)) {
         selectShaped(direction < 0);
     }

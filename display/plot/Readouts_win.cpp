@@ -372,13 +372,13 @@ void DrawRoiBar(DisplayRecord& d)
     }
     const int32_t count = RoiCount(d.spectrum);
     if (!IsFormula6(d) && count > 0) {
-        int selected = d.selectedRoi;
-        if (selected < 0) selected = 0;
+        // No selection (-1): every mark in the ROI colour, none in the selected one.
+        const int selected = d.selectedRoi;
         HGDIOBJ oldBrush = SelectObject(dc, gColors.Brushes[ColorIndex(gColors, gColors.S[5])]);
         for (int r = 0; r < count; ++r)
             if (r != selected) DrawRoiMark(d, r, left, top);
         SelectObject(dc, gColors.Brushes[ColorIndex(gColors, gColors.S[6])]);
-        DrawRoiMark(d, selected, left, top);
+        if (selected >= 0 && selected < count) DrawRoiMark(d, selected, left, top);
         SelectObject(dc, oldBrush);
     }
     SelectObject(dc, oldPen);

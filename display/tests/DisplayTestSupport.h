@@ -34,6 +34,14 @@ Pixels ReadWindowDc(HWND window);
 // A bitmap's pixels.
 Pixels ReadBitmap(HBITMAP bitmap);
 
+// A text that a drawing wrote, with its reference point.
+struct DrawnText {
+    int x, y;
+    std::string text;
+};
+// The texts `draw` writes into the DC it is given: a metafile, recorded in place of a window's.
+std::vector<DrawnText> TextsDrawn(const std::function<void(HDC)>& draw);
+
 // Counts of n channels: peaks at 1000 (sigma 20, height 500) and 3000 (sigma 20, height 1500)
 // on 20 counts.
 std::vector<uint32_t> PeakCounts(size_t n);

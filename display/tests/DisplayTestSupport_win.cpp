@@ -64,6 +64,23 @@ Pixels ReadSelected(HDC dc, HBITMAP bitmap, int width, int height)
     return p;
 }
 
+// Every text record of a metafile (ANSI or wide; the texts drawn are ASCII).
+int CALLBACK TextRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM out)
+{
+    auto* drawn = reinterpret_cast<std::vector<DrawnText>*>(out);
+    if (record->iType == EMR_EXTTEXTOUTA || record->iType == EMR_EXTTEXTOUTW) {
+        const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
+        const char* base = reinterpret_cast<const char*>(record);
+        std::string text;
+        for (DWORD i = 0; i < t->emrtext.nChars; ++i)
+            text += record->iType == EMR_EXTTEXTOUTA
+                        ? base[t->emrtext.offString + i]
+                        : static_cast<char>(reinterpret_cast<const wchar_t*>(base + t->emrtext.offString)[i]);
+        drawn->push_back({t->emrtext.ptlReference.x, t->emrtext.ptlReference.y, text});
+    }
+    return 1;
+}
+
 } // namespace
 
 Pixels Drawn(int width, int height, const std::function<void(HDC)>& draw)
@@ -196,6 +213,19 @@ ModalRecorder::ModalRecorder(int a) : answer(a)
 ModalRecorder::~ModalRecorder()
 {
     SetModalUiHook(nullptr, nullptr);
+}
+
+std::vector<DrawnText> TextsDrawn(const std::function<void(HDC)>& draw)
+{
+    HDC screen = GetDC(nullptr);
+    HDC meta = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+    ReleaseDC(nullptr, screen);
+    draw(meta);
+    HENHMETAFILE file = CloseEnhMetaFile(meta);
+    std::vector<DrawnText> drawn;
+    EnumEnhMetaFile(nullptr, file, TextRecord, &drawn, nullptr);
+    DeleteEnhMetaFile(file);
+    return drawn;
 }
 
 } // namespace vorlix_test

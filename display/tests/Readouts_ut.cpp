@@ -32,42 +32,17 @@ constexpr char kScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=40
                              "caluse=1\r\ncalunit=nsec\r\ncmline2=Time of flight\r\n"
                              ";@fill 0 peaks 3000 2000:1000000:30\r\n";
 
-struct Drawn {
-    int x, y;
-    std::string text;
-};
-
-// The texts a drawing put into a metafile, with their places.
-int CALLBACK TextRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM out)
-{
-    auto* drawn = reinterpret_cast<std::vector<Drawn>*>(out);
-    if (record->iType == EMR_EXTTEXTOUTA || record->iType == EMR_EXTTEXTOUTW) {
-        const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
-        const char* base = reinterpret_cast<const char*>(record);
-        std::string text;
-        for (DWORD i = 0; i < t->emrtext.nChars; ++i)
-            text += record->iType == EMR_EXTTEXTOUTA
-                        ? base[t->emrtext.offString + i]
-                        : static_cast<char>(reinterpret_cast<const wchar_t*>(base + t->emrtext.offString)[i]);
-        drawn->push_back({t->emrtext.ptlReference.x, t->emrtext.ptlReference.y, text});
-    }
-    return 1;
-}
+using Drawn = DrawnText;
 
 // What `draw` writes into the display, recorded in a metafile in place of the window's DC.
 std::vector<Drawn> TextsOf(DisplayRecord& d, void (*draw)(DisplayRecord&))
 {
-    HDC screen = GetDC(nullptr);
-    HDC meta = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
-    ReleaseDC(nullptr, screen);
     const HDC saved = d.windowDC;
-    d.windowDC = meta;
-    draw(d);
+    std::vector<Drawn> drawn = TextsDrawn([&](HDC meta) {
+        d.windowDC = meta;
+        draw(d);
+    });
     d.windowDC = saved;
-    HENHMETAFILE file = CloseEnhMetaFile(meta);
-    std::vector<Drawn> drawn;
-    EnumEnhMetaFile(nullptr, file, TextRecord, &drawn, nullptr);
-    DeleteEnhMetaFile(file);
     return drawn;
 }
 

@@ -22,6 +22,7 @@
 #include "InProcessServer.h"
 #include "ColorTable.h"
 #include "ReadoutLines.h"
+#include "Readouts.h"
 #include "Redraw.h"
 #include "RoiCommands.h"
 #include "RoiEdit.h"
@@ -381,6 +382,76 @@ TEST_F(RoiDrawingTest, TheRoiBarAndTheCurveMarkTheSelectedRoiWhereItsGeometryPut
     EXPECT_EQ(p.Count(roi, L, y, L + W, y + 1), 3) << "the narrow ROI's 3-pixel mark in the ROI colour now";
     EXPECT_EQ(p.Count(roi, L + from0, y + 4, L + to0, y + 5), 3);
     EXPECT_EQ(p.Count(roi, L + from0, RoiBarTop(d), L + to0, RoiBarTop(d) + 10), 30) << "10 pixels high";
+}
+
+TEST_F(RoiDrawingTest, TheKeypadsNoSelectionStepMarksNoRoiAndStaysThroughARefresh)
+{
+    // The single view with two rectangular ROIs, walked round by keypad +: each ROI, then no
+    // selection, then the first again; the ring backwards by keypad -.
+    DisplayRecord& d = D();
+    const uint32_t roi = PixelOf(gColors.RGB[gColors.S[5]]), selected = PixelOf(gColors.RGB[gColors.S[6]]);
+    int32_t index = -1;
+    ASSERT_EQ(AddRectRoi(0, 1000, 1100, &index), AddRoiResult::Added);
+    ASSERT_EQ(AddRectRoi(0, 2000, 2600, &index), AddRoiResult::Added);
+    DrawIntoCanvas();
+    const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart;
+    int32_t from[2] = {}, to[2] = {};
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(RoiBarSegment(d, k, &from[k], &to[k]));
+    const int y = RoiBarTop(d) + 5;
+    // The ROI number the sums' readout names, or "" when its texts are blank.
+    const auto readout = [&]() {
+        const HDC saved = d.windowDC;
+        std::string named;
+        for (const DrawnText& t : TextsDrawn([&](HDC meta) {
+                 d.windowDC = meta;
+                 DrawRoiSums(d);
+             }))
+            if (t.text.rfind("ROI#", 0) == 0) named = t.text.substr(0, t.text.find_last_not_of(' ') + 1);
+            else if (t.text.find_first_not_of(' ') != std::string::npos && named.empty()) named = "text";
+        d.windowDC = saved;
+        return named;
+    };
+    // What the display shows: the ROI marked in the selected colour (bar and curve) and named
+    // by the readout, or none.
+    const auto shown = [&]() -> std::string {
+        d.fullRedraw = 1;
+        RedrawDisplay(d, 3);
+        PaintDisplay(d);
+        GdiFlush();
+        const Pixels p = ReadBitmap(canvas_);
+        const std::string named = readout();
+        if (p.Count(selected, L, T, L + W, y + 1) == 0) {
+            if (p.Count(roi, L, y, L + W, y + 1) != (to[0] - from[0]) + (to[1] - from[1])) return "marks missing";
+            return named.empty() ? "none" : "none, the readout names " + named;
+        }
+        for (int k = 0; k < 2; ++k)
+            if (p.Count(selected, L + from[k], y, L + to[k], y + 1) == to[k] - from[k] &&
+                p.Count(selected, L, y, L + W, y + 1) == to[k] - from[k])
+                return named == RoiNumberText(k + 1).substr(0, 9) ? "ROI " + std::to_string(k + 1)
+                                                                  : "ROI " + std::to_string(k + 1) + ", the readout names " + named;
+        return "mixed";
+    };
+    d.selectedShapeRoi = -1; // as a display opens: ROI 1 taken up by the first refresh
+    d.selectedRoi = 0;
+    SelectNextRoi(d, 0);
+    EXPECT_EQ(shown(), "ROI 1");
+    std::vector<std::string> forward, backward;
+    for (int k = 0; k < 3; ++k) {
+        Key(VK_ADD);
+        forward.push_back(shown());
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"ROI 2", "none", "ROI 1"}));
+    for (int k = 0; k < 3; ++k) {
+        Key(VK_SUBTRACT);
+        backward.push_back(shown());
+    }
+    EXPECT_EQ(backward, (std::vector<std::string>{"none", "ROI 2", "ROI 1"}));
+    // No selection stays so through the refresh a zoom or an edit makes.
+    Key(VK_SUBTRACT);
+    ASSERT_EQ(shown(), "none");
+    SelectNextRoi(d, 0);
+    EXPECT_EQ(shown(), "none");
+    DeleteAllRoisCmd(&d, 0);
 }
 
 TEST_F(RoiDrawingTest, TheRoiLineSplitsTheBarAtARoiInsideASliceAndJoinsItWhenTheRoiLeaves)

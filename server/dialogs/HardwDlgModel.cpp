@@ -394,9 +394,11 @@ int32_t HardwDlgFilling;
 std::vector<FieldRule> HardwFields()
 {
     // The module's clock gives the time fields their limits: the first channel and the hold-off
-    // end are 48-bit times of the module (2 x units + 1), the hold-off is kept to 32 bits.
+    // end are 48-bit times of the module (2 x units + 1), the hold-off is kept to 32 bits; the
+    // sweep's end after the first channel and the range is one as well.
     const double unit = Unit();
-    const double units47 = 140737488355327.0, units32 = 4294967295.0;
+    const double firstUnits = static_cast<double>(MaxFirstChannel(Module(), Work(), DlgSpecHead[Module()]));
+    const double units32 = 4294967295.0;
     const double kMax48 = 281474976710655.0;
     constexpr const char* kNotInNames = "*?\"<>|";
     return {
@@ -407,7 +409,7 @@ std::vector<FieldRule> HardwFields()
         {IDC_HW_RANGE, "Range", FieldKind::Whole, 1, 4294967232.0, nullptr, nullptr},
         {IDC_HW_PERIODS, "Periods", FieldKind::Whole, 2, 4294967295.0, nullptr, nullptr},
         {IDC_HW_EOS, "End of Sweep", FieldKind::Number, 0, kMax48 * unit * 1e-9, "s", nullptr},
-        {IDC_HW_DELAY, "Acq. Delay", FieldKind::Number, 0, units47 * unit, "ns", nullptr},
+        {IDC_HW_DELAY, "Acq. Delay", FieldKind::Number, 0, firstUnits * unit, "ns", nullptr},
         {IDC_HW_HOLD, "Hold aft.Sweep", FieldKind::Number, 0, units32 * unit, "ns", nullptr},
         {IDC_HW_SETUP, "Setup name", FieldKind::Name, 1, kSettingsNameTaken, nullptr, kNotInNames},
     };

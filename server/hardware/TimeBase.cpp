@@ -106,6 +106,23 @@ uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& 
     return v <= kLimit ? static_cast<uint64_t>(v) : kLimit;
 }
 
+int64_t MaxFirstChannel(int module, const TAVSetting& setting, const SettingData& spectrum)
+{
+    constexpr int64_t kMax47 = (int64_t{1} << 47) - 1;
+    // Endless sweeps end at a fixed time: only the first channel's own time bounds it.
+    if (setting.sweepmode & SweepMode::Endless) return kMax47;
+    TAVSetting at0 = setting;
+    at0.fstchan = 0.0;
+    const uint64_t end = MaxTimeValue(module, at0, spectrum); // n + 1
+    return end >= static_cast<uint64_t>(kMax47) ? 0 : kMax47 - static_cast<int64_t>(end);
+}
+
+bool FirstChannelFits(int module, const TAVSetting& setting, const SettingData& spectrum, double fstchan)
+{
+    if (!std::isfinite(fstchan)) return false;
+    return fstchan < 1.0 || std::trunc(fstchan) <= static_cast<double>(MaxFirstChannel(module, setting, spectrum));
+}
+
 void Set80psMode(int module)
 {
     if (ValidModule(module)) SetTimeBase(module, true);

@@ -17,6 +17,13 @@ double CalcBinWidth(double hz, int module, int shift);
 double AcquisitionDelayNs(int module, double fstchan);
 // The largest time value of a sweep in bins (at most 2^48 - 1).
 uint64_t MaxTimeValue(int module, const TAVSetting& setting, const SettingData& spectrum);
+// The largest first channel whose sweep the module can time: the sweep's end 2 x (first + n + 1)
+// + 1 (n the range in bins, MaxTimeValue) and the first channel's time 2 x first + 1 are 48-bit
+// times, so first <= 2^47 - 2 - n; 0 when the range alone leaves no room.
+int64_t MaxFirstChannel(int module, const TAVSetting& setting, const SettingData& spectrum);
+// True when `fstchan` is a first channel the module can time with this setting: finite, and
+// below 1 (taken as 0) or with a whole part of at most MaxFirstChannel.
+bool FirstChannelFits(int module, const TAVSetting& setting, const SettingData& spectrum, double fstchan);
 
 // Switch the time base (register 0x05, the stored PLL value, the calibration factors); a change
 // on a module with the 80 ps mode loads the saved delay words of the new time base or requests

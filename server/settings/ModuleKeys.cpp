@@ -2,12 +2,15 @@
 // input thresholds and delay words, and the server-wide hardware options that stand among them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "CalibrationKind.h"
 #include "CycleRules.h"
 #include "Evaluation.h"
 #include "FirstChannel.h"
 #include "Hardware.h"
+#include "MainJobs.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
@@ -16,6 +19,7 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
+#include "WaitInfo.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ constexpr int kTavThresholdWords = 6; // vdac0..vdac5 in the TAVSetting, 6 and 7
 constexpr uint32_t kDacCodeMask = 0x3FFF;
 constexpr uint32_t kEdgeBits = 0xC000;
 constexpr double kMaxThresholdVolts = 1.5;
+constexpr int kRefusalMs = 3000;   // a refused value's message, as a refusal during a run
 constexpr double kScalerClockTicks = 32000.0; // the scaler time base is this divided by the clock in Hz
 
 // Inputs the module lacks, switched off in its sweep mode (bit 16 + k for input k + 1): by the
@@ -326,10 +331,25 @@ void SetFirstChannel(int m, double v, bool force)
 
 } // namespace
 
+// A first channel whose sweep the module cannot time is refused, and said so: taken, the
+// programming would cut the sweep's end to 48 bits without a word. The message is shown by
+// the main window after the line, never inside the message of the program that sent it.
 int KeyFstchan(SettingLine& line)
 {
     double v;
-    if (ScanDouble(line.value, v)) SetFirstChannel(line.module, v, true);
+    if (!ScanDouble(line.value, v)) return 0;
+    const int m = line.module;
+    if (FirstChannelFits(m, gTav[m], gSetting[m], v)) {
+        SetFirstChannel(m, v, true);
+        return 0;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "fstchan=%.17lg: the first channel of this range is at most %lld, or its sweep would end beyond the "
+                  "module's time. It stays %.17lg.",
+                  v, static_cast<long long>(MaxFirstChannel(m, gTav[m], gSetting[m])), gTav[m].fstchan);
+    const std::string shown = text;
+    if (!PostMainJob([shown] { ShowWaitInfo(kRefusalMs, shown.c_str()); })) ShowWaitInfo(kRefusalMs, text);
     return 0;
 }
 

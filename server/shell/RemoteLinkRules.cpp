@@ -1,10 +1,12 @@
 // The remote link's state and settings: defaults, the lines of "PORTEX.INF" read and written,
 // and the acceptance rules of the "Remote Control" dialog. Standard C++.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "RemotePort.h"
+#include "resource.h"
 #include "UniqueFile.h"
 
 RemoteLinkState gRemote;
@@ -116,25 +118,65 @@ int32_t ToggleEchoCharacter(int32_t echo)
     return echo;
 }
 
+std::vector<FieldRule> PortexFields()
+{
+    return {
+        {IDC_PORTEX_PORT, "COM Port", FieldKind::Whole, 1, 4, nullptr, nullptr},
+        {IDC_PORTEX_BAUD, "Baud", FieldKind::Whole, 300, 256000, nullptr, nullptr},
+        {IDC_PORTEX_DATABITS, "Databits", FieldKind::Whole, 7, 8, nullptr, nullptr},
+        {IDC_PORTEX_STOPBITS, "Stopbits", FieldKind::Number, 1, 2, nullptr, nullptr},
+    };
+}
+
+namespace {
+
+// The values a field of PortexFields takes within its limits: all of them, or a list.
+std::vector<double> OfferedValues(int id)
+{
+    if (id == IDC_PORTEX_BAUD) return std::vector<double>(std::begin(kAcceptedBauds), std::end(kAcceptedBauds));
+    if (id == IDC_PORTEX_STOPBITS) return {1, 1.5, 2};
+    return {};
+}
+
+// The number of field `id` when the field takes the text.
+bool ReadPortexNumber(int id, const std::string& text, double& value)
+{
+    const std::vector<FieldRule> fields = PortexFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    double v = 0;
+    if (!rule || !ReadFieldNumber(*rule, text, v)) return false;
+    const std::vector<double> offered = OfferedValues(id);
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), v) == offered.end()) return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+std::string PortexRefusal(int id, const std::string& text)
+{
+    double value = 0;
+    if (ReadPortexNumber(id, text, value)) return "";
+    const std::vector<FieldRule> fields = PortexFields();
+    const FieldRule* rule = FieldRuleOf(fields, id);
+    if (!rule) return "";
+    const std::vector<double> offered = OfferedValues(id);
+    if (offered.empty() || !ReadFieldNumber(*rule, text, value)) return FieldRefusal(*rule, text);
+    // Within the limits, but not a value the link offers: the values named.
+    std::string values;
+    for (double v : offered) values += (values.empty() ? "" : ", ") + field_text::LimitText(v);
+    const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    return std::string(rule->name) + ": \"" + shown + "\" is not one of " + values +
+           ". Please correct it; nothing was changed.";
+}
+
 void AcceptPortexTexts(const PortexDlgTexts& texts, RemoteLinkSettings& s)
 {
-    if (texts.portValid && texts.port >= 1 && texts.port <= 4) s.port = texts.port - 1;
-
-    // Texts longer than the dialog reads are cut before they are parsed.
-    const std::string baudText = texts.baud.substr(0, kBaudTextChars);
-    unsigned baud;
-    if (std::sscanf(baudText.c_str(), "%u", &baud) == 1) {
-        for (uint32_t accepted : kAcceptedBauds)
-            if (baud == accepted) s.baud = baud;
-    }
-
-    if (texts.databitsValid && (texts.databits == 7 || texts.databits == 8)) s.databits = texts.databits;
-
-    const std::string stop = texts.stopbits.substr(0, kStopTextChars);
-    if (!stop.empty() && stop[0] == '2') s.stopbits = 2;
-    else if (stop == "1.5") s.stopbits = 3;
-    else s.stopbits = 1;
-
+    double v = 0;
+    if (ReadPortexNumber(IDC_PORTEX_PORT, texts.port, v)) s.port = static_cast<int32_t>(v) - 1;
+    if (ReadPortexNumber(IDC_PORTEX_BAUD, texts.baud, v)) s.baud = static_cast<uint32_t>(v);
+    if (ReadPortexNumber(IDC_PORTEX_DATABITS, texts.databits, v)) s.databits = static_cast<int32_t>(v);
+    if (ReadPortexNumber(IDC_PORTEX_STOPBITS, texts.stopbits, v)) s.stopbits = v == 2 ? 2 : v == 1.5 ? 3 : 1;
     if (!texts.parity.empty()) {
         const int letter = std::tolower(static_cast<unsigned char>(texts.parity[0]));
         if (std::strchr("noems", letter) && letter != 0) s.parity = letter;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FieldText.h"
 #include "RemoteLink.h"
 
 // The link's state, owned by this file's functions. The settings record is handed to
@@ -36,23 +38,26 @@ int ReadPortexInf(const char* fileName);
 
 // The dialog's texts as it shows them, and as it reads them back at OK.
 struct PortexDlgTexts {
-    bool portValid = false;  // the text of "&COM Port:" is a number
-    int port = 0;
-    std::string baud;        // at most 7 characters
-    bool databitsValid = false;
-    int databits = 0;
-    std::string stopbits;    // at most 4 characters
+    std::string port;
+    std::string baud;
+    std::string databits;
+    std::string stopbits;
     std::string parity;
 };
-inline constexpr size_t kBaudTextChars = 7;
-inline constexpr size_t kStopTextChars = 4;
+// The dialog's number fields and their limits (FieldText.h); the baud rate and the stop bits
+// take only the values the link offers within them.
+std::vector<FieldRule> PortexFields();
+// The message refusing the text of number field `id`: the field named with what it accepts;
+// "" when the field takes the text.
+std::string PortexRefusal(int id, const std::string& text);
 // Stop-bit text of a code ("1", "2", "1.5"), parity text of a letter ("n", "o", "e", "m", "s").
 const char* StopBitsText(int32_t code);
 const char* ParityText(int32_t letter);
 // The echo boxes exclude each other: toggling one bit clears the other when both would be set.
 int32_t ToggleEchoLine(int32_t echo);
 int32_t ToggleEchoCharacter(int32_t echo);
-// Takes the accepted values of the dialog's texts into `s`; refused ones keep the old value.
+// Takes the dialog's texts into `s`, once PortexRefusal has refused none of its number fields
+// (a text refused all the same keeps the old value); a parity that is no parity letter keeps it.
 void AcceptPortexTexts(const PortexDlgTexts& texts, RemoteLinkSettings& s);
 // "portex.inf" in its order: every line but the last, and the last, "/use=%d".
 std::string PortexInfSettingsLines(const RemoteLinkSettings& s);

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kFileMessageMs = 3000;
+constexpr int kFieldMessageMs = 4000; // a refused field's message, as the settings dialogs show it
 
 HWND Main()
 {
@@ -118,23 +119,31 @@ void SetChecks(HWND dialog)
                    (gRemote.working.echo & kEchoCharacter) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-std::string ItemText(HWND dialog, int id, size_t chars)
-{
-    return DialogItems::ItemText(dialog, id, static_cast<int>(chars + 1));
-}
+constexpr int kFieldChars = 256; // as the settings dialogs read a field (DlgControls_win.h)
 
 PortexDlgTexts ReadTexts(HWND dialog)
 {
     PortexDlgTexts t;
-    BOOL ok = FALSE;
-    t.port = static_cast<int>(GetDlgItemInt(dialog, IDC_PORTEX_PORT, &ok, TRUE));
-    t.portValid = ok != FALSE;
-    t.baud = ItemText(dialog, IDC_PORTEX_BAUD, kBaudTextChars);
-    t.databits = static_cast<int>(GetDlgItemInt(dialog, IDC_PORTEX_DATABITS, &ok, TRUE));
-    t.databitsValid = ok != FALSE;
-    t.stopbits = ItemText(dialog, IDC_PORTEX_STOPBITS, kStopTextChars);
-    t.parity = ItemText(dialog, IDC_PORTEX_PARITY, 1);
+    t.port = DialogItems::ItemText(dialog, IDC_PORTEX_PORT, kFieldChars);
+    t.baud = DialogItems::ItemText(dialog, IDC_PORTEX_BAUD, kFieldChars);
+    t.databits = DialogItems::ItemText(dialog, IDC_PORTEX_DATABITS, kFieldChars);
+    t.stopbits = DialogItems::ItemText(dialog, IDC_PORTEX_STOPBITS, kFieldChars);
+    t.parity = DialogItems::ItemText(dialog, IDC_PORTEX_PARITY, 2);
     return t;
+}
+
+// Every number field holds a text it takes; otherwise the first that does not is named with
+// what it accepts and selected, and nothing of the dialog applies.
+bool PortexFieldsTaken(HWND dialog)
+{
+    for (const FieldRule& rule : PortexFields()) {
+        const std::string refusal = PortexRefusal(rule.id, DialogItems::ItemText(dialog, rule.id, kFieldChars));
+        if (refusal.empty()) continue;
+        ShowWaitInfo(kFieldMessageMs, refusal.c_str());
+        DialogItems::SelectItem(dialog, rule.id);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -186,6 +195,7 @@ INT_PTR CALLBACK PortexDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             SetChecks(dialog);
             return TRUE;
         case IDOK:
+            if (!PortexFieldsTaken(dialog)) return TRUE;
             ApplyPortexDlg(dialog);
             EndDialog(dialog, IDOK);
             return TRUE;

@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DataLib.h"
+#include "DialogFields.h"
 #include "DialogItems_win.h"
+#include "DlgControls_win.h"
 #include "FileDialogs.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
 #include "Notify.h"
 #include "Replay.h"
+#include "ReplayDlgFields.h"
 #include "ReplayDlgIds.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
@@ -26,7 +30,7 @@ namespace {
 
 constexpr int kListFileDialog = 0;
 constexpr int kMessageMs = 3000;
-constexpr int kNumberChars = 58;
+constexpr int kFieldChars = 256; // as FieldsTaken reads a field (DlgControls_win.h)
 
 // The working copy of the open dialog; the converted-list box is read at OK.
 ReplaySetting Work;
@@ -40,13 +44,14 @@ void ShowNumber(HWND dialog, int id, double value)
     SetDlgItemTextA(dialog, id, text);
 }
 
-// The number of an edit ("%lf", at most 58 characters); the previous value when it does not parse.
+// The number of a field whose text FieldsTaken has taken; the previous value otherwise.
 double ReadNumber(HWND dialog, int id, double previous)
 {
-    char text[kNumberChars + 1] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    double value;
-    return std::sscanf(text, "%lf", &value) == 1 ? value : previous;
+    double value = previous;
+    const std::vector<FieldRule> fields = ReplayFields();
+    if (const FieldRule* rule = FieldRuleOf(fields, id))
+        ReadFieldNumber(*rule, DialogItems::ItemText(dialog, id, kFieldChars), value);
+    return value;
 }
 
 using DialogItems::Checked;
@@ -132,7 +137,10 @@ bool RangeRefused(HWND dialog)
 
 void Accept(HWND dialog)
 {
-    if (Refused() || !TakeFileName(dialog) || RangeRefused(dialog)) return;
+    if (Refused()) return;
+    // Every field holds a text it takes, or nothing is taken and the dialog stays open.
+    WinDlgControls<DlgControls> view(dialog);
+    if (!FieldsTaken(view, ReplayFields()) || !TakeFileName(dialog) || RangeRefused(dialog)) return;
     const ReplaySetting before = gReplay;
     gReplay = Work;
     gReplay.flags = Checked(dialog, IDC_REPLAY_MODIFIED) ? 1 : 0;
@@ -141,10 +149,7 @@ void Accept(HWND dialog)
     gReplay.rangestart = ReadNumber(dialog, IDC_REPLAY_START, before.rangestart);
     gReplay.preset = ReadNumber(dialog, IDC_REPLAY_PRESET, before.preset);
     gReplay.rangeend = gReplay.rangestart + gReplay.preset;
-    char text[32] = {};
-    GetDlgItemTextA(dialog, IDC_REPLAY_SPEED, text, sizeof text);
-    int speed;
-    gReplay.speed = ReplaySpeed(std::sscanf(text, "%d", &speed) == 1 ? speed : before.speed);
+    gReplay.speed = ReplaySpeed(static_cast<int>(ReadNumber(dialog, IDC_REPLAY_SPEED, before.speed)));
     if (ReplayOn()) {
         if (!(gReplay.flags & 1)) LoadReplaySettings(gReplay);
         else CheckReplayFile(gReplay);

@@ -785,6 +785,39 @@ TEST_F(HardwViewTest, EveryFieldRefusesEverySlipAndTakesWhatItAccepts)
     }
 }
 
+// The acquisition delay is taken up to the last first channel whose sweep the module can time
+// with the range typed beside it, and refused one unit above it with the field named.
+TEST_F(HardwViewTest, TheAcquisitionDelayIsTakenUpToTheLastFirstChannelWhoseSweepEndFits)
+{
+    Start(1);
+    Open();
+    const double unit = TimeUnit64(gModule[0].PllValue);
+    ASSERT_GT(unit, 0.0);
+    const auto ns = [&](int64_t units) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(units) * unit);
+        return std::string(text);
+    };
+    for (const char* range : {"4096", "1048576"}) {
+        SCOPED_TRACE(range);
+        view_.Type(IDC_HW_RANGE, range);
+        const int64_t last = MaxFirstChannel(0, DlgModSetting[0], DlgSpecHead[0]);
+        // The range's channels of bin shift 0 in the module's time units (2^speed bins each).
+        ASSERT_EQ(DlgSpecHead[0].bitshift, 0u);
+        ASSERT_EQ(last, (int64_t{1} << 47) - 2 - (std::atoll(range) >> gModule[0].speed));
+        view_.Type(IDC_HW_DELAY, ns(last));
+        EXPECT_TRUE(HardwFieldsTaken(view_));
+        EXPECT_EQ(DlgModSetting[0].fstchan, static_cast<double>(last));
+        view_.Type(IDC_HW_DELAY, ns(last + 1));
+        view_.focus = 0;
+        DoubleLog().clear();
+        EXPECT_FALSE(HardwFieldsTaken(view_));
+        ASSERT_EQ(DoubleLog().size(), 1u);
+        EXPECT_EQ(DoubleLog()[0].find("ShowWaitInfo Acq. Delay: "), 0u) << DoubleLog()[0];
+        EXPECT_EQ(view_.focus, IDC_HW_DELAY);
+    }
+}
+
 // The slip: "2O48" (a letter O for the zero) typed as module A's range leaves module A's
 // range and counts as they were; "2" is named with the range the layout takes before anything
 // is applied, and the next OK takes it.

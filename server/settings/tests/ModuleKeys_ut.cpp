@@ -604,3 +604,54 @@ TEST_F(WaysInTest, EveryChangeOfTheSettingsIsPublished)
         }
     }
 }
+
+// A first channel is taken up to the largest whose sweep the module can time (the sweep's end
+// 2 x (first + n + 1) + 1 a 48-bit time, n the range in bins) and refused one above it with a
+// message, however it comes in: the programming would cut the sweep's end to 48 bits.
+TEST_F(WaysInTest, TheFirstChannelIsTakenUpToTheLastOneWhoseSweepEndFits)
+{
+    constexpr int64_t kMax47 = (int64_t{1} << 47) - 1;
+    const struct {
+        const char* what;
+        uint32_t range, roimax, sweepmode, periods;
+        int bitshift;
+        int64_t bins; // n: the range in bins, as the module's time counts it
+    } rows[] = {
+        {"4096 channels", 4096, 0, 0xA080, 1, 6, 4096},
+        {"a ROI beyond the range", 1024, 2000, 0xA080, 1, 6, 2000},
+        {"bins of 2^4 time bins", 65536, 0, 0xA080, 1, 10, 65536 << 4},
+        {"folded, 3 periods", 1000, 0, 0xA080 | SweepMode::Folded, 3, 6, 3000},
+        {"endless", 4096, 0, 0xA080 | SweepMode::Endless, 1, 6, 0},
+    };
+    for (const WayIn& way : kWaysIn) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(way.what) + ": " + r.what);
+            SetUp();
+            UseModules(1);
+            gModuleRecord[0].ModelType = 4;
+            gModule[0].speed = 6;
+            gTav[0].sweepmode = r.sweepmode;
+            gTav[0].periods = r.periods;
+            gSetting[0].range = r.range;
+            gSetting[0].roimax = static_cast<int32_t>(r.roimax);
+            gSetting[0].bitshift = r.bitshift;
+            // Endless sweeps end at a fixed time: only the first channel's own 48-bit time.
+            const int64_t last = (r.sweepmode & SweepMode::Endless) ? kMax47 : kMax47 - 1 - r.bins;
+            ASSERT_EQ(MaxFirstChannel(0, gTav[0], gSetting[0]), last);
+            DoubleLog().clear();
+            Read(way, {"fstchan=" + std::to_string(last)});
+            EXPECT_EQ(gTav[0].fstchan, static_cast<double>(last));
+            if (!(r.sweepmode & SweepMode::Endless)) {
+                EXPECT_EQ(MaxTimeValue(0, gTav[0], gSetting[0]) * 2 + 1, (uint64_t{1} << 48) - 1) << "the sweep's end";
+            }
+            for (const std::string& above : {std::to_string(last + 1), std::string("1e300"), std::string("inf"), std::string("nan")}) {
+                Read(way, {"fstchan=" + above});
+                EXPECT_EQ(gTav[0].fstchan, static_cast<double>(last)) << above;
+            }
+            const auto refusals = std::count_if(DoubleLog().begin(), DoubleLog().end(), [&](const std::string& l) {
+                return l.rfind("ShowWaitInfo fstchan=", 0) == 0 && l.find(std::to_string(last)) != std::string::npos;
+            });
+            EXPECT_EQ(refusals, 4) << "each refusal said, with the largest first channel";
+        }
+    }
+}

@@ -6,6 +6,7 @@
 // spectra, the system definition, the input switches of the sweep mode), as they always are
 // when the server saves them. The files are then read into a server that has other settings,
 // by the same sequence as a load on request.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "Evaluation.h"
 #include "FakeEvalLibrary.h"
 #include "FakeRovud.h"
+#include "Hardware.h"
 #include "MemorySections.h"
 #include "SettingsLoader.h"
 #include "RunControl.h"
@@ -177,6 +179,14 @@ protected:
             const int last = m + (tofnum_[m] - 1) * devices;
             const int eighth = m + (kMaxInputs - 1) * devices;
             if (last != eighth) gSetting[eighth].bitshift = gSetting[last].bitshift;
+        }
+        // A first channel the module can time with its range, as the reader takes one; a model 6
+        // module that starts at the start input keeps at least 1 all the same.
+        for (int m = 0; m < devices; ++m) {
+            TAVSetting& t = gTav[m];
+            if (FirstChannelFits(m, t, gSetting[m], t.fstchan)) continue;
+            t.fstchan = std::fmod(t.fstchan, static_cast<double>(MaxFirstChannel(m, t, gSetting[m])) + 1.0);
+            if (model_[m] == 6 && !(t.sweepmode & SweepMode::FirstChannelOption)) t.fstchan = std::max(t.fstchan, 1.0);
         }
         RandomiseDerived(r);
     }

@@ -17,6 +17,7 @@
 #include "SerialPeer.h"
 #include "ServerFrame.h"
 #include "Settings.h"
+#include "ShellState.h"
 #include "ShellWin.h"
 #include "SpectrumMemory.h"
 #include "SpectrumSections.h"
@@ -145,6 +146,29 @@ TEST_F(RemoteDialogTest, ShowsTheRecordAndTheEchoBoxesExcludeEachOther)
     EXPECT_EQ(gRemote.settings.echo, kEchoCharacter);
     EXPECT_EQ(gRemote.settings.use, 0);
     EXPECT_EQ(FileText(kPortexInfWriteName), "");
+}
+
+// Every number field of the dialog's table: a text it does not take ("2O48", a letter O for a
+// zero) is refused at OK with the field named, the dialog stays open, the port stays closed and
+// neither the record nor "portex.inf" changes.
+TEST_F(RemoteDialogTest, EveryNumberFieldTakesItsWholeTextOrNothingOfTheDialogApplies)
+{
+    for (const FieldRule& rule : PortexFields()) {
+        SCOPED_TRACE(rule.name);
+        const RemoteLinkSettings before = gRemote.settings;
+        ASSERT_NE(Open("PORTEXDLG", PortexDlgProc), nullptr);
+        Press(dialog, IDC_PORTEX_USE);
+        SetDlgItemTextA(dialog, rule.id, "2O48");
+        gShell.WaitInfoText[0] = '\0';
+        Press(dialog, IDOK);
+        EXPECT_EQ(std::string(gShell.WaitInfoText).rfind(std::string(rule.name) + ": \"2O48\" is not ", 0), 0u)
+            << gShell.WaitInfoText;
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(std::memcmp(&gRemote.settings, &before, sizeof before), 0);
+        EXPECT_FALSE(RemotePortOpen());
+        EXPECT_EQ(FileText(kPortexInfWriteName), "");
+        DestroyWindow(dialog);
+    }
 }
 
 // OK with use on and a port that cannot be opened: the message, use off in memory and in the

@@ -2,11 +2,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "FieldSlips.h"
 #include "RemotePort.h"
+#include "resource.h"
 
 namespace {
+
+// The text of number field `id` among the dialog's texts.
+std::string& Field(PortexDlgTexts& t, int id)
+{
+    switch (id) {
+    case IDC_PORTEX_PORT: return t.port;
+    case IDC_PORTEX_BAUD: return t.baud;
+    case IDC_PORTEX_DATABITS: return t.databits;
+    default: return t.stopbits;
+    }
+}
 
 RemoteLinkSettings Defaults()
 {
@@ -107,36 +121,20 @@ TEST(PortexInf, FileIsReadLineByLineAndAMissingFileKeepsTheDefaults)
     std::remove(name);
 }
 
-// The dialog's texts: accepted values change the record, others keep the old value; the file
-// is written in its order.
+// The dialog's texts taken into the record, and the file they write in its order.
 TEST(PortexDialog, AcceptedTextsAndTheFileTheyWrite)
 {
     struct Case {
         PortexDlgTexts texts;
         const char* file;
     };
-    const auto texts = [](bool portOk, int port, const char* baud, bool dbitsOk, int dbits, const char* stop,
-                          const char* parity) {
-        PortexDlgTexts t;
-        t.portValid = portOk;
-        t.port = port;
-        t.baud = baud;
-        t.databitsValid = dbitsOk;
-        t.databits = dbits;
-        t.stopbits = stop;
-        t.parity = parity;
-        return t;
-    };
     // The record before: echo 1, COM2, 9600 baud, 8 data bits, two stop bits, even parity.
     const Case cases[] = {
-        {texts(true, 4, "115200", true, 7, "1.5", "O"), "/echo=1\n/com4\n/baud=115200\n/dbits=7\n/sbits=1.5\n/par=o\n"},
-        {texts(true, 1, "300", true, 8, "1", "n"), "/echo=1\n/com1\n/baud=300\n/dbits=8\n/sbits=1\n/par=n\n"},
-        {texts(true, 5, "9601", true, 9, "3", "x"), "/echo=1\n/com2\n/baud=9600\n/dbits=8\n/sbits=1\n/par=e\n"},
-        {texts(true, 0, "", true, 6, "2", "S"), "/echo=1\n/com2\n/baud=9600\n/dbits=8\n/sbits=2\n/par=s\n"},
-        {texts(false, 3, "12345678", false, 7, "1.55", ""), "/echo=1\n/com2\n/baud=9600\n/dbits=8\n/sbits=1\n/par=e\n"},
-        // Cut to seven characters: "0000300".
-        {texts(true, -1, "00003001", true, 7, "1.5x", "m"), "/echo=1\n/com2\n/baud=300\n/dbits=7\n/sbits=1\n/par=m\n"},
-        {texts(true, 2, "x300", true, 8, "", "M"), "/echo=1\n/com2\n/baud=9600\n/dbits=8\n/sbits=1\n/par=m\n"},
+        {{"4", "115200", "7", "1.5", "O"}, "/echo=1\n/com4\n/baud=115200\n/dbits=7\n/sbits=1.5\n/par=o\n"},
+        {{"1", "300", "8", "1", "n"}, "/echo=1\n/com1\n/baud=300\n/dbits=8\n/sbits=1\n/par=n\n"},
+        {{" 3 ", "256000", "8", "2", "S"}, "/echo=1\n/com3\n/baud=256000\n/dbits=8\n/sbits=2\n/par=s\n"},
+        // A parity that is no parity letter keeps the old one.
+        {{"2", "9600", "8", "2.0", "x"}, "/echo=1\n/com2\n/baud=9600\n/dbits=8\n/sbits=2\n/par=e\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -144,11 +142,40 @@ TEST(PortexDialog, AcceptedTextsAndTheFileTheyWrite)
         s.port = 1;
         s.stopbits = 2;
         s.parity = 'e';
+        PortexDlgTexts texts = c.texts;
+        for (const FieldRule& rule : PortexFields()) EXPECT_EQ(PortexRefusal(rule.id, Field(texts, rule.id)), "") << rule.name;
         AcceptPortexTexts(c.texts, s);
         EXPECT_EQ(PortexInfSettingsLines(s), c.file);
     }
     EXPECT_EQ(PortexInfUseLine(0), "/use=0\n");
     EXPECT_EQ(PortexInfUseLine(1), "/use=1\n");
+}
+
+// Every number field of the dialog's table refuses every slip, and a value within its limits
+// that the link does not offer, with the field named; a refused text changes nothing.
+TEST(PortexDialog, EveryNumberFieldRefusesEverySlipWithTheFieldNamed)
+{
+    const std::map<std::string, std::vector<std::string>> notOffered = {
+        {"Baud", {"9601", "1000", "00003001"}}, {"Stopbits", {"1.25", "1.55"}}};
+    for (const FieldRule& rule : PortexFields()) {
+        SCOPED_TRACE(rule.name);
+        std::vector<std::string> slips = FieldSlips(rule);
+        if (const auto more = notOffered.find(rule.name); more != notOffered.end())
+            slips.insert(slips.end(), more->second.begin(), more->second.end());
+        for (const std::string& slip : slips) {
+            const std::string refusal = PortexRefusal(rule.id, slip);
+            EXPECT_EQ(refusal.rfind(std::string(rule.name) + ": ", 0), 0u) << "\"" << slip << "\": " << refusal;
+            EXPECT_NE(refusal.find("nothing was changed"), std::string::npos) << refusal;
+            // The record's own texts with the slip in the field: the record stays as it was.
+            RemoteLinkSettings s = Defaults();
+            const std::string before = PortexInfSettingsLines(s);
+            PortexDlgTexts texts{std::to_string(s.port + 1), std::to_string(s.baud), std::to_string(s.databits),
+                                 StopBitsText(s.stopbits), ParityText(s.parity)};
+            Field(texts, rule.id) = slip;
+            AcceptPortexTexts(texts, s);
+            EXPECT_EQ(PortexInfSettingsLines(s), before) << "\"" << slip << "\"";
+        }
+    }
 }
 
 TEST(PortexDialog, EchoBoxesExcludeEachOtherAndTextsShowTheRecord)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +23,9 @@
 #include "Messages.h"
 #include "ModuleRecord.h"
 #include "Replay.h"
+#include "ReplayDlgFields.h"
 #include "ReplayDlgIds.h"
+#include "FieldSlips.h"
 #include "SectionTable.h"
 #include "Settings.h"
 #include "ShellState.h"
@@ -173,8 +177,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     D::Click(dialog, IDC_REPLAY_MODIFIED);
     D::Click(dialog, IDC_REPLAY_RANGE);
     D::Text(dialog, IDC_REPLAY_START, "100");
-    D::Text(dialog, IDC_REPLAY_PRESET, "not a number");
-    D::Text(dialog, IDC_REPLAY_SPEED, "-3");
+    D::Text(dialog, IDC_REPLAY_SPEED, " 1000 ");
     DoubleLog().clear();
     gShell.ClientDialogOpen = 1;
     Press(dialog, IDOK);
@@ -182,7 +185,7 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     EXPECT_EQ(gReplay.flags, 1);
     EXPECT_EQ(gReplay.rangemode, 1);
     EXPECT_EQ(gReplay.rangestart, 100.0);
-    EXPECT_EQ(gReplay.preset, 10.0); // the edit that does not parse keeps the value
+    EXPECT_EQ(gReplay.preset, 10.0);
     EXPECT_EQ(gReplay.rangeend, 110.0);
     EXPECT_EQ(gReplay.speed, 1000);
     EXPECT_TRUE(MenuChecked());
@@ -191,10 +194,10 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     EXPECT_FALSE(IsWindowVisible(dialog));
     DestroyWindow(dialog);
 
-    // Replay off again: the item unchecked; a speed beyond the limit is the limit.
+    // Replay off again: the item unchecked; the speed's limit taken.
     ASSERT_NE(Open(), nullptr);
     D::Click(dialog, IDC_REPLAY_MODE);
-    D::Text(dialog, IDC_REPLAY_SPEED, "5000000");
+    D::Text(dialog, IDC_REPLAY_SPEED, std::to_string(kReplayMaxSpeed).c_str());
     Press(dialog, IDOK);
     EXPECT_EQ(gReplay.use, 0);
     EXPECT_EQ(gReplay.speed, kReplayMaxSpeed);
@@ -210,6 +213,54 @@ TEST_F(ReplayDialogTest, OkTakesTheWorkingCopyAndChecksTheMenuItem)
     EXPECT_NE(gBoxes[0].find("run.lst not found!"), std::string::npos);
     EXPECT_EQ(gReplay.use, 0);
     EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+// Every number field of the dialog's table: a text its rule does not take ("2O48", a letter O
+// for a zero, read as 2 before) is refused at OK with the field named, the dialog stays open and
+// nothing of it is taken; the rule refuses every slip; a text it takes is taken exactly.
+TEST_F(ReplayDialogTest, EveryNumberFieldTakesItsWholeTextOrNothingOfTheDialogIsTaken)
+{
+    gModuleRecord[0].time_patch = 0x1C;
+    const std::string list = List("");
+    const struct {
+        int id;
+        const char* valid;
+        double ReplaySetting::*number;
+        int32_t ReplaySetting::*whole;
+        double expected;
+    } taken[] = {
+        {IDC_REPLAY_START, "1e3", &ReplaySetting::rangestart, nullptr, 1000.0},
+        {IDC_REPLAY_PRESET, " 12.5 ", &ReplaySetting::preset, nullptr, 12.5},
+        {IDC_REPLAY_SPEED, "7", nullptr, &ReplaySetting::speed, 7.0},
+    };
+    const std::vector<FieldRule> fields = ReplayFields();
+    ASSERT_EQ(fields.size(), std::size(taken));
+    for (const FieldRule& rule : fields) {
+        SCOPED_TRACE(rule.name);
+        for (const std::string& slip : FieldSlips(rule)) EXPECT_FALSE(FieldTakes(rule, slip)) << "\"" << slip << "\"";
+        gReplay = ReplaySetting{1, 0, 1, 4, 5.0, 15.0, 10.0, ""};
+        std::snprintf(gReplay.filename, sizeof gReplay.filename, "%s", list.c_str());
+        const ReplaySetting before = gReplay;
+        ASSERT_NE(Open(), nullptr);
+        ASSERT_TRUE(D::Enabled(dialog, rule.id));
+        D::Click(dialog, IDC_REPLAY_MODIFIED);
+        D::Text(dialog, rule.id, "2O48");
+        DoubleLog().clear();
+        gShell.WaitInfoText[0] = '\0';
+        Press(dialog, IDOK);
+        EXPECT_EQ(std::string(gShell.WaitInfoText).rfind(std::string(rule.name) + ": \"2O48\" is not ", 0), 0u)
+            << gShell.WaitInfoText;
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(std::memcmp(&gReplay, &before, sizeof before), 0);
+        EXPECT_EQ(LogCount("StoreReplaySetting"), 0);
+        const auto row = std::find_if(std::begin(taken), std::end(taken), [&](const auto& t) { return t.id == rule.id; });
+        ASSERT_NE(row, std::end(taken));
+        D::Text(dialog, rule.id, row->valid);
+        Press(dialog, IDOK);
+        EXPECT_FALSE(IsWindowVisible(dialog));
+        EXPECT_EQ(row->number ? gReplay.*(row->number) : static_cast<double>(gReplay.*(row->whole)), row->expected);
+        DestroyWindow(dialog);
+    }
 }
 
 // The range follows the list file's own format, whatever the module's is: a file typed with a
