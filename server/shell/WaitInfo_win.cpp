@@ -50,10 +50,39 @@ void CopyWaitText(const char* text)
     gShell.WaitInfoText[n] = 0;
 }
 
+// Runs the messages of this thread for `ms` milliseconds, the keys of the open message `open`
+// going to it. A WM_QUIT is left for the loop further out.
+void PumpMessagesFor(int ms, HWND open)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            if (IsWindow(open) && IsDialogMessageA(open, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    }
+}
+
 // `hold`: the message lets no command in (a refusal's message lets them in: Operations.h).
 void Show(const WaitInfoChannel& c, int ms, const char* text, bool hold = true)
 {
     ms = std::max(ms, 0);
+    // A wait without a text inside an open message (the end of a run's readout in a file's
+    // "delay" or in a refusal's message) keeps its own time and leaves that message open: the
+    // message and the pause around it go on for their own time, and the wait ends after its own.
+    if (!(text && *text) && *c.dialog) {
+        PumpMessagesFor(ms, static_cast<HWND>(*c.dialog));
+        return;
+    }
     // A message further out on the call stack keeps its timer and count; this one closes at
     // that timer's next or second tick.
     if (*c.timer == 0) {

@@ -23,6 +23,7 @@ size_t gCollapsed = 0;
 bool gCloseRequested = false;
 bool gEnding = false;
 bool gOwnCommand = false;
+void (*gPauseEndWatch)(size_t) = nullptr;
 
 int Depth() { return static_cast<int>(gScopes.size()); }
 
@@ -90,6 +91,7 @@ OperationPause::OperationPause()
 
 OperationPause::~OperationPause()
 {
+    if (gPauseEndWatch) gPauseEndWatch(gLevels.size() - 1);
     if (gLevels.size() > 1) gLevels.pop_back();
 }
 
@@ -165,6 +167,10 @@ bool TakeOwnCommand()
 }
 
 size_t QueuedOperations() { return gQueue.size() + gRunEnds.size(); }
+
+size_t OpenPauses() { return gLevels.size() - 1; }
+
+void WatchPauseEnds(void (*watch)(size_t open)) { gPauseEndWatch = watch; }
 
 void DropQueuedOperations()
 {

@@ -98,6 +98,10 @@ bool TakeOwnCommand();
 
 // The operations waiting in the queue, run-end operations included.
 size_t QueuedOperations();
+// The pauses open now, nested ones counted (tests).
+size_t OpenPauses();
+// `watch` is called as each pause ends, with the pauses then open, that one included (tests).
+void WatchPauseEnds(void (*watch)(size_t open));
 // Forgets what waits in the queue (a test that looks at what waited, without running it).
 void DropQueuedOperations();
 // Forgets the queue and every open scope and pause (a test's fresh start).
