@@ -74,6 +74,11 @@ protected:
         home_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         gModuleRecord[0].Absent = 1;
+        // What the dialog keeps from one opening to the next starts as in a new server.
+        gReader.LoadKind = kChoiceSelected;
+        DlgDataSpectrum = 0;
+        LumRestorePending = 0;
+        SavedLumName[0] = '\0';
     }
     void TearDown() override
     {
