@@ -9,6 +9,7 @@
 #include "ModalUi.h"
 #include "ProiLib.h"
 #include "Readout.h"
+#include "RemotePort.h"
 #include "RunFlags.h"
 #include "ServerState.h"
 #include "Settings.h"
@@ -137,6 +138,8 @@ void MainWindowTest::SetUp()
     window = CreateMainWindow(instance);
     ASSERT_NE(window, nullptr);
     gShell.MainWindow = window;
+    // The serial link's settings as the program has them at its start without a PORTEX.INF.
+    RemoteLinkDefaults(gRemote.settings, window, &gRemote.slot);
     gShell.NearControlCode = static_cast<uint16_t>(RegisterWindowMessageA(kNearControlMessageName));
     gShell.StatusMessageId = static_cast<uint16_t>(RegisterWindowMessageA(kStatusMessageName));
 }
