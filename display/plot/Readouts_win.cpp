@@ -139,6 +139,21 @@ public:
         shown.append(text.size() - shown.size(), ' ');
         Out(x, y, shown, color);
     }
+    // Clears readout lines `line`..4 and what stands below them. A narrow display keeps the
+    // right parts of the lines above, which stand below line 4 (the cursor and its count).
+    void ClearFrom(int line) const
+    {
+        const int32_t top = RowY(d_, line);
+        if (!narrow_) {
+            RECT rest{0, top, 32767, 32767};
+            FillBackground(dc_, &rest);
+            return;
+        }
+        RECT left{0, top, 32767, RowY(d_, 5)};
+        FillBackground(dc_, &left);
+        RECT right{0, RowY(d_, line + 4), 32767, 32767};
+        FillBackground(dc_, &right);
+    }
 
 private:
     const DisplayRecord& d_;
@@ -152,11 +167,6 @@ private:
     int height_ = 0;
     bool narrow_ = false;
 };
-
-int32_t LineY(const DisplayRecord& d, int line)
-{
-    return RowY(d, std::clamp(line, 1, 4));
-}
 
 bool TwoParameter(const DisplayRecord& d)
 {
@@ -275,8 +285,7 @@ void DrawRoiSums(DisplayRecord& d)
     if (!shaped) {
         const int32_t count = RoiCount(d.spectrum);
         if (count == 0) {
-            RECT rest{0, LineY(d, 3), 32767, 32767};
-            FillBackground(t.dc(), &rest);
+            t.ClearFrom(3);
             return;
         }
         if (d.selectedRoi < 0 || d.selectedRoi >= count) return;

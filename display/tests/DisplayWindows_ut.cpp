@@ -23,6 +23,7 @@
 #include "InProcessServer.h"
 #include "Options.h"
 #include "ServerData.h"
+#include "ReadoutLines.h"
 #include "ServerPeer.h"
 #include "UpdateState.h"
 
@@ -373,6 +374,154 @@ TEST_F(DisplayWindowsTest, TheCursorMarkerFollowsItsChannelThroughEveryRegionCha
         EXPECT_EQ(d.cursorChannel[0], channel);
         EXPECT_TRUE(MarkerAtCursor(window));
     }
+}
+
+// The cursor through every region command of the frame (the row from Zoom to Home), on a display
+// wide enough for the readout lines side by side and on one so narrow that their right parts
+// stand on rows of their own, with the count scale set by the band and by autoscale, the cursor
+// inside and outside the region shown: after each command the readout shows the cursor's
+// channel and count exactly as drawing them again does, and the marker stands once on the
+// cursor's channel when that is shown below the scale's top, else nowhere, and comes back with it.
+TEST_F(DisplayWindowsTest, TheCursorReadoutAndMarkerOutliveEveryRegionCommand)
+{
+    // No ROIs: the ROI line then clears the readout from its line down.
+    peer_ = std::make_unique<ServerPeer>(
+        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
+    ASSERT_TRUE(peer_->ready);
+    FrameRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(gServer.settings[0].roicount, 0);
+    ShowWindow(gFrame.frame, SW_MAXIMIZE);
+    const HWND window = run.Displays()[0];
+    DisplayRecord& d = *RecordOfWindow(window);
+    const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
+    const auto pixelOf = [&](int32_t channel, double count) {
+        POINT p{};
+        int32_t x = 0, y = 0;
+        ChannelToPixel(d, channel, 0, &x, &y, count, 0);
+        p.x = std::clamp(x, d.full.xPixStart, d.full.xPixStart + d.full.xPixels - 1);
+        p.y = std::clamp(y, d.full.yPixStart, d.full.yPixStart + d.full.yPixels - 1);
+        return p;
+    };
+    // A rectangle band over channels first .. last from the count `top` down to the scale's bottom.
+    const auto band = [&](int32_t first, int32_t last, double top) {
+        const POINT a = pixelOf(first, top), b = pixelOf(last, d.view.lower);
+        mouse(WM_RBUTTONDOWN, a.x, a.y);
+        mouse(WM_MOUSEMOVE, b.x, b.y);
+        mouse(WM_RBUTTONUP, b.x, b.y);
+    };
+    std::vector<UINT> ran;
+    const auto command = [&](UINT id) {
+        ran.push_back(id);
+        SendMessageA(gFrame.frame, WM_COMMAND, id, 0);
+        // What the command left to paint is painted, as it is before a user sees the display.
+        PumpUntil([] { return true; }, 0);
+    };
+    constexpr uint32_t kRed = 0xFF0000u;
+    const auto check = [&] {
+        const int32_t channel = d.cursorChannel[0];
+        // The readout's cursor lines are there as a fresh drawing of them gives them ...
+        const Pixels shown = ReadWindowDc(window);
+        DrawDisplayHeader(d);
+        DrawCursorLine(d);
+        DrawCursorCalibLine(d);
+        const Pixels again = ReadWindowDc(window);
+        ASSERT_EQ(shown.data.size(), again.data.size());
+        int differ = 0;
+        for (size_t i = 0; i < shown.data.size(); ++i) differ += shown.data[i] != again.data[i];
+        EXPECT_EQ(differ, 0) << "pixels the cursor's readout lines drew again";
+        // ... and the calibrated line names the channel.
+        const HDC saved = d.windowDC;
+        const std::vector<DrawnText> texts = TextsDrawn([&](HDC meta) {
+            d.windowDC = meta;
+            DrawCursorCalibLine(d);
+        });
+        d.windowDC = saved;
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text.rfind(std::to_string(channel) + " ", 0), 0u) << texts[0].text;
+        // The marker: once where the channel is, or nowhere.
+        const DisplayRegion& f = d.full;
+        const int red = shown.Count(kRed, f.xPixStart, f.yPixStart, f.xPixStart + f.xPixels, f.yPixStart + f.yPixels);
+        const bool inView = d.view.xFirst <= channel && channel <= d.view.xLast;
+        if (inView && (d.scale.autoscale || d.cursorValue <= d.view.upper)) {
+            EXPECT_TRUE(MarkerAtCursor(window));
+            const int x = d.cursorPix[0] - d.cursorHotspot[0] + 7;
+            const int top = std::max(d.cursorPix[1] - d.cursorHotspot[1] + 6, f.yPixStart);
+            const int bottom = std::min(d.cursorPix[1] - d.cursorHotspot[1] + 31, f.yPixStart + f.yPixels);
+            EXPECT_EQ(red, shown.Count(kRed, x, top, x + 2, bottom)) << "red outside the marker";
+        } else {
+            EXPECT_EQ(d.cursorFlags & 2, 0);
+            EXPECT_EQ(red, 0) << "a marker with the cursor at " << channel << " out of view " << d.view.xFirst
+                              << " .. " << d.view.xLast << ", " << d.view.lower << " .. " << d.view.upper;
+        }
+    };
+
+    const struct {
+        const char* what;
+        int width, height;
+        bool narrow;
+    } layouts[] = {{"wide", 900, 460, false}, {"narrow", 420, 400, true}};
+    for (const auto& layout : layouts) {
+        SetWindowPos(window, nullptr, 0, 0, layout.width, layout.height, SWP_NOMOVE | SWP_NOZORDER);
+        UpdateWindow(window);
+        ASSERT_EQ(NarrowReadout(d), layout.narrow) << layout.what;
+        // Autoscale ignores the band's top; a scale set by hand takes it.
+        const struct {
+            int autoscale;
+            bool bandAboveCursor;
+            const char* what;
+        } scales[] = {{1, true, "autoscale"},
+                      {0, true, "scale by hand, above the cursor's count"},
+                      {0, false, "scale by hand, below the cursor's count"}};
+        for (const auto& [autoscale, bandAboveCursor, what] : scales) {
+            SCOPED_TRACE(std::string(layout.what) + ", " + what);
+            d.scale.autoscale = autoscale;
+            command(CmdHome);
+            command(CmdShapeRectangle);
+            // The cursor on the peak.
+            gDisplayWindows.ignoreNextClick = 0;
+            const POINT peak = pixelOf(2000, 1000);
+            mouse(WM_LBUTTONDOWN, peak.x, peak.y);
+            mouse(WM_LBUTTONUP, peak.x, peak.y);
+            ASSERT_EQ(d.cursorFlags & 3, 3);
+            const int32_t channel = d.cursorChannel[0];
+            ASSERT_NEAR(channel, 2000, 2 * 4096 / d.full.xPixels + 2);
+            const double top = bandAboveCursor ? d.view.upper : d.cursorValue / 2;
+            check();
+            // Zoom with the cursor inside, then outside; back twice; out until it is whole.
+            band(channel - 500, channel + 500, top);
+            command(CmdZoom);
+            ASSERT_EQ(d.cursorValue > d.view.upper, !autoscale && !bandAboveCursor);
+            SCOPED_TRACE("zoomed in around the cursor");
+            check();
+            band(channel + 200, channel + 400, d.view.upper);
+            command(CmdZoom);
+            ASSERT_GT(d.view.xFirst, channel);
+            SCOPED_TRACE("zoomed in beside the cursor");
+            check();
+            command(CmdBack);
+            ASSERT_LE(d.view.xFirst, channel);
+            SCOPED_TRACE("back to around the cursor");
+            check();
+            command(CmdBack);
+            SCOPED_TRACE("back to beside the cursor");
+            check();
+            for (int out = 0; d.view.xCount < d.full.xCount && out < 20; ++out) {
+                command(CmdZoomOut);
+                SCOPED_TRACE("zoomed out " + std::to_string(out + 1) + " times");
+                check();
+            }
+            EXPECT_EQ(d.view.xCount, d.full.xCount);
+            band(channel + 200, channel + 400, top);
+            command(CmdZoom);
+            command(CmdHome);
+            SCOPED_TRACE("home from beside the cursor");
+            check();
+            EXPECT_EQ(d.cursorChannel[0], channel);
+        }
+    }
+    // Every command of the frame's region row ran.
+    for (UINT id = CmdZoom; id <= CmdHome; ++id) EXPECT_NE(std::count(ran.begin(), ran.end(), id), 0) << id;
 }
 
 // The same for a MAP: the marker stays on the cell the readout names through a middle-button
