@@ -66,6 +66,33 @@ constexpr char kMapScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange
     return ::testing::AssertionSuccess();
 }
 
+// The cursor's readout where its readout lines go: the window shows them (and their labels) as
+// drawing them again gives them, and the calibrated line begins with the cursor's channel.
+::testing::AssertionResult CursorReadoutShown(HWND window)
+{
+    DisplayRecord* d = RecordOfWindow(window);
+    if (!d) return ::testing::AssertionFailure() << "no display";
+    const Pixels shown = ReadWindowDc(window);
+    DrawDisplayHeader(*d);
+    DrawCursorLine(*d);
+    DrawCursorCalibLine(*d);
+    const Pixels again = ReadWindowDc(window);
+    if (shown.data.size() != again.data.size()) return ::testing::AssertionFailure() << "the window changed size";
+    int differ = 0;
+    for (size_t i = 0; i < shown.data.size(); ++i) differ += shown.data[i] != again.data[i];
+    if (differ != 0) return ::testing::AssertionFailure() << differ << " pixels the cursor's readout drew again";
+    const HDC saved = d->windowDC;
+    const std::vector<DrawnText> texts = TextsDrawn([&](HDC meta) {
+        d->windowDC = meta;
+        DrawCursorCalibLine(*d);
+    });
+    d->windowDC = saved;
+    const std::string channel = std::to_string(d->cursorChannel[0]) + " ";
+    if (texts.size() != 1 || texts[0].text.rfind(channel, 0) != 0)
+        return ::testing::AssertionFailure() << "the calibrated line does not name channel " << channel;
+    return ::testing::AssertionSuccess();
+}
+
 class DisplayWindowsTest : public ::testing::Test {
 protected:
     void Command(UINT id, LPARAM lParam = 0) { SendMessageA(gFrame.frame, WM_COMMAND, id, lParam); }
@@ -373,6 +400,7 @@ TEST_F(DisplayWindowsTest, TheCursorMarkerFollowsItsChannelThroughEveryRegionCha
         EXPECT_GE(d.view.xLast, channel);
         EXPECT_EQ(d.cursorChannel[0], channel);
         EXPECT_TRUE(MarkerAtCursor(window));
+        EXPECT_TRUE(CursorReadoutShown(window));
     }
 }
 
@@ -420,25 +448,8 @@ TEST_F(DisplayWindowsTest, TheCursorReadoutAndMarkerOutliveEveryRegionCommand)
     constexpr uint32_t kRed = 0xFF0000u;
     const auto check = [&] {
         const int32_t channel = d.cursorChannel[0];
-        // The readout's cursor lines are there as a fresh drawing of them gives them ...
         const Pixels shown = ReadWindowDc(window);
-        DrawDisplayHeader(d);
-        DrawCursorLine(d);
-        DrawCursorCalibLine(d);
-        const Pixels again = ReadWindowDc(window);
-        ASSERT_EQ(shown.data.size(), again.data.size());
-        int differ = 0;
-        for (size_t i = 0; i < shown.data.size(); ++i) differ += shown.data[i] != again.data[i];
-        EXPECT_EQ(differ, 0) << "pixels the cursor's readout lines drew again";
-        // ... and the calibrated line names the channel.
-        const HDC saved = d.windowDC;
-        const std::vector<DrawnText> texts = TextsDrawn([&](HDC meta) {
-            d.windowDC = meta;
-            DrawCursorCalibLine(d);
-        });
-        d.windowDC = saved;
-        ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].text.rfind(std::to_string(channel) + " ", 0), 0u) << texts[0].text;
+        EXPECT_TRUE(CursorReadoutShown(window));
         // The marker: once where the channel is, or nowhere.
         const DisplayRegion& f = d.full;
         const int red = shown.Count(kRed, f.xPixStart, f.yPixStart, f.xPixStart + f.xPixels, f.yPixStart + f.yPixels);
@@ -573,6 +584,7 @@ TEST_F(DisplayWindowsTest, TheCursorMarkerOfAMapFollowsItsCell)
         EXPECT_EQ(d.cursorChannel[0], x);
         EXPECT_EQ(d.cursorChannel[1], y);
         EXPECT_TRUE(MarkerAtCursor(window));
+        EXPECT_TRUE(CursorReadoutShown(window));
     }
 }
 
