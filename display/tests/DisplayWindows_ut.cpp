@@ -36,6 +36,9 @@ constexpr char kIni[] = "[KORV]\r\nadcnum=8\r\nsystems=4\r\nreplver=0\r\n";
 // rows 2 .. 6.
 constexpr char kMapScenario[] = "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\nxdim=64\r\n"
                                 "roi=130 400\r\ncmline1=Map\r\n;@fill 0 ramp 1\r\n";
+// 4096 channels, no ROI: a peak of 1000 at channel 2000 (sigma 30) on 10 counts.
+constexpr char kPeakScenario[] =
+    "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n";
 
 // The cursor marker of a display where its readout names the cursor: the record's pixel is the
 // cursor channel's (and row's) pixel in the region shown, and the window shows the marker's red
@@ -106,10 +109,12 @@ protected:
     void Activate(HWND window) { SendMessageA(gFrame.mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0); }
     // The display window opened last.
     HWND Newest(const FrameRun& run) { return run.Displays().back(); }
-    // The peer with the map scenario and the frame against it; the frame's only display.
-    HWND StartMap()
+    // The peer with the scenario and the frame against it; the frame's only display.
+    HWND StartMap() { return Start(kMapScenario); }
+    HWND StartPeak() { return Start(kPeakScenario); }
+    HWND Start(const char* scenario)
     {
-        peer_ = std::make_unique<ServerPeer>(kMapScenario);
+        peer_ = std::make_unique<ServerPeer>(scenario);
         if (!peer_->ready) return nullptr;
         run_ = std::make_unique<FrameRun>();
         if (!run_->started || run_->Displays().size() != 1) return nullptr;
@@ -257,12 +262,8 @@ TEST_F(DisplayWindowsTest, AShapedRoiMadeThroughTheRoiLibraryIsProjected)
 
 TEST_F(DisplayWindowsTest, TheMouseMovesTheCursorAndDrawsTheRegionBand)
 {
-    peer_ = std::make_unique<ServerPeer>(
-        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
-    const HWND window = run.Displays()[0];
+    const HWND window = StartPeak();
+    ASSERT_NE(window, nullptr);
     DisplayRecord& d = *RecordOfWindow(window);
     const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
     const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
@@ -330,12 +331,8 @@ TEST_F(DisplayWindowsTest, TheMouseMovesTheCursorAndDrawsTheRegionBand)
 // shown: a band zoom, a scroll, back, the middle-button zoom, zoom out, home, a new size.
 TEST_F(DisplayWindowsTest, TheCursorMarkerFollowsItsChannelThroughEveryRegionChange)
 {
-    peer_ = std::make_unique<ServerPeer>(
-        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
-    const HWND window = run.Displays()[0];
+    const HWND window = StartPeak();
+    ASSERT_NE(window, nullptr);
     DisplayRecord& d = *RecordOfWindow(window);
     const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
     const int L = d.full.xPixStart, W = d.full.xPixels, T = d.full.yPixStart, H = d.full.yPixels;
@@ -413,14 +410,10 @@ TEST_F(DisplayWindowsTest, TheCursorMarkerFollowsItsChannelThroughEveryRegionCha
 TEST_F(DisplayWindowsTest, TheCursorReadoutAndMarkerOutliveEveryRegionCommand)
 {
     // No ROIs: the ROI line then clears the readout from its line down.
-    peer_ = std::make_unique<ServerPeer>(
-        "[KORV A]\r\nsweepmode=7e3080\r\n[CHN1]\r\nrange=4096\r\n;@fill 0 peaks 10 2000:1000:30\r\n");
-    ASSERT_TRUE(peer_->ready);
-    FrameRun run;
-    ASSERT_TRUE(run.started);
+    const HWND window = StartPeak();
+    ASSERT_NE(window, nullptr);
     ASSERT_EQ(gServer.settings[0].roicount, 0);
     ShowWindow(gFrame.frame, SW_MAXIMIZE);
-    const HWND window = run.Displays()[0];
     DisplayRecord& d = *RecordOfWindow(window);
     const auto mouse = [&](UINT msg, int x, int y) { SendMessageA(window, msg, 0, MAKELPARAM(x, y)); };
     const auto pixelOf = [&](int32_t channel, double count) {
@@ -462,8 +455,8 @@ TEST_F(DisplayWindowsTest, TheCursorReadoutAndMarkerOutliveEveryRegionCommand)
             EXPECT_EQ(red, shown.Count(kRed, x, top, x + 2, bottom)) << "red outside the marker";
         } else {
             EXPECT_EQ(d.cursorFlags & 2, 0);
-            EXPECT_EQ(red, 0) << "a marker with the cursor at " << channel << " out of view " << d.view.xFirst
-                              << " .. " << d.view.xLast << ", " << d.view.lower << " .. " << d.view.upper;
+            EXPECT_EQ(red, 0) << "a marker with the cursor at " << channel << " out of view " << d.view.xFirst << " .. "
+                              << d.view.xLast << ", " << d.view.lower << " .. " << d.view.upper;
         }
     };
 
