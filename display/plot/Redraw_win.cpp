@@ -373,13 +373,15 @@ void DrawDisplayTexts(DisplayRecord& d)
         DrawCursorLine(d);
         DrawCursorCalibLine(d);
     }
-    DrawRegionLine(d);
     DrawCountsLine(d);
     if (d.viewKind == ViewSingle)
         DrawRoiBar(d);
     else
         DrawColorScale(dc, d);
     DrawRoiSums(d);
+    // The region line shares its line with the ROI line, whose blanks and clearing reach into it:
+    // it comes after it, as in a paint.
+    DrawRegionLine(d);
     if (d.scaleScroll) SetScrollPos(d.scaleScroll, SB_CTL, d.scalePos, TRUE);
     d.fullRedraw = 0;
     if (oldFont) SelectObject(d.windowDC, oldFont);

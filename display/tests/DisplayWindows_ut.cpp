@@ -69,8 +69,9 @@ constexpr char kPeakScenario[] =
     return ::testing::AssertionSuccess();
 }
 
-// The cursor's readout where its readout lines go: the window shows them (and their labels) as
-// drawing them again gives them, and the calibrated line begins with the cursor's channel.
+// The readout of the cursor and of the region band where its lines go: the window shows them
+// (and their labels) as drawing them again gives them, and the cursor's calibrated line begins
+// with its channel.
 ::testing::AssertionResult CursorReadoutShown(HWND window)
 {
     DisplayRecord* d = RecordOfWindow(window);
@@ -79,11 +80,12 @@ constexpr char kPeakScenario[] =
     DrawDisplayHeader(*d);
     DrawCursorLine(*d);
     DrawCursorCalibLine(*d);
+    DrawRegionLine(*d);
     const Pixels again = ReadWindowDc(window);
     if (shown.data.size() != again.data.size()) return ::testing::AssertionFailure() << "the window changed size";
     int differ = 0;
     for (size_t i = 0; i < shown.data.size(); ++i) differ += shown.data[i] != again.data[i];
-    if (differ != 0) return ::testing::AssertionFailure() << differ << " pixels the cursor's readout drew again";
+    if (differ != 0) return ::testing::AssertionFailure() << differ << " pixels the readout drew again";
     const HDC saved = d->windowDC;
     const std::vector<DrawnText> texts = TextsDrawn([&](HDC meta) {
         d->windowDC = meta;
@@ -499,6 +501,13 @@ TEST_F(DisplayWindowsTest, TheCursorReadoutAndMarkerOutliveEveryRegionCommand)
             SCOPED_TRACE("zoomed in around the cursor");
             check();
             band(channel + 200, channel + 400, d.view.upper);
+            ASSERT_NE(d.rubberFlags & 2, 0);
+            InvalidateRect(window, nullptr, TRUE);
+            UpdateWindow(window);
+            {
+                SCOPED_TRACE("a band beside the cursor, the window painted again");
+                check();
+            }
             command(CmdZoom);
             ASSERT_GT(d.view.xFirst, channel);
             SCOPED_TRACE("zoomed in beside the cursor");
