@@ -154,3 +154,41 @@ TEST(UserEraseProgram, AnEraseMidRunAndALoadOfAMissingFileLeaveTheRunAndTheDispl
     ASSERT_TRUE(server.WaitExit(kWaitMs));
     EXPECT_TRUE(display.Ended(kWaitMs));
 }
+
+// Between a Halt and a Continue the range of A is changed by a control line: its spectra are laid
+// out anew and the run's counts are gone while its sweeps would count on. The Continue is refused
+// with its message (left to close by itself) and nothing starts; a Start measures anew.
+TEST(UserEraseProgram, AContinueOverCountsALayoutThrewAwayIsRefused)
+{
+    ServerRun run;
+    run.ini = "devices=1\nupdaterate=200\n";
+    run.simulation = "devices=1\n" + kPeakSimulation;
+    ServerProcess server(run);
+    HWND main = server.WaitForStartup(kStartupMs);
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Published(server, 0).sweeps > kRate / 4; }, kWaitMs));
+    PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
+    ASSERT_GT(SpectrumCounts(0, kChannels)[kPeaks[0]], 0u);
+
+    NearControlClient client(main);
+    ASSERT_TRUE(client.WaitForSection(kWaitMs));
+    ASSERT_TRUE(client.Run("range=1024").answered);
+    ASSERT_TRUE(WaitUntil([] { return SpectrumCounts(0, 1024).size() == 1024u && SpectrumCounts(0, 1025).empty(); }, kWaitMs));
+    InfoWatcher infos(server.Pid());
+    PostMessageA(main, WM_COMMAND, CmdContinue1, 0);
+    EXPECT_TRUE(infos.WaitForText("Nothing to continue! \nPlease start a measurement first!", kWaitMs));
+    Sleep(500);
+    EXPECT_EQ(PublishedState(server.Store(), 0), 0u) << "nothing continued";
+
+    ASSERT_TRUE(infos.WaitUntilNoneShown(kWaitMs));
+    PostMessageA(main, WM_COMMAND, CmdStart1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 1, kWaitMs)) << "a start measures anew";
+    PostMessageA(main, WM_COMMAND, CmdHalt1, 0);
+    ASSERT_TRUE(WaitPublishedStates(server, 1, 0, kWaitMs));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(server.WaitExit(kWaitMs));
+}
