@@ -15,6 +15,7 @@
 #include "EvalState.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "RealTime.h"
 #include "RunClock.h"
 #include "RunControl.h"
 #include "Settings.h"
@@ -156,7 +157,7 @@ void UpdateSpectrumStatus(int s)
         }
         // 1.2 - 1.3
         if (InUse(s)) CalcSpectrumSums(s);
-        Put(sm.realtime, gRun.AccumRealTime[m]);
+        Put(sm.realtime, ShownRealTime(m));
         Put(ss.roirate, 0.0);
         // 1.4 A finished sequence is added to the run's sum.
         if (gRun.InSequence[m].load(std::memory_order_relaxed)) {
@@ -171,13 +172,7 @@ void UpdateSpectrumStatus(int s)
     } else {
         // 2.1 Differences of the 64-bit run clock: no wrap, no jump.
         const int64_t now = RunClockMs();
-        double realtime = gRun.AccumRealTime[m];
-        // A replayed run whose list file gave its real time shows the recorded time.
-        if (ReplayOn() && (gRun.RecordedCounters[m].load(std::memory_order_relaxed) & RecordedCounter::RealTime))
-            realtime += gRun.RecordedRealTime[m].load(std::memory_order_relaxed);
-        else if (rec.ModuleStopped.load(std::memory_order_relaxed) == 0)
-            realtime += (now - gRun.RunStartClock[m]) / 1000.0;
-        Put(sm.realtime, realtime);
+        Put(sm.realtime, ShownRealTime(m));
         // 2.2 The ROI rate, at most once per 20 ms.
         if (InUse(s)) {
             const int64_t dt = now - gRun.CycleStartClock[s];
@@ -275,10 +270,12 @@ void EraseSpectrum(int s)
         gEval.Sweep[i].store(0, std::memory_order_relaxed);
         gEval.LastRawSweep[i].store(0, std::memory_order_relaxed);
     }
-    // 5. The run's accumulated times and sums cleared.
-    gRun.AccumRealTime[m] = 0;
+    // 5. The run's accumulated times and sums cleared; the shown time starts again from 0 and
+    // counts on while the module measures.
+    RestartShownRealTime(m);
     gRun.SequenceSum[m].store(0, std::memory_order_relaxed);
     gRun.RealTimeBase[m] = 0;
+    gRun.CountsLost[m] = 0;
     gRun.RoiPresetBase[s] = 0;
     gRun.SweepBase[m] = keepStream ? gRun.SweepBase[m] - startsDecoded : 0;
     gEval.CycleOffset[m].store(0, std::memory_order_relaxed);

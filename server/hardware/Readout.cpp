@@ -22,6 +22,7 @@
 #include "ModuleProgram.h"
 #include "Notify.h"
 #include "ReadoutSeam.h"
+#include "RealTime.h"
 #include "RunClock.h"
 #include "RunControl.h"
 #include "Scalers.h"
@@ -539,10 +540,11 @@ void FifoStatusStep(int module)
     // 5. The real-time preset.
     const double limit = RealTimeLimit[m].load(relaxed);
     const auto state = [](int n) { return std::atomic_ref<uint32_t>(gStatus[n].state).load(relaxed); };
-    if ((gTav[m].prena & PresetEnable::RealTime) &&
-        std::atomic_ref<double>(gStatus[m].realtime).load(relaxed) + 1.0 >= limit) {
-        const int32_t ms = static_cast<int32_t>(RunClockMs() - gRun.RunStartClock[m]);
-        const double t = gRun.AccumRealTime[m] + ms / 1000.0;
+    // The published time is the shown one: what an erase took from it still counts here.
+    const double published =
+        std::atomic_ref<double>(gStatus[m].realtime).load(relaxed) + gRun.ErasedRealTime[m].load(relaxed);
+    if ((gTav[m].prena & PresetEnable::RealTime) && published + 1.0 >= limit) {
+        const double t = PresetRealTime(m);
         if (t >= limit && (state(m) & StatusState::Running)) {
             if (gEval.SeqCycles[m]) {
                 if (!rec.ModuleStopped.load(relaxed)) StopModule(m);

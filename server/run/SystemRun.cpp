@@ -388,9 +388,12 @@ void EndOfRun(int m, uint32_t part, int system, bool save)
 
 bool ContinuePossible(int system)
 {
-    if (!ListFilesOn() || ReplayInUse()) return true;
-    for (int m = 0; m < ConfiguredModules(); ++m)
-        if (InSystem(m, system) && !gModuleRecord[m].Absent && gRun.RunListFile[m][0] == '\0') return false;
+    const bool listFiles = ListFilesOn() && !ReplayInUse();
+    for (int m = 0; m < ConfiguredModules(); ++m) {
+        if (!InSystem(m, system)) continue;
+        if (gRun.CountsLost[m]) return false;
+        if (listFiles && !gModuleRecord[m].Absent && gRun.RunListFile[m][0] == '\0') return false;
+    }
     return true;
 }
 

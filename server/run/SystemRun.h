@@ -32,8 +32,9 @@ void HaltSystem(int system);
 // earlier part, or of a part that has ended, does nothing. What may ask the user (the save at
 // the halt, the end-of-run lines, a control file that waits) is queued as a run-end operation.
 void FinishModule(int module, uint32_t part = 0);
-// Whether a continue of system 1..4 has a run to continue: with list files on, every present
-// module of the system has the list file of a run that a start began.
+// Whether a continue of system 1..4 has a run to continue: no module of the system had counts
+// of its run thrown away by a layout since (RunControl::CountsLost), and with list files on,
+// every present module of the system has the list file of a run that a start began.
 bool ContinuePossible(int system);
 // The first module (0..3) whose system is `system`, or -1 when the system has none.
 int FirstModuleOfSystem(int system);

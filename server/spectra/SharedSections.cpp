@@ -1,7 +1,9 @@
 // Creation and release of the spectra's named sections.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "RunControl.h"
 #include "SectionSeam.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -87,9 +89,29 @@ int MapSpectrumMemory(int s)
     return 1;
 }
 
+namespace {
+
+// Counts of the spectrum about to be thrown away: the run of its module (of system 1's modules
+// for a derived spectrum) can no longer be continued, its sweeps and time would count on over
+// counts that are gone.
+void MarkCountsLost(int s)
+{
+    const uint32_t* counts = gSections.views[s].countsview;
+    if (!counts || CountsUntouched(s)) return;
+    const uint32_t* end = counts + gSections.MappedChannels[s];
+    if (std::all_of(counts, end, [](uint32_t c) { return c == 0; })) return;
+    const int modules = ModuleCount();
+    const bool derived = s >= std::clamp(gDef.nbase, 0, kMaxSpectra);
+    for (int m = 0; m < modules; ++m)
+        if (derived ? gTav[m].sysnum == 1 : m == s % modules) gRun.CountsLost[m] = 1;
+}
+
+} // namespace
+
 void FreeSpectrumMemory(int s)
 {
     SpectrumViews& v = gSections.views[s];
+    MarkCountsLost(s);
     if (v.countsview || v.countsmap) {
         // The display program lets go of its views before the section goes.
         WarnLayoutChange();

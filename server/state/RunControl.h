@@ -27,7 +27,14 @@ struct RunControl {
     double RealTimeBase[kMaxModules] = {};
     int64_t RunStartClock[kMaxModules] = {};   // run clock (RunClockMs) at the launch
     int64_t CycleStartClock[kMaxSpectra] = {}; // run clock of the last ROI-rate computation
+    // Real time in seconds of the run's completed intervals, counted from the last erase: below 0
+    // by the time of the interval going on when an erase fell into it (see RealTime.h).
     double AccumRealTime[kMaxModules] = {};
+    // Seconds of the current part of the run that erases took from the shown real time: the
+    // real-time preset still measures them, so that an erase never moves the run's end. Set by
+    // the erase on the user-interface thread, read by the readout threads, cleared when a part
+    // begins.
+    std::atomic<double> ErasedRealTime[kMaxModules] = {};
     // 1 while further cycles or sequences of a sequential-cycles run follow; set by the
     // decoder, cleared by a halt.
     std::atomic<uint32_t> InSequence[kMaxModules] = {};
@@ -35,6 +42,11 @@ struct RunControl {
     // by the decoder, cleared by the erase and the halt.
     std::atomic<double> SequenceSum[kMaxModules] = {};
     uint32_t BaseNameAdvanced = 0;
+    // 1 when a layout made a section of the module's spectra (or of a derived spectrum of its
+    // system 1) anew that held counts: a continue would add to counts that are gone while the
+    // run's sweeps and time count on, so it is refused. Set by the layout, cleared by an erase
+    // of the module's spectra (every start erases them); user-interface thread only.
+    uint32_t CountsLost[kMaxModules] = {};
     // The part of the run each module is in: raised at every start of its readout (a start or a
     // continue), at every restart of a sequential cycle and at a replay's start. A run event
     // carries the part it belongs to; that of an earlier part, or of a part that has ended,
@@ -83,6 +95,7 @@ extern RunControl gRun;
 // A new part of module m's run begins: its number.
 inline uint32_t BeginRunPart(RunControl& run, int m)
 {
+    run.ErasedRealTime[m].store(0.0, std::memory_order_relaxed);
     return run.Generation[m].fetch_add(1, std::memory_order_relaxed) + 1;
 }
 // The module's current part has not ended yet.

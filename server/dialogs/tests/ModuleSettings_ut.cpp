@@ -29,6 +29,7 @@
 #include "SpectrumSections.h"
 #include "StatusRecords.h"
 #include "SystemDefinition.h"
+#include "SystemRun.h"
 #include "TimeBase.h"
 #include "HardwDlgFixture.h"
 
@@ -1162,3 +1163,21 @@ TEST_F(HardwViewTest, SetupNames)
 }
 
 } // namespace
+
+// KORV Settings' OK between a halt and a continue: OK with module A's range as it stands keeps
+// the spectra and their counts, and the continue stays possible; a range that lays them out anew
+// throws the counts away, and the continue of the system is refused.
+TEST_F(HardwViewTest, AnOkThatThrowsTheRunsCountsAwayRefusesItsContinue)
+{
+    Start(1);
+    SpecCounts(0)[5] = 3;
+    Open();
+    view_.Type(IDC_HW_RANGE, std::to_string(gSetting[0].range));
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_EQ(SpecCountsToRead(0)[5], 3u);
+    EXPECT_TRUE(ContinuePossible(1));
+    Open();
+    view_.Type(IDC_HW_RANGE, std::to_string(gSetting[0].range / 4));
+    EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    EXPECT_FALSE(ContinuePossible(1));
+}

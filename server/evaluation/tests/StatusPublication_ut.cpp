@@ -11,6 +11,7 @@
 #include "EvalState.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "RealTime.h"
 #include "RunControl.h"
 #include "Settings.h"
 #include "ServerState.h"
@@ -189,6 +190,63 @@ TEST_F(StatusTest, ARunningModuleTakesRealTimeAndRateFromTheRunClock)
     gModuleRecord[0].ModuleStopped = 1;
     UpdateSpectrumStatus(2);
     EXPECT_EQ(gStatus[0].realtime, 1.0);
+}
+
+// An erase during a run starts the shown real time again from 0, and it counts on; the time the
+// real-time preset measures (of the whole run, an earlier part of a continued one included) goes
+// on as if there had been no erase, so the run ends where it would have. Once the module is
+// stopped an erase shows 0 until its end; between runs it clears both; a new part of the run
+// measures from the time shown.
+TEST_F(StatusTest, AnEraseDuringARunRestartsTheShownTimeAndLeavesThePresetsTime)
+{
+    gStatus[0].state = StatusState::Running;
+    gRun.RunStartClock[0] = 1000;
+    gRun.AccumRealTime[0] = 4; // the part before a continue
+    gNow = 4000;
+    UpdateSpectrumStatus(0);
+    EXPECT_DOUBLE_EQ(gStatus[0].realtime, 7.0);
+    EraseSpectrum(0);
+    EXPECT_EQ(gStatus[0].realtime, 0.0);
+    EXPECT_EQ(values[0][SpectrumValue::realtime], 0.0);
+    EXPECT_DOUBLE_EQ(PresetRealTime(0), 7.0);
+    gNow = 6500;
+    UpdateSpectrumStatus(2);
+    EXPECT_DOUBLE_EQ(gStatus[0].realtime, 2.5);
+    EXPECT_DOUBLE_EQ(values[2][SpectrumValue::realtime], 2.5);
+    EXPECT_DOUBLE_EQ(PresetRealTime(0), 9.5);
+    // Input 2 of the module erased: the module's time once more.
+    EraseSpectrum(2);
+    gNow = 7000;
+    UpdateSpectrumStatus(0);
+    EXPECT_DOUBLE_EQ(gStatus[0].realtime, 0.5);
+    EXPECT_DOUBLE_EQ(PresetRealTime(0), 10.0);
+    // Stopped, its interval added (the stop's step): reading out, the erase shows 0 from then on.
+    gRun.AccumRealTime[0] += (gNow - gRun.RunStartClock[0]) / 1000.0;
+    gModuleRecord[0].ModuleStopped = 1;
+    gStatus[0].state = StatusState::Running | StatusState::ReadingOut;
+    gNow = 8000;
+    UpdateSpectrumStatus(0);
+    EXPECT_DOUBLE_EQ(gStatus[0].realtime, 0.5);
+    EraseSpectrum(0);
+    gNow = 9000;
+    UpdateSpectrumStatus(0);
+    EXPECT_EQ(gStatus[0].realtime, 0.0);
+    gStatus[0].state = 0;
+    UpdateSpectrumStatus(0);
+    EXPECT_EQ(gStatus[0].realtime, 0.0);
+    // A continue: a new part, whose preset measures from the time shown.
+    gRun.AccumRealTime[0] = 3;
+    BeginRunPart(gRun, 0);
+    gRun.RunStartClock[0] = gNow;
+    gModuleRecord[0].ModuleStopped = 0;
+    gStatus[0].state = StatusState::Running;
+    gNow += 1000;
+    EXPECT_DOUBLE_EQ(PresetRealTime(0), 4.0);
+    // Between runs an erase clears what the next part would count on.
+    gStatus[0].state = 0;
+    EraseSpectrum(0);
+    EXPECT_EQ(gRun.AccumRealTime[0], 0.0);
+    EXPECT_EQ(gRun.ErasedRealTime[0].load(), 0.0);
 }
 
 // Word 15: the spectrum's own without bit 8; the module's first spectrum with the oven bit and

@@ -21,16 +21,19 @@
 #include "Conditions.h"
 #include "ControlLanguage.h"
 #include "Doubles.h"
+#include "Evaluation.h"
 #include "Hardware.h"
 #include "Interpreter.h"
 #include "ModuleRecord.h"
 #include "RemotePort.h"
+#include "RunControl.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "StatusRecords.h"
+#include "SystemRun.h"
 
 namespace {
 
@@ -396,6 +399,58 @@ TEST_F(WaysInTest, DuringARunEveryKeyIsRefusedOrLeavesTheRunningModuleAlone)
                 EXPECT_EQ(gDat.savedata, datBefore.savedata);
                 EXPECT_EQ(gDat.lumfmt, datBefore.lumfmt);
                 EXPECT_EQ(gStatus[0].state, StatusState::Running);
+            }
+        }
+    }
+}
+
+// Between a halt and a continue, every key that lays the spectra out anew, by every way in: when
+// a section that held counts of the run was made anew or freed, a continue of the system of the
+// module whose counts went (system 1 for a derived spectrum) is refused, as its sweeps and time
+// would count on over counts that are gone; a line that threw no counts away leaves every
+// continue possible. An erase of the system's spectra (every start makes one) lets it continue.
+TEST_F(WaysInTest, ALayoutThatThrowsCountsAwayBetweenHaltAndContinueRefusesTheContinue)
+{
+    constexpr uint32_t kHeld = 7;
+    for (const int modules : {1, 2}) {
+        for (const SettingKey* row : LineRows()) {
+            if (row->effect != KeyEffect::Layout) continue;
+            for (const std::string& line : LinesOf(*row, modules)) {
+                for (const Way way : kWays) {
+                    SCOPED_TRACE(line + " by " + WayName(way) + " with " + std::to_string(modules) + " module(s)");
+                    Fresh(modules);
+                    // Fresh's release of the last trial's sections threw counts away as well.
+                    std::fill(std::begin(gRun.CountsLost), std::end(gRun.CountsLost), 0u);
+                    // The halted run: a count in every section.
+                    bool held[kMaxSpectra] = {};
+                    for (int s = 0; s < kMaxSpectra; ++s)
+                        if (uint32_t* counts = SpecCounts(s)) held[s] = (counts[0] = kHeld) != 0;
+                    Send(way, {line});
+                    const int nbase = gDef.nbase;
+                    bool lost[kMaxModules] = {};
+                    bool anyLost = false;
+                    for (int s = 0; s < kMaxSpectra; ++s) {
+                        const uint32_t* counts = SpecCountsToRead(s);
+                        if (!held[s] || (counts && counts[0] == kHeld)) continue;
+                        anyLost = true;
+                        for (int m = 0; m < modules; ++m)
+                            lost[m] = lost[m] || (s < nbase ? m == s % modules : gTav[m].sysnum == 1);
+                    }
+                    for (int system = 1; system <= 4; ++system) {
+                        bool any = false, refused = false;
+                        for (int m = 0; m < modules; ++m) {
+                            if (gTav[m].sysnum != system) continue;
+                            any = true;
+                            refused = refused || lost[m];
+                        }
+                        if (any) {
+                            EXPECT_EQ(ContinuePossible(system), !refused) << "system " << system;
+                        }
+                    }
+                    if (!anyLost) continue;
+                    for (int system = 1; system <= 4; ++system) EraseSystemSpectra(system);
+                    for (int system = 1; system <= 4; ++system) EXPECT_TRUE(ContinuePossible(system)) << system;
+                }
             }
         }
     }
