@@ -243,8 +243,8 @@ std::vector<std::string> LinesOf(const SettingKey& row, int modules)
     if (key == "scrmax") return {"scrmax1=1000"};
     if (key == "scrbar") return {"scrbar2=3"};
     if (key == "sc#") return {"sc#02=15"};
-    if (key == "calch") return {"calch3=100"};
-    if (key == "calvl") return {"calvl3=2.5"};
+    if (key == "calch") return {"calch03=100"};
+    if (key == "calvl") return {"calvl03=2.5"};
     if (key == "roi=") return with({"10 20 ;pk"});
     if (key == "condition=") return with({"1 10001 ;c1"});
     if (key == "polyroi=" || key == "circleroi=" || key == "ringroi=" || key == "pieroi=") return with({"3 ;shape"});
