@@ -139,7 +139,8 @@ std::string RefusedLineMessage(const char* file, const std::string& line, bool w
     std::string shown = line;
     while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.pop_back();
     return std::string(file ? std::string("File ") + file + ": " : std::string()) + "\"" + shown +
-           "\" holds no value that its key takes! " + (whole ? "Nothing of the file was loaded." : "The line was left out.");
+           "\" holds no value that its key takes! " +
+           (whole ? "Nothing of the file was loaded." : "The line was left out.");
 }
 
 bool SettingsFileRefused(const char* name, int index)
@@ -189,7 +190,8 @@ int LoadSettingsFile(const char* name, int index, int mode)
         const int r = ReadSettingLine(line, &index);
         // A value refused here is one of KORV.INI or of a list file's header, or one that a
         // handler refuses and tells why: the line is left out, and said so.
-        if (r == kKeyRefused && ValueRefused(line, previous)) ShowRefusal(RefusedLineMessage(fileName.c_str(), line, false));
+        if (r == kKeyRefused && ValueRefused(line, previous))
+            ShowRefusal(RefusedLineMessage(fileName.c_str(), line, false));
         if (r == 2) {
             gReader.DataBlockPos = FileTell(f);
             break;

@@ -198,6 +198,10 @@ TEST_F(LoaderTest, AFileThatCannotBeReadWholeChangesNothingButTheMessage)
         {"a separate binary data file cut inside a value", "SEPBIN.qd",
          Header("autoinc=0 \r\nsephead=1 \r\nfmt=dat\r\n", "[CHN1]\r\nrange=64\r\n"), 0, " is cut inside a value!",
          "SEPBIN.dat"},
+        {"a header value that is not its key's", "SLIP.qd",
+         Header("autoinc=0 \r\nsephead=0 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=6O4\r\n") + "[TDAT0,64 ]\r\n" +
+             AsciiLines(Ramp(64, 1, 1)),
+         0, ": \"range=6O4\" holds no value that its key takes! Nothing of the file was loaded."},
         {"a separate data file longer than its spectrum", "SEPLONG.qd",
          Header("autoinc=0 \r\nsephead=1 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=64\r\n"), 0,
          " holds 65 values, more than the 64 channels of spectrum A1!", "SEPLONG.asc"},
