@@ -73,6 +73,20 @@ TEST_F(LoaderTest, AHeaderIsDataItsOtherLinesAreNeverRun)
     EXPECT_EQ(gShell.AutomationState & 1u, 0u);
 }
 
+// A settings file run through a load with a line whose value its key does not take: nothing of
+// it is read or run, the spectra are not laid out for it, and the loading flag is down again.
+TEST_F(LoaderTest, ASettingsFileWithARefusedValueChangesNothing)
+{
+    gSetting[0].active = 0;
+    const uint32_t range = gSetting[0].range;
+    SetDatfile(0, WriteFile("slip.ctl", "range=64\r\nsweepmode=b08l\r\nstart\r\n"));
+    EXPECT_FALSE(LoadSpectrumData(0, 1, 0, 0));
+    EXPECT_EQ(CountLogged("ExecCmd"), 0);
+    EXPECT_EQ(gSetting[0].range, range);
+    EXPECT_EQ(gSetting[0].active, 0u);
+    EXPECT_EQ(gShell.AutomationState & 1u, 0u);
+}
+
 // A block head that names no spectrum of this server, first or after others: the file is
 // refused whole, the blocks before it are not loaded either.
 TEST_F(LoaderTest, ABlockHeadNamingNoSpectrumRefusesTheWholeFile)
