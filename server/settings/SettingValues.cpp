@@ -265,6 +265,14 @@ bool EndsOrNamed(const char* p)
     return p && AtEndOrName(p);
 }
 
+// "<index>=" and a number of the reader, then the end or (`named`) a name or note.
+bool IndexedNumber(const char* value, int digits, bool hex, const char* (*number)(const char*), bool named)
+{
+    const char* v = Indexed(value, digits, hex);
+    v = v ? number(v) : nullptr;
+    return named ? EndsOrNamed(v) : Ends(v);
+}
+
 } // namespace
 
 bool ValueIsWhole(KeyValue form, const char* value)
@@ -285,22 +293,10 @@ bool ValueIsWhole(KeyValue form, const char* value)
     case KeyValue::HexPair: return WholePair(value, Hex32);
     case KeyValue::IntNamed: return EndsOrNamed(Int32(value));
     case KeyValue::HexIndexText: return Indexed(value, 1, true) != nullptr;
-    case KeyValue::HexIndexDouble: {
-        const char* v = Indexed(value, 1, true);
-        return v && Ends(Real(v));
-    }
-    case KeyValue::HexIndexInt: {
-        const char* v = Indexed(value, 1, true);
-        return v && Ends(Int32(v));
-    }
-    case KeyValue::PointDouble: {
-        const char* v = Indexed(value, 2, false);
-        return v && Ends(Real(v));
-    }
-    case KeyValue::CounterDouble: {
-        const char* v = Indexed(value, 2, false);
-        return v && EndsOrNamed(Real(v));
-    }
+    case KeyValue::HexIndexDouble: return IndexedNumber(value, 1, true, Real, false);
+    case KeyValue::HexIndexInt: return IndexedNumber(value, 1, true, Int32, false);
+    case KeyValue::PointDouble: return IndexedNumber(value, 2, false, Real, false);
+    case KeyValue::CounterDouble: return IndexedNumber(value, 2, false, Real, true);
     }
     return false;
 }
