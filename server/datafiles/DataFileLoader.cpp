@@ -371,6 +371,12 @@ bool LoadSpectrumData(int index, int settingsFile, int op, int kind)
     const bool headerRead =
         LoadSettingsFile(headerName, s, settingsFile ? LoadRunsCommands : LoadDataHeader) == 0;
     gReader.DataLoadOp = 0;
+    // A settings file refused as a whole (a line whose value its key does not take) or not read
+    // changes nothing.
+    if (settingsFile && !headerRead) {
+        if (gReader.SuspendCode == 0) SettingsReadingEnded();
+        return false;
+    }
     if (headerRead) PublishReadSettings();
     // Where the data are, and in which format, as the reading of the whole file found them.
     const bool combined = checked.combined;

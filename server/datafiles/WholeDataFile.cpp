@@ -536,6 +536,7 @@ WholeDataFile ReadWhole(const DataFileRequest& request)
     if (!scan.opened && scan.openError != ENOENT) return Refused(NotOpened(header, scan.openError));
     if (!scan.opened) return ReadSeparate(header, planned, request, described);
     if (!scan.anyLine) return Refused(Text("File %s is empty!", header));
+    if (!scan.refused.empty()) return Refused(RefusedLineMessage(header, scan.refused, true));
     // The spectra and their blocks follow the system definition in force: a header that
     // changes it lays them out in a way that is known only once it is applied.
     if (scan.systemChanged)

@@ -290,7 +290,12 @@ HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
     char line[kSettingLineChars + 1];
     while (ReadWholeTextLine(file.get(), line, sizeof line) == 0) {
         out.anyLine = true;
-        if (MatchSettingLine(rows.data(), rows.size(), line, &index, state.skip) == 2) {
+        const int r = MatchSettingLine(rows.data(), rows.size(), line, &index, state.skip);
+        if (r == kKeyRefused) {
+            out.refused = line;
+            break;
+        }
+        if (r == 2) {
             out.blockPos = FileTell(file.get());
             out.blockHead = line;
             break;

@@ -32,6 +32,9 @@ struct HeaderScan {
     bool anySetting = false; // a line was taken as a setting or section head ("OK" and comments aside)
     int64_t blockPos = -1; // just behind the first data block head; -1 when the header holds none
     std::string blockHead; // that head's line
+    // The first line whose value its key does not take (KeyValue): the scan ends there, and the
+    // file is not loaded.
+    std::string refused;
     int blockIndex = -1;   // the spectrum it names, as DataBlockIndex; -1 none
     ScannedValue range[kMaxSpectra];
     ScannedValue active[kMaxSpectra];

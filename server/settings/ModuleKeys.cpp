@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "CalibrationKind.h"
 #include "CycleRules.h"
 #include "Evaluation.h"
 #include "FirstChannel.h"
 #include "Hardware.h"
-#include "MainJobs.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
 #include "Settings.h"
@@ -19,7 +17,6 @@
 #include "ShellState.h"
 #include "SpectrumMemory.h"
 #include "SystemDefinition.h"
-#include "WaitInfo.h"
 
 namespace {
 
@@ -32,7 +29,6 @@ constexpr int kTavThresholdWords = 6; // vdac0..vdac5 in the TAVSetting, 6 and 7
 constexpr uint32_t kDacCodeMask = 0x3FFF;
 constexpr uint32_t kEdgeBits = 0xC000;
 constexpr double kMaxThresholdVolts = 1.5;
-constexpr int kRefusalMs = 3000;   // a refused value's message, as a refusal during a run
 constexpr double kScalerClockTicks = 32000.0; // the scaler time base is this divided by the clock in Hz
 
 // Inputs the module lacks, switched off in its sweep mode (bit 16 + k for input k + 1): by the
@@ -247,7 +243,8 @@ int KeyDacVolts(SettingLine& line)
 {
     double v;
     if (line.arg < 0 || line.arg >= kThresholdWords || !ScanDouble(line.value, v)) return 0;
-    if (SetThresholdVolts(line.module, line.arg, v)) WriteThresholds(line.module);
+    if (!SetThresholdVolts(line.module, line.arg, v)) return kKeyRefused;
+    WriteThresholds(line.module);
     return 0;
 }
 
@@ -256,7 +253,8 @@ int KeyDacVoltsAdd(SettingLine& line)
     double v;
     if (!ScanDouble(line.value, v)) return 0;
     const int m = line.module;
-    if (SetThresholdVolts(m, 0, DacToVolt(ThresholdWord(m, 0)) + v)) WriteThresholds(m);
+    if (!SetThresholdVolts(m, 0, DacToVolt(ThresholdWord(m, 0)) + v)) return kKeyRefused;
+    WriteThresholds(m);
     return 0;
 }
 
@@ -279,7 +277,8 @@ int KeyVdac(SettingLine& line)
 int KeyDacVoltsAll(SettingLine& line)
 {
     double v;
-    if (!ScanDouble(line.value, v) || !ThresholdVoltsOk(v)) return 0;
+    if (!ScanDouble(line.value, v)) return 0;
+    if (!ThresholdVoltsOk(v)) return kKeyRefused;
     for (int k = 1; k < kThresholdWords; ++k) SetThresholdVolts(line.module, k, v);
     WriteThresholds(line.module);
     return 0;
@@ -288,7 +287,8 @@ int KeyDacVoltsAll(SettingLine& line)
 int KeyDacVoltsAllAdd(SettingLine& line)
 {
     double v;
-    if (!ScanDouble(line.value, v) || !ThresholdVoltsOk(v)) return 0;
+    if (!ScanDouble(line.value, v)) return 0;
+    if (!ThresholdVoltsOk(v)) return kKeyRefused;
     const int m = line.module;
     for (int k = 1; k < kThresholdWords; ++k) SetThresholdVolts(m, k, DacToVolt(ThresholdWord(m, k)) + v);
     WriteThresholds(m);
@@ -348,9 +348,8 @@ int KeyFstchan(SettingLine& line)
                   "fstchan=%.17lg: the first channel of this range is at most %lld, or its sweep would end beyond the "
                   "module's time. It stays %.17lg.",
                   v, static_cast<long long>(MaxFirstChannel(m, gTav[m], gSetting[m])), gTav[m].fstchan);
-    const std::string shown = text;
-    if (!PostMainJob([shown] { ShowWaitInfo(kRefusalMs, shown.c_str()); })) ShowWaitInfo(kRefusalMs, text);
-    return 0;
+    ShowRefusal(text);
+    return kKeyRefused;
 }
 
 int KeyLstchan(SettingLine& line)

@@ -180,7 +180,7 @@ int KeyScname(SettingLine& line)
     int digit = IndexDigit(line.text);
     if (digit < 0) return 0;
     digit = std::max(digit, 1);
-    if (digit > ScalerWord::kCounters) return 0;
+    if (digit > ScalerWord::kCounters) return kKeyRefused;
     char(&name)[60] = Scaler().scname[digit - 1];
     CopyText(name, sizeof name, line.text + kIndexValuePos);
     return 0;
@@ -210,7 +210,8 @@ int KeyScOffsetNumber(SettingLine& line)
     if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return 0;
     const int n = (hi - '0') * 10 + (lo - '0');
     double v;
-    if (n < 1 || n > kNumberedOffsets || !ScanDouble(t + kNumberValuePos, v)) return 0;
+    if (n < 1 || n > kNumberedOffsets) return kKeyRefused;
+    if (!ScanDouble(t + kNumberValuePos, v)) return 0;
     TakeOffset(n - 1, v);
     return 0;
 }
@@ -218,13 +219,15 @@ int KeyScOffsetNumber(SettingLine& line)
 int KeyScrmax(SettingLine& line)
 {
     const int h = IndexDigit(line.text);
-    if (h >= 0 && h < kScrmaxEntries) ScanDouble(line.text + kIndexValuePos, ScalerInfo().scrmax[h]);
+    if (h >= kScrmaxEntries) return kKeyRefused;
+    if (h >= 0) ScanDouble(line.text + kIndexValuePos, ScalerInfo().scrmax[h]);
     return 0;
 }
 
 int KeyScrbar(SettingLine& line)
 {
     const int h = IndexDigit(line.text);
-    if (h >= 0 && h < kScrbarEntries) ScanInt(line.text + kIndexValuePos, ScalerInfo().scrbar[h]);
+    if (h >= kScrbarEntries) return kKeyRefused;
+    if (h >= 0) ScanInt(line.text + kIndexValuePos, ScalerInfo().scrbar[h]);
     return 0;
 }

@@ -6,9 +6,10 @@
 //
 // Adding a key: write its handler (a function of SettingLine&, result as below), and insert its
 // row in SettingKeyTable.cpp among the rows of its stage, at its place in the matching order;
-// say KeyTarget::Server when the key writes no record of the section it stands in, and what it
-// changes for a module that acquires (KeyEffect: every row names it). The table test fails when
-// a row can never match because an earlier key is a prefix of it.
+// say KeyTarget::Server when the key writes no record of the section it stands in, what it
+// changes for a module that acquires (KeyEffect) and what its value is (KeyValue): every row
+// names both. The table test fails when a row can never match because an earlier key is a prefix
+// of it.
 #pragma once
 
 #include <cstddef>
@@ -65,15 +66,49 @@ struct SettingLine {
 };
 
 // A handler returns the result of ReadSettingLine: 0 the line was a setting, 1 no setting, 2 a
-// data block head; kKeyGoOn when the line is not what the key promised (a "[KORV" line without
-// a module letter) and matching goes on with the next row.
+// data block head, kKeyRefused a value the handler cannot take (beyond what the module can do,
+// an index beyond its list), with nothing changed; kKeyGoOn when the line is not what the key
+// promised (a "[KORV" line without a module letter) and matching goes on with the next row.
 using KeyHandler = int (*)(SettingLine& line);
 inline constexpr int kKeyGoOn = -100;
+inline constexpr int kKeyRefused = 3;
+
+// What a key's value is. The value is the whole text after the key: leading and trailing blanks
+// (and the CR of a CR LF line) aside, a text that is not wholly what its key takes is refused
+// before the handler sees it (ValueIsWhole, SettingValues.h), so that "range=2O48" changes
+// nothing instead of setting 2. Numbers are decimal unless they are hexadecimal words; a name
+// after ";" is a name the writer puts behind the numbers of its line.
+enum class KeyValue : uint8_t {
+    Unchecked,      // section heads and "OK": the line is the head's to read
+    Nothing,        // the key is the whole line, blanks at most follow ("nextseg", "fmt=asc")
+    Text,           // a name or text, taken as it stands
+    Int,            // a signed decimal number of 32 bits
+    Unsigned,       // decimal digits without sign, 32 bits
+    Unsigned64,     // decimal digits without sign, 64 bits ("scpreset1=")
+    Hex,            // hexadecimal digits, "0x" allowed, 32 bits
+    Double,         // a decimal number
+    DoubleNote,     // a decimal number, then a note after ";" ("scrtstart=")
+    IntList,        // signed numbers of 32 bits, each directly followed by "," before the next
+    IntPair,        // two numbers of 32 bits (signed or unsigned), then a name after ";"
+    HexPair,        // two hexadecimal words, then a name after ";"
+    IntNamed,       // a signed number of 32 bits, then a name after ";" (shaped ROI heads)
+    HexIndexText,   // one hexadecimal digit, "=" and a text ("scname")
+    HexIndexDouble, // one hexadecimal digit, "=" and a decimal number ("scrmax")
+    HexIndexInt,    // one hexadecimal digit, "=" and a signed number of 32 bits ("scrbar")
+    PointDouble,    // two decimal digits, "=" and a decimal number ("calch", "calvl")
+    CounterDouble,  // two decimal digits, "=", a decimal number and a note after ";" ("sc#")
+};
+
+// True when `value`, the text after a key, is wholly a value of the form: leading blanks, and
+// trailing blanks with the CR of a CR LF line, aside. Numbers beyond the form's bits, a sign or
+// a fraction where the form has none, letters and an empty text are not (SettingValues.cpp).
+bool ValueIsWhole(KeyValue form, const char* value);
 
 struct SettingKey {
     const char* key;
     KeyStage stage;
     KeyEffect effect; // no default: a new row must say it
+    KeyValue value;   // no default either
     KeyHandler handler;
     int arg = 0;
     KeyTarget target = KeyTarget::Section;
@@ -84,6 +119,9 @@ const SettingKey* SettingKeyRows(size_t& count);
 // The row that would take `line` for the spectrum index (a section head that names nothing
 // counts as its own row), without applying anything; null when the line is no setting.
 const SettingKey* FindSettingKey(const char* line, int index);
+// True when the row that would take `line` refuses its text as not wholly the value of its key
+// (ValueIsWhole); the refusals of the handlers aside.
+bool ValueRefused(const char* line, int index);
 // ReadSettingLine over a given table: the matching itself.
 int MatchSettingLine(const SettingKey* rows, size_t count, const char* line, int* index);
 // The same, with the skip flag of the section being read kept elsewhere than in the reader (a

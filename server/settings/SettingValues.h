@@ -1,7 +1,8 @@
 // Conversions of the values of settings lines. A value starts right after its key; leading
-// blanks are skipped and whatever follows the number is ignored, as with the formatted-input
-// conversions the files were always written for. Each conversion returns false and leaves its
-// target unchanged when the text holds no number.
+// blanks are skipped and the conversion stops after the number, as with the formatted-input
+// conversions the files were always written for: the key table lets a line through to them only
+// when its whole value is what its key takes (ValueIsWhole). Each conversion returns false and
+// leaves its target unchanged when the text holds no number.
 #pragma once
 
 #include <cstddef>

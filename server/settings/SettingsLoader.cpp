@@ -174,7 +174,11 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         return -1;
     }
     for (int i = 0; i < count; ++i) {
-        if (Readable(names[i])) continue;
+        // Every file whole, before any module's spectra are cleared for them.
+        if (Readable(names[i])) {
+            if (SettingsFileRefused(names[i], std::clamp(modules[i], 0, ModuleCount() - 1))) return -1;
+            continue;
+        }
         char text[400];
         std::snprintf(text, sizeof text, "File %s not found!", names[i] ? names[i] : "");
         ShowWaitInfo(kMessageMs, text);

@@ -10,6 +10,8 @@
 #include "FileCalls.h"
 #include "FileNames.h"
 #include "Hardware.h"
+#include "HeaderScan.h"
+#include "MainJobs.h"
 #include "Messages.h"
 #include "SettingKeys.h"
 #include "SettingValues.h"
@@ -19,10 +21,13 @@
 #include "Shell.h"
 #include "ShellState.h"
 #include "UniqueFile.h"
+#include "WaitInfo.h"
 
 ReaderState gReader;
 
 namespace {
+
+constexpr int kRefusalMs = 3000;
 
 constexpr int kModuleHeadReach = 16; // characters searched for the "]" of a module head
 constexpr char kTimePatchKey[] = "time_patch=";
@@ -124,6 +129,29 @@ int ReadWholeTextLine(FILE* stream, char* buffer, int size)
     return ReadWholeLine(stream, buffer, size);
 }
 
+void ShowRefusal(const std::string& text)
+{
+    if (!PostMainJob([text] { ShowWaitInfo(kRefusalMs, text.c_str()); })) ShowWaitInfo(kRefusalMs, text.c_str());
+}
+
+std::string RefusedLineMessage(const char* file, const std::string& line, bool whole)
+{
+    std::string shown = line;
+    while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.pop_back();
+    return std::string(file ? std::string("File ") + file + ": " : std::string()) + "\"" + shown +
+           "\" holds no value that its key takes! " +
+           (whole ? "Nothing of the file was loaded." : "The line was left out.");
+}
+
+bool SettingsFileRefused(const char* name, int index)
+{
+    if (!name || index == kIniIndex) return false;
+    const HeaderScan scan = ScanDataHeader(name, index, gReader.LoadKind, gDef.nused);
+    if (scan.refused.empty()) return false;
+    ShowRefusal(RefusedLineMessage(name, scan.refused, true));
+    return true;
+}
+
 int LoadSettingsFile(const char* name, int index, int mode)
 {
     std::string fileName;
@@ -133,6 +161,9 @@ int LoadSettingsFile(const char* name, int index, int mode)
         fileName = name;
         // The name must fit the suspension record, or a resumption would open another file.
         if (fileName.size() >= sizeof gReader.SuspendFile) return 1;
+        // A file is taken as a whole or not at all; a list file's header is the run's record and
+        // is read as it stands.
+        if (mode <= LoadDataHeader && SettingsFileRefused(name, index)) return 1;
         file = OpenTextFile(name);
         if (!file) return 1;
         // An "End" pressed before this reading began belongs to an earlier one; only a
@@ -157,6 +188,10 @@ int LoadSettingsFile(const char* name, int index, int mode)
     while (ReadWholeLine(f, line, sizeof line) == 0) {
         const int previous = index;
         const int r = ReadSettingLine(line, &index);
+        // A value refused here is one of KORV.INI or of a list file's header, or one that a
+        // handler refuses and tells why: the line is left out, and said so.
+        if (r == kKeyRefused && ValueRefused(line, previous))
+            ShowRefusal(RefusedLineMessage(fileName.c_str(), line, false));
         if (r == 2) {
             gReader.DataBlockPos = FileTell(f);
             break;

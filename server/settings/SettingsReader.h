@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "SettingsRecords.h"
 #include "UniqueFile.h"
@@ -21,8 +22,10 @@ inline constexpr int kIniIndex = -1;
 
 // Interprets one line for the current spectrum index, which section heads may move. Result:
 // 0 a setting, a comment, "OK" or a line of KORV.INI, applied; -1 an empty line; 1 no setting
-// (the caller may run it as a command); 2 a data block head (the header ends here). With no
-// index the line is ignored (0). An index outside -1..63 is taken as 0.
+// (the caller may run it as a command); 2 a data block head (the header ends here); 3
+// (kKeyRefused) a setting whose value its key does not take, nothing changed: the line is
+// neither a setting nor a command, and its sender hears "failed". With no index the line is
+// ignored (0). An index outside -1..63 is taken as 0.
 int ReadSettingLine(const char* line, int* index);
 
 // Reads one line of at most size - 1 characters (size at least 2): a line feed ends it and is
@@ -51,10 +54,23 @@ enum SettingsLoadMode {
     // spectra and the conditions, which span the modules, stay as they are.
     LoadModuleListHeader = 3,
 };
+// A refusal told: a message that closes by itself, shown by the main window after the line or
+// file that caused it (never inside the message of a program that sent it).
+void ShowRefusal(const std::string& text);
+// The message of a line whose value its key does not take: of a file refused for it (`whole`),
+// or of the line left out.
+std::string RefusedLineMessage(const char* file, const std::string& line, bool whole);
+// True, with the message shown, when the settings or control file `name`, read from spectrum
+// index `index`, holds a line whose value its key does not take: such a file is loaded as a
+// whole or not at all. False also when it cannot be opened (the loads say so themselves).
+bool SettingsFileRefused(const char* name, int index);
+
 // Reads a settings file line by line through ReadSettingLine. With no name and a file suspended
 // until the end of a run (SuspendCode 1), that file is resumed where it stopped. A command that
 // starts a run or runs a suspended command file suspends the file; a data block head ends the
-// reading (DataBlockPos). 0 done (also when suspended or stopped), 1 the file cannot be opened.
+// reading (DataBlockPos). A settings or control file (not KORV.INI, not a list file's header)
+// that holds a line whose value its key does not take is not read (SettingsFileRefused). 0 done
+// (also when suspended or stopped), 1 the file cannot be opened or was refused.
 int LoadSettingsFile(const char* name, int index, int mode = LoadRunsCommands);
 
 // The sweepmode of every module, taken before settings are read; FollowTimeBaseBits then

@@ -155,7 +155,8 @@ int KeyCalPoint(SettingLine& line)
     default: break;
     }
     const int i = CalPointNumber(line.text);
-    if (i < 0 || i >= SpectrumValue::kCalPoints || !ScanDouble(line.text + kPointValuePos, v)) return 0;
+    if (i >= SpectrumValue::kCalPoints) return kKeyRefused;
+    if (i < 0 || !ScanDouble(line.text + kPointValuePos, v)) return 0;
     SetCalPoint(s, line.arg == CalVlIndexed, i, v, true);
     return 0;
 }

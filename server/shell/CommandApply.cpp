@@ -161,6 +161,13 @@ ControlLineResult RunControlLine(const char* line, int* spectrum, ReplyBuffer& r
     const uint64_t applications = gApplications;
     out.read = ReadSettingLine(line, spectrum);
     if (out.read == -1) return out;
+    if (out.read == kKeyRefused) {
+        // Nothing changed: a value that is not wholly its key's, or one its key cannot take.
+        reply.Replace(kReplyFailed);
+        out.read = 0;
+        out.refused = true;
+        return out;
+    }
     if (out.read != 0) {
         out.result = ExecCmd(line, *spectrum, reply.Text(), reply.Size());
     } else if (answerSettings) {
@@ -178,7 +185,13 @@ int ExecCmdFileLine(const char* line, int* spectrum)
     ReplyBuffer none(nullptr, 0);
     // Refused lines are passed over: the file goes on with its next line.
     if (RefusedWhileAcquiring(line, *spectrum, none)) return 0;
-    if (ReadSettingLine(line, spectrum) == 0) return 0;
+    const int read = ReadSettingLine(line, spectrum);
+    if (read == 0) return 0;
+    if (read == kKeyRefused) {
+        // A handler that refuses tells why itself.
+        if (ValueRefused(line, *spectrum)) ShowRefusal(RefusedLineMessage(nullptr, line, false));
+        return 0;
+    }
     // "End" pressed on a message before this line, or by the command of this line, stops the
     // file.
     if (gShell.WaitInfoCancel) {

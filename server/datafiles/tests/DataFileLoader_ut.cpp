@@ -73,6 +73,20 @@ TEST_F(LoaderTest, AHeaderIsDataItsOtherLinesAreNeverRun)
     EXPECT_EQ(gShell.AutomationState & 1u, 0u);
 }
 
+// A settings file run through a load with a line whose value its key does not take: nothing of
+// it is read or run, the spectra are not laid out for it, and the loading flag is down again.
+TEST_F(LoaderTest, ASettingsFileWithARefusedValueChangesNothing)
+{
+    gSetting[0].active = 0;
+    const uint32_t range = gSetting[0].range;
+    SetDatfile(0, WriteFile("slip.ctl", "range=64\r\nsweepmode=b08l\r\nstart\r\n"));
+    EXPECT_FALSE(LoadSpectrumData(0, 1, 0, 0));
+    EXPECT_EQ(CountLogged("ExecCmd"), 0);
+    EXPECT_EQ(gSetting[0].range, range);
+    EXPECT_EQ(gSetting[0].active, 0u);
+    EXPECT_EQ(gShell.AutomationState & 1u, 0u);
+}
+
 // A block head that names no spectrum of this server, first or after others: the file is
 // refused whole, the blocks before it are not loaded either.
 TEST_F(LoaderTest, ABlockHeadNamingNoSpectrumRefusesTheWholeFile)
@@ -198,6 +212,10 @@ TEST_F(LoaderTest, AFileThatCannotBeReadWholeChangesNothingButTheMessage)
         {"a separate binary data file cut inside a value", "SEPBIN.qd",
          Header("autoinc=0 \r\nsephead=1 \r\nfmt=dat\r\n", "[CHN1]\r\nrange=64\r\n"), 0, " is cut inside a value!",
          "SEPBIN.dat"},
+        {"a header value that is not its key's", "SLIP.qd",
+         Header("autoinc=0 \r\nsephead=0 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=6O4\r\n") + "[TDAT0,64 ]\r\n" +
+             AsciiLines(Ramp(64, 1, 1)),
+         0, ": \"range=6O4\" holds no value that its key takes! Nothing of the file was loaded."},
         {"a separate data file longer than its spectrum", "SEPLONG.qd",
          Header("autoinc=0 \r\nsephead=1 \r\nfmt=asc\r\n", "[CHN1]\r\nrange=64\r\n"), 0,
          " holds 65 values, more than the 64 channels of spectrum A1!", "SEPLONG.asc"},

@@ -216,7 +216,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HeaderScan scan = header ? ScanDataHeader(gFile.c_str(), fileIndex, gReader.LoadKind, gDef.nused) : HeaderScan{};
     gReader.DataBlockPos = -1;
     LoadSettingsFile(gFile.c_str(), fileIndex, mode);
-    if (header) CheckScan(scan, before);
+    // A header with a line whose value its key does not take is not read at all.
+    if (header && !scan.refused.empty()) {
+        const LayoutRecords after;
+        Check(std::memcmp(&after, &before, sizeof after) == 0, "a refused header changed the settings");
+    } else if (header) {
+        CheckScan(scan, before);
+    }
     Check(gReader.LoadMode == LoadRunsCommands, "reader mode left behind");
     CheckState(gReader.SuspendIndex);
     CheckProiCalls();

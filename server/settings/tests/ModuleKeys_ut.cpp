@@ -61,7 +61,7 @@ const LineCase kModuleCases[] = {
          EXPECT_EQ(gTav[1].periods, 3u);
          EXPECT_EQ(gTav[0].cycles, 0);
      }},
-    {"a volt value outside the range changes nothing", 1, {}, 0, {"dac0v=2.0", "dac7v=-1.6", "dacv=nan"}, 0, 0, [] {
+    {"a volt value outside the range is refused and changes nothing", 1, {}, 0, {"dac0v=2.0", "dac7v=-1.6", "dacv=nan"}, kKeyRefused, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0x92Cu);
          EXPECT_EQ(gModuleRecord[0].Thresholds[7], 0x92C);
          EXPECT_EQ(gTav[0].vdac[3], 0x92Cu);
@@ -98,7 +98,7 @@ const LineCase kModuleCases[] = {
          for (uint32_t& v : gTav[0].vdac) v = 0x738; // 0.2 V
          gTav[0].vdac[3] = 0x350;                    // 1.2 V
      }},
-    {"dac0v+= adds to the first threshold", 1, {}, 0, {"dac0v+=0.25", "dac0v+=1.6"}, 0, 0, [] {
+    {"dac0v+= adds to the first threshold", 1, {}, 0, {"dac0v+=0.25", "dac0v+=1.6"}, kKeyRefused, 0, [] {
          EXPECT_EQ(gTav[0].vdac[0], 0x4832u); // -0.3 V + 0.25 V = -0.05 V, bit 14 kept; 1.55 V refused
          EXPECT_EQ(ThresholdWrites(0), 1);
      }, [] { gTav[0].vdac[0] = 0x4000 | 0x92C; }}, // -0.3 V
@@ -311,7 +311,7 @@ const LineCase kScalerCases[] = {
          for (const ScSetting& sc : gScSetting)
              for (double o : sc.scoffset) EXPECT_EQ(o, 0.0);
      }, [] { gShell.ScalerModuleCount = 2; }},
-    {"ratemeter scales and bars", 1, {}, 0, {"[SCALER A]", "scrmax2=5000", "scrmax6=1", "scrbar3=5", "scrbar4=1", "scrbar1"}, 0, 0, [] {
+    {"ratemeter scales and bars", 1, {}, 0, {"[SCALER A]", "scrmax2=5000", "scrmax6=1", "scrbar3=5", "scrbar4=1", "scrbar1"}, kKeyRefused, 0, [] {
          EXPECT_EQ(gScInfo[0].scrmax[2], 5000.0);
          EXPECT_EQ(gScInfo[0].scrbar[3], 5);
          EXPECT_EQ(gScInfo[0].scrbar[1], 0);

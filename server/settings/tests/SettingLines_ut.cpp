@@ -65,7 +65,7 @@ const LineCase kIniCases[] = {
          EXPECT_EQ(gModule[1].type, 4);
      }},
     {"updaterate= at least 10 ms", 1, {}, -1, {"updaterate=5"}, 0, -1, [] { EXPECT_EQ(gIni.updaterate, 10); }},
-    {"a value that does not convert changes nothing", 1, {}, -1, {"updaterate=fast", "tofnum=,4", "devices="}, 0, -1, [] {
+    {"a value that does not convert is refused and changes nothing", 1, {}, -1, {"updaterate=fast", "tofnum=,4", "devices="}, kKeyRefused, -1, [] {
          EXPECT_EQ(gIni.updaterate, 1000);
          EXPECT_EQ(gModule[0].tofnum, 8);
          EXPECT_EQ(gIni.devices, 1);
@@ -294,13 +294,13 @@ int RecordKey(SettingLine& line)
 TEST_F(SettingLinesTest, ASkippedSectionKeepsItsKeysFromTheirTargets)
 {
     const SettingKey rows[] = {
-        {"[KORV", KeyStage::ModuleHead, KeyEffect::None, HeadModule},
-        {"tagbits=", KeyStage::Module, KeyEffect::Layout, RecordKey, 1},
-        {"fmt=", KeyStage::Data, KeyEffect::None, RecordKey, 2, KeyTarget::Server},
-        {"roimin=", KeyStage::Spectrum, KeyEffect::None, RecordKey, 3},
-        {"cmline1=", KeyStage::Report, KeyEffect::None, RecordKey, 4},
-        {"[CHN", KeyStage::SectionHead, KeyEffect::None, HeadInput},
-        {"range=", KeyStage::Tail, KeyEffect::Layout, RecordKey, 5},
+        {"[KORV", KeyStage::ModuleHead, KeyEffect::None, KeyValue::Unchecked, HeadModule},
+        {"tagbits=", KeyStage::Module, KeyEffect::Layout, KeyValue::Text, RecordKey, 1},
+        {"fmt=", KeyStage::Data, KeyEffect::None, KeyValue::Text, RecordKey, 2, KeyTarget::Server},
+        {"roimin=", KeyStage::Spectrum, KeyEffect::None, KeyValue::Text, RecordKey, 3},
+        {"cmline1=", KeyStage::Report, KeyEffect::None, KeyValue::Text, RecordKey, 4},
+        {"[CHN", KeyStage::SectionHead, KeyEffect::None, KeyValue::Unchecked, HeadInput},
+        {"range=", KeyStage::Tail, KeyEffect::Layout, KeyValue::Text, RecordKey, 5},
     };
     UseModules(1, {4});
     int index = 0;

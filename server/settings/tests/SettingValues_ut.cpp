@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "SettingKeys.h"
 #include "SettingValues.h"
 
 namespace {
@@ -49,6 +50,46 @@ TEST(SettingValues, ListsStopAfterTheLastValueGiven)
     EXPECT_EQ(ScanIntList("1,2,3,4,5", v, 2), 2);
     EXPECT_EQ(v[1], 2);
     EXPECT_EQ(v[2], 8);
+}
+
+// What the writer writes, and what a hand may add to it, is a whole value; what a slip makes of
+// it is not.
+TEST(SettingValues, AValueIsItsWholeText)
+{
+    using V = KeyValue;
+    const struct {
+        V form;
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {V::Unsigned, "4096", true},           {V::Unsigned, " 4096 \t\r\n", true},
+        {V::Unsigned, "4294967295", true},     {V::Unsigned, "4294967296", false},
+        {V::Unsigned, "-5", false},            {V::Unsigned, "2O48", false},
+        {V::Unsigned, "", false},              {V::Unsigned, "  ", false},
+        {V::Int, "-2147483648", true},         {V::Int, "+7", true},
+        {V::Int, "2147483648", false},         {V::Int, "1.0", false},
+        {V::Unsigned64, "18446744073709551615", true}, {V::Unsigned64, "18446744073709551616", false},
+        {V::Hex, "b180", true},                {V::Hex, "0x400B080", true},
+        {V::Hex, "ffffffff", true},            {V::Hex, "100000000", false},
+        {V::Hex, "0x", false},                 {V::Hex, "-1", false},
+        {V::Hex, "b18g", false},               {V::Double, "1000.000000000000000001", true},
+        {V::Double, "-1e-3", true},            {V::Double, "nan", true},
+        {V::Double, "inf", true},              {V::Double, "1e999", false},
+        {V::Double, "1.5.2", false},           {V::Double, "12 ", true},
+        {V::DoubleNote, "12.000\t; 12/17/26 10:00:00", true}, {V::Double, "12.000\t; note", false},
+        {V::IntList, "1,0,2,3", true},         {V::IntList, "1, 2", true},
+        {V::IntList, "1 ,2", false},           {V::IntList, "1,", false},
+        {V::IntPair, "4294967295 4294967295 ;peak", true}, {V::IntPair, "10", false},
+        {V::IntPair, "10 20 peak", false},     {V::HexPair, "1 10001 ;c1 : peak", true},
+        {V::IntNamed, "4 ;", true},            {V::IntNamed, "4x ;", false},
+        {V::HexIndexText, "3=gate", true},     {V::HexIndexText, "=gate", false},
+        {V::HexIndexDouble, "5=1000      ", true}, {V::HexIndexInt, "3=1.5", false},
+        {V::PointDouble, "03=2.5", true},      {V::PointDouble, "3=2.5", false},
+        {V::CounterDouble, "02=15 \t; gate", true}, {V::CounterDouble, "02=15 gate", false},
+        {V::Nothing, " \r\n", true},           {V::Nothing, "ii", false},
+        {V::Text, "", true},                   {V::Unchecked, "A]", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ValueIsWhole(c.form, c.text), c.whole) << static_cast<int>(c.form) << " " << c.text;
 }
 
 TEST(SettingValues, TextIsCutToItsField)

@@ -248,6 +248,31 @@ TEST_F(LoadOnRequestTest, RefusedWhileAModuleAcquires)
     ExpectUnchanged();
 }
 
+// A file is loaded whole or not at all: a line whose value its key does not take refuses it,
+// with the message that names the line, before anything is cleared or read. A file edited by
+// hand (blanks behind a value, CR LF, more digits than the writer writes) loads as it stands.
+TEST_F(LoadOnRequestTest, AFileWithAValueItsKeyDoesNotTakeChangesNothing)
+{
+    const uint32_t range = gSetting[1].range;
+    const double swpreset = gTav[1].swpreset;
+    PutFile("korv_req_slip.SET", "range=1024\r\nswpreset=2O48\r\nmarker B\r\n");
+    const char* names[] = {"korv_req_B.SET", "korv_req_slip.SET"};
+    const int modules[] = {0, 1};
+    EXPECT_EQ(LoadSettingsOnRequest(2, names, modules), -1);
+    EXPECT_TRUE(Logged("ShowWaitInfo File korv_req_slip.SET: \"swpreset=2O48\" holds no value that its key takes! "
+                       "Nothing of the file was loaded. 3000"));
+    ExpectUnchanged();
+    EXPECT_EQ(gSetting[1].range, range);
+    EXPECT_EQ(gTav[1].swpreset, swpreset);
+
+    PutFile("korv_req_hand.SET", "range=1024  \r\nswpreset=2048.00000000000000000001\t\r\nmarker B\r\n");
+    const char* hand[] = {"korv_req_hand.SET"};
+    EXPECT_EQ(LoadSettingsOnRequest(1, hand, modules + 1), 0);
+    EXPECT_EQ(gSetting[1].range, 1024u);
+    EXPECT_EQ(gTav[1].swpreset, 2048.0);
+    EXPECT_TRUE(Logged("ExecCmd marker B 1"));
+}
+
 TEST_F(LoadOnRequestTest, ClearsTheModuleAndTheCalculatedSpectraThenLoads)
 {
     DoubleFrameExists = true;

@@ -134,7 +134,7 @@ const LineCase kSpectrumCases[] = {
          EXPECT_EQ(gSetting[1].roimin, 10);
          EXPECT_EQ(gSetting[1].roimax, 4000);
      }},
-    {"calvl03= raises the points to 4; calch16= changes nothing", 1, {}, 0, {"[CHN1]", "calvl03=24", "calch16=5", "calvl99=1"}, 0, 0, [] {
+    {"calvl03= raises the points to 4; calch16= changes nothing", 1, {}, 0, {"[CHN1]", "calvl03=24", "calch16=5", "calvl99=1"}, kKeyRefused, 0, [] {
          EXPECT_EQ(SectionValue(0, SpectrumValue::calvl + 3), 24.0);
          EXPECT_EQ(gSetting[0].calpoints, 4);
          EXPECT_EQ(SectionValue(0, SpectrumValue::calvl), 0.0);
@@ -233,7 +233,7 @@ const LineCase kRoiCases[] = {
          GiveRois(11, {""});
          std::memset(SectionNames(11).name[0], 'x', kRoiNameLen);
      }},
-    {"roi= with one bound changes nothing", 1, {}, 11, {"roi=10", "roi=10,20"}, 0, 11, [] { EXPECT_EQ(gSetting[11].roicount, 0); }},
+    {"roi= with one bound changes nothing", 1, {}, 11, {"roi=10", "roi=10,20"}, kKeyRefused, 11, [] { EXPECT_EQ(gSetting[11].roicount, 0); }},
 };
 
 const LineCase kConditionCases[] = {
@@ -269,7 +269,7 @@ const LineCase kConditionCases[] = {
     {"conditions are kept in a skipped section", 1, {}, 0, {"[CHN9]", "condition=1 2 ;c"}, 0, 0,
      [] { EXPECT_EQ(ConditionCount, 1); }},
     {"the 64th condition is the last; numbers that do not convert add none", 1, {}, 0,
-     {"condition=1 2", "condition=1 3", "condition=x 2", "condition=1"}, 0, 0, [] {
+     {"condition=1 2", "condition=1 3", "condition=x 2", "condition=1"}, kKeyRefused, 0, [] {
          EXPECT_EQ(ConditionCount, kMaxConditions);
          EXPECT_EQ(ConditionTable[kMaxConditions - 1].ref, 2u);
      }, [] { ConditionCount = kMaxConditions - 1; }},
@@ -423,8 +423,8 @@ TEST_F(SpectrumKeysTest, TheFrameDeletesTheReplacedRoi)
     EXPECT_EQ(gSetting[11].roicount, 1);
 }
 
-// Every key of the table, given a value, is a setting wherever a settings file may hold it:
-// none falls through to the command interpreter.
+// Every key of the table, given a value of its form, is a setting wherever a settings file may
+// hold it: none falls through to the command interpreter.
 TEST_F(SpectrumKeysTest, EveryKeyIsASetting)
 {
     size_t count = 0;
@@ -436,7 +436,21 @@ TEST_F(SpectrumKeysTest, EveryKeyIsASetting)
             continue;
         SetUp();
         int index = 0;
-        const std::string line = std::string(rows[i].key) + "1";
+        std::string value = "0";
+        switch (rows[i].value) {
+        case KeyValue::Nothing: value = ""; break;
+        case KeyValue::IntPair:
+        case KeyValue::HexPair: value = "1 2"; break;
+        case KeyValue::HexIndexText:
+        case KeyValue::HexIndexDouble:
+        case KeyValue::HexIndexInt: value = "1=0"; break;
+        case KeyValue::PointDouble:
+        case KeyValue::CounterDouble: value = "01=0"; break;
+        default: break;
+        }
+        const std::string line = std::string(rows[i].key) + value;
+        // Thresholds within the volts a DAC takes, for "dac0v+=" and "dacv+=".
+        for (uint32_t& v : gTav[0].vdac) v = 0x92C;
         EXPECT_EQ(ReadSettingLine(line.c_str(), &index), 0) << line;
         EXPECT_EQ(index, 0) << line;
     }

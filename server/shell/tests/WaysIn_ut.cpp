@@ -246,8 +246,8 @@ std::vector<std::string> LinesOf(const SettingKey& row, int modules)
     if (key == "scrmax") return {"scrmax1=1000"};
     if (key == "scrbar") return {"scrbar2=3"};
     if (key == "sc#") return {"sc#02=15"};
-    if (key == "calch") return {"calch3=100"};
-    if (key == "calvl") return {"calvl3=2.5"};
+    if (key == "calch") return {"calch03=100"};
+    if (key == "calvl") return {"calvl03=2.5"};
     if (key == "roi=") return with({"10 20 ;pk"});
     if (key == "condition=") return with({"1 10001 ;c1"});
     if (key == "polyroi=" || key == "circleroi=" || key == "ringroi=" || key == "pieroi=") return with({"3 ;shape"});
@@ -453,5 +453,167 @@ TEST_F(WaysInTest, ALayoutThatThrowsCountsAwayBetweenHaltAndContinueRefusesTheCo
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// A value of a key's form, as its parts: the text before its first number (an index, "02="),
+// the number, and what follows it (a second number, a name).
+struct ValueParts {
+    std::string head, number, tail;
+    std::string Text() const { return head + number + tail; }
+};
+
+// A value that every row of the form takes (volts and first channels within what a module can
+// do); none for the forms that take any text, or nothing.
+bool SampleOf(KeyValue form, ValueParts& v)
+{
+    switch (form) {
+    case KeyValue::Int:
+    case KeyValue::Unsigned:
+    case KeyValue::Unsigned64:
+    case KeyValue::Hex: v = {"", "12", ""}; return true;
+    case KeyValue::Double: v = {"", "0.25", ""}; return true;
+    case KeyValue::DoubleNote: v = {"", "0.25", "\t; noted"}; return true;
+    case KeyValue::IntList: v = {"", "12", ",3"}; return true;
+    case KeyValue::IntPair: v = {"", "12", " 34 ;named"}; return true;
+    case KeyValue::HexPair: v = {"", "12", " 10001 ;named"}; return true;
+    case KeyValue::IntNamed: v = {"", "12", " ;named"}; return true;
+    case KeyValue::HexIndexDouble: v = {"1=", "0.25", ""}; return true;
+    case KeyValue::HexIndexInt: v = {"1=", "12", ""}; return true;
+    case KeyValue::PointDouble: v = {"03=", "0.25", ""}; return true;
+    case KeyValue::CounterDouble: v = {"02=", "0.25", " \t; noted"}; return true;
+    case KeyValue::Unchecked:
+    case KeyValue::Nothing:
+    case KeyValue::Text:
+    case KeyValue::HexIndexText: return false;
+    }
+    return false;
+}
+
+bool WholeNumbersOnly(KeyValue form)
+{
+    return form != KeyValue::Double && form != KeyValue::DoubleNote && form != KeyValue::HexIndexDouble &&
+           form != KeyValue::PointDouble && form != KeyValue::CounterDouble;
+}
+
+bool Unsigned(KeyValue form)
+{
+    return form == KeyValue::Unsigned || form == KeyValue::Unsigned64 || form == KeyValue::Hex ||
+           form == KeyValue::HexPair;
+}
+
+// The slips of a value of the form: a letter for a digit ("2O48"), a letter behind it, no value,
+// and a sign, a fraction or more digits than its bits where none may stand.
+std::vector<std::pair<std::string, std::string>> SlipsOf(KeyValue form, const ValueParts& v)
+{
+    std::vector<std::pair<std::string, std::string>> out = {
+        {"a letter inside", v.head + v.number.substr(0, 1) + "O" + v.number.substr(1) + v.tail},
+        {"a trailing letter", v.head + v.number + "z" + v.tail},
+        {"no value", v.head + v.tail},
+        {"a second value", v.head + v.number + " 5" + v.tail},
+    };
+    if (Unsigned(form)) out.emplace_back("a sign", v.head + "-" + v.number + v.tail);
+    if (WholeNumbersOnly(form)) {
+        out.emplace_back("a fraction", v.head + v.number + ".5" + v.tail);
+        out.emplace_back("20 digits", v.head + "99999999999999999999" + v.tail);
+    }
+    // The pairs take a second number: theirs is no slip.
+    if (form == KeyValue::IntPair || form == KeyValue::HexPair) out.erase(out.begin() + 3);
+    return out;
+}
+
+std::vector<const SettingKey*> ValueRows()
+{
+    std::vector<const SettingKey*> out;
+    ValueParts v;
+    for (const SettingKey* row : LineRows())
+        if (SampleOf(row->value, v)) out.push_back(row);
+    return out;
+}
+
+} // namespace
+
+// Every key that takes a number, each slip of its value by the line that every way in runs:
+// refused with "failed" and nothing changed, to the byte; its value as written, with blanks
+// behind it (and a CR LF) or without, taken ("OK"), the same either way.
+TEST_F(WaysInTest, EveryKeyTakesItsWholeValueOrRefusesTheLine)
+{
+    char text[256];
+    ReplyBuffer reply(text, sizeof text);
+    auto run = [&](const std::string& line) {
+        text[0] = '\0';
+        int index = 0;
+        return RunControlLine(line.c_str(), &index, reply, true);
+    };
+    const std::vector<const SettingKey*> rows = ValueRows();
+    ASSERT_GT(rows.size(), 100u);
+    for (const SettingKey* row : rows) {
+        ValueParts v;
+        SampleOf(row->value, v);
+        for (const auto& [what, slip] : SlipsOf(row->value, v)) {
+            const std::string line = row->key + slip;
+            SCOPED_TRACE(line + " (" + what + ")");
+            Fresh(1);
+            const Image before = Take();
+            const std::unique_ptr<SettingsImage> image = TakeSettingsImage();
+            const ControlLineResult r = run(line);
+            EXPECT_TRUE(r.refused);
+            EXPECT_STREQ(text, kReplyFailed);
+            EXPECT_FALSE(SettingsChanged(*image));
+            EXPECT_EQ(Differences(before, Take()), "");
+        }
+        const std::string line = row->key + v.Text();
+        SCOPED_TRACE(line);
+        Fresh(1);
+        const ControlLineResult r = run(line);
+        EXPECT_FALSE(r.refused);
+        EXPECT_STREQ(text, "OK");
+        const Image taken = Take();
+        Fresh(1);
+        // The blanks before a name: a name is taken as it stands.
+        const bool named = v.tail.find(';') != std::string::npos;
+        run(named ? row->key + v.head + v.number + "  \t" + v.tail : line + "  \t\r\n");
+        EXPECT_STREQ(text, "OK");
+        EXPECT_EQ(Differences(taken, Take()), "");
+    }
+}
+
+// One slip of every key's value by every way in: the same reply where the way has one
+// ("failed"), and the state of a fresh server, as by a control file.
+TEST_F(WaysInTest, ARefusedValueIsRefusedAlikeByEveryWay)
+{
+    for (const SettingKey* row : ValueRows()) {
+        ValueParts v;
+        SampleOf(row->value, v);
+        const std::string line = row->key + SlipsOf(row->value, v)[0].second;
+        Fresh(2);
+        const Image before = Take();
+        for (const Way way : kWays) {
+            SCOPED_TRACE(line + " by " + WayName(way));
+            Fresh(2);
+            for (const std::string& answer : Send(way, {line})) EXPECT_EQ(answer, kReplyFailed);
+            EXPECT_EQ(Differences(before, Take()), "");
+        }
+    }
+}
+
+// A value of the right form that its key cannot take (beyond the module's time, the volts of a
+// threshold, an index beyond its list) is refused in the same way: "failed", nothing changed.
+TEST_F(WaysInTest, AValueItsKeyCannotTakeIsRefusedAsAValueThatIsNotOne)
+{
+    char text[256];
+    ReplyBuffer reply(text, sizeof text);
+    for (const char* line : {"fstchan=1e15", "dac0v=2", "dac7v=-1.6", "dacv=1.6", "scname7=gate", "scrmax6=1", "scrbar4=1",
+                             "calch16=5", "calvl99=1"}) {
+        SCOPED_TRACE(line);
+        Fresh(1);
+        const Image before = Take();
+        int index = 0;
+        text[0] = '\0';
+        EXPECT_TRUE(RunControlLine(line, &index, reply, true).refused);
+        EXPECT_STREQ(text, kReplyFailed);
+        EXPECT_EQ(Differences(before, Take()), "");
     }
 }
