@@ -35,7 +35,8 @@ inline constexpr size_t kCmdLineChars = 255;
 // The position of the first `c` in `text`, or -1 (a search for the terminator finds none).
 long FindChar(const char* text, char c);
 // One line of a control file: 0 go on, 1 "End" was pressed (stop the file), -1 or -2 suspend.
-// The settings it changes take effect when the file ends or waits (ApplySettings).
+// The settings it changes take effect when the file ends or waits (ApplySettings). A line
+// refused (while a module acquires, or for its value) is passed over with a message.
 int ExecCmdFileLine(const char* line, int* spectrum);
 // A settings file read and applied (LoadSettingsFile, then ApplySettings when it was read).
 void LoadConfig(const char* name, int spectrum);
@@ -68,9 +69,11 @@ void ApplySettings(const SettingsImage* before = nullptr);
 // ExecCmdFileLine), "LUMNEARCONTROL", the serial link, DDE and the display program's command
 // text, the run's hooks. A line that would lay the spectra out anew or change a module's hardware
 // settings is refused while a module acquires ("Measurement is running! Please stop first!",
-// the reply "failed"); otherwise a settings line is applied (answered "OK" when
-// `answerSettings`) or a command run, and whatever the line changed takes effect at once
-// (ApplySettings). Only the way the reply travels differs between the ways in.
+// the reply "failed"); so is a settings line whose value is not wholly what its key takes, or
+// one its key cannot take (kKeyRefused: nothing changes, the reply "failed"); otherwise a
+// settings line is applied (answered "OK" when `answerSettings`) or a command run, and whatever
+// the line changed takes effect at once (ApplySettings). Only the way the reply travels differs
+// between the ways in.
 struct ControlLineResult {
     int read;   // ReadSettingLine's result: -1 an empty line, 0 a setting, else a command
     int result; // the command's result (ExecCmd), 0 for a setting, an empty or a refused line
