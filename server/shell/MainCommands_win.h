@@ -88,12 +88,9 @@ LRESULT OutputPatternCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT ProiNoticeCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT FinishModuleCmd(HWND window, uint32_t id, LPARAM lParam);
 
-// A refusal the user need not answer, the last act of the refused command: 1090 to the display
-// frame, the main window to the foreground, the text for 3000 ms. Meanwhile what waits runs, and
-// a refusal of the same text adds no second message (Operations.h).
-void RefusalMessage(const char* text);
-// The busy wait: true when no readout threads are being created or joined, after one wait of
-// 4000 ms when they were; BusyWaitOnce waits the same without a second look.
+// The busy wait: true when no readout threads are being created or joined, waiting up to 4000 ms
+// for them with the window's messages flowing (never a blind sleep of the window's thread);
+// BusyWaitOnce waits the same and does not look at the outcome.
 bool BusyWaitPassed();
 void BusyWaitOnce();
 

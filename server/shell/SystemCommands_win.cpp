@@ -183,7 +183,11 @@ LRESULT StartSystemN(int system, bool& started)
     if (!CalibrateBeforeStart(system)) return 0;
     if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
+    // A run of the system that measures ends before anything of it is erased: its readout
+    // drains, its list file's trailer and its end-of-run save take its own sweeps (its end is a
+    // run event and runs in this wait; no other command does).
     HaltSystem(system);
+    WaitForHaltedSystem(system, kHaltedModulesWaitMs);
     if (!PrepareStartFiles(system)) return 1;
     RunPendingRunEnds();
     EraseBaseSpectra(system, true);

@@ -1,5 +1,6 @@
 #include "Operations.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -16,10 +17,16 @@ struct Level {
 
 std::vector<Level> gLevels(1);
 std::vector<ScopeKind> gScopes; // the open scopes, innermost last
-std::deque<std::function<void()>> gQueue;
+// A waiting operation, and the request it answers (empty: one that never collapses).
+struct Waiting {
+    std::string key;
+    std::function<void()> op;
+};
+std::deque<Waiting> gQueue;
 std::deque<std::function<void()>> gRunEnds;
 std::vector<std::string> gRefusals; // the refusals being shown, innermost last
 size_t gCollapsed = 0;
+size_t gCollapsedRequests = 0;
 bool gCloseRequested = false;
 bool gEnding = false;
 bool gOwnCommand = false;
@@ -36,7 +43,7 @@ bool TakeNext(std::function<void()>& op)
     }
     if (gEnding) gQueue.clear();
     if (gQueue.empty()) return false;
-    op = std::move(gQueue.front());
+    op = std::move(gQueue.front().op);
     gQueue.pop_front();
     return true;
 }
@@ -62,11 +69,18 @@ void RunQueue()
 
 bool OperationGateClosed() { return Depth() > gLevels.back().depth; }
 
-bool RunOrQueueOperation(std::function<void()> op)
+bool RunOrQueueRequest(const std::string& key, std::function<void()> op)
 {
     if (gEnding) return false;
     if (OperationGateClosed() || !gQueue.empty() || !gRunEnds.empty()) {
-        gQueue.push_back(std::move(op));
+        if (!key.empty()) {
+            const auto equal = std::find_if(gQueue.begin(), gQueue.end(), [&key](const Waiting& w) { return w.key == key; });
+            if (equal != gQueue.end()) {
+                gQueue.erase(equal);
+                ++gCollapsedRequests;
+            }
+        }
+        gQueue.push_back({key, std::move(op)});
         RunQueue();
         return false;
     }
@@ -74,6 +88,8 @@ bool RunOrQueueOperation(std::function<void()> op)
     op();
     return true;
 }
+
+bool RunOrQueueOperation(std::function<void()> op) { return RunOrQueueRequest({}, std::move(op)); }
 
 OperationScope::OperationScope(ScopeKind kind) { gScopes.push_back(kind); }
 
@@ -136,6 +152,8 @@ void RunRefusal(const std::string& text, const std::function<void()>& show)
 
 size_t CollapsedRefusals() { return gCollapsed; }
 
+size_t CollapsedRequests() { return gCollapsedRequests; }
+
 bool RequestClose(std::function<void()> close)
 {
     if (gCloseRequested || gEnding) return false;
@@ -186,6 +204,7 @@ void ResetOperations()
     gRunEnds.clear();
     gRefusals.clear();
     gCollapsed = 0;
+    gCollapsedRequests = 0;
     gCloseRequested = false;
     gEnding = false;
     gOwnCommand = false;

@@ -39,6 +39,11 @@ bool OperationGateClosed();
 // Runs `op` as an operation now when the gate is open and nothing waits, else queues it. True
 // when it ran now. Dropped (false) once the program is ending.
 bool RunOrQueueOperation(std::function<void()> op);
+// The same for a request that `key` names (a command and its parameter): an equal request
+// that still waits collapses into this one, which waits at the end of the queue, where the
+// latest of them was given. A burst of clicks and commands leaves one of each kind waiting,
+// in the order they were last asked for, however fast they came.
+bool RunOrQueueRequest(const std::string& key, std::function<void()> op);
 
 // What an open scope is: an operation, or a message loop that must let no operation in (a
 // question, a self-closing message, a run event's own waits).
@@ -96,6 +101,8 @@ bool ProgramEnding();
 void MarkOwnCommand();
 bool TakeOwnCommand();
 
+// Requests that collapsed into an equal one since the last reset (tests).
+size_t CollapsedRequests();
 // The operations waiting in the queue, run-end operations included.
 size_t QueuedOperations();
 // The pauses open now, nested ones counted (tests).
