@@ -159,6 +159,12 @@ LRESULT CALLBACK NotePostedCommand(int code, WPARAM removal, LPARAM lParam)
 
 } // namespace
 
+void AnswerSentMessages()
+{
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 void WatchPostedCommands()
 {
     if (!gPostedHook) gPostedHook = SetWindowsHookExA(WH_GETMESSAGE, NotePostedCommand, nullptr, GetCurrentThreadId());

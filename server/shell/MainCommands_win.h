@@ -34,6 +34,9 @@ LRESULT RunCloseRequest(HWND window);
 // Watches the messages that the main window's thread takes from its queue (a hook): a WM_COMMAND
 // taken so was posted, whatever sent message the thread is handling meanwhile.
 void WatchPostedCommands();
+// Answers what other threads and programs have sent the window, and nothing else (between two
+// operations that the queue runs).
+void AnswerSentMessages();
 // True when this WM_COMMAND is the one the thread has just taken from its queue (the mark is
 // taken with it).
 bool TakePostedCommand(HWND window, WPARAM wParam, LPARAM lParam);

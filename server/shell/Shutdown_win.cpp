@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Operations.h"
 #include "DataLib.h"
@@ -118,8 +119,10 @@ void WaitForHaltedModules(int limitMs)
 {
     // Nothing to wait for: no pause, so no command overtakes the one that waits.
     if (!AnyFinishing()) return;
-    // The wait lets the ends of the halted modules run, and the commands that waited.
-    OperationPause finishing;
+    // The wait lets the ends of the halted modules run, and the commands that waited, until
+    // the modules have ended or its time is up.
+    const std::function<bool()> late = AfterMs(limitMs);
+    OperationPause finishing([late] { return !AnyFinishing() || late(); });
     WaitForHaltedSystem(0, limitMs);
 }
 

@@ -1,6 +1,7 @@
 #include "Operations.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@ namespace {
 struct Level {
     int depth = 0;
     bool draining = false;
+    std::function<bool()> over; // empty: the level drains until nothing waits
 };
 
 std::vector<Level> gLevels(1);
@@ -31,6 +33,7 @@ bool gCloseRequested = false;
 bool gEnding = false;
 bool gOwnCommand = false;
 void (*gPauseEndWatch)(size_t) = nullptr;
+void (*gBetween)() = nullptr;
 
 int Depth() { return static_cast<int>(gScopes.size()); }
 
@@ -57,7 +60,18 @@ void RunQueue()
     if (gLevels[level].draining) return;
     gLevels[level].draining = true;
     std::function<void()> op;
-    while (!OperationGateClosed() && TakeNext(op)) {
+    bool first = true;
+    auto over = [level] { return level < gLevels.size() && gLevels[level].over && gLevels[level].over(); };
+    while (!OperationGateClosed() && !over()) {
+        // What was sent to the window meanwhile is answered before the next one; it may have
+        // closed the gate or ended the pause.
+        if (gQueue.empty() && gRunEnds.empty()) break;
+        if (!first && gBetween) {
+            gBetween();
+            if (OperationGateClosed() || over()) break;
+        }
+        if (!TakeNext(op)) break;
+        first = false;
         OperationScope scope(ScopeKind::Operation);
         op();
     }
@@ -99,11 +113,19 @@ OperationScope::~OperationScope()
     if (!OperationGateClosed()) RunQueue();
 }
 
-OperationPause::OperationPause()
+OperationPause::OperationPause(std::function<bool()> over)
 {
-    gLevels.push_back({Depth(), false});
+    gLevels.push_back({Depth(), false, std::move(over)});
     RunQueue();
 }
+
+std::function<bool()> AfterMs(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return [end] { return std::chrono::steady_clock::now() >= end; };
+}
+
+void SetBetweenOperations(void (*between)()) { gBetween = between; }
 
 OperationPause::~OperationPause()
 {
@@ -133,7 +155,7 @@ void RunPendingRunEnds()
     }
 }
 
-void RunRefusal(const std::string& text, const std::function<void()>& show)
+void RunRefusal(const std::string& text, const std::function<void()>& show, int showMs)
 {
     if (!gRefusals.empty() && gRefusals.back() == text) {
         ++gCollapsed;
@@ -142,7 +164,7 @@ void RunRefusal(const std::string& text, const std::function<void()>& show)
     gRefusals.push_back(text);
     // The refused operation changes nothing after its message: what waits may run meanwhile.
     if (!gScopes.empty() && gScopes.back() == ScopeKind::Operation && OperationGateClosed()) {
-        OperationPause letIn;
+        OperationPause letIn(AfterMs(showMs));
         show();
     } else {
         show();

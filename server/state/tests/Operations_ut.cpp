@@ -200,6 +200,38 @@ TEST_F(OperationsTest, EqualRequestsThatWaitCollapseIntoTheLatest)
     EXPECT_EQ(log, "start1()latest()");
 }
 
+// A stream of arrivals never holds a pause open: once it is over, its level takes no more, and
+// what is left runs after the operation that paused, in its order. Between two operations that
+// the queue runs one after the other, the window answers what was sent to it.
+int gBetweenCalls;
+void CountBetween() { ++gBetweenCalls; }
+
+TEST_F(OperationsTest, APauseThatIsOverTakesNoMoreAndTheWindowAnswersBetweenOperations)
+{
+    gBetweenCalls = 0;
+    SetBetweenOperations(CountBetween);
+    int taken = 0;
+    bool over = false;
+    RunOrQueueOperation(Op("startall", [&] {
+        {
+            OperationScope question;
+            for (const char* name : {"a", "b", "c", "d"})
+                RunOrQueueOperation(Op(name, [&] {
+                    // Each one that runs in the pause brings a new arrival; the third ends the wait.
+                    if (++taken == 3) over = true;
+                    RunOrQueueOperation(Op("new"));
+                }));
+        }
+        OperationPause wait([&] { return over; });
+        EXPECT_EQ(log, "startall(a()b()c()");
+        EXPECT_EQ(QueuedOperations(), 4u);
+    }));
+    EXPECT_EQ(log, "startall(a()b()c())d()new()new()new()new()");
+    // Before every operation of a run of the queue but its first: b, c, then the 4 news.
+    EXPECT_EQ(gBetweenCalls, 6);
+    SetBetweenOperations(nullptr);
+}
+
 TEST_F(OperationsTest, OneCloseAndNothingBehindItOnceItEnds)
 {
     std::string closes;
