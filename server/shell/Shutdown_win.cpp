@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "Operations.h"
 #include "DataLib.h"
@@ -119,10 +118,9 @@ void WaitForHaltedModules(int limitMs)
 {
     // Nothing to wait for: no pause, so no command overtakes the one that waits.
     if (!AnyFinishing()) return;
-    // The wait lets the ends of the halted modules run, and the commands that waited, until
-    // the modules have ended or its time is up.
-    const std::function<bool()> late = AfterMs(limitMs);
-    OperationPause finishing([late] { return !AnyFinishing() || late(); });
+    // The wait lets the ends of the halted modules run, and the commands that waited; once its
+    // time is up it takes no more of them, so that a stream of commands cannot hold it open.
+    OperationPause finishing(AfterMs(limitMs));
     WaitForHaltedSystem(0, limitMs);
 }
 
