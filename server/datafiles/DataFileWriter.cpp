@@ -135,8 +135,10 @@ void SaveSpectrumData(int index, int mode, int system)
     }
     CutExtension(name);
     if (lum) {
-        static const char* const kLetters[] = {"A", "B", "C"};
-        if (system >= 1 && system <= 3) InsertSystemLetter(name, kLetters[system - 1]);
+        // Every system its own letter: without one, system 4's save would take the name of a
+        // save of all systems with the same run number, and one would overwrite the other.
+        static const char* const kLetters[] = {"A", "B", "C", "D"};
+        if (system >= 1 && system <= 4) InsertSystemLetter(name, kLetters[system - 1]);
         Append(name, sizeof name, ".lum");
     } else {
         Append(name, sizeof name, ".qd");

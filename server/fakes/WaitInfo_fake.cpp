@@ -12,6 +12,8 @@ void ShowWaitInfo(int ms, const char* text)
     Log((std::string("ShowWaitInfo ") + (text ? text : "")).c_str(), ms);
     if (ShowWaitInfoHook) ShowWaitInfoHook(ms, text);
 }
+// The portable code's tests see a refusal as the message it shows.
+void RefusalMessage(const char* text) { ShowWaitInfo(3000, text); }
 void DelayMs(int ms) { Log("DelayMs", ms); }
 void ShowWaitInfoSlot(int ms, const char* text, int slot)
 {

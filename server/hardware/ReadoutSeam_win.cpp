@@ -51,7 +51,18 @@ void ResumeReadoutThread(ReadoutThread* t)
 bool JoinReadoutThread(ReadoutThread* t, int ms)
 {
     if (!t) return true;
-    if (WaitForSingleObject(t->handle, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return false;
+    // A readout that drains its FIFO may take a while to end: the window's thread answers what
+    // other threads and programs send it meanwhile (nothing posted runs here).
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms > 0 ? ms : 0);
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= end ? 0 : static_cast<DWORD>(end - now);
+        const DWORD r = MsgWaitForMultipleObjects(1, &t->handle, FALSE, left, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0) break;
+        if (r != WAIT_OBJECT_0 + 1) return false;
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     CloseHandle(t->handle);
     delete t;
     return true;

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kRefusalMs = 3000;
 // What KORV Settings says when its OK is pressed during a run.
 constexpr char kMeasurementRunning[] = "Measurement is running! Please stop first!";
 
@@ -128,16 +127,17 @@ void RefuseMeasurementRunning(ReplyBuffer& reply)
     // The message is shown by a job of the main window once the line has been answered: the
     // sender of a "LUMNEARCONTROL" or serial line gets its reply at once, and no message loop
     // runs inside its message, where the run's own end would wait. The refusals that come while
-    // it waits or shows are told by it.
+    // it waits or shows are told by it. It is a refusal's message: what waits runs while it
+    // shows, and the next lines are taken (a message that held them would refuse them in turn).
     if (gRefusalMessagePending) return;
     gRefusalMessagePending = true;
     const bool posted = PostMainJob([] {
-        ShowWaitInfo(kRefusalMs, kMeasurementRunning);
+        RefusalMessage(kMeasurementRunning);
         gRefusalMessagePending = false;
     });
     if (posted) return;
     gRefusalMessagePending = false;
-    ShowWaitInfo(kRefusalMs, kMeasurementRunning);
+    RefusalMessage(kMeasurementRunning);
 }
 
 bool RefusedWhileAcquiring(const char* line, int spectrum, ReplyBuffer& reply)

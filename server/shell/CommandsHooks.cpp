@@ -77,7 +77,7 @@ int CmdWaitInfo(const CommandCall& call)
     // The text stands at position 14 whatever the number's length; a line that ends before
     // it shows no text, which is the modal pause: the wait of a file, in which other commands
     // run (a text lets none in).
-    OperationPause wait;
+    OperationPause wait(AfterMs(ClampToInt(ms)));
     ShowWaitInfo(ClampToInt(ms), call.ArgumentAt(14));
     call.reply.Replace(kReplyOk);
     return kCmdDone;
@@ -88,7 +88,7 @@ int CmdDelay(const CommandCall& call)
     long long ms = 0;
     ScanDecimal(call.Argument(), ms);
     // The wait of a file, in which other commands run: the lines before it have ended.
-    OperationPause wait;
+    OperationPause wait(AfterMs(ClampToInt(ms)));
     DelayMs(ClampToInt(ms));
     call.reply.Replace(kReplyOk);
     return kCmdDone;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "Evaluation.h"
 #include "Hardware.h"
@@ -17,6 +18,7 @@
 #include "ModuleRecord.h"
 #include "ShellState.h"
 #include "Operations.h"
+#include "WaitInfo.h"
 
 namespace {
 
@@ -81,22 +83,25 @@ int BaseSpectra()
     return std::clamp(gDef.nbase, 0, kMaxSpectra);
 }
 
-// Start, Halt, Continue and Close wait this long, once, while readout threads are created or
-// joined.
-constexpr DWORD kBusyWaitMs = 4000;
+// Start, Halt, Continue and Close wait at most this long while readout threads are created or
+// joined, in steps that keep the window's messages flowing.
+constexpr ULONGLONG kBusyWaitMs = 4000;
+constexpr int kBusyPollMs = 50;
 
 } // namespace
 
 bool BusyWaitPassed()
 {
-    if (!StartStopBusy.load(std::memory_order_relaxed)) return true;
-    Sleep(kBusyWaitMs);
+    // A pause of the operation that waits: the window answers, other commands wait their turn.
+    const ULONGLONG start = GetTickCount64();
+    while (StartStopBusy.load(std::memory_order_relaxed) && GetTickCount64() - start < kBusyWaitMs)
+        ShowWaitInfo(kBusyPollMs, nullptr);
     return !StartStopBusy.load(std::memory_order_relaxed);
 }
 
 void BusyWaitOnce()
 {
-    if (StartStopBusy.load(std::memory_order_relaxed)) Sleep(kBusyWaitMs);
+    BusyWaitPassed();
 }
 
 namespace {
@@ -110,6 +115,17 @@ const ServerCommandRow* RowOf(uint32_t id)
     if (row == std::begin(kServerCommands)) return nullptr;
     const ServerCommandRow& r = *std::prev(row);
     return id >= r.first && id <= r.last ? &r : nullptr;
+}
+
+// The acquisition commands: a request that waits for its turn and is given again before it
+// came changes nothing by running twice (a run that a later Halt ends at once, a second save of
+// the same counts), so equal ones that wait collapse into the latest. Any other command (a
+// save, a load, a command text) runs as often as it was given.
+std::string RequestKey(ServerCommandFn run, uint32_t id, LPARAM lParam)
+{
+    for (ServerCommandFn acquisition : {StartCmd, StartAllCmd, HaltCmd, ContinueCmd, EraseCmd})
+        if (run == acquisition) return std::to_string(id) + "/" + std::to_string(lParam);
+    return {};
 }
 
 } // namespace
@@ -142,6 +158,12 @@ LRESULT CALLBACK NotePostedCommand(int code, WPARAM removal, LPARAM lParam)
 }
 
 } // namespace
+
+void AnswerSentMessages()
+{
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
 
 void WatchPostedCommands()
 {
@@ -187,7 +209,7 @@ LRESULT RunServerCommand(HWND window, WPARAM wParam, LPARAM lParam)
         return r->run(window, id, lParam);
     }
     const ServerCommandFn run = r->run;
-    RunOrQueueOperation([window, id, lParam, run] { run(window, id, lParam); });
+    RunOrQueueRequest(RequestKey(run, id, lParam), [window, id, lParam, run] { run(window, id, lParam); });
     return 0;
 }
 

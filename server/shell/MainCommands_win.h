@@ -34,6 +34,9 @@ LRESULT RunCloseRequest(HWND window);
 // Watches the messages that the main window's thread takes from its queue (a hook): a WM_COMMAND
 // taken so was posted, whatever sent message the thread is handling meanwhile.
 void WatchPostedCommands();
+// Answers what other threads and programs have sent the window, and nothing else (between two
+// operations that the queue runs).
+void AnswerSentMessages();
 // True when this WM_COMMAND is the one the thread has just taken from its queue (the mark is
 // taken with it).
 bool TakePostedCommand(HWND window, WPARAM wParam, LPARAM lParam);
@@ -88,12 +91,9 @@ LRESULT OutputPatternCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT ProiNoticeCmd(HWND window, uint32_t id, LPARAM lParam);
 LRESULT FinishModuleCmd(HWND window, uint32_t id, LPARAM lParam);
 
-// A refusal the user need not answer, the last act of the refused command: 1090 to the display
-// frame, the main window to the foreground, the text for 3000 ms. Meanwhile what waits runs, and
-// a refusal of the same text adds no second message (Operations.h).
-void RefusalMessage(const char* text);
-// The busy wait: true when no readout threads are being created or joined, after one wait of
-// 4000 ms when they were; BusyWaitOnce waits the same without a second look.
+// The busy wait: true when no readout threads are being created or joined, waiting up to 4000 ms
+// for them with the window's messages flowing (never a blind sleep of the window's thread);
+// BusyWaitOnce waits the same and does not look at the outcome.
 bool BusyWaitPassed();
 void BusyWaitOnce();
 

@@ -38,6 +38,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_CREATE:
         WatchPostedCommands();
+        SetBetweenOperations(AnswerSentMessages);
         break;
     case WM_CLOSE:
         return RunCloseRequest(window);

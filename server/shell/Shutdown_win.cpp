@@ -118,8 +118,9 @@ void WaitForHaltedModules(int limitMs)
 {
     // Nothing to wait for: no pause, so no command overtakes the one that waits.
     if (!AnyFinishing()) return;
-    // The wait lets the ends of the halted modules run, and the commands that waited.
-    OperationPause finishing;
+    // The wait lets the ends of the halted modules run, and the commands that waited; once its
+    // time is up it takes no more of them, so that a stream of commands cannot hold it open.
+    OperationPause finishing(AfterMs(limitMs));
     WaitForHaltedSystem(0, limitMs);
 }
 

@@ -86,6 +86,10 @@ bool ReadOutMayEnd(int m)
 
 int BaseSpectra() { return std::clamp(gDef.nbase, 0, kMaxSpectra); }
 
+// The Halt commands given for each system (1..4): a command that waits for the halted runs and
+// lets others run meanwhile sees a Halt that came after it.
+uint32_t gHaltsGiven[5];
+
 // The clients read the status records when the broadcast reaches them (the display program goes
 // live or idle by what it reads then): the records of the base spectra are published first, so
 // that they hold the run just started, continued or halted, not the state before it.
@@ -151,10 +155,11 @@ LRESULT StartSystem1(bool& started)
     if (!BusyWaitPassed() || ReplayStartRefused(1)) return 0;
     HaltSystem(1);
     ApplyOpenDialogs();
+    // What the last run's end left (its save) runs before its spectra are erased, and before
+    // this start raises the run number: the save has the name of the run it holds.
+    RunPendingRunEnds();
     // A start that cannot write its list files ends before anything of the last run is erased.
     if (!PrepareStartFiles(1)) return 1;
-    // What the last run's end left (its save) runs before its spectra are erased.
-    RunPendingRunEnds();
     for (int s = 0; s < BaseSpectra(); ++s)
         if ((ConfiguredModules() == 1 || BaseOfSystem(s, 1)) && !ReplayKeepsSpectrum(s)) EraseSpectrum(s);
     EraseDerivedSpectra(true);
@@ -183,9 +188,13 @@ LRESULT StartSystemN(int system, bool& started)
     if (!CalibrateBeforeStart(system)) return 0;
     if (CalibRefuses(system, true)) return 0;
     if (!BusyWaitPassed() || ReplayStartRefused(system)) return 0;
+    // A run of the system that measures ends before anything of it is erased: its readout
+    // drains, its list file's trailer and its end-of-run save take its own sweeps (its end is a
+    // run event and runs in this wait; no other command does).
     HaltSystem(system);
-    if (!PrepareStartFiles(system)) return 1;
+    WaitForHaltedSystem(system, kHaltedModulesWaitMs);
     RunPendingRunEnds();
+    if (!PrepareStartFiles(system)) return 1;
     EraseBaseSpectra(system, true);
     ResetScalers(system);
     started = StartSystem(system, 0);
@@ -214,6 +223,8 @@ LRESULT StartOfAll(bool& started)
     };
     for (int s = 1; s <= std::clamp(gDef.nsystems, 1, 4); ++s)
         if (included(s)) HaltSystem(s);
+    uint32_t halts[5];
+    std::copy(std::begin(gHaltsGiven), std::end(gHaltsGiven), halts);
     // A run halted here ends (its end-of-run save included) before the new one begins: the end
     // notice of its readout would otherwise reach the new run. The wait lets other commands
     // run: what they changed is looked at again, and a system one of them started is left.
@@ -223,7 +234,8 @@ LRESULT StartOfAll(bool& started)
     const int systems = std::clamp(gDef.nsystems, 1, 4);
     bool ready[5] = {};
     for (int s = 1; s <= systems; ++s) {
-        if (!included(s) || !SystemIdle(s)) continue;
+        // A Halt given in the wait came after this start: that system stays halted.
+        if (!included(s) || !SystemIdle(s) || gHaltsGiven[s] != halts[s]) continue;
         ready[s] = PrepareStartFiles(s);
         if (ready[s]) EraseBaseSpectra(s, true);
     }
@@ -240,8 +252,11 @@ LRESULT ContinueOfSystem(uint32_t id, bool& started)
     if (FirstModuleOfSystem(system) < 0 || CalibBusy.load(std::memory_order_relaxed) != 0) return 0;
     if (!ContinueWithCalibratedDelays(system)) return 0;
     if (!BusyWaitPassed()) return 0;
-    if (system == 1) {
-        const uint32_t state = StateOf(FirstModuleOfSystem(1));
+    // Every system alike: a continue programs the system's modules anew, which must never
+    // happen to one that measures or still reads out the part it halted (its sweep count would
+    // be cleared before that part's trailer and save).
+    {
+        const uint32_t state = StateOf(FirstModuleOfSystem(system));
         if (ShowsMeasuring(state)) {
             RefusalMessage(kMeasuring);
             return 0;
@@ -297,6 +312,7 @@ LRESULT StartAllCmd(HWND, uint32_t id, LPARAM)
 
 void HaltSystemCmd(int system)
 {
+    if (system >= 1 && system <= 4) ++gHaltsGiven[system];
     if (gShell.AutomationState.load(std::memory_order_relaxed) & AutomationBits::HaltRequested) {
         // The run asked for this halt: its hooks, command file and trigger stay.
         gShell.AutomationState.fetch_and(~AutomationBits::HaltRequested, std::memory_order_relaxed);

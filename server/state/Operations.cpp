@@ -1,5 +1,7 @@
 #include "Operations.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -12,18 +14,26 @@ namespace {
 struct Level {
     int depth = 0;
     bool draining = false;
+    std::function<bool()> over; // empty: the level drains until nothing waits
 };
 
 std::vector<Level> gLevels(1);
 std::vector<ScopeKind> gScopes; // the open scopes, innermost last
-std::deque<std::function<void()>> gQueue;
+// A waiting operation, and the request it answers (empty: one that never collapses).
+struct Waiting {
+    std::string key;
+    std::function<void()> op;
+};
+std::deque<Waiting> gQueue;
 std::deque<std::function<void()>> gRunEnds;
 std::vector<std::string> gRefusals; // the refusals being shown, innermost last
 size_t gCollapsed = 0;
+size_t gCollapsedRequests = 0;
 bool gCloseRequested = false;
 bool gEnding = false;
 bool gOwnCommand = false;
 void (*gPauseEndWatch)(size_t) = nullptr;
+void (*gBetween)() = nullptr;
 
 int Depth() { return static_cast<int>(gScopes.size()); }
 
@@ -36,7 +46,7 @@ bool TakeNext(std::function<void()>& op)
     }
     if (gEnding) gQueue.clear();
     if (gQueue.empty()) return false;
-    op = std::move(gQueue.front());
+    op = std::move(gQueue.front().op);
     gQueue.pop_front();
     return true;
 }
@@ -50,7 +60,18 @@ void RunQueue()
     if (gLevels[level].draining) return;
     gLevels[level].draining = true;
     std::function<void()> op;
-    while (!OperationGateClosed() && TakeNext(op)) {
+    bool first = true;
+    auto over = [level] { return level < gLevels.size() && gLevels[level].over && gLevels[level].over(); };
+    while (!OperationGateClosed() && !over()) {
+        // What was sent to the window meanwhile is answered before the next one; it may have
+        // closed the gate or ended the pause.
+        if (gQueue.empty() && gRunEnds.empty()) break;
+        if (!first && gBetween) {
+            gBetween();
+            if (OperationGateClosed() || over()) break;
+        }
+        if (!TakeNext(op)) break;
+        first = false;
         OperationScope scope(ScopeKind::Operation);
         op();
     }
@@ -62,11 +83,18 @@ void RunQueue()
 
 bool OperationGateClosed() { return Depth() > gLevels.back().depth; }
 
-bool RunOrQueueOperation(std::function<void()> op)
+bool RunOrQueueRequest(const std::string& key, std::function<void()> op)
 {
     if (gEnding) return false;
     if (OperationGateClosed() || !gQueue.empty() || !gRunEnds.empty()) {
-        gQueue.push_back(std::move(op));
+        if (!key.empty()) {
+            const auto equal = std::find_if(gQueue.begin(), gQueue.end(), [&key](const Waiting& w) { return w.key == key; });
+            if (equal != gQueue.end()) {
+                gQueue.erase(equal);
+                ++gCollapsedRequests;
+            }
+        }
+        gQueue.push_back({key, std::move(op)});
         RunQueue();
         return false;
     }
@@ -74,6 +102,8 @@ bool RunOrQueueOperation(std::function<void()> op)
     op();
     return true;
 }
+
+bool RunOrQueueOperation(std::function<void()> op) { return RunOrQueueRequest({}, std::move(op)); }
 
 OperationScope::OperationScope(ScopeKind kind) { gScopes.push_back(kind); }
 
@@ -83,11 +113,19 @@ OperationScope::~OperationScope()
     if (!OperationGateClosed()) RunQueue();
 }
 
-OperationPause::OperationPause()
+OperationPause::OperationPause(std::function<bool()> over)
 {
-    gLevels.push_back({Depth(), false});
+    gLevels.push_back({Depth(), false, std::move(over)});
     RunQueue();
 }
+
+std::function<bool()> AfterMs(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return [end] { return std::chrono::steady_clock::now() >= end; };
+}
+
+void SetBetweenOperations(void (*between)()) { gBetween = between; }
 
 OperationPause::~OperationPause()
 {
@@ -117,7 +155,7 @@ void RunPendingRunEnds()
     }
 }
 
-void RunRefusal(const std::string& text, const std::function<void()>& show)
+void RunRefusal(const std::string& text, const std::function<void()>& show, int showMs)
 {
     if (!gRefusals.empty() && gRefusals.back() == text) {
         ++gCollapsed;
@@ -126,7 +164,7 @@ void RunRefusal(const std::string& text, const std::function<void()>& show)
     gRefusals.push_back(text);
     // The refused operation changes nothing after its message: what waits may run meanwhile.
     if (!gScopes.empty() && gScopes.back() == ScopeKind::Operation && OperationGateClosed()) {
-        OperationPause letIn;
+        OperationPause letIn(AfterMs(showMs));
         show();
     } else {
         show();
@@ -135,6 +173,8 @@ void RunRefusal(const std::string& text, const std::function<void()>& show)
 }
 
 size_t CollapsedRefusals() { return gCollapsed; }
+
+size_t CollapsedRequests() { return gCollapsedRequests; }
 
 bool RequestClose(std::function<void()> close)
 {
@@ -186,6 +226,7 @@ void ResetOperations()
     gRunEnds.clear();
     gRefusals.clear();
     gCollapsed = 0;
+    gCollapsedRequests = 0;
     gCloseRequested = false;
     gEnding = false;
     gOwnCommand = false;

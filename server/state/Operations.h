@@ -39,6 +39,11 @@ bool OperationGateClosed();
 // Runs `op` as an operation now when the gate is open and nothing waits, else queues it. True
 // when it ran now. Dropped (false) once the program is ending.
 bool RunOrQueueOperation(std::function<void()> op);
+// The same for a request that `key` names (a command and its parameter): an equal request
+// that still waits collapses into this one, which waits at the end of the queue, where the
+// latest of them was given. A burst of clicks and commands leaves one of each kind waiting,
+// in the order they were last asked for, however fast they came.
+bool RunOrQueueRequest(const std::string& key, std::function<void()> op);
 
 // What an open scope is: an operation, or a message loop that must let no operation in (a
 // question, a self-closing message, a run event's own waits).
@@ -54,14 +59,22 @@ public:
     OperationScope& operator=(const OperationScope&) = delete;
 };
 
-// A wait of an operation in which others may run.
+// A wait of an operation in which others may run. Once `over` holds (its time has passed, what
+// it waited for has come), what waits is taken no more on its level, so that a stream of
+// arrivals never holds the wait open: the rest runs after the operation that paused.
 class OperationPause {
 public:
-    OperationPause();
+    explicit OperationPause(std::function<bool()> over = {});
     ~OperationPause();
     OperationPause(const OperationPause&) = delete;
     OperationPause& operator=(const OperationPause&) = delete;
 };
+
+// A condition for a pause: `ms` milliseconds have passed since the call.
+std::function<bool()> AfterMs(int ms);
+// Between two operations that the queue runs one after the other, `between` is called: the
+// window answers what other threads and programs send it meanwhile (null: nothing).
+void SetBetweenOperations(void (*between)());
 
 // A run event: runs now, whatever operation or loop is open, and lets no operation into its own
 // waits.
@@ -77,7 +90,7 @@ void RunPendingRunEnds();
 // shows, what waits in the queue runs (nothing is left to protect); a refusal with the text of
 // the innermost refusal being shown is not shown again. Outside an operation of its own (a
 // request refused while another operation's loop holds the gate) the gate stays as it is.
-void RunRefusal(const std::string& text, const std::function<void()>& show);
+void RunRefusal(const std::string& text, const std::function<void()>& show, int showMs = 3000);
 // Refusals not shown again since the last reset (tests).
 size_t CollapsedRefusals();
 
@@ -96,6 +109,8 @@ bool ProgramEnding();
 void MarkOwnCommand();
 bool TakeOwnCommand();
 
+// Requests that collapsed into an equal one since the last reset (tests).
+size_t CollapsedRequests();
 // The operations waiting in the queue, run-end operations included.
 size_t QueuedOperations();
 // The pauses open now, nested ones counted (tests).

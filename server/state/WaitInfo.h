@@ -12,6 +12,10 @@
 void ShowWaitInfo(int ms, const char* text);
 // The same with the timer of `slot` (0..19); slot messages give way only to slot messages.
 void ShowWaitInfoSlot(int ms, const char* text, int slot);
+// A refusal the user need not answer, the last act of the refused command: 1090 to the display
+// frame, the main window to the foreground, the text for 3000 ms. Meanwhile what waits runs, and
+// a refusal of the same text adds no second message (Operations.h).
+void RefusalMessage(const char* text);
 // A program that the server could not start, named for 3000 ms: `code` is what WinExec (or the
 // data-exchange library's start of the display program) answered, below 32.
 inline void ShowProgramNotStarted(const char* program, int code)

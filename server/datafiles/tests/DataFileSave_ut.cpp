@@ -331,6 +331,29 @@ TEST_F(SaveTest, LumFileOfOneSystemGetsItsLetterAndItsModules)
         EXPECT_EQ(text.find("[TDAT" + std::to_string(s) + ",") != std::string::npos, s % 2 == 1) << s;
 }
 
+// Each system's save and the save of all systems under one run number: five files, each with
+// the modules of its own system.
+TEST_F(SaveTest, EverySystemsLumSaveHasItsOwnNameBesideTheSaveOfAllSystems)
+{
+    UseModules(4, 64);
+    gDef.sysdef = 0xE4; // module A in system 1, B in 2, C in 3, D in 4
+    ApplySystemDefinition(gDef.sysdef);
+    ASSERT_EQ(AllocSpectra(), 0);
+    gDat.autoinc = 0;
+    CopyText(gDat.lumname, sizeof gDat.lumname, Path("run").c_str());
+    const std::string kModules = "ABCD";
+    for (int system = 0; system <= 4; ++system) SaveSpectrumData(system > 0 ? system - 1 : 0, 1, system);
+    for (int system = 0; system <= 4; ++system) {
+        SCOPED_TRACE(system);
+        const std::string name = system > 0 ? "run" + kModules.substr(system - 1, 1) + ".lum" : "run.lum";
+        const std::string text = ReadFile(Path(name));
+        ASSERT_FALSE(text.empty()) << name;
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(text.find("[KORV " + kModules.substr(m, 1) + "]") != std::string::npos, system == 0 || m == system - 1)
+                << name << " module " << kModules[m];
+    }
+}
+
 TEST_F(SaveTest, ALumSaveEndsWithTheLastSpectrumInUse)
 {
     Populate();

@@ -122,11 +122,11 @@ std::vector<uint32_t> QueuedIds()
 
 // Those that open a pause while systems 1 and 2 measure: the close, Start of all, a command
 // text that holds a "delay", the settings, mapping and replay dialogs, and the refusal's message
-// of a Start or Continue of the measuring system 1.
+// of a Start of the measuring system 1 or a Continue of a measuring system.
 bool OpensAPause(uint32_t id)
 {
     static const std::set<uint32_t> kPausing = {
-        kClose,          CmdStart1,         CmdContinue1,      CmdStartAll,       CmdExecText,       CmdExecText + 1,    CmdExecText + 2,
+        kClose,          CmdStart1,         CmdContinue1,      CmdContinue2,      CmdStartAll,       CmdExecText,       CmdExecText + 1,    CmdExecText + 2,
         CmdExecText + 3, CmdClientHardwareDlg, CmdHardwareDlg, CmdClientSysDefDlg, CmdClientDataDlg,
         CmdClientSetDisplayDlg, CmdDataDlg, CmdSystemDlg,      CmdMapSpectraDlg,   CmdClientReplayDlg,
         CmdReplayDlg};

@@ -4,6 +4,9 @@
 // close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,88 @@ TEST_F(OperationsTest, EqualRefusalsShowOnceAndAHaltBehindThemRunsWhileTheFirstS
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(CollapsedRefusals(), 4u);
     EXPECT_EQ(log, "run()refused(refused()refused()refused()refused()halt()[running)");
+}
+
+// A burst of requests while a question holds the gate: equal ones that wait become one, which
+// runs where the latest of them was given; requests without a name never collapse; what a
+// request gives while it runs is queued anew. Random bursts with a printed seed, against a
+// model of the queue.
+TEST_F(OperationsTest, EqualRequestsThatWaitCollapseIntoTheLatest)
+{
+    const unsigned seed = 8686;
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
+    const std::vector<std::string> keys = {"start1", "halt1", "start2", "halt2", "erase1", ""};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ResetOperations();
+        log.clear();
+        std::vector<std::string> model; // what waits, by the names written
+        size_t collapsed = 0;
+        int unnamed = 0;
+        RunOrQueueOperation(Op("first", [&] {
+            OperationScope question;
+            const int burst = 1 + static_cast<int>(random() % 12);
+            for (int i = 0; i < burst; ++i) {
+                const std::string key = keys[random() % keys.size()];
+                const std::string name = key.empty() ? "line" + std::to_string(unnamed++) : key;
+                const auto equal = std::find(model.begin(), model.end(), name);
+                if (!key.empty() && equal != model.end()) {
+                    model.erase(equal);
+                    ++collapsed;
+                }
+                model.push_back(name);
+                EXPECT_FALSE(RunOrQueueRequest(key, Op(name)));
+            }
+            EXPECT_EQ(QueuedOperations(), model.size());
+        }));
+        std::string expected = "first()";
+        for (const std::string& name : model) expected += name + "()";
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(CollapsedRequests(), collapsed);
+        EXPECT_EQ(QueuedOperations(), 0u);
+    }
+    // A request runs at once when nothing waits; one given by a request that runs waits for it.
+    ResetOperations();
+    log.clear();
+    EXPECT_TRUE(RunOrQueueRequest("start1", Op("start1", [this] {
+        OperationScope question;
+        RunOrQueueRequest("start1", Op("again"));
+        RunOrQueueRequest("start1", Op("latest"));
+    })));
+    EXPECT_EQ(log, "start1()latest()");
+}
+
+// A stream of arrivals never holds a pause open: once it is over, its level takes no more, and
+// what is left runs after the operation that paused, in its order. Between two operations that
+// the queue runs one after the other, the window answers what was sent to it.
+int gBetweenCalls;
+void CountBetween() { ++gBetweenCalls; }
+
+TEST_F(OperationsTest, APauseThatIsOverTakesNoMoreAndTheWindowAnswersBetweenOperations)
+{
+    gBetweenCalls = 0;
+    SetBetweenOperations(CountBetween);
+    int taken = 0;
+    bool over = false;
+    RunOrQueueOperation(Op("startall", [&] {
+        {
+            OperationScope question;
+            for (const char* name : {"a", "b", "c", "d"})
+                RunOrQueueOperation(Op(name, [&] {
+                    // Each one that runs in the pause brings a new arrival; the third ends the wait.
+                    if (++taken == 3) over = true;
+                    RunOrQueueOperation(Op("new"));
+                }));
+        }
+        OperationPause wait([&] { return over; });
+        EXPECT_EQ(log, "startall(a()b()c()");
+        EXPECT_EQ(QueuedOperations(), 4u);
+    }));
+    EXPECT_EQ(log, "startall(a()b()c())d()new()new()new()new()");
+    // Before every operation of a run of the queue but its first: b, c, then the 4 news.
+    EXPECT_EQ(gBetweenCalls, 6);
+    SetBetweenOperations(nullptr);
 }
 
 TEST_F(OperationsTest, OneCloseAndNothingBehindItOnceItEnds)
