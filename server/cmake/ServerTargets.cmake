@@ -70,12 +70,13 @@ function(korv_server_test name)
 endfunction()
 
 # korv_program_test(<name> SOURCES <files...> [LIBS <targets...>] [INCLUDES <folders...>]
-#                   [DEPENDS <targets...>] [EMULATOR <command...>])
+#                   [DEPENDS <targets...>] [EMULATOR <command...>] [ALONE])
 # A test of korv.exe itself under Wine (Windows build only): the test kit starts the program in
 # a folder of its own with the simulated modules, the libraries it binds by name beside it. Its
-# windows and sections have the system's names, so no two such tests run at once.
+# windows and sections have the system's names, so no two such tests run at once. ALONE: no other
+# test runs meanwhile (a test that holds the server to answering in time).
 function(korv_program_test name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS;INCLUDES;DEPENDS;EMULATOR" ${ARGN})
+  cmake_parse_arguments(P "ALONE" "" "SOURCES;LIBS;INCLUDES;DEPENDS;EMULATOR" ${ARGN})
   if(NOT KORV_WIN32)
     return()
   endif()
@@ -83,8 +84,12 @@ function(korv_program_test name)
   if(P_EMULATOR)
     set(emulator EMULATOR ${P_EMULATOR})
   endif()
+  set(alone "")
+  if(P_ALONE)
+    set(alone PROPERTIES RUN_SERIAL TRUE)
+  endif()
   korv_test(${name} WIN32_ONLY SOURCES ${P_SOURCES} LIBS korv_shell_testkit ${P_LIBS}
-            RESOURCE_LOCK korv_windows ${emulator})
+            RESOURCE_LOCK korv_windows ${emulator} ${alone})
   if(P_INCLUDES)
     target_include_directories(${name} PRIVATE ${P_INCLUDES})
   endif()
