@@ -26,23 +26,46 @@ cmake --build build/host -j "$jobs"
 
 state="$root/build/win/wine"
 rm -f "$state/exits.log" "$state"/desk-*/exits.log
-# Desk 0 is the build's session; the others copy its prefix and start beside each other.
-"$root/tools/wine-session.sh" start "$state"
-desks=("$state")
-for k in $(seq 1 $((KORV_WINE_DESKS - 1))); do desks+=("$state/desk-$k"); done
 stop_desks() {
-  for d in "${desks[@]}" "$state"/desk-*; do
+  for d in "$state" "$state"/desk-*; do
     [ -d "$d" ] && "$root/tools/wine-session.sh" stop "$d"
   done
   return 0
 }
 trap stop_desks EXIT
+# Starts one session, three times at most (stopped in between); what went wrong is printed on
+# standard output too, where a CI log shows it.
+start_session() {
+  local d=$1 try
+  for try in 1 2 3; do
+    if "$root/tools/wine-session.sh" start "$d" > "$d.start.log" 2>&1; then return 0; fi
+    echo "The Wine session ${d#"$root"/} did not start (try $try of 3):"
+    cat "$d.start.log"
+    df -h "$d" | tail -n 1
+    "$root/tools/wine-session.sh" stop "$d" >/dev/null 2>&1 || true
+    sleep 2
+  done
+  return 1
+}
+# Desk 0 is the build's session; the others copy its prefix and start beside each other. A desk
+# that does not start is left out: the tests run on the desks that did, fewer at once.
+mkdir -p "$state"
+start_session "$state" || { echo "The build's Wine session did not start: no Windows test can run."; exit 1; }
 pids=()
-for d in "${desks[@]:1}"; do
-  KORV_WINE_PREFIX_FROM="$state/prefix" "$root/tools/wine-session.sh" start "$d" &
+for k in $(seq 1 $((KORV_WINE_DESKS - 1))); do
+  mkdir -p "$state/desk-$k"
+  KORV_WINE_PREFIX_FROM="$state/prefix" start_session "$state/desk-$k" &
   pids+=("$!")
 done
-for p in "${pids[@]}"; do wait "$p"; done
+up=1
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}" && [ "$up" -eq $((i + 1)) ]; then up=$((i + 2)); fi
+done
+if [ "$up" -lt "$KORV_WINE_DESKS" ]; then
+  echo "Only $up of $KORV_WINE_DESKS Wine desks started: the Windows tests run on those."
+  export KORV_WINE_DESKS=$up
+  win_jobs=$(( up > 1 ? up - 1 : 1 ))
+fi
 
 rc=0
 (cd build/host && ctest --output-on-failure -j "$jobs" "$@") || rc=1

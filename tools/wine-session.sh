@@ -6,6 +6,8 @@
 #   wine-session.sh stop  <state-dir>   end wineserver and Xvfb
 # The state folder keeps the prefix, the display name and an env file that wine-run.sh reads.
 set -euo pipefail
+# A step that fails names itself: the callers print it where a CI log shows it.
+trap 'echo "wine-session: ${cmd:-?} of ${state:-?} failed (exit code $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 cmd=${1:?start|stop}
 state=${2:?state folder}
 mkdir -p "$state"
@@ -39,21 +41,28 @@ start_display() {
     return 0
   fi
   display_alive && [ -s "$state/xvfb.pid" ] && return 0
-  rm -f "$state/display" "$state/display.tmp"
-  # setsid: a ctest time-out kills the whole process tree of a test, never the display.
-  # -maxclients: every Wine process holds several connections; the default of 256 ran out on a
-  # machine with many cores, and a Wine process that cannot connect creates no window at all.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 \
-    3>"$state/display.tmp" >/dev/null 2>&1 < /dev/null &
-  echo $! > "$state/xvfb.pid"
-  for _ in $(seq 1 100); do
-    if [ -s "$state/display.tmp" ]; then
-      printf ':%s' "$(tr -d '\n' < "$state/display.tmp")" > "$state/display"
-      display_alive && return 0
-    fi
-    sleep 0.1
+  # A machine busy with builds and other sessions starting beside this one can take a while;
+  # an Xvfb that did not come up in 30 s is ended and started once more.
+  local try
+  for try in 1 2; do
+    if [ -s "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+    rm -f "$state/display" "$state/display.tmp" "$state/xvfb.pid"
+    # setsid: a ctest time-out kills the whole process tree of a test, never the display.
+    # -maxclients: every Wine process holds several connections; the default of 256 ran out on a
+    # machine with many cores, and a Wine process that cannot connect creates no window at all.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 \
+      3>"$state/display.tmp" >"$state/xvfb.log" 2>&1 < /dev/null &
+    echo $! > "$state/xvfb.pid"
+    for _ in $(seq 1 300); do
+      if [ -s "$state/display.tmp" ]; then
+        printf ':%s' "$(tr -d '\n' < "$state/display.tmp")" > "$state/display"
+        display_alive && return 0
+      fi
+      sleep 0.1
+    done
+    echo "wine-session: Xvfb did not start in 30 s (try $try); it said:" >&2
+    tail -n 5 "$state/xvfb.log" >&2 || true
   done
-  echo "wine-session: Xvfb did not start" >&2
   return 1
 }
 
@@ -71,11 +80,15 @@ start)
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
+    wineserver -w || true
     # Without a window manager every hide or destroy of a visible top-level window
     # would otherwise wait 2 s.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wineserver -w
+    for try in 1 2 3; do
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 && break
+      echo "wine-session: the prefix's window setting was not written (try $try)" >&2
+      wineserver -w || true
+    done
+    wineserver -w || true
   fi
   # Wine's own fonts (fonts-wine: Marlett draws the title-bar buttons, Tahoma the dialogs) in
   # the prefix's Fonts folder: this Wine looks for them in its data folder under a path that it

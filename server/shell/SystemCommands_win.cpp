@@ -153,7 +153,10 @@ LRESULT StartSystem1(bool& started)
         return 0;
     }
     if (!BusyWaitPassed() || ReplayStartRefused(1)) return 0;
+    // Another module of the system may still measure (its first one ended at its own preset):
+    // it ends, drained, before anything of its run is erased, as at the start of systems 2-4.
     HaltSystem(1);
+    WaitForHaltedSystem(1, kHaltedModulesWaitMs);
     ApplyOpenDialogs();
     // What the last run's end left (its save) runs before its spectra are erased, and before
     // this start raises the run number: the save has the name of the run it holds.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "Shell.h"
 #include "ShellState.h"
 #include "SpectrumMemory.h"
+#include "SystemDefinition.h"
 #include "SystemRun.h"
 
 namespace {
@@ -265,6 +267,40 @@ TEST_F(SystemCommandTest, EraseOfAMeasuringSystemHaltsItOnceClearsAndStartsItAga
     EXPECT_EQ(Stops(0), 0);
     EXPECT_FALSE(PostedCommand(CmdStart1));
 }
+
+// A Start of a system one of whose modules still measures after the system's first module ended
+// (a module that reached its own preset first) halts that module and waits for its end before
+// anything is erased: the halted run's end comes in its own part (its trailer and end-of-run
+// save take its sweeps), never after the next run began. Every Start id, each on a system of two
+// modules whose first is idle.
+class StartOfEverySystemTest : public SystemCommandTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartOfEverySystemTest, WaitsForTheEndOfItsHaltedRunBeforeItErases)
+{
+    const int system = GetParam() + 1;
+    // The systems of modules A-D: the system under test has two, the last two of its own.
+    const uint32_t layouts[4][4] = {{1, 1, 2, 3}, {1, 2, 2, 3}, {1, 2, 3, 3}, {1, 2, 4, 4}};
+    SetModules(4);
+    uint32_t word = 0;
+    for (int m = 0; m < 4; ++m) word |= (layouts[system - 1][m] - 1) << (2 * m);
+    ApplySystemDefinition(word);
+    const int first = FirstModuleOfSystem(system);
+    ASSERT_GE(first, 0);
+    const int second = first + 1;
+    ASSERT_EQ(gTav[second].sysnum, static_cast<uint32_t>(system));
+    Measuring(second);
+    const uint32_t part = ReadoutGeneration[second];
+    FinishStoppedModulesAfter(150);
+    EXPECT_EQ(Command(kStartCmd[system - 1]), 1);
+    EXPECT_EQ(Stops(second), 1);
+    EXPECT_EQ(gRun.EndedGeneration[second], part) << "the halted run ended in its own part";
+    EXPECT_GT(ReadoutGeneration[second], part);
+    EXPECT_TRUE(Started(system));
+    EXPECT_EQ(gStatus[second].state, 1u);
+    FinishStoppedModulesAfter(-1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStartId, StartOfEverySystemTest, ::testing::Range(0, static_cast<int>(std::size(kStartCmd))));
 
 // The clients read the status records when "KORVStatus" 162 reaches them (the display program
 // goes live or idle by what it reads then): each command publishes the state it left before it
