@@ -49,6 +49,10 @@ struct MapBitmapSteps {
     int32_t sx, sy, mx, my, dx, dy;
 };
 MapBitmapSteps BitmapDotSteps(const DisplayRecord& d);
+// The clock (milliseconds) by which the "bitmap dot" drawing keeps to its share of the update
+// period; nullptr puts back the performance counter. Tests step it to cut the drawing anywhere.
+using MapDrawClock = double (*)();
+void SetMapDrawClock(MapDrawClock clock);
 
 // Fixed-point scales (12 fractional bits) of a contour drawing of W x H pixels over the cells
 // x0..x1 and rows y0..y1.

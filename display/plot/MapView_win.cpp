@@ -51,6 +51,10 @@ double NowMs()
                                   : static_cast<double>(GetTickCount64());
 }
 
+MapDrawClock gMapDrawClock = nullptr;
+
+double MapNowMs() { return gMapDrawClock ? gMapDrawClock() : NowMs(); }
+
 bool MayYield()
 {
     return gScreenOutput && gUpdate.liveUpdate == 1;
@@ -142,6 +146,8 @@ private:
 
 } // namespace
 
+void SetMapDrawClock(MapDrawClock clock) { gMapDrawClock = clock; }
+
 int32_t DrawMapBitmap(DisplayRecord& d, HDC dc)
 {
     const MapBitmapSteps s = BitmapDotSteps(d);
@@ -150,10 +156,11 @@ int32_t DrawMapBitmap(DisplayRecord& d, HDC dc)
     PixelCopy picture(dc);
     uint32_t pixel[kMaxColors];
     for (int i = 0; i < kMaxColors; ++i) pixel[i] = DibPixel(gColors.RGB[MapEntry(i)] & 0xFFFFFF);
-    const double deadline = NowMs() + 0.9 * std::max(gOptions.updaterate, 0);
+    const double deadline = MapNowMs() + 0.9 * std::max(gOptions.updaterate, 0);
     const int32_t rows = d.full.yCount;
     const int32_t first = std::max(d.full.yFirst, 0);
-    int32_t r = d.updatePending ? d.updatePending : d.nextRow;
+    // A drawing cut by its deadline resumes at its next row (updatePending holds it plus 1).
+    int32_t r = d.updatePending > 0 ? d.updatePending - 1 : d.nextRow;
     r = std::min(r, rows - 1);
     bool stopped = false;
     for (; picture.ok() && r >= first; r -= s.my) {
@@ -169,8 +176,9 @@ int32_t DrawMapBitmap(DisplayRecord& d, HDC dc)
                 for (int32_t j = 0; j <= (s.my - 1) / 2; ++j)
                     picture.Fill(static_cast<int32_t>((x + k) / s.sx), (r - 2 * j) / s.sy, s.dx, s.dy, pixel[color]);
         }
-        if (gScreenOutput && r > first && NowMs() > deadline) {
-            d.updatePending = r - s.my;
+        // Cut only where rows are left: the next one may be row 0, and 0 would say "none".
+        if (gScreenOutput && r - s.my >= first && MapNowMs() > deadline) {
+            d.updatePending = r - s.my + 1;
             stopped = true;
             break;
         }

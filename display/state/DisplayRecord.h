@@ -95,7 +95,7 @@ struct DisplayRecord {
     IsoParams iso;
     MemoryHandle isoWork;
     int32_t nextRow;            // 65535 for single views
-    int32_t updatePending;
+    int32_t updatePending;      // a cut bitmap drawing: the row it resumes at + 1; 0 none
     int32_t drawKind;           // 1 data bitmap at plot size, 2 at cell size and stretched
     int32_t regShape;           // 0 rectangle, 1 x slice, 2 y slice, 3 polygon, 4 circle, 5 annulus, 6 pie
     int32_t segColors[3];       // colour indices of the curve segments

@@ -191,4 +191,41 @@ TEST_F(MapPixelsTest, BitmapDotCutByItsDeadlineResumesAndEndsComplete)
     EXPECT_EQ(d_.nextRow, n - 1);
 }
 
+// The drawing cut before each of its rows in turn (a clock that steps 1 ms at each reading, the
+// update period from 1 ms up), the last row 0 among them: every resumption ends with the whole
+// picture, one row per step once the period is 1 ms.
+double gSteppedMs = 0;
+double SteppedClock() { return gSteppedMs += 1.0; }
+
+TEST_F(MapPixelsTest, BitmapDotCutBeforeAnyRowResumesThereAndEndsComplete)
+{
+    const int columns = 6, rows = 7;
+    std::vector<uint32_t> counts(static_cast<size_t>(columns) * rows);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<uint32_t>(1 + i % 4);
+    Make(counts, columns, rows, columns, rows, MapBitmapDot, 3, 0, 4);
+    gOptions.updaterate = 100000;
+    RedrawDisplay(d_, 3);
+    const std::string complete = Picture();
+    ASSERT_EQ(complete.find('.'), std::string::npos);
+
+    SetMapDrawClock(SteppedClock);
+    for (int period = 1; period <= rows; ++period) {
+        SCOPED_TRACE(period);
+        Make(counts, columns, rows, columns, rows, MapBitmapDot, 3, 0, 4);
+        gOptions.updaterate = period;
+        RedrawDisplay(d_, 3);
+        int ticks = 0;
+        while (d_.updatePending && ticks < 100) {
+            RedrawDisplay(d_, 1);
+            ++ticks;
+        }
+        EXPECT_EQ(d_.updatePending, 0);
+        EXPECT_EQ(Picture(), complete);
+        if (period == 1) {
+            EXPECT_EQ(ticks, rows - 1);
+        }
+    }
+    SetMapDrawClock(nullptr);
+}
+
 } // namespace
