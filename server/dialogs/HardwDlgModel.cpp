@@ -31,6 +31,7 @@
 #include "SystemDefinition.h"
 #include "SystemRun.h"
 #include "WaitInfo.h"
+#include "LayoutQuestion.h"
 #include "ModuleRegisters.h"
 
 namespace {
@@ -818,16 +819,26 @@ namespace {
 
 // The first spectrum of every module as the commit will lay it out: the working copy's head,
 // its range rounded where endless sweeps need a power of two, and the y-range of the tag bits.
+// The inputs take their active words and threshold words from the working copies, as the commit
+// writes them.
 struct PlannedLayout {
     SettingData setting[kMaxSpectra];
     TAVSetting tav[kMaxModules];
+    uint32_t thresholds67[kMaxModules][2] = {};
     PlannedLayout()
     {
         std::copy(std::begin(gSetting), std::end(gSetting), std::begin(setting));
         std::copy(std::begin(gTav), std::end(gTav), std::begin(tav));
+        for (int m = 0; m < kMaxModules; ++m)
+            for (int k = 0; k < 2; ++k) thresholds67[m][k] = gModuleRecord[m].Thresholds[6 + k];
         for (int m = 0; m < ModuleCount(); ++m) {
             std::memcpy(&setting[m], &DlgSpecHead[m], kSettingDialogBytes);
             tav[m] = DlgModSetting[m];
+            const InputSetting& in = DlgInputSetting[m];
+            for (int k = 0; k < 6; ++k) tav[m].vdac[k] = in.vdac[k];
+            for (int k = 0; k < 2; ++k) thresholds67[m][k] = in.vdac[6 + k] & 0xFFFF;
+            for (int i = 0; i < std::clamp(gModule[m].tofnum, 1, kMaxInputs); ++i)
+                setting[InputSpectrum(m, i)].active = in.active[i];
             const uint32_t mode = tav[m].sweepmode;
             if (Has(mode, SweepMode::Endless) && !Has(mode, SweepMode::TimeDiff)) {
                 uint64_t p = 1;
@@ -899,60 +910,87 @@ bool RangeAdjustmentNamed(HardwView& view, const PlannedLayout& planned)
     return named;
 }
 
-// The derived spectra that the commit removes when module A's spectra grow beyond 65536
-// channels (the interleaved sums stay), as "9 map, 10 gated"; empty when none would go.
-std::string DerivedSpectraRemoved(const PlannedLayout& planned)
+// True when the commit removes the derived spectra: module A's spectra grow beyond 65536
+// channels (the interleaved sums stay).
+bool DerivedSpectraGo(const PlannedLayout& planned)
 {
-    if (gDef.nused <= 8 * ModuleCount() || planned.setting[0].range <= kLongSpectrum) return "";
-    std::string list;
+    return gDef.nused > 8 * ModuleCount() && planned.setting[0].range > kLongSpectrum;
+}
+
+// The derived spectra that the commit removes; none when they stay.
+std::vector<int> DerivedSpectraRemoved(const PlannedLayout& planned)
+{
+    std::vector<int> removed;
+    if (!DerivedSpectraGo(planned)) return removed;
     for (int s = std::clamp(gDef.nbase, 0, kMaxSpectra); s < kMaxSpectra; ++s) {
         const uint32_t active = gSetting[s].active;
         if ((active & ActiveBits::KindMask) == KindNone || (active & ActiveBits::NoCompression)) continue;
-        const SpectrumTexts* texts = SpecTexts(s);
-        const size_t n = texts ? strnlen(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName]) : 0;
-        list += (list.empty() ? "" : ", ") + std::to_string(s + 1);
-        if (n > 0) list += " " + std::string(texts->cmline[kCmlineName], n);
+        removed.push_back(s);
     }
-    return list;
+    return removed;
 }
 
-// True when the commit may go on: no derived spectrum would be removed, or the user agreed.
-bool RemovalAgreed(const PlannedLayout& planned)
+// The sections the commit lays out anew or frees, step by step as it lays them out: the two
+// layouts of ApplyModuleSettings (before and after the system definition), then the one after
+// the derived spectra were removed or updated.
+LayoutPlan PlanCommit(const PlannedLayout& planned)
 {
-    const std::string removed = DerivedSpectraRemoved(planned);
-    if (removed.empty()) return true;
-    const std::string text = "With the range " + std::to_string(planned.setting[0].range) +
-                             " of module A there is no room for derived spectra: spectra " + removed +
-                             " would be removed with their counts and ROIs. Remove them and apply the settings?";
-    return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
+    LayoutPlan plan;
+    const auto setting = std::make_unique<SettingData[]>(kMaxSpectra);
+    std::copy(std::begin(planned.setting), std::end(planned.setting), setting.get());
+    TAVSetting tav[kMaxModules];
+    std::copy(std::begin(planned.tav), std::end(planned.tav), std::begin(tav));
+    plan.Step(setting.get(), tav);
+    PlanInputActiveWords(setting.get(), tav, planned.thresholds67, gDef.sysdef);
+    plan.Step(setting.get(), tav);
+    if (DerivedSpectraGo(planned)) {
+        for (int s = std::clamp(gDef.nbase, 0, kMaxSpectra); s < kMaxSpectra; ++s)
+            if (!(setting[s].active & ActiveBits::NoCompression)) std::memset(&setting[s], 0, kSettingDialogBytes);
+    }
+    PlanCalcSpectra(setting.get(), tav);
+    plan.Step(setting.get(), tav);
+    return plan;
 }
 
-// True when the commit may go on: no derived spectrum that holds counts would be cut to the
-// smaller range of a source, or the user agreed. (A source that grows again gives a cut
-// spectrum its size back, not its counts.)
-bool CutAgreed(const PlannedLayout& planned)
+// What in the working copies changes the layout, as a question names it: the first module's
+// range, y-range or sweep mode that differs from the one in force.
+std::string LayoutCause(const PlannedLayout& planned)
 {
-    // Spectra that the commit removes were asked for already.
-    if (!DerivedSpectraRemoved(planned).empty()) return true;
-    std::string list;
-    for (const DerivedCut& cut : PlannedDerivedCuts(planned.setting, planned.tav)) {
-        const uint32_t* counts = SpecCountsToRead(cut.spectrum);
-        const uint64_t channels = gSections.MappedChannels[cut.spectrum];
-        // A map laid out anew keeps none of its cells; another spectrum keeps its first channels.
-        const bool map = (gSetting[cut.spectrum].active & ActiveBits::KindMask) == KindMap;
-        const uint64_t from = map ? 0 : cut.to;
-        if (!counts || std::none_of(counts + std::min(from, channels), counts + channels, [](uint32_t c) { return c != 0; }))
-            continue;
-        const SpectrumTexts* texts = SpecTexts(cut.spectrum);
-        const size_t n = texts ? strnlen(texts->cmline[kCmlineName], sizeof texts->cmline[kCmlineName]) : 0;
-        list += (list.empty() ? "" : ", ") + std::to_string(cut.spectrum + 1);
-        if (n > 0) list += " " + std::string(texts->cmline[kCmlineName], n);
-        list += " (" + std::to_string(cut.from) + " -> " + std::to_string(cut.to) + ")";
+    char text[96];
+    for (int m = 0; m < ModuleCount(); ++m) {
+        const char letter = static_cast<char>('A' + m);
+        const uint64_t range = ModuleRange(planned.setting, planned.tav, m);
+        if (range != ModuleRange(gSetting, gTav, m)) {
+            std::snprintf(text, sizeof text, "the range %llu of module %c", static_cast<unsigned long long>(range), letter);
+            return text;
+        }
+        if (planned.tav[m].cycles != gTav[m].cycles) {
+            std::snprintf(text, sizeof text, "the y-Range %d of module %c", planned.tav[m].cycles, letter);
+            return text;
+        }
+        if (planned.tav[m].sweepmode != gTav[m].sweepmode) {
+            std::snprintf(text, sizeof text, "the sweep mode of module %c", letter);
+            return text;
+        }
     }
-    if (list.empty()) return true;
-    const std::string text = "With these ranges the derived spectra " + list +
-                             " are cut to the ranges of their sources: their counts beyond the new ends are lost. "
-                             "Apply the settings?";
+    return "these settings";
+}
+
+// True when the commit may go on: it clears no counts and removes no derived spectrum, or the
+// user agreed to the one question that names them all. The question is computed from the
+// layout's own rule (LayoutPlan), step by step as the commit lays the sections out.
+bool LayoutAgreed(const PlannedLayout& planned)
+{
+    const std::vector<int> removed = DerivedSpectraRemoved(planned);
+    std::vector<int> cleared;
+    for (const int s : CountsCleared(PlanCommit(planned)))
+        if (std::find(removed.begin(), removed.end(), s) == removed.end()) cleared.push_back(s);
+    if (removed.empty()) return CountsClearAgreed(cleared, LayoutCause(planned), "the settings");
+    std::string text = "With the range " + std::to_string(planned.setting[0].range) +
+                       " of module A there is no room for derived spectra: spectra " + SpectraNamed(removed) +
+                       " would be removed with their counts and ROIs";
+    if (!cleared.empty()) text += ", and the counts of spectra " + SpectraNamed(cleared) + " are cleared";
+    text += ". Remove them and apply the settings?";
     return ServerMessageBox(text.c_str(), kMbYesNo | kMbDefButton2) == kIdYes;
 }
 
@@ -1025,15 +1063,15 @@ int CommitHardw(HardwView& view, int button)
     // Every field holds a value it takes, or nothing is committed.
     if (!HardwFieldsTaken(view)) return -1;
     const int devices = ModuleCount();
-    // 1. The combos read. A range that no spectrum can hold is refused, and a range that
-    // removes the derived spectra asks first: either way nothing has changed yet. The state is
-    // looked at again after the questions.
+    // 1. The combos read. A range that no spectrum can hold is refused, and a commit that
+    // removes derived spectra or lays out sections that hold counts anew asks first: either way
+    // nothing has changed yet. The state is looked at again after the question.
     ReadHardwCombos(view);
     const auto planned = std::make_unique<PlannedLayout>();
     if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned)) return -1;
     {
         const QuestionTime questions;
-        if (!RemovalAgreed(*planned) || !CutAgreed(*planned)) return -1;
+        if (!LayoutAgreed(*planned)) return -1;
     }
     if (RefusedWhileAcquiring()) return -1;
     // The working copies committed; a corrected range is shown. A range that the module's time
@@ -1098,8 +1136,15 @@ void LoadHardwSettings(HardwView& view)
         names[m] = SettingsFileName[m];
         modules[m] = m;
     }
-    // Refused while a module acquires or when a file is missing: nothing is cleared then.
-    if (LoadSettingsOnRequest(devices, names, modules, true) != 0) return;
+    // Refused while a module acquires or when a file is missing: nothing is cleared then. Counts
+    // that the files' layout clears go only after a question, as at a commit.
+    const auto agreed = [&](const LayoutPlan& plan) {
+        const QuestionTime question;
+        std::string cause = devices > 1 ? "the settings files " : "the settings file ";
+        for (int m = 0; m < devices; ++m) cause += (m > 0 ? ", " : "") + std::string(names[m]);
+        return CountsClearAgreed(CountsCleared(plan), cause, "the settings");
+    };
+    if (LoadSettingsOnRequest(devices, names, modules, true, agreed) != 0) return;
     CopySettingsToDlg();
     for (int s = 0; s < std::clamp(gDef.nused, 0, kMaxSpectra); ++s) StoreSpectrumSetting(s);
     FillHardwView(view);

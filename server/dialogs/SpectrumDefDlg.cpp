@@ -2,9 +2,12 @@
 // Delete All, and the apply step that makes the working definitions live.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "Conditions.h"
 #include "Dialogs.h"
+#include "LayoutQuestion.h"
 #include "Messages.h"
 #include "ModuleRecord.h"
 #include "Notify.h"
@@ -201,6 +204,33 @@ void WriteSectionEdits()
     }
 }
 
+// A question of the apply step is open: the dialog takes no command meanwhile (the message box
+// belongs to the main window, so the dialog's buttons still reach it).
+bool gQuestionOpen = false;
+
+// True when applying the definitions of the working copies below `used` (none beyond) may go
+// on: the layout they make clears no counts, or the user agreed. Asked before anything changes.
+bool DefinitionsAgreed(int used, const char* cause)
+{
+    struct QuestionTime {
+        QuestionTime() { gQuestionOpen = true; }
+        ~QuestionTime() { gQuestionOpen = false; }
+    } question;
+    LayoutPlan plan;
+    const auto setting = std::make_unique<SettingData[]>(kMaxSpectra);
+    std::copy(std::begin(gSetting), std::end(gSetting), setting.get());
+    TAVSetting tav[kMaxModules];
+    std::copy(std::begin(gTav), std::end(gTav), std::begin(tav));
+    for (int s = WorkBase(); s < kMaxSpectra; ++s) {
+        if (s < used) std::memcpy(&setting[s], &DlgSpecHead[s], kSettingDialogBytes);
+        else std::memset(&setting[s], 0, kSettingDialogBytes);
+    }
+    PlanCalcSpectra(setting.get(), tav);
+    PlanInputActiveWords(setting.get(), tav, nullptr, gDef.sysdef);
+    plan.Step(setting.get(), tav);
+    return CountsClearAgreed(CountsCleared(plan), cause, "the definitions");
+}
+
 } // namespace
 
 void CopyDefsToDlg()
@@ -309,12 +339,19 @@ void InitSetDisplay(SpectrumDefView& view)
     view.Show(IDC_SD_ADDSCALER, gScSetting[DlgSourceModule].scstamp != 0);
 }
 
-bool ApplySpectrumDefs(SpectrumDefView& view)
+namespace {
+
+// The apply step; `agreed` when the question was asked already (Delete All asks before it
+// clears the definitions).
+bool ApplyDefs(SpectrumDefView& view, bool agreed)
 {
     // The apply step frees and re-creates sections that a running evaluation fills.
     if (RefusedWhileAcquiring()) return false;
     const int base = WorkBase();
     const int used = WorkUsed();
+    // Counts that the new layout clears go only after a question; a run started meanwhile is
+    // not re-laid out under.
+    if (!agreed && (!DefinitionsAgreed(used, "these spectrum definitions") || RefusedWhileAcquiring())) return false;
     for (int s = 0; s < used; ++s) {
         if (s >= base) {
             std::memcpy(&gSetting[s], &DlgSpecHead[s], kSettingDialogBytes);
@@ -344,6 +381,13 @@ bool ApplySpectrumDefs(SpectrumDefView& view)
     return true;
 }
 
+} // namespace
+
+bool ApplySpectrumDefs(SpectrumDefView& view)
+{
+    return ApplyDefs(view, false);
+}
+
 void CloseSetDisplay()
 {
     hSetDisplayDlg = nullptr;
@@ -353,6 +397,7 @@ void CloseSetDisplay()
 
 int SetDisplayCommand(SpectrumDefView& view, int id)
 {
+    if (gQuestionOpen) return -1;
     switch (id) {
     case 1:
         if (!ApplySpectrumDefs(view)) return -1;
@@ -370,12 +415,13 @@ int SetDisplayCommand(SpectrumDefView& view, int id)
     case IDC_SD_INTERLEAVED: Interleaved(view); break;
     case IDC_SD_DELETEALL:
         if (RefusedWhileAcquiring()) break;
+        if (!DefinitionsAgreed(WorkBase(), "all derived spectra deleted") || RefusedWhileAcquiring()) break;
         view.ListReset();
         // The derived slots go; pending names of base spectra stay for the apply step.
         for (int s = WorkBase(); s < kMaxSpectra; ++s) DlgSectionEdits[s] = {};
         ClearCalcSpectra(0);
         DlgDefBlock = gDef;
-        ApplySpectrumDefs(view);
+        ApplyDefs(view, true);
         break;
     case IDC_SD_CONDITIONS: view.RunDialog(SpectrumDefView::Sub::Conditions); break;
     default: break;

@@ -160,6 +160,13 @@ int ScanRange(SettingLine& line)
     return Taken();
 }
 
+int ScanXdim(SettingLine& line)
+{
+    int32_t v;
+    if (ScanInt(line.value, v)) gScan->out->xdim[line.index].Take(static_cast<uint32_t>(v));
+    return Taken();
+}
+
 int ScanActive(SettingLine& line)
 {
     uint32_t v;
@@ -249,6 +256,7 @@ KeyHandler ScanHandler(const SettingKey& row)
     if (h == KeyModuleInt && row.arg == IntCycles) return ScanCycles;
     if (h == KeySpectrumField && row.arg == FieldRange) return ScanRange;
     if (h == KeySpectrumField && row.arg == FieldParam) return ScanParam;
+    if (h == KeySpectrumField && row.arg == FieldXdim) return ScanXdim;
     if (h == KeyBitshift) return ScanBitshift;
     if (h == KeySntofs0) return ScanSntofs0;
     if (h == KeyCondition) return ScanCondition;

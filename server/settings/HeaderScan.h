@@ -40,6 +40,7 @@ struct HeaderScan {
     ScannedValue active[kMaxSpectra];
     ScannedValue param[kMaxSpectra];    // a derived spectrum's sources
     ScannedValue bitshift[kMaxSpectra]; // and a DLL spectrum's third source (high half)
+    ScannedValue xdim[kMaxSpectra];     // a map's row width (the value as a 32-bit pattern)
     ScannedValue sweepmode[kMaxModules];
     ScannedValue cycles[kMaxModules]; // the value as a 32-bit pattern of the signed number
     ScannedValue fmt, lumfmt, sephead;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Defaults.h"
 #include "Evaluation.h"
 #include "Hardware.h"
+#include "HeaderScan.h"
 #include "Messages.h"
 #include "Notify.h"
 #include "Settings.h"
@@ -165,7 +168,44 @@ void ResetModuleSpectra(int m)
     }
 }
 
-int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions)
+LayoutPlan PlanSettingsLoad(int count, const char* const* names, const int* modules)
+{
+    LayoutPlan plan;
+    const auto setting = std::make_unique<SettingData[]>(kMaxSpectra);
+    std::copy(std::begin(gSetting), std::end(gSetting), setting.get());
+    TAVSetting tav[kMaxModules];
+    std::copy(std::begin(gTav), std::end(gTav), std::begin(tav));
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    // The calculated spectra are cleared before the files are read: what they give is asked anew.
+    for (int s = nbase; s < kMaxSpectra; ++s) std::memset(&setting[s], 0, kSettingDialogBytes);
+    int nused = nbase;
+    for (int i = 0; i < count && names && modules; ++i) {
+        const HeaderScan scan = ScanDataHeader(names[i], std::clamp(modules[i], 0, ModuleCount() - 1), gReader.LoadKind, nused);
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            SettingData& d = setting[s];
+            if (scan.range[s].set) d.range = scan.range[s].value;
+            if (scan.active[s].set) d.active = scan.active[s].value;
+            if (scan.param[s].set) d.param = scan.param[s].value;
+            if (scan.bitshift[s].set) d.bitshift = scan.bitshift[s].value;
+            if (scan.xdim[s].set) d.xdim = static_cast<int32_t>(scan.xdim[s].value);
+        }
+        for (int m = 0; m < kMaxModules; ++m) {
+            if (scan.sweepmode[m].set) tav[m].sweepmode = scan.sweepmode[m].value;
+            if (scan.cycles[m].set) tav[m].cycles = static_cast<int32_t>(scan.cycles[m].value);
+        }
+        nused = std::max(nused, scan.nused);
+    }
+    // (A layout that cannot be made is refused before anything is laid out: Step lays out none.)
+    static const DerivedSize kNoneGiven[kMaxSpectra] = {};
+    plan.Step(setting.get(), tav);
+    PlanCalcSpectra(setting.get(), tav, kNoneGiven, kNoneGiven);
+    PlanInputActiveWords(setting.get(), tav, nullptr, gDef.sysdef);
+    plan.Step(setting.get(), tav);
+    return plan;
+}
+
+int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions,
+                          const std::function<bool(const LayoutPlan&)>& agreed)
 {
     if (count <= 0 || !names || !modules) return -1;
     // The readout threads write the spectra's sections: no re-layout under them.
@@ -183,6 +223,13 @@ int LoadSettingsOnRequest(int count, const char* const* names, const int* module
         std::snprintf(text, sizeof text, "File %s not found!", names[i] ? names[i] : "");
         ShowWaitInfo(kMessageMs, text);
         return -1;
+    }
+    if (agreed) {
+        if (!agreed(PlanSettingsLoad(count, names, modules))) return -1;
+        if (AnyModuleBusy()) {
+            ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
+            return -1;
+        }
     }
     const std::unique_ptr<LayoutSettings> before = LayoutSettings::Take();
     if (!before) {

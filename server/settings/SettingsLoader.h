@@ -2,9 +2,11 @@
 // settings dialog, the data loader, replay).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Settings.h"
+#include "SpectrumMemory.h"
 
 // Start-up: reads the settings file of every module, repairs what depends on the clock, lays
 // the spectra out, programs the modules and tells every client ("KORVStatus" 139 when a counts
@@ -22,7 +24,16 @@ void ResetModuleSpectra(int module);
 // when a file cannot be read ("File %s not found!"). 0 loaded. clearConditions: the conditions
 // are deleted too, after the checks, before the files are read (their "condition=" lines
 // rebuild the table).
-int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions = false);
+// agreed: asked, once the checks have passed and before anything is cleared, with the sections
+// that the load would lay out anew or free (PlanSettingsLoad); false changes nothing and gives
+// -1. Every module is checked again after it.
+int LoadSettingsOnRequest(int count, const char* const* names, const int* modules, bool clearConditions = false,
+                          const std::function<bool(const LayoutPlan&)>& agreed = {});
+
+// The sections that loading the files would lay out anew or free: the settings their headers
+// give (ScanDataHeader, nothing applied) over those in force with the calculated spectra
+// cleared, through LayOutSpectra's steps.
+LayoutPlan PlanSettingsLoad(int count, const char* const* names, const int* modules);
 
 // The spectra laid out again after settings were loaded: AllocSpectra, UpdateCalcSpectra,
 // ApplySystemDefinition with the system word, AllocSpectra.

@@ -34,6 +34,11 @@ void PublishEmptySums(int s)
     if (gRovud.StoreStatusData) gRovud.StoreStatusData(&st, s);
 }
 
+SectionSize MappedSize(int s)
+{
+    return {gSections.MappedChannels[s], gSections.MappedRange[s]};
+}
+
 void SetModuleRanges(int devices, int nbase)
 {
     for (int m = 0; m < devices; ++m) {
@@ -63,7 +68,7 @@ int LayOutBaseSpectra(int devices, int nbase)
         }
         const bool active = (d.active & ActiveBits::ActiveMask) != 0;
         if (s < kDefDataSpectra && d.active != gDef.activewords[s]) WarnLayoutChange();
-        if (channels == gSections.MappedChannels[s]) {
+        if (LayoutFate(gSetting, gTav, s, MappedSize(s)) == SectionFate::Kept) {
             // The section stays; its blocks follow the range and cycles it now holds (1024 x 2
             // and 2048 x 1 are the same size).
             if (SpecCountsToRead(s)) gSections.MappedBlock[s] = SectionHoldsCycles(s) ? d.range : channels;
@@ -90,9 +95,10 @@ void LayOutDerivedSpectra(int nbase)
 {
     for (int s = nbase; s < kMaxSpectra; ++s) {
         SettingData& d = gSetting[s];
-        if (!(d.active & ActiveBits::ActiveMask)) {
+        const SectionFate fate = LayoutFate(gSetting, gTav, s, MappedSize(s));
+        if (fate == SectionFate::Freed) {
             FreeSpectrumMemory(s);
-        } else if (gSections.MappedRange[s] != d.range) {
+        } else if (fate == SectionFate::LaidOutAnew) {
             WarnLayoutChange();
             const uint32_t freedRange = gSections.MappedRange[s];
             FreeSpectrumMemory(s);
@@ -164,6 +170,60 @@ std::vector<PlannedBlock> DataFileBlocks(const SettingData* setting, const TAVSe
     for (int s = 0; s < used; ++s)
         if (written(s)) blocks.push_back({s, LaidOutChannels(setting, tav, s)});
     return blocks;
+}
+
+SectionFate LayoutFate(const SettingData* setting, const TAVSetting* tav, int s, SectionSize mapped)
+{
+    if (s < 0 || s >= kMaxSpectra) return SectionFate::Kept;
+    const bool active = (setting[s].active & ActiveBits::ActiveMask) != 0;
+    if (s >= std::clamp(gDef.nbase, 0, kMaxSpectra)) {
+        // A derived spectrum's section follows its range; an inactive one has none.
+        if (!active) return SectionFate::Freed;
+        return mapped.range != setting[s].range ? SectionFate::LaidOutAnew : SectionFate::Kept;
+    }
+    // A base spectrum's section follows its channel count (1024 x 2 and 2048 x 1 are the same
+    // section).
+    const uint64_t channels = LaidOutChannels(setting, tav, s);
+    if (channels == mapped.channels) return SectionFate::Kept;
+    return channels == 0 ? SectionFate::Freed : SectionFate::LaidOutAnew;
+}
+
+LayoutPlan::LayoutPlan()
+{
+    for (int s = 0; s < kMaxSpectra; ++s) mapped[s] = MappedSize(s);
+}
+
+void LayoutPlan::Step(const SettingData* setting, const TAVSetting* tav)
+{
+    // A layout that cannot be made changes no section.
+    if (OversizedBaseSpectrum(setting, tav, nullptr) >= 0) return;
+    const int nbase = std::clamp(gDef.nbase, 0, kMaxSpectra);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        const SectionFate fate = LayoutFate(setting, tav, s, mapped[s]);
+        if (fate == SectionFate::Kept) continue;
+        if (mapped[s].channels != 0) anew[s] = true;
+        mapped[s] = {};
+        if (fate == SectionFate::Freed) continue;
+        // As MapSpectrumMemory maps it, after CheckSpectrumRange gave an active spectrum of
+        // range 0 its 256 channels.
+        const bool active = (setting[s].active & ActiveBits::ActiveMask) != 0;
+        if (s < nbase) {
+            uint64_t range = ModuleRange(setting, tav, s % ModuleCount());
+            if (range == 0 && active) range = 256;
+            mapped[s] = {LaidOutChannels(setting, tav, s), static_cast<uint32_t>(range)};
+        } else {
+            const uint32_t range = setting[s].range != 0 ? setting[s].range : 256;
+            mapped[s] = {range, range};
+        }
+    }
+}
+
+bool SectionHoldsCounts(int s)
+{
+    if (s < 0 || s >= kMaxSpectra) return false;
+    const uint32_t* counts = SpecCountsToRead(s);
+    if (!counts) return false;
+    return std::any_of(counts, counts + gSections.MappedChannels[s], [](uint32_t c) { return c != 0; });
 }
 
 int OversizedBaseSpectrum(uint64_t* channels)

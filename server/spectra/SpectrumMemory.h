@@ -34,6 +34,31 @@ void StoreSpectrumSetting(int s);
 // none. A derived spectrum has its range, 256 for an active one of range 0; none while inactive.
 uint64_t LaidOutChannels(const SettingData* setting, const TAVSetting* tav, int s);
 
+// What a layout does with a spectrum's counts section.
+enum class SectionFate { Kept, LaidOutAnew, Freed };
+// The size a counts section is mapped with; {0, 0} while it is not mapped.
+struct SectionSize {
+    uint64_t channels = 0;
+    uint32_t range = 0;
+};
+// The one rule by which AllocSpectra keeps, lays out anew or frees spectrum s's counts section,
+// mapped as `mapped`, for the settings given: a base spectrum's section is laid out anew when
+// its channel count (LaidOutChannels) changes and freed when it has none; a derived spectrum's
+// when its range changes, and freed while it is inactive. A section laid out anew holds no
+// counts.
+SectionFate LayoutFate(const SettingData* setting, const TAVSetting* tav, int s, SectionSize mapped);
+// A re-layout planned before it is made, from the sections as they are mapped now: each Step is
+// one AllocSpectra of the settings given, and `anew` marks every section that one of them would
+// lay out anew or free (whose counts would go).
+struct LayoutPlan {
+    SectionSize mapped[kMaxSpectra];
+    bool anew[kMaxSpectra] = {};
+    LayoutPlan();
+    void Step(const SettingData* setting, const TAVSetting* tav);
+};
+// True when spectrum s's counts section holds a count other than 0.
+bool SectionHoldsCounts(int s);
+
 // A data block of a data file: the spectrum it belongs to and the values it holds.
 struct PlannedBlock {
     int spectrum;

@@ -36,14 +36,24 @@ int StopInputs(int m)
     return HasStartSpectrum(m) ? std::max(inputs - 1, 0) : inputs;
 }
 
-// Threshold word of input k + 1 of module m: inputs 1..5 vdac1..vdac5, 6 and 7 the hardware
-// record's vdac6 and vdac7, 8 vdac0.
-uint32_t ThresholdWord(int m, int k)
-{
-    if (k <= 4) return gTav[m].vdac[k + 1];
-    if (k <= 6) return gModuleRecord[m].Thresholds[k + 1];
-    return gTav[m].vdac[0];
-}
+// The records ApplySystemDefinition works on: the live ones, or settings planned before a
+// commit lays them out (with the thresholds of inputs 6 and 7, which the live records keep in
+// the hardware record).
+struct InputRecords {
+    SettingData* setting;
+    const TAVSetting* tav;
+    const uint32_t (*thresholds67)[2]; // null: the hardware records'
+    bool live;
+
+    // Threshold word of input k + 1 of module m: inputs 1..5 vdac1..vdac5, 6 and 7 the hardware
+    // record's vdac6 and vdac7, 8 vdac0.
+    uint32_t ThresholdWord(int m, int k) const
+    {
+        if (k <= 4) return tav[m].vdac[k + 1];
+        if (k <= 6) return thresholds67 ? thresholds67[m][k - 5] : gModuleRecord[m].Thresholds[k + 1];
+        return tav[m].vdac[0];
+    }
+};
 
 // The active word of an input of system `sys`: the system and sweep mode bits 8..11; the
 // pulse-width bit only for an input whose threshold word selects mode binary 10.
@@ -60,9 +70,8 @@ struct Tally {
     int lastActive = 0;
 };
 
-void Activate(int s, uint32_t sys, uint32_t word, Tally& tally, int32_t& moduleSystem)
+void Activate(uint32_t& active, int s, uint32_t sys, uint32_t word, Tally& tally, int32_t& moduleSystem)
 {
-    uint32_t& active = gSetting[s].active;
     if ((active & ActiveBits::SystemMask) != sys) tally.changed = true;
     active = word;
     ++tally.perSystem[sys];
@@ -70,17 +79,17 @@ void Activate(int s, uint32_t sys, uint32_t word, Tally& tally, int32_t& moduleS
     moduleSystem = static_cast<int32_t>(sys);
 }
 
-void Deactivate(int s, uint32_t activeMask, Tally& tally)
+void Deactivate(uint32_t& active, uint32_t activeMask, Tally& tally)
 {
-    uint32_t& active = gSetting[s].active;
     if (active & activeMask) {
         active = 0;
         tally.changed = true;
     }
 }
 
-void RecordInput(int s)
+void RecordInput(const InputRecords& records, int s)
 {
+    if (!records.live) return;
     StoreSpectrumSetting(s);
     if (s < kDefDataSpectra) {
         gDef.activewords[s] = gSetting[s].active;
@@ -88,10 +97,10 @@ void RecordInput(int s)
     }
 }
 
-void ApplyModule(int m, uint32_t sys, int slots, Tally& tally)
+void ApplyModule(const InputRecords& records, int m, uint32_t sys, int slots, Tally& tally)
 {
     const int devices = ModuleCount();
-    const uint32_t sweepmode = gTav[m].sweepmode;
+    const uint32_t sweepmode = records.tav[m].sweepmode;
     const uint32_t model = gModuleRecord[m].ModelType;
     const int stops = StopInputs(m);
     const bool hasStart = HasStartSpectrum(m);
@@ -101,25 +110,37 @@ void ApplyModule(int m, uint32_t sys, int slots, Tally& tally)
     for (int k = 0; k < slots; ++k) {
         if (hasStart && k == stops) continue; // the start input's spectrum, below
         const int s = m + k * devices;
+        uint32_t& active = records.setting[s].active;
         if (k >= stops) {
             // Not an input of this module: never active.
-            Deactivate(s, ActiveBits::ActiveMask, tally);
+            Deactivate(active, ActiveBits::ActiveMask, tally);
         } else if (enabled & (1u << k)) {
-            Activate(s, sys, InputActiveWord(sys, sweepmode, ThresholdWord(m, k)), tally, moduleSystem);
+            Activate(active, s, sys, InputActiveWord(sys, sweepmode, records.ThresholdWord(m, k)), tally, moduleSystem);
         } else if (model != kModelKeepsOffInputs) {
-            Deactivate(s, ~0u, tally);
+            Deactivate(active, ~0u, tally);
         }
-        RecordInput(s);
+        RecordInput(records, s);
     }
     if (hasStart) {
         const int t = m + stops * devices;
+        uint32_t& active = records.setting[t].active;
         if (!(sweepmode & SweepMode::StartSpectrum) || gModule[m].tofnum == 0)
-            Deactivate(t, ~0u, tally);
+            Deactivate(active, ~0u, tally);
         else
-            Activate(t, sys, InputActiveWord(sys, sweepmode, gTav[m].vdac[0]), tally, moduleSystem);
-        RecordInput(t);
+            Activate(active, t, sys, InputActiveWord(sys, sweepmode, records.tav[m].vdac[0]), tally, moduleSystem);
+        RecordInput(records, t);
     }
-    gTav[m].sysnum = moduleSystem;
+    if (records.live) gTav[m].sysnum = moduleSystem;
+}
+
+// Every module's inputs as the system word `systemWord` makes them.
+Tally ApplyModules(const InputRecords& records, uint32_t systemWord)
+{
+    Tally tally;
+    int slots = 0;
+    for (int m = 0; m < ModuleCount(); ++m) slots = std::max(slots, StopInputs(m));
+    for (int m = 0; m < ModuleCount(); ++m) ApplyModule(records, m, ((systemWord >> (2 * m)) & 3) + 1, slots, tally);
+    return tally;
 }
 
 void Publish()
@@ -134,6 +155,12 @@ void Publish()
 
 } // namespace
 
+void PlanInputActiveWords(SettingData* setting, const TAVSetting* tav, const uint32_t (*thresholds67)[2],
+                          uint32_t systemWord)
+{
+    if (setting && tav) ApplyModules({setting, tav, thresholds67, false}, systemWord);
+}
+
 int ApplySystemDefinition(uint32_t systemWord)
 {
     // The counts last published, to tell whether the clients' layout changes.
@@ -141,11 +168,7 @@ int ApplySystemDefinition(uint32_t systemWord)
     if (gRovud.GetDefData) gRovud.GetDefData(&published);
     gCDef.reserved0 = 0;
     gCDef.nactivebase = 0;
-    Tally tally;
-
-    int slots = 0;
-    for (int m = 0; m < ModuleCount(); ++m) slots = std::max(slots, StopInputs(m));
-    for (int m = 0; m < ModuleCount(); ++m) ApplyModule(m, ((systemWord >> (2 * m)) & 3) + 1, slots, tally);
+    const Tally tally = ApplyModules({gSetting, gTav, nullptr, true}, systemWord);
 
     gCDef.nactivebase = tally.lastActive;
     gDef.nused = Nbase();
@@ -359,6 +382,27 @@ void UpdateCalcSpectra()
     }
 }
 
+void PlanCalcSpectra(SettingData* setting, TAVSetting* tav, const DerivedSize* asked, const DerivedSize* given)
+{
+    if (!setting || !tav) return;
+    if (!asked) asked = gSections.DerivedAsked;
+    if (!given) given = gSections.DerivedGiven;
+    // Every input takes its module's range, as the layout gives it.
+    for (int s = 0; s < Nbase(); ++s) setting[s].range = static_cast<uint32_t>(ModuleRange(setting, tav, s % ModuleCount()));
+    const DerivedRules rules{setting, tav};
+    for (int s = Nbase(); s < kMaxSpectra; ++s) {
+        SettingData& d = setting[s];
+        const DerivedSize wanted = Same(d, given[s]) ? asked[s] : DerivedSize{d.range, d.xdim, d.active};
+        if ((wanted.active & ActiveBits::KindMask) == KindNone) continue;
+        d.active = wanted.active;
+        if (SpansModules(DerivedSourceModules(d, setting))) {
+            d.active = 0;
+            continue;
+        }
+        rules.Update(s, wanted);
+    }
+}
+
 std::vector<DerivedCut> PlannedDerivedCuts(const SettingData* planned, const TAVSetting* plannedTav)
 {
     std::vector<DerivedCut> cuts;
@@ -367,16 +411,8 @@ std::vector<DerivedCut> PlannedDerivedCuts(const SettingData* planned, const TAV
     TAVSetting tav[kMaxModules];
     std::copy(planned, planned + kMaxSpectra, setting.get());
     std::copy(plannedTav, plannedTav + kMaxModules, tav);
-    // Every input takes its module's range, as the layout gives it.
-    for (int s = 0; s < Nbase(); ++s) setting[s].range = static_cast<uint32_t>(ModuleRange(setting.get(), tav, s % ModuleCount()));
-    const DerivedRules rules{setting.get(), tav};
+    PlanCalcSpectra(setting.get(), tav);
     for (int s = Nbase(); s < kMaxSpectra; ++s) {
-        const SettingData& d = setting[s];
-        const DerivedSize asked = Same(d, gSections.DerivedGiven[s]) ? gSections.DerivedAsked[s]
-                                                                     : DerivedSize{d.range, d.xdim, d.active};
-        if ((asked.active & ActiveBits::KindMask) == KindNone) continue;
-        if (SpansModules(DerivedSourceModules(d, setting.get()))) continue;
-        rules.Update(s, asked);
         const SettingData& now = gSetting[s];
         const bool narrower = (now.active & ActiveBits::KindMask) == KindMap && setting[s].xdim < now.xdim;
         if (setting[s].range < now.range || narrower) cuts.push_back({s, now.range, setting[s].range});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "SectionTable.h"
 #include "SettingsRecords.h"
 
 // Applies the system word (bits 2m..2m+1: system of module m minus 1) and publishes the
@@ -24,6 +25,17 @@ struct DerivedCut {
 // The derived spectra that the settings `planned` (every spectrum) and `plannedTav` (every
 // module) would cut, computed as UpdateCalcSpectra would; nothing is changed.
 std::vector<DerivedCut> PlannedDerivedCuts(const SettingData* planned, const TAVSetting* plannedTav);
+// The same rules applied in place to settings planned before they are laid out (every
+// spectrum, every module): the inputs take their module's range, every derived spectrum the
+// size and word UpdateCalcSpectra would give it (0 for one across two modules), from the sizes
+// asked and given last (null: SectionTable's). The live records are not changed.
+void PlanCalcSpectra(SettingData* setting, TAVSetting* tav, const DerivedSize* asked = nullptr,
+                     const DerivedSize* given = nullptr);
+// The inputs' active words that ApplySystemDefinition(systemWord) would give, written into the
+// base spectra of `setting` for the module records `tav`; `thresholds67` gives every module's
+// threshold words of inputs 6 and 7 (null: those of the hardware records).
+void PlanInputActiveWords(SettingData* setting, const TAVSetting* tav, const uint32_t (*thresholds67)[2],
+                          uint32_t systemWord);
 // Removes the derived spectra; keep nonzero spares those whose active word has bit 7 set.
 void ClearCalcSpectra(int keep);
 // The active word that derived spectrum s had before UpdateCalcSpectra switched it off because

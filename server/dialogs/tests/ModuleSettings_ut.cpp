@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <string>
@@ -208,10 +210,133 @@ struct LiveRecords {
     }
 };
 
+// What a commit that was answered No must leave byte for byte: the live records, the sections'
+// sizes, their counts and ROIs, and what the derived spectra asked for.
+std::vector<unsigned char> WholeState()
+{
+    std::vector<unsigned char> bytes = LiveRecords::Take().bytes;
+    auto add = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    add(gSections.MappedChannels, sizeof gSections.MappedChannels);
+    add(gSections.MappedRange, sizeof gSections.MappedRange);
+    add(gSections.MappedBlock, sizeof gSections.MappedBlock);
+    add(gSections.DerivedAsked, sizeof gSections.DerivedAsked);
+    add(gSections.DerivedGiven, sizeof gSections.DerivedGiven);
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        if (const uint32_t* counts = SpecCountsToRead(s)) add(counts, gSections.MappedChannels[s] * sizeof(uint32_t));
+        if (const void* rois = gSections.views[s].roiview) add(rois, kRoiSectionBytes);
+    }
+    return bytes;
+}
+
+// Spectra as a question names them ("1 A1, 9 copy").
+std::string SpectraAsNamed(const std::vector<int>& spectra)
+{
+    std::string list;
+    for (const int s : spectra) {
+        list += (list.empty() ? "" : ", ") + std::to_string(s + 1);
+        list += " " + std::string(SpecTexts(s)->cmline[kCmlineName]);
+    }
+    return list;
+}
+
+bool HoldsCounts(int s)
+{
+    const uint32_t* counts = SpecCountsToRead(s);
+    return counts && std::any_of(counts, counts + gSections.MappedChannels[s], [](uint32_t c) { return c != 0; });
+}
+
+std::vector<int> SpectraWithCounts()
+{
+    std::vector<int> counted;
+    for (int s = 0; s < kMaxSpectra; ++s)
+        if (HoldsCounts(s)) counted.push_back(s);
+    return counted;
+}
+
+// The questions asked since the log was cleared.
+std::vector<std::string> Questions()
+{
+    std::vector<std::string> asked;
+    for (const std::string& line : DoubleLog())
+        if (line.rfind("ServerMessageBox ", 0) == 0) asked.push_back(line);
+    return asked;
+}
+
 // The dialog on its recorded view.
 class HardwViewTest : public HardwDlgTest {
 protected:
     void Open() { InitHardwView(view_); }
+    // Module A after a run: every input, a copy of A1 (9) and a map of A1 x A2 (10, 64 x 32) hold
+    // counts.
+    void CountEverySpectrum()
+    {
+        // Nothing of an earlier commit stays but the sections' memory.
+        for (int s = kMaxSpectra - 1; s >= 0; --s) FreeSpectrumMemory(s);
+        ResetServerStateKeepingSections();
+        SetSettingsFileName("VEROR.set");
+        Start(1);
+        gSetting[8].active = KindCop;
+        gSetting[8].param = 0x8000u;
+        gSetting[8].range = 4096;
+        gSetting[9].active = KindMap;
+        gSetting[9].param = 0x8000u | 0x8001u << 16;
+        gSetting[9].xdim = 64;
+        gSetting[9].range = 2048;
+        gDef.nused = 10;
+        LayOutSpectra();
+        for (int s : {8, 9}) {
+            std::memset(SpecTexts(s)->cmline[kCmlineName], 0, sizeof SpecTexts(s)->cmline[kCmlineName]);
+            std::strcpy(SpecTexts(s)->cmline[kCmlineName], s == 8 ? "copy" : "map");
+        }
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            if (!SpecCountsToRead(s)) continue;
+            SpecCounts(s)[0] = 1;
+            SpecCounts(s)[gSections.MappedChannels[s] - 1] = 2;
+        }
+        gSections.LayoutChanged = 0;
+    }
+    // A commit after `change` over counts in every spectrum, answered `answer`: with No after a
+    // question everything stays as it was and the dialog open; otherwise a question is asked
+    // exactly when counts go, and names exactly the spectra whose counts went. The question, or
+    // "" when none was asked.
+    std::string CommitAnswered(const std::function<void()>& change, int answer, int button = IDC_HW_OK)
+    {
+        CountEverySpectrum();
+        const std::vector<int> counted = SpectraWithCounts();
+        const std::vector<unsigned char> before = WholeState();
+        view_ = FakeView();
+        Open();
+        change();
+        DoubleLog().clear();
+        DoubleMessageBoxAnswer = answer;
+        const int result = CommitHardw(view_, button);
+        DoubleMessageBoxAnswer = kIdOk;
+        const std::vector<std::string> asked = Questions();
+        EXPECT_LE(asked.size(), 1u);
+        if (!asked.empty() && answer == kIdNo) {
+            EXPECT_EQ(result, -1) << "the dialog stays open";
+            EXPECT_TRUE(WholeState() == before) << asked[0];
+            return asked[0];
+        }
+        std::vector<int> cleared;
+        const std::vector<int> kept = SpectraWithCounts();
+        for (const int s : counted)
+            if (std::find(kept.begin(), kept.end(), s) == kept.end()) cleared.push_back(s);
+        if (cleared.empty()) {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+            return asked.empty() ? "" : asked[0];
+        }
+        EXPECT_EQ(asked.size(), 1u) << "the counts of " << SpectraAsNamed(cleared) << " cleared without a question";
+        if (asked.empty()) return "";
+        EXPECT_NE(asked[0].find(" the counts of spectra " + SpectraAsNamed(cleared) +
+                                " are cleared. Clear them and apply the settings?"),
+                  std::string::npos)
+            << asked[0];
+        return asked[0];
+    }
     FakeView view_;
 };
 
@@ -485,9 +610,9 @@ TEST_F(HardwViewTest, ARangeThatRemovesDerivedSpectraAsksFirstAndOneNoSpectrumHo
     DoubleMessageBoxAnswer = kIdOk;
 }
 
-// A smaller range that would cut derived spectra holding counts beyond their new end asks
-// first, naming them: No changes nothing; Yes cuts them, and the range raised again gives them
-// their size back. Without counts there is nothing to lose and nothing is asked.
+// A smaller range that lays a counted derived spectrum out anew asks first, naming it: No
+// changes nothing; Yes clears it, and the range raised again gives it its size back. Without
+// counts there is nothing to lose and nothing is asked.
 TEST_F(HardwViewTest, ASmallerRangeThatCutsCountedDerivedSpectraAsksFirst)
 {
     for (const bool counted : {false, true}) {
@@ -508,22 +633,23 @@ TEST_F(HardwViewTest, ASmallerRangeThatCutsCountedDerivedSpectraAsksFirst)
             view_.Type(IDC_HW_RANGE, "1024");
             DoubleLog().clear();
             const int result = CommitHardw(view_, IDC_HW_OK);
-            std::vector<std::string> asked;
-            for (const std::string& line : DoubleLog())
-                if (line.rfind("ServerMessageBox ", 0) == 0) asked.push_back(line);
+            const std::vector<std::string> asked = Questions();
             ASSERT_EQ(asked.size(), counted ? 1u : 0u);
             if (counted) {
-                EXPECT_NE(asked[0].find("the derived spectra 9 a copy (4096 -> 1024) are cut"), std::string::npos)
+                EXPECT_NE(asked[0].find("With the range 1024 of module A the counts of spectra 9 a copy are cleared."),
+                          std::string::npos)
                     << asked[0];
             }
             if (counted && answer == kIdNo) {
                 EXPECT_EQ(result, -1);
                 for (int s = 0; s < kMaxSpectra; ++s)
                     EXPECT_EQ(std::memcmp(&before[s], &gSetting[s], kSettingDialogBytes), 0) << "spectrum " << s;
+                EXPECT_EQ(SpecCountsToRead(8)[3000], 5u);
                 continue;
             }
             EXPECT_EQ(result, 1);
             EXPECT_EQ(gSetting[8].range, 1024u);
+            EXPECT_FALSE(HoldsCounts(8));
             Open();
             view_.Type(IDC_HW_RANGE, "4096");
             EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
@@ -531,6 +657,77 @@ TEST_F(HardwViewTest, ASmallerRangeThatCutsCountedDerivedSpectraAsksFirst)
         }
     }
     DoubleMessageBoxAnswer = kIdOk;
+}
+
+// The fault seen by mouse: after a run, Range 4096 -> 1024 and OK cleared the inputs and the
+// copy without a word. The question names the range and every spectrum whose counts go; the
+// map, laid out as before, keeps its counts and is not named.
+TEST_F(HardwViewTest, ALowerRangeNamesItAndEveryCountedSpectrumItClears)
+{
+    for (const int button : {IDC_HW_OK, IDC_HW_APPLY, IDC_HW_SAVE}) {
+        SCOPED_TRACE(button);
+        const std::string asked = CommitAnswered([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdNo, button);
+        EXPECT_EQ(asked, "ServerMessageBox With the range 1024 of module A the counts of spectra 1 A1, 2 A2, 3 A3, "
+                         "4 A4, 5 A5, 6 A6, 7 A7, 8 A8, 9 copy are cleared. Clear them and apply the settings? 260");
+        CommitAnswered([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdYes, button);
+        EXPECT_TRUE(HoldsCounts(9)) << "the map keeps its counts";
+        EXPECT_FALSE(HoldsCounts(0));
+    }
+}
+
+// Every field of the dialog's table and every box and list it fills, changed on its own (a box
+// also with the y-range that its cycles take): where the commit lays counted sections out anew
+// or frees them, one question names exactly those spectra, No leaves everything as it was and
+// Yes clears exactly them; where it keeps them, nothing is asked and every count stays.
+TEST_F(HardwViewTest, EveryChangeThatClearsCountsAsksFirstNamingExactlyThoseSpectra)
+{
+    struct Change {
+        std::string name;
+        std::function<void(FakeView&)> act;
+    };
+    std::vector<Change> changes;
+    // The edits: values each field takes, other than the one shown.
+    for (const FieldRule& rule : HardwFields()) {
+        const int id = rule.id;
+        std::vector<std::string> typed;
+        if (id == IDC_HW_SETUP) typed = {"other"};
+        else if (id == IDC_HW_RANGE) typed = {"1024", "8192", "4100"};
+        else if (id == IDC_HW_PERIODS) typed = {"3"};
+        else typed = {"2", "1"};
+        for (const std::string& text : typed)
+            changes.push_back({std::string(rule.name) + " " + text, [id, text](FakeView& v) { v.Type(id, text); }});
+    }
+    // The boxes and lists the fill gives, but the buttons that open other dialogs or commit.
+    const std::vector<int> notChanges = {IDC_HW_OK,      IDC_HW_CANCEL, IDC_HW_APPLY,  IDC_HW_SAVE, IDC_HW_LOAD,
+                                         IDC_HW_INSPECT, IDC_HW_INPUTS, IDC_HW_SCALER, IDC_HW_MODULE};
+    CountEverySpectrum();
+    Open();
+    const std::map<int, Control> controls = view_.c;
+    for (const auto& [id, control] : controls) {
+        if (IsEditId(id) || std::find(notChanges.begin(), notChanges.end(), id) != notChanges.end()) continue;
+        if (!control.enabled || !control.shown) continue;
+        if (!control.entries.empty()) {
+            const int n = static_cast<int>(control.entries.size());
+            for (const int position : {0, n - 1})
+                if (position != control.selection)
+                    changes.push_back({"list " + std::to_string(id) + " " + std::to_string(position),
+                                       [id, position](FakeView& v) { v.Pick(id, position); }});
+            continue;
+        }
+        changes.push_back({"box " + std::to_string(id), [id](FakeView& v) { v.Click(id); }});
+        changes.push_back({"box " + std::to_string(id) + " with y-Range 2", [id](FakeView& v) {
+                               v.Click(id);
+                               if (v.Get(IDC_HW_YRANGE).enabled) v.Type(IDC_HW_YRANGE, "2");
+                           }});
+    }
+    int asked = 0;
+    for (const Change& change : changes) {
+        for (const int answer : {kIdNo, kIdYes}) {
+            SCOPED_TRACE(change.name + (answer == kIdYes ? " Yes" : " No"));
+            if (!CommitAnswered([&] { change.act(view_); }, answer).empty()) ++asked;
+        }
+    }
+    EXPECT_GT(asked, 4) << "some of the changes lay counted sections out anew";
 }
 
 // A range that the module's time format cannot reach at the largest bin width is lowered by the
@@ -1143,6 +1340,54 @@ TEST_F(HardwViewTest, SaveAndLoadSettings)
     EXPECT_EQ(LogCount("ShowWaitInfo File run7C.SET not found! 3000"), 1);
 }
 
+// Load: a settings file that lays counted sections out anew asks first, naming the file and
+// every spectrum whose counts go; No keeps everything as it was, Yes loads it and clears exactly
+// those. The file in force loaded again keeps every count and asks nothing.
+TEST_F(HardwViewTest, LoadingSettingsThatClearCountsAsksFirst)
+{
+    for (const char* setup : {"run8", "small"}) {
+        for (const int answer : {kIdNo, kIdYes}) {
+            SCOPED_TRACE(std::string(setup) + (answer == kIdYes ? " Yes" : " No"));
+            CountEverySpectrum();
+            Open();
+            view_.Type(IDC_HW_SETUP, "run8");
+            ASSERT_EQ(CommitHardw(view_, IDC_HW_SAVE), 1);
+            {
+                std::ifstream in("run8A.SET", std::ios::binary);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                for (size_t at = 0; (at = text.find("range=4096", at)) != std::string::npos;)
+                    text.replace(at, 10, "range=1024");
+                Put("smallA.SET", text);
+            }
+            const std::vector<int> counted = SpectraWithCounts();
+            ASSERT_EQ(counted.size(), 10u);
+            const std::vector<unsigned char> before = WholeState();
+            Open();
+            view_.Type(IDC_HW_SETUP, setup);
+            DoubleLog().clear();
+            DoubleMessageBoxAnswer = answer;
+            LoadHardwSettings(view_);
+            DoubleMessageBoxAnswer = kIdOk;
+            const std::vector<std::string> asked = Questions();
+            if (std::string(setup) == "run8") {
+                EXPECT_TRUE(asked.empty()) << asked[0];
+                EXPECT_EQ(SpectraWithCounts(), counted);
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], "ServerMessageBox With the settings file smallA.SET the counts of spectra 1 A1, 2 A2, "
+                                "3 A3, 4 A4, 5 A5, 6 A6, 7 A7, 8 A8, 9 copy are cleared. Clear them and apply the "
+                                "settings? 260");
+            if (answer == kIdNo) {
+                EXPECT_TRUE(WholeState() == before);
+                continue;
+            }
+            EXPECT_EQ(gSetting[0].range, 1024u);
+            EXPECT_EQ(SpectraWithCounts(), std::vector<int>{9}) << "the map keeps its counts";
+        }
+    }
+}
+
 TEST_F(HardwViewTest, SetupNames)
 {
     Start(1);
@@ -1166,7 +1411,7 @@ TEST_F(HardwViewTest, SetupNames)
 
 // KORV Settings' OK between a halt and a continue: OK with module A's range as it stands keeps
 // the spectra and their counts, and the continue stays possible; a range that lays them out anew
-// throws the counts away, and the continue of the system is refused.
+// throws the counts away once the user agreed, and the continue of the system is refused.
 TEST_F(HardwViewTest, AnOkThatThrowsTheRunsCountsAwayRefusesItsContinue)
 {
     Start(1);
@@ -1178,6 +1423,8 @@ TEST_F(HardwViewTest, AnOkThatThrowsTheRunsCountsAwayRefusesItsContinue)
     EXPECT_TRUE(ContinuePossible(1));
     Open();
     view_.Type(IDC_HW_RANGE, std::to_string(gSetting[0].range / 4));
+    DoubleMessageBoxAnswer = kIdYes;
     EXPECT_EQ(CommitHardw(view_, IDC_HW_OK), 1);
+    DoubleMessageBoxAnswer = kIdOk;
     EXPECT_FALSE(ContinuePossible(1));
 }

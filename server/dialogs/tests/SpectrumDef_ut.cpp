@@ -10,11 +10,13 @@
 
 #include "Conditions.h"
 #include "Dialogs.h"
+#include "Doubles.h"
 #include "FakeControls.h"
 #include "FieldSlips.h"
 #include "RefusalChecks.h"
 #include "HardwDlgFixture.h"
 #include "ModuleRecord.h"
+#include "Notify.h"
 #include "SpectrumDefIds.h"
 #include "SpectrumDefModel.h"
 #include "StatusRecords.h"
@@ -885,6 +887,129 @@ TEST_F(SpectrumDefTest, OkLaysOutPublishesAndKeepsABaseChangeMadeMeanwhile)
     ASSERT_NE(names, log.end());
     EXPECT_LT(layout, names);
     EXPECT_EQ(hSetDisplayDlg, nullptr);
+}
+
+bool HasCounts(int s)
+{
+    const uint32_t* counts = SpecCountsToRead(s);
+    return counts && std::any_of(counts, counts + gSections.MappedChannels[s], [](uint32_t n) { return n != 0; });
+}
+
+// OK with a definition deleted or changed, and Delete All, ask before they clear counts of
+// derived spectra, naming exactly those: No leaves every live record, section and count as it
+// was (OK keeps the dialog open, Delete All its list); Yes clears exactly those named. What
+// lays out nothing that holds counts asks nothing.
+TEST_F(SpectrumDefTest, ChangesThatClearCountedDerivedSpectraAskFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<int(FakeView&)> act;
+        std::vector<int> cleared;
+        const char* cause;
+    } cases[] = {
+        {"copy deleted",
+         [](FakeView& v) {
+             v.ListSelect(0);
+             v.Press(IDC_SD_DELETE);
+             return v.Press(1);
+         },
+         {8}, "these spectrum definitions"},
+        {"copy to 1024",
+         [](FakeView& v) {
+             DlgSpecHead[8].range = 1024;
+             return v.Press(1);
+         },
+         {8}, "these spectrum definitions"},
+        {"empty sum deleted",
+         [](FakeView& v) {
+             v.ListSelect(2);
+             v.Press(IDC_SD_DELETE);
+             return v.Press(1);
+         },
+         {}, nullptr},
+        {"nothing changed", [](FakeView& v) { return v.Press(1); }, {}, nullptr},
+        {"Delete All", [](FakeView& v) { return v.Press(IDC_SD_DELETEALL); }, {8, 9}, "all derived spectra deleted"},
+    };
+    for (const Case& c : cases) {
+        for (const int answer : {kIdNo, kIdYes}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == kIdYes ? " Yes" : " No"));
+            Open();
+            Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");
+            Define(9, KindMap, Refs(0, 1), 4096, 64, "map");
+            Define(10, KindSum, Refs(2, 3), 4096, 0, "sum");
+            UpdateCalcSpectra();
+            AllocSpectra();
+            SpecCounts(8)[5] = 3;
+            SpecCounts(9)[7] = 1;
+            const LiveBytes before = LiveBytes::Take();
+            std::vector<uint32_t> counts[3];
+            for (int s = 8; s <= 10; ++s) counts[s - 8].assign(SpecCountsToRead(s), SpecCountsToRead(s) + 4096);
+            Show();
+            DoubleMessageBoxAnswer = answer;
+            const int result = c.act(view_);
+            DoubleMessageBoxAnswer = kIdOk;
+            std::vector<std::string> asked;
+            for (const std::string& line : DoubleLog())
+                if (line.rfind("ServerMessageBox ", 0) == 0) asked.push_back(line);
+            if (c.cleared.empty()) {
+                EXPECT_TRUE(asked.empty()) << asked[0];
+            } else {
+                ASSERT_EQ(asked.size(), 1u);
+                std::string list;
+                for (const int s : c.cleared) list += (list.empty() ? "" : ", ") + std::to_string(s + 1) + " " + Name(s);
+                EXPECT_EQ(asked[0], "ServerMessageBox With " + std::string(c.cause) + " the counts of spectra " + list +
+                                        " are cleared. Clear them and apply the definitions? 260");
+            }
+            if (!c.cleared.empty() && answer == kIdNo) {
+                EXPECT_EQ(result, -1);
+                EXPECT_EQ(LiveBytes::Take().bytes, before.bytes);
+                for (int s = 8; s <= 10; ++s)
+                    EXPECT_TRUE(std::equal(counts[s - 8].begin(), counts[s - 8].end(), SpecCountsToRead(s))) << s;
+                EXPECT_FALSE(view_.list.empty());
+                continue;
+            }
+            for (int s : {8, 9}) {
+                const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), s) != c.cleared.end();
+                EXPECT_EQ(HasCounts(s), !cleared) << s;
+            }
+        }
+    }
+}
+
+// While the question is open the dialog takes no command (the box belongs to the main window),
+// and a run that began meanwhile is not re-laid out under: Yes then changes nothing either.
+FakeView* gAsking = nullptr;
+int gTakenWhileAsked = 0;
+
+TEST_F(SpectrumDefTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLaidOut)
+{
+    for (const int button : {1, IDC_SD_DELETEALL}) {
+        SCOPED_TRACE(button);
+        Open();
+        Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");
+        UpdateCalcSpectra();
+        AllocSpectra();
+        SpecCounts(8)[5] = 3;
+        Show();
+        view_.ListSelect(0);
+        view_.Press(IDC_SD_DELETE);
+        const LiveBytes before = LiveBytes::Take();
+        gAsking = &view_;
+        gTakenWhileAsked = 0;
+        MessageBoxHook = [] {
+            for (const int id : {1, 2, IDC_SD_DELETEALL}) gTakenWhileAsked += gAsking->Press(id) != -1;
+            gStatus[0].state = 1;
+        };
+        DoubleMessageBoxAnswer = kIdYes;
+        EXPECT_EQ(view_.Press(button), -1);
+        MessageBoxHook = nullptr;
+        DoubleMessageBoxAnswer = kIdOk;
+        gStatus[0].state = 0;
+        EXPECT_EQ(gTakenWhileAsked, 0);
+        EXPECT_EQ(LiveBytes::Take().bytes, before.bytes);
+        EXPECT_TRUE(HasCounts(8));
+        EXPECT_EQ(CountLogged("ShowWaitInfo Measurement is running! Please stop first! 3000"), 1);
+    }
 }
 
 TEST_F(SpectrumDefTest, OkAndDeleteAllRefusedWhileAModuleAcquires)

@@ -118,6 +118,62 @@ TEST_F(LayoutTest, PulseWidthInputHoldsTheCyclesOutsideSequentialMode)
     EXPECT_EQ(gSections.MappedChannels[1], 4096u);
 }
 
+// A layout planned before it is made marks exactly the sections that AllocSpectra then lays out
+// anew or frees, the ones whose counts go: the question a dialog asks from the plan and the
+// layout it makes cannot disagree.
+TEST_F(LayoutTest, APlannedLayoutMarksExactlyTheSectionsTheLayoutThrowsAway)
+{
+    const struct Case {
+        const char* what;
+        void (*change)();
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a smaller range", [] { gSetting[0].range = 1024; }},
+        {"a range rounded to the same", [] { gSetting[0].range = 4090; }},
+        {"an input switched off", [] { gSetting[3].active = 0; }},
+        {"module A's first input switched off", [] { gSetting[0].active = 0; }},
+        {"cycles without sections that hold them", [] { gTav[0].cycles = 2; }},
+        {"sequential cycles", [] {
+             gTav[0].sweepmode = (gTav[0].sweepmode & ~0xEu) | SweepMode::SeqCycles;
+             gTav[0].cycles = 2;
+         }},
+        {"2048 x 2 for 4096 x 1", [] {
+             gTav[0].sweepmode = (gTav[0].sweepmode & ~0xEu) | SweepMode::SeqCycles;
+             gTav[0].cycles = 2;
+             gSetting[0].range = 2048;
+         }},
+        {"a pulse-width input", [] {
+             gTav[0].cycles = 3;
+             gSetting[2].active |= 1u << 11;
+         }},
+        {"a derived range", [] { gSetting[8].range = 256; }},
+        {"a derived spectrum switched off", [] { gSetting[9].active = 0; }},
+        {"a derived word only", [] { gSetting[9].active |= 3u << 8; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetServer(1);
+        gSetting[8].active = KindSum;
+        gSetting[8].range = 512;
+        gSetting[9].active = KindCop;
+        gSetting[9].range = 4096;
+        ASSERT_EQ(AllocSpectra(), 0);
+        for (int s = 0; s < kMaxSpectra; ++s)
+            if (gSections.views[s].countsview) SpecCounts(s)[0] = 1;
+        c.change();
+        LayoutPlan plan;
+        plan.Step(gSetting, gTav);
+        ASSERT_EQ(AllocSpectra(), 0);
+        for (int s = 0; s < kMaxSpectra; ++s) {
+            const uint32_t* counts = SpecCountsToRead(s);
+            EXPECT_EQ(plan.anew[s], s < 10 && !(counts && counts[0] == 1)) << "spectrum " << s;
+            EXPECT_EQ(plan.mapped[s].channels, gSections.MappedChannels[s]) << "spectrum " << s;
+            EXPECT_EQ(plan.mapped[s].range, gSections.MappedRange[s]) << "spectrum " << s;
+        }
+        ReleaseSections();
+    }
+}
+
 TEST_F(LayoutTest, StoreSpectrumSettingPublishesACopyAndLeavesTheLiveRange)
 {
     gSetting[0].range = 1024;
