@@ -1031,7 +1031,37 @@ bool RefusedWhileAcquiring()
     return true;
 }
 
+// The commit's own checks once the combos are read: a range that the layout adjusts is named,
+// one that no spectrum can hold refused, and a commit that removes derived spectra or lays out
+// sections that hold counts anew asks first (the dialog takes no button meanwhile); then the
+// modules are looked at again. False when nothing may be applied; nothing has changed then.
+bool CommitAgreed(HardwView& view, const PlannedLayout& planned)
+{
+    if (RangeAdjustmentNamed(view, planned) || !RangesFit(planned)) return false;
+    {
+        const QuestionTime questions;
+        if (!LayoutAgreed(planned)) return false;
+    }
+    return !RefusedWhileAcquiring();
+}
+
 } // namespace
+
+void LayOutDerivedSpectraAfterCommit()
+{
+    // Long spectra leave no room for calculated ones beyond the inputs.
+    if (gDef.nused > 8 * ModuleCount() && gSetting[0].range > kLongSpectrum) ClearCalcSpectra(1);
+    // The calculated spectra follow their sources; the sections are laid out again.
+    UpdateCalcSpectra();
+    AllocSpectra();
+}
+
+bool HardwLayoutAgreed(HardwView& view)
+{
+    if (gQuestionOpen) return false;
+    const auto planned = std::make_unique<PlannedLayout>();
+    return CommitAgreed(view, *planned);
+}
 
 bool TakeSetupName(HardwView& view)
 {
@@ -1068,12 +1098,7 @@ int CommitHardw(HardwView& view, int button)
     // nothing has changed yet. The state is looked at again after the question.
     ReadHardwCombos(view);
     const auto planned = std::make_unique<PlannedLayout>();
-    if (RangeAdjustmentNamed(view, *planned) || !RangesFit(*planned)) return -1;
-    {
-        const QuestionTime questions;
-        if (!LayoutAgreed(*planned)) return -1;
-    }
-    if (RefusedWhileAcquiring()) return -1;
+    if (!CommitAgreed(view, *planned)) return -1;
     // The working copies committed; a corrected range is shown. A range that the module's time
     // field (or the memory) could not take was lowered: the dialog says so once the modules are
     // programmed, and stays open with the range in force.
@@ -1082,11 +1107,8 @@ int CommitHardw(HardwView& view, int button)
     if (!lowered.empty()) corrected = 1;
     CopySettingsToDlg();
     ShowTagRange(view, Work());
-    // 2. Long spectra leave no room for calculated ones beyond the inputs.
-    if (gDef.nused > 8 * devices && gSetting[0].range > kLongSpectrum) ClearCalcSpectra(1);
-    // 3. The calculated spectra and the sections laid out again.
-    UpdateCalcSpectra();
-    AllocSpectra();
+    // 2., 3. The derived spectra and the sections laid out again.
+    LayOutDerivedSpectraAfterCommit();
     // 4. Every module's thresholds and programming.
     for (int m = 0; m < devices; ++m) {
         SetDacThresholds(m);

@@ -72,6 +72,15 @@ std::string SetupNameOf(const char* moduleAFile);
 
 // The commits. The result is the dialog's end code, or -1 while it stays open.
 int CommitHardw(HardwView& view, int button); // 1 OK, 103 Save Settings, 247 Apply
+// The checks every commit of the working copies makes once the combos are read (OK, Apply,
+// Save and the commits around the inspection): a range the layout adjusts is named, one no
+// spectrum can hold refused, and counts that the layout would throw away are asked for first,
+// naming them. False when nothing may be applied (nothing has changed then).
+bool HardwLayoutAgreed(HardwView& view);
+// After the modules' settings are applied: the derived spectra follow their sources' new ranges
+// (none beyond the inputs with module A's spectra longer than 65536 channels) and every section
+// is laid out again, as the question of HardwLayoutAgreed planned it.
+void LayOutDerivedSpectraAfterCommit();
 // A question of the commit is open: the dialog takes no Cancel (nor another commit).
 bool HardwQuestionOpen();
 void LoadHardwSettings(HardwView& view);      // 246

@@ -37,15 +37,18 @@ bool Commit(HardwView& view)
     }
     if (!HardwFieldsTaken(view)) return false;
     ReadHardwCombos(view);
+    if (!HardwLayoutAgreed(view)) return false;
     ApplyModuleSettings([](void* v, uint32_t range) { static_cast<HardwView*>(v)->ShowRange(range); }, &view);
+    LayOutDerivedSpectraAfterCommit();
     return true;
 }
 
 void Republish()
 {
-    for (int s = 0; s < gDef.nbase && s < kMaxSpectra; ++s) {
+    // The derived spectra too: the commit lays them out after their sources.
+    for (int s = 0; s < kMaxSpectra; ++s) {
         StoreSpectrumSetting(s);
-        if (gShell.hStatusDlg) EnableStatusControls(gShell.hStatusDlg, s);
+        if (gShell.hStatusDlg && s < gDef.nbase) EnableStatusControls(gShell.hStatusDlg, s);
     }
     PublishAllStatus();
     PostLayoutStatus();

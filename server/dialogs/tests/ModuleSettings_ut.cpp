@@ -23,6 +23,7 @@
 #include "RefusalChecks.h"
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
+#include "InspectModel.h"
 #include "Doubles.h"
 #include "MemorySections.h"
 #include "Notify.h"
@@ -304,6 +305,12 @@ protected:
     // "" when none was asked.
     std::string CommitAnswered(const std::function<void()>& change, int answer, int button = IDC_HW_OK)
     {
+        return CommitAnsweredBy(change, answer, [button](FakeView& v) { return CommitHardw(v, button); });
+    }
+    // The same for any commit of the working copies: OK, Apply, Save, or one of the inspection's.
+    std::string CommitAnsweredBy(const std::function<void()>& change, int answer,
+                                 const std::function<int(FakeView&)>& commit)
+    {
         CountEverySpectrum();
         const std::vector<int> counted = SpectraWithCounts();
         const std::vector<unsigned char> before = WholeState();
@@ -312,7 +319,7 @@ protected:
         change();
         DoubleLog().clear();
         DoubleMessageBoxAnswer = answer;
-        const int result = CommitHardw(view_, button);
+        const int result = commit(view_);
         DoubleMessageBoxAnswer = kIdOk;
         const std::vector<std::string> asked = Questions();
         EXPECT_LE(asked.size(), 1u);
@@ -671,6 +678,19 @@ TEST_F(HardwViewTest, ALowerRangeNamesItAndEveryCountedSpectrumItClears)
                          "4 A4, 5 A5, 6 A6, 7 A7, 8 A8, 9 copy are cleared. Clear them and apply the settings? 260");
         CommitAnswered([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdYes, button);
         EXPECT_TRUE(HoldsCounts(9)) << "the map keeps its counts";
+        EXPECT_FALSE(HoldsCounts(0));
+    }
+    // The commits before the inspection opens and after it closed apply the same working copies.
+    const struct {
+        const char* name;
+        std::function<int(FakeView&)> commit;
+    } inspection[] = {{"before the inspection", [](FakeView& v) { return CommitBeforeInspection(v) ? 1 : -1; }},
+                      {"after the inspection", [](FakeView& v) { return CommitAfterInspection(v); }}};
+    for (const auto& c : inspection) {
+        SCOPED_TRACE(c.name);
+        const std::string asked = CommitAnsweredBy([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdNo, c.commit);
+        EXPECT_NE(asked.find("With the range 1024 of module A the counts of spectra 1 A1, "), std::string::npos) << asked;
+        CommitAnsweredBy([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdYes, c.commit);
         EXPECT_FALSE(HoldsCounts(0));
     }
 }
