@@ -180,16 +180,9 @@ private:
             }
         }
         tav_.assign(std::begin(gTav), std::end(gTav));
-        for (int m = 0; m < kMaxModules; ++m) {
-            if (scan_.sweepmode[m].set) tav_[m].sweepmode = scan_.sweepmode[m].value;
-            if (scan_.cycles[m].set) tav_[m].cycles = static_cast<int32_t>(scan_.cycles[m].value);
-        }
+        OverlayHeaderScan(scan_, setting_.data(), tav_.data());
         for (int s = 0; s < kMaxSpectra; ++s) {
             SettingData& d = setting_[s];
-            if (scan_.range[s].set) d.range = scan_.range[s].value;
-            if (scan_.active[s].set) d.active = scan_.active[s].value;
-            if (scan_.param[s].set) d.param = scan_.param[s].value;
-            if (scan_.bitshift[s].set) d.bitshift = scan_.bitshift[s].value;
             // A single spectrum's file makes an inactive spectrum a display spectrum (7).
             if (request_.kind != kLumKind && s == request_.spectrum && d.active == 0) d.active = 7;
             // The system definition gives an active input the module's sweep-mode bits 8 to 10

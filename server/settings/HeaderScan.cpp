@@ -313,3 +313,18 @@ HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused)
     out.nused = state.nused;
     return out;
 }
+
+void OverlayHeaderScan(const HeaderScan& scan, SettingData* setting, TAVSetting* tav)
+{
+    for (int s = 0; s < kMaxSpectra; ++s) {
+        SettingData& d = setting[s];
+        if (scan.range[s].set) d.range = scan.range[s].value;
+        if (scan.active[s].set) d.active = scan.active[s].value;
+        if (scan.param[s].set) d.param = scan.param[s].value;
+        if (scan.bitshift[s].set) d.bitshift = scan.bitshift[s].value;
+    }
+    for (int m = 0; m < kMaxModules; ++m) {
+        if (scan.sweepmode[m].set) tav[m].sweepmode = scan.sweepmode[m].value;
+        if (scan.cycles[m].set) tav[m].cycles = static_cast<int32_t>(scan.cycles[m].value);
+    }
+}

@@ -63,6 +63,10 @@ struct HeaderScan {
     int sectionIndex = -1;
 };
 
+// The values a scan found laid over settings: each spectrum's range, active word, sources and
+// bit shift, each module's sweep mode and cycles (a map's row width is left to the caller).
+void OverlayHeaderScan(const HeaderScan& scan, SettingData* setting, TAVSetting* tav);
+
 // Reads the header of `name` from spectrum index `index`, for a load of kind `loadKind` (the
 // LoadKind; 2 lets every section head take the next free spectrum after `nused` in use).
 HeaderScan ScanDataHeader(const char* name, int index, int loadKind, int nused);

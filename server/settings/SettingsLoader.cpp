@@ -181,18 +181,9 @@ LayoutPlan PlanSettingsLoad(int count, const char* const* names, const int* modu
     int nused = nbase;
     for (int i = 0; i < count && names && modules; ++i) {
         const HeaderScan scan = ScanDataHeader(names[i], std::clamp(modules[i], 0, ModuleCount() - 1), gReader.LoadKind, nused);
-        for (int s = 0; s < kMaxSpectra; ++s) {
-            SettingData& d = setting[s];
-            if (scan.range[s].set) d.range = scan.range[s].value;
-            if (scan.active[s].set) d.active = scan.active[s].value;
-            if (scan.param[s].set) d.param = scan.param[s].value;
-            if (scan.bitshift[s].set) d.bitshift = scan.bitshift[s].value;
-            if (scan.xdim[s].set) d.xdim = static_cast<int32_t>(scan.xdim[s].value);
-        }
-        for (int m = 0; m < kMaxModules; ++m) {
-            if (scan.sweepmode[m].set) tav[m].sweepmode = scan.sweepmode[m].value;
-            if (scan.cycles[m].set) tav[m].cycles = static_cast<int32_t>(scan.cycles[m].value);
-        }
+        OverlayHeaderScan(scan, setting.get(), tav);
+        for (int s = 0; s < kMaxSpectra; ++s)
+            if (scan.xdim[s].set) setting[s].xdim = static_cast<int32_t>(scan.xdim[s].value);
         nused = std::max(nused, scan.nused);
     }
     // (A layout that cannot be made is refused before anything is laid out: Step lays out none.)
