@@ -67,10 +67,12 @@ void RunReceiver(LinkIo& io, Echo echo)
         int got = io.Read(buffer, static_cast<int>(sizeof buffer));
         for (int i = 0; i < got; ++i) {
             if (assembler.Feed(buffer[i], out) != LineAssembler::Event::Line) continue;
+            // A close that came before the line's end runs no more lines, and echoes none: a
+            // line whose echo has gone out is run and answered, also while the link closes.
+            if (io.Stopping()) return;
             // The echo of the line goes before its answer.
             if (!out.empty()) io.Send(out);
             out.clear();
-            if (io.Stopping()) return;
             std::string answer = AnswerFor(io.RunCommand(assembler.line()));
             if (!answer.empty()) io.Send(answer);
         }

@@ -36,6 +36,7 @@ public:
     {
         if (bytes.empty()) ++emptySends;
         sent += bytes;
+        if (stopAfterSends && ++sends_ == stopAfterSends) stopping_ = true;
     }
     portex::CommandResult RunCommand(const std::string& line) override
     {
@@ -58,12 +59,14 @@ public:
     std::vector<std::string> lines;
     int emptySends = 0;
     size_t stopAfterLines = 0;
+    size_t stopAfterSends = 0; // the close comes right after this many sends
 
 private:
     std::vector<std::string> chunks_;
     size_t next_ = 0;
     size_t taken_ = 0;
     bool stopping_ = false;
+    size_t sends_ = 0;
 };
 
 } // namespace portex_test

@@ -92,6 +92,20 @@ TEST(LineAssembly, NoLineRunsAfterStop)
     EXPECT_EQ(io.sent, "R(a)\r\n");
 }
 
+// A close right after a line's echo went out: that line is still run and answered (the peer
+// saw it taken); the next one is neither echoed nor run.
+TEST(LineAssembly, ALineWhoseEchoWentOutIsRunThoughTheLinkCloses)
+{
+    for (const Echo echo : {Echo::Line, Echo::Character}) {
+        SCOPED_TRACE(static_cast<int>(echo));
+        FakeLinkIo io({"a\rb\r"});
+        io.stopAfterSends = 1;
+        portex::RunReceiver(io, echo);
+        EXPECT_EQ(io.lines, std::vector<std::string>{"a"});
+        EXPECT_EQ(io.sent, "a\r\nR(a)\r\n");
+    }
+}
+
 TEST(LineAssembly, AnswerRules)
 {
     portex::CommandResult r;
