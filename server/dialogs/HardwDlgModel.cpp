@@ -1150,6 +1150,8 @@ int CommitHardw(HardwView& view, int button)
 
 void LoadHardwSettings(HardwView& view)
 {
+    // An operation, as a commit: a command that arrives during its question runs after it.
+    OperationScope operation(ScopeKind::Operation);
     if (!TakeSetupName(view)) return;
     const int devices = ModuleCount();
     const char* names[kMaxModules];

@@ -9,6 +9,7 @@
 #include "Hardware.h"
 #include "HardwDlgModel.h"
 #include "InspectModel.h"
+#include "Operations.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "ShellState.h"
@@ -35,6 +36,8 @@ bool Commit(HardwView& view)
         ShowWaitInfo(kMessageMs, "Measurement is running! Please stop first!");
         return false;
     }
+    // An operation, as OK's commit: a command that arrives during its question runs after it.
+    OperationScope operation(ScopeKind::Operation);
     if (!HardwFieldsTaken(view)) return false;
     ReadHardwCombos(view);
     if (!HardwLayoutAgreed(view)) return false;

@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "ModuleRecord.h"
 #include "Notify.h"
+#include "Operations.h"
 #include "Settings.h"
 #include "SettingsLoader.h"
 #include "ShellState.h"
@@ -347,6 +348,8 @@ bool ApplyDefs(SpectrumDefView& view, bool agreed)
 {
     // The apply step frees and re-creates sections that a running evaluation fills.
     if (RefusedWhileAcquiring()) return false;
+    // An operation: a command that arrives during its question runs after it.
+    OperationScope operation(ScopeKind::Operation);
     const int base = WorkBase();
     const int used = WorkUsed();
     // Counts that the new layout clears go only after a question; a run started meanwhile is
@@ -413,8 +416,9 @@ int SetDisplayCommand(SpectrumDefView& view, int id)
     case IDC_SD_EDIT: EditDefinition(view); break;
     case IDC_SD_DELETE: DeleteDefinition(view); break;
     case IDC_SD_INTERLEAVED: Interleaved(view); break;
-    case IDC_SD_DELETEALL:
+    case IDC_SD_DELETEALL: {
         if (RefusedWhileAcquiring()) break;
+        OperationScope operation(ScopeKind::Operation);
         if (!DefinitionsAgreed(WorkBase(), "all derived spectra deleted") || RefusedWhileAcquiring()) break;
         view.ListReset();
         // The derived slots go; pending names of base spectra stay for the apply step.
@@ -423,6 +427,7 @@ int SetDisplayCommand(SpectrumDefView& view, int id)
         DlgDefBlock = gDef;
         ApplyDefs(view, true);
         break;
+    }
     case IDC_SD_CONDITIONS: view.RunDialog(SpectrumDefView::Sub::Conditions); break;
     default: break;
     }

@@ -24,6 +24,7 @@
 #include "HardwDlgIds.h"
 #include "HardwDlgModel.h"
 #include "InspectModel.h"
+#include "Operations.h"
 #include "Doubles.h"
 #include "MemorySections.h"
 #include "Notify.h"
@@ -669,6 +670,9 @@ TEST_F(HardwViewTest, ASmallerRangeThatCutsCountedDerivedSpectraAsksFirst)
 // The fault seen by mouse: after a run, Range 4096 -> 1024 and OK cleared the inputs and the
 // copy without a word. The question names the range and every spectrum whose counts go; the
 // map, laid out as before, keeps its counts and is not named.
+// What a command queued during a question saw of module A's range when it ran.
+uint32_t gRangeSeenByACommand = 0;
+
 TEST_F(HardwViewTest, ALowerRangeNamesItAndEveryCountedSpectrumItClears)
 {
     for (const int button : {IDC_HW_OK, IDC_HW_APPLY, IDC_HW_SAVE}) {
@@ -690,7 +694,15 @@ TEST_F(HardwViewTest, ALowerRangeNamesItAndEveryCountedSpectrumItClears)
         SCOPED_TRACE(c.name);
         const std::string asked = CommitAnsweredBy([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdNo, c.commit);
         EXPECT_NE(asked.find("With the range 1024 of module A the counts of spectra 1 A1, "), std::string::npos) << asked;
-        CommitAnsweredBy([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdYes, c.commit);
+        // A command that arrives during the question runs after the whole commit.
+        gRangeSeenByACommand = 0;
+        CommitAnsweredBy([&] { view_.Type(IDC_HW_RANGE, "1024"); }, kIdYes, [&](FakeView& v) {
+            MessageBoxHook = [] { RunOrQueueOperation([] { gRangeSeenByACommand = gSetting[0].range; }); };
+            const int result = c.commit(v);
+            MessageBoxHook = nullptr;
+            return result;
+        });
+        EXPECT_EQ(gRangeSeenByACommand, 1024u) << "a command ran inside the commit";
         EXPECT_FALSE(HoldsCounts(0));
     }
 }
@@ -1386,7 +1398,11 @@ TEST_F(HardwViewTest, LoadingSettingsThatClearCountsAsksFirst)
             view_.Type(IDC_HW_SETUP, setup);
             DoubleLog().clear();
             DoubleMessageBoxAnswer = answer;
+            // A command that arrives during the question runs after the whole load.
+            gRangeSeenByACommand = 0;
+            MessageBoxHook = [] { RunOrQueueOperation([] { gRangeSeenByACommand = gSetting[0].range; }); };
             LoadHardwSettings(view_);
+            MessageBoxHook = nullptr;
             DoubleMessageBoxAnswer = kIdOk;
             const std::vector<std::string> asked = Questions();
             if (std::string(setup) == "run8") {
@@ -1403,6 +1419,7 @@ TEST_F(HardwViewTest, LoadingSettingsThatClearCountsAsksFirst)
                 continue;
             }
             EXPECT_EQ(gSetting[0].range, 1024u);
+            EXPECT_EQ(gRangeSeenByACommand, 1024u) << "a command ran inside the load";
             EXPECT_EQ(SpectraWithCounts(), std::vector<int>{9}) << "the map keeps its counts";
         }
     }

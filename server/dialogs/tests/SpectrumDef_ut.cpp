@@ -3,6 +3,8 @@
 // over a server with the built-in settings, the logging modules and sections in plain memory.
 #include <gtest/gtest.h>
 
+#include "Operations.h"
+
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -1009,6 +1011,42 @@ TEST_F(SpectrumDefTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLai
         EXPECT_EQ(LiveBytes::Take().bytes, before.bytes);
         EXPECT_TRUE(HasCounts(8));
         EXPECT_EQ(CountLogged("ShowWaitInfo Measurement is running! Please stop first! 3000"), 1);
+    }
+}
+
+// A command that arrives while the apply step's question is open (a menu command, another
+// program's line) waits for the whole apply: it runs after the layout, never between the answer
+// and the sections laid out anew.
+bool gRanInside = false;
+bool gRanAtAll = false;
+
+TEST_F(SpectrumDefTest, ACommandArrivingDuringTheQuestionRunsAfterTheWholeApply)
+{
+    for (const int button : {1, IDC_SD_DELETEALL}) {
+        SCOPED_TRACE(button);
+        Open();
+        Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");
+        UpdateCalcSpectra();
+        AllocSpectra();
+        SpecCounts(8)[5] = 3;
+        Show();
+        view_.ListSelect(0);
+        view_.Press(IDC_SD_DELETE);
+        gRanInside = gRanAtAll = false;
+        MessageBoxHook = [] {
+            RunOrQueueOperation([] {
+                gRanAtAll = true;
+                // Still counted: the apply has not laid the sections out yet.
+                gRanInside = HasCounts(8);
+            });
+        };
+        DoubleMessageBoxAnswer = kIdYes;
+        view_.Press(button);
+        MessageBoxHook = nullptr;
+        DoubleMessageBoxAnswer = kIdOk;
+        EXPECT_TRUE(gRanAtAll);
+        EXPECT_FALSE(gRanInside) << "the command ran inside the apply";
+        EXPECT_FALSE(HasCounts(8));
     }
 }
 
