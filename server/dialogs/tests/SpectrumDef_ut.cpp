@@ -983,10 +983,12 @@ TEST_F(SpectrumDefTest, ChangesThatClearCountedDerivedSpectraAskFirst)
 FakeView* gAsking = nullptr;
 int gTakenWhileAsked = 0;
 
-TEST_F(SpectrumDefTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLaidOut)
-{
-    for (const int button : {1, IDC_SD_DELETEALL}) {
-        SCOPED_TRACE(button);
+// A copy of A1 with counts, shown in the dialog and deleted there: OK or Delete All now clears
+// its counts.
+class CountedCopyTest : public SpectrumDefTest {
+protected:
+    void CountedCopyDeleted()
+    {
         Open();
         Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");
         UpdateCalcSpectra();
@@ -995,6 +997,14 @@ TEST_F(SpectrumDefTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLai
         Show();
         view_.ListSelect(0);
         view_.Press(IDC_SD_DELETE);
+    }
+};
+
+TEST_F(CountedCopyTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLaidOut)
+{
+    for (const int button : {1, IDC_SD_DELETEALL}) {
+        SCOPED_TRACE(button);
+        CountedCopyDeleted();
         const LiveBytes before = LiveBytes::Take();
         gAsking = &view_;
         gTakenWhileAsked = 0;
@@ -1020,18 +1030,11 @@ TEST_F(SpectrumDefTest, TheQuestionTakesNoCommandAndARunBegunMeanwhileIsNotReLai
 bool gRanInside = false;
 bool gRanAtAll = false;
 
-TEST_F(SpectrumDefTest, ACommandArrivingDuringTheQuestionRunsAfterTheWholeApply)
+TEST_F(CountedCopyTest, ACommandArrivingDuringTheQuestionRunsAfterTheWholeApply)
 {
     for (const int button : {1, IDC_SD_DELETEALL}) {
         SCOPED_TRACE(button);
-        Open();
-        Define(8, KindCop, Refs(0, 0), 4096, 0, "cp");
-        UpdateCalcSpectra();
-        AllocSpectra();
-        SpecCounts(8)[5] = 3;
-        Show();
-        view_.ListSelect(0);
-        view_.Press(IDC_SD_DELETE);
+        CountedCopyDeleted();
         gRanInside = gRanAtAll = false;
         MessageBoxHook = [] {
             RunOrQueueOperation([] {
